@@ -1,0 +1,190 @@
+// Binds a typed command function to the IPC call: its parameters are read from the argument
+// object by key, in order, with the reader's texts; its value is written as the answer.
+//
+//   task<&sync::trigger_sync>("trigger_sync")
+//   immediate<&calc::calculate_margin, "hargaKontrak", "hargaKeSupplier">("calculate_margin")
+//
+// A parameter of type shell::AppHandle is the calling window's handle and takes no key.
+#pragma once
+
+#include "commands/ipc.hpp"
+#include "support/json.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace cvv::commands {
+
+template <std::size_t N>
+struct Key {
+  char text[N]{};
+  constexpr Key(const char (&s)[N]) { std::copy_n(s, N, text); }
+  constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+enum class Mode { Immediate, Task };
+
+using Handler = ipc::Result (*)(ipc::Call&);
+
+struct Entry {
+  std::string_view name;
+  Mode mode;
+  Handler run;
+};
+
+namespace detail {
+
+template <class F>
+struct fn_traits;
+template <class R, class... P>
+struct fn_traits<R (*)(P...)> {
+  using ret = R;
+  using params = std::tuple<std::remove_cvref_t<P>...>;
+  static constexpr std::size_t arity = sizeof...(P);
+};
+
+template <class P>
+inline constexpr bool is_handle_v = std::is_same_v<P, shell::AppHandle>;
+
+template <class Params, std::size_t I>
+constexpr std::size_t key_index() {
+  return []<std::size_t... J>(std::index_sequence<J...>) {
+    return ((is_handle_v<std::tuple_element_t<J, Params>> ? 0 : 1) + ... + 0);
+  }(std::make_index_sequence<I>{});
+}
+
+template <class Params>
+constexpr std::size_t key_count() {
+  return key_index<Params, std::tuple_size_v<Params>>();
+}
+
+std::string arg_error(std::string_view name, std::string_view key, std::string_view detail);
+
+// Reads one argument; on failure writes the whole error text.
+template <class T>
+bool read_arg(const ipc::Call& call, std::string_view key, std::optional<T>& out, std::string& err) {
+  if (std::holds_alternative<ipc::Bytes>(call.payload)) {
+    err = arg_error(call.name, key,
+                    fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                                call.name, key));
+    return false;
+  }
+  const auto& doc = std::get<json::Document>(call.payload);
+  const json::Json* value = nullptr;
+  if (doc.value.is_object()) {
+    auto it = doc.value.find(key);
+    if (it != doc.value.end()) value = &*it;
+  }
+  if (!value) {
+    if constexpr (json::is_optional_v<T>) {
+      out.emplace();
+      return true;
+    } else {
+      err = arg_error(call.name, key, fmt::format("command {} missing required key {}", call.name, key));
+      return false;
+    }
+  }
+  auto r = json::decode<T>(*value, json::Ctx{doc.duplicates.get()});
+  if (!r) {
+    err = arg_error(call.name, key, r.error());
+    return false;
+  }
+  out.emplace(std::move(*r));
+  return true;
+}
+
+template <class T>
+struct is_expected : std::false_type {};
+template <class V, class E>
+struct is_expected<std::expected<V, E>> : std::true_type {};
+
+template <class V>
+ipc::Result answer_value(V&& v) {
+  return json::to_text(std::forward<V>(v));
+}
+
+template <class R>
+ipc::Result finish(R&& r) {
+  using T = std::remove_cvref_t<R>;
+  if constexpr (is_expected<T>::value) {
+    if (!r) return std::unexpected(std::move(r.error()));
+    if constexpr (std::is_void_v<typename T::value_type>) return std::string("null");
+    else return answer_value(std::move(*r));
+  } else {
+    return answer_value(std::forward<R>(r));
+  }
+}
+
+}  // namespace detail
+
+template <auto Fn, Key... Keys>
+ipc::Result bind(ipc::Call& call) {
+  using Traits = detail::fn_traits<decltype(Fn)>;
+  using Params = typename Traits::params;
+  static_assert(detail::key_count<Params>() == sizeof...(Keys), "one key per argument that is not the app handle");
+  static constexpr std::array<std::string_view, sizeof...(Keys)> keys{Keys.view()...};
+
+  return [&]<std::size_t... I>(std::index_sequence<I...>) -> ipc::Result {
+    std::tuple<std::optional<std::tuple_element_t<I, Params>>...> values;
+    std::string err;
+    auto read_one = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
+      using P = std::tuple_element_t<J, Params>;
+      if constexpr (detail::is_handle_v<P>) {
+        std::get<J>(values).emplace(call.app);
+        return true;
+      } else {
+        return detail::read_arg<P>(call, keys[detail::key_index<Params, J>()], std::get<J>(values), err);
+      }
+    };
+    (void)read_one;
+    // Arguments are read in order and the first that fails is the answer.
+    bool ok = (read_one(std::integral_constant<std::size_t, I>{}) && ...);
+    if (!ok) return std::unexpected(std::move(err));
+    using R = typename Traits::ret;
+    if constexpr (std::is_void_v<R>) {
+      std::invoke(Fn, std::move(*std::get<I>(values))...);
+      return std::string("null");
+    } else {
+      return detail::finish(std::invoke(Fn, std::move(*std::get<I>(values))...));
+    }
+  }(std::make_index_sequence<Traits::arity>{});
+}
+
+template <auto Fn, Key... Keys>
+constexpr Entry immediate(std::string_view name) {
+  return Entry{name, Mode::Immediate, &bind<Fn, Keys...>};
+}
+
+template <auto Fn, Key... Keys>
+constexpr Entry task(std::string_view name) {
+  return Entry{name, Mode::Task, &bind<Fn, Keys...>};
+}
+
+// Table order: by length, then bytes. A name is found by comparing lengths and bytes only.
+constexpr bool entry_less(std::string_view a, std::string_view b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+template <std::size_t N>
+constexpr std::array<Entry, N> sorted_table(std::array<Entry, N> t) {
+  std::sort(t.begin(), t.end(), [](const Entry& a, const Entry& b) { return entry_less(a.name, b.name); });
+  return t;
+}
+
+template <std::size_t N>
+constexpr bool names_unique(const std::array<Entry, N>& sorted) {
+  for (std::size_t i = 1; i < N; ++i)
+    if (sorted[i - 1].name == sorted[i].name) return false;
+  return true;
+}
+
+}  // namespace cvv::commands

@@ -1,0 +1,45 @@
+// Every IPC command: its name, how it runs and its handler. A name that is not listed here is
+// answered "Command {name} not found". Keys are the argument names, in parameter order.
+#include "commands/dispatcher.hpp"
+#include "interface/commands/calculations.hpp"
+#include "lib.hpp"
+
+namespace cvv::commands {
+
+namespace {
+
+namespace calc = interface;
+
+constexpr auto kTable = sorted_table(std::array{
+    // ---- answered at once: system commands ----
+    immediate<&format_money, "amount">("format_money"),
+    immediate<&get_system_info>("get_system_info"),
+    immediate<&get_app_data_dir>("get_app_data_dir"),
+    immediate<&calculate_checksum, "data">("calculate_checksum"),
+    immediate<&generate_device_id>("generate_device_id"),
+    immediate<&backup_database, "backupPath">("backup_database"),
+
+    // ---- answered at once: calculations ----
+    immediate<&calc::calculate_netto, "args">("calculate_netto"),
+    immediate<&calc::calculate_margin, "hargaKontrak", "hargaKeSupplier">("calculate_margin"),
+    immediate<&calc::calculate_nota_totals, "args">("calculate_nota_totals"),
+    immediate<&calc::calculate_nilai_reflas, "args">("calculate_nilai_reflas"),
+    immediate<&calc::calculate_kredit_sisa, "nilaiAwal", "totalTerpotong">("calculate_kredit_sisa"),
+    immediate<&calc::calculate_saldo_after, "saldoSekarang", "debit", "kredit">("calculate_saldo_after"),
+    immediate<&calc::validate_saldo_cukup, "saldoSekarang", "jumlahKeluar">("validate_saldo_cukup"),
+    immediate<&calc::calculate_tax, "dpp">("calculate_tax"),
+    immediate<&calc::calculate_ba_totals, "totalNetto", "hargaKontrak">("calculate_ba_totals"),
+    immediate<&calc::calculate_reflas_preview, "bruto", "gradingPersen", "hargaTbs", "insentifHarga", "beratBrondolan",
+              "hargaBrondolan", "beratMentah", "hargaBeratMentah">("calculate_reflas_preview"),
+
+    // ---- tasks: application shell ----
+    task<&get_database_size>("get_database_size"),
+});
+
+static_assert(names_unique(kTable), "a command name is registered twice");
+
+}  // namespace
+
+std::span<const Entry> command_table() { return kTable; }
+
+}  // namespace cvv::commands

@@ -1,0 +1,200 @@
+#include "support/json.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace cvv::json {
+
+namespace {
+
+// Builds the tree like nlohmann's own DOM parser and notes every key that an object repeats.
+class DomBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit DomBuilder(Json& root, Duplicates& dups) : root_(root), dups_(dups) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(number_integer_t v) { return put(v); }
+  bool number_unsigned(number_unsigned_t v) { return put(v); }
+  bool number_float(number_float_t v, const string_t&) {
+    // JSON has no infinities: a literal beyond the double range is refused, not turned into one.
+    if (!std::isfinite(v)) {
+      error_ = "number out of range";
+      return false;
+    }
+    return put(v);
+  }
+  bool string(string_t& v) { return put(std::move(v)); }
+  bool binary(binary_t& v) { return put(Json::binary(std::move(v))); }
+
+  bool start_object(std::size_t) {
+    stack_.push_back(place(Json::object()));
+    return true;
+  }
+  bool key(string_t& k) {
+    auto* obj = stack_.back()->get_ptr<Json::object_t*>();
+    if (obj->contains(k)) dups_[obj].push_back(k);
+    pending_ = &(*obj)[k];
+    *pending_ = nullptr;
+    return true;
+  }
+  bool end_object() {
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    stack_.push_back(place(Json::array()));
+    return true;
+  }
+  bool end_array() {
+    stack_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
+    if (error_.empty()) error_ = ex.id == 406 ? "number out of range" : ex.what();
+    return false;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  bool put(Json v) {
+    place(std::move(v));
+    return true;
+  }
+  Json* place(Json v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Json* top = stack_.back();
+    if (top->is_array()) {
+      top->push_back(std::move(v));
+      return &top->back();
+    }
+    *pending_ = std::move(v);
+    return pending_;
+  }
+
+  Json& root_;
+  Duplicates& dups_;
+  std::vector<Json*> stack_;
+  Json* pending_ = nullptr;
+  std::string error_;
+};
+
+std::string debug_string(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{{{:x}}}", c);
+        else out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+Document Document::take(std::string_view key) {
+  if (!value.is_object()) return Document(Json(nullptr), duplicates);
+  auto it = value.find(key);
+  if (it == value.end()) return Document(Json(nullptr), duplicates);
+  return Document(std::move(*it), duplicates);
+}
+
+std::expected<Document, std::string> parse(std::string_view text) {
+  Json root;
+  auto dups = std::make_shared<Duplicates>();
+  DomBuilder builder(root, *dups);
+  bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
+  if (!ok) return std::unexpected(builder.error().empty() ? std::string("invalid JSON") : builder.error());
+  if (dups->empty()) return Document(std::move(root));
+  return Document(std::move(root), std::move(dups));
+}
+
+const std::vector<std::string>* Ctx::duplicates_of(const Json& object) const {
+  if (!duplicates || !object.is_object()) return nullptr;
+  auto it = duplicates->find(object.get_ptr<const Json::object_t*>());
+  return it == duplicates->end() ? nullptr : &it->second;
+}
+
+std::string float_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  // Shortest digits first, then laid out: plain for decimal exponents up to 16, scientific
+  // beyond, always with a fraction part when plain.
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string sci(buf, end);
+  std::string sign;
+  if (sci[0] == '-') {
+    sign = "-";
+    sci.erase(0, 1);
+  }
+  auto e = sci.find('e');
+  std::string mant = sci.substr(0, e);
+  int exp10 = std::stoi(sci.substr(e + 1));
+  std::string digits;
+  for (char c : mant)
+    if (c != '.') digits += c;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int length = static_cast<int>(digits.size());
+  const int kk = exp10 + 1;  // position of the decimal point
+  std::string out;
+  if (digits == "0") {
+    out = "0.0";
+  } else if (length <= kk && kk <= 16) {
+    out = digits + std::string(kk - length, '0') + ".0";
+  } else if (0 < kk && kk <= 16) {
+    out = digits.substr(0, kk) + "." + digits.substr(kk);
+  } else if (-5 < kk && kk <= 0) {
+    out = "0." + std::string(-kk, '0') + digits;
+  } else if (length == 1) {
+    out = digits + "e" + std::to_string(kk - 1);
+  } else {
+    out = digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(kk - 1);
+  }
+  return sign + out;
+}
+
+std::string describe_unexpected(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
+    case Json::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
+    case Json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
+    case Json::value_t::number_float: return fmt::format("floating point `{}`", float_text(v.get<double>()));
+    case Json::value_t::string: return "string " + debug_string(v.get_ref<const std::string&>());
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    case Json::value_t::binary: return "byte array";
+    case Json::value_t::discarded: break;
+  }
+  return "unknown value";
+}
+
+std::string invalid_type(const Json& value, std::string_view expected) {
+  return fmt::format("invalid type: {}, expected {}", describe_unexpected(value), expected);
+}
+
+std::string invalid_value(const Json& value, std::string_view expected) {
+  return fmt::format("invalid value: {}, expected {}", describe_unexpected(value), expected);
+}
+
+std::string record_expecting(std::string_view name) { return fmt::format("struct {}", name); }
+
+}  // namespace cvv::json

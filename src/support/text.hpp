@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cvv::text {
+
+bool is_valid_utf8(std::string_view s);
+// Invalid sequences replaced by U+FFFD.
+std::string utf8_lossy(std::string_view s);
+
+}  // namespace cvv::text

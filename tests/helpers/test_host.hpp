@@ -1,0 +1,60 @@
+// A shell host for tests: a temporary data directory and a record of emitted events.
+#pragma once
+
+#include "shell/host.hpp"
+
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cvv::test {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / ("cvv-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class TestHost : public shell::ShellHost {
+ public:
+  explicit TestHost(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+  std::expected<std::filesystem::path, std::string> app_data_dir() const override {
+    if (fail_dir_) return std::unexpected(std::string("unknown path"));
+    return dir_;
+  }
+  void emit(std::string_view event, const json::Json& payload) override {
+    std::lock_guard l(m_);
+    events_.emplace_back(std::string(event), payload);
+  }
+  std::vector<std::pair<std::string, json::Json>> events() const {
+    std::lock_guard l(m_);
+    return events_;
+  }
+  void fail_app_data_dir(bool fail) { fail_dir_ = fail; }
+  shell::AppHandle handle() { return shell::AppHandle(this); }
+
+ private:
+  std::filesystem::path dir_;
+  bool fail_dir_ = false;
+  mutable std::mutex m_;
+  std::vector<std::pair<std::string, json::Json>> events_;
+};
+
+}  // namespace cvv::test

@@ -1,0 +1,53 @@
+// The executable as a user starts it: its environment decides whether it starts at all.
+#include "helpers/test_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  int exit_code;
+  std::string output;  // standard output and error together
+};
+
+Run run_program(const std::string& env, const fs::path& cwd, const std::string& input = "") {
+  std::string cmd = "cd '" + cwd.string() + "' && printf '%s' '" + input + "' | env -i " + env + " '" +
+                    std::string(CVV_BINARY_DIR) + "/cv_varlo' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  std::array<char, 4096> buf{};
+  while (auto n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+  int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(ProcessEntry, StopsWithCode101WithoutABaseAddress) {
+  cvv::test::TempDir dir;
+  auto r = run_program("HOME=" + dir.path().string(), dir.path());
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_NE(r.output.find("[ENV] VITE_API_BASE_URL tidak ditemukan. Buat file .env dengan VITE_API_BASE_URL="),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("[PROD]"), std::string::npos);
+}
+
+TEST(ProcessEntry, ReadsTheBaseAddressFromAnEnvFileAboveTheWorkingDirectory) {
+  cvv::test::TempDir dir;
+  std::ofstream(dir.path() / ".env") << "VITE_API_BASE_URL=https://api.contoh.co.id/\n";
+  fs::create_directories(dir.path() / "sub");
+  auto r = run_program("HOME=" + dir.path().string(), dir.path() / "sub", R"({"cmd":"format_money","args":{"amount":2.5}})");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("[PROD] API URL: https://api.contoh.co.id/"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("[ENV]   WebSocket URL: wss://api.contoh.co.id/ws"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(R"({"ok":true,"value":"Rp 2"})"), std::string::npos) << r.output;
+}
+
+}  // namespace

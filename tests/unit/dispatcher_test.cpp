@@ -1,0 +1,191 @@
+#include "commands/dispatcher.hpp"
+#include "helpers/dispatch.hpp"
+#include "helpers/test_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sstream>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace cvv;
+using test::call;
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  Runtime rt{1, 4};
+  commands::Dispatcher d{rt};
+};
+
+struct TextCase {
+  const char* name;
+  const char* args;
+  const char* error;
+};
+
+TEST_F(DispatcherTest, RefusesWithTheExactTexts) {
+  const TextCase cases[] = {
+      {"Login", "{}", "Command Login not found"},
+      {"format_money ", R"({"amount":1})", "Command format_money  not found"},
+      {"FORMAT_MONEY", R"({"amount":1})", "Command FORMAT_MONEY not found"},
+      {"format_mone", R"({"amount":1})", "Command format_mone not found"},
+      {"masters_get_current_harga_tbs", "{}", "Command masters_get_current_harga_tbs not found"},
+      {"", "{}", "Command  not found"},
+      {"format_money", "{}",
+       "invalid args `amount` for command `format_money`: command format_money missing required key amount"},
+      {"format_money", R"({"amount":"12"})",
+       R"(invalid args `amount` for command `format_money`: invalid type: string "12", expected f64)"},
+      {"format_money", R"({"amount":null})",
+       "invalid args `amount` for command `format_money`: invalid type: null, expected f64"},
+      {"format_money", "[1000]",
+       "invalid args `amount` for command `format_money`: command format_money missing required key amount"},
+      {"calculate_margin", R"({"harga_kontrak":1,"harga_ke_supplier":1})",
+       "invalid args `hargaKontrak` for command `calculate_margin`: command calculate_margin missing required key "
+       "hargaKontrak"},
+      // Only the first failing argument is reported.
+      {"calculate_margin", R"({"hargaKontrak":"a","hargaKeSupplier":"b"})",
+       R"(invalid args `hargaKontrak` for command `calculate_margin`: invalid type: string "a", expected f64)"},
+      {"calculate_margin", R"({"hargaKontrak":1})",
+       "invalid args `hargaKeSupplier` for command `calculate_margin`: command calculate_margin missing required key "
+       "hargaKeSupplier"},
+      {"calculate_reflas_preview",
+       R"({"bruto":5000,"gradingPersen":2,"hargaTbs":1500.5,"insentifHarga":0,"beratBrondolan":0,"hargaBrondolan":0})",
+       "invalid args `hargaTbs` for command `calculate_reflas_preview`: invalid type: floating point `1500.5`, "
+       "expected i64"},
+      {"calculate_reflas_preview",
+       R"({"bruto":5000,"gradingPersen":2,"hargaTbs":9223372036854775808,"insentifHarga":0,"beratBrondolan":0,"hargaBrondolan":0})",
+       "invalid args `hargaTbs` for command `calculate_reflas_preview`: invalid value: integer "
+       "`9223372036854775808`, expected i64"},
+      {"calculate_netto", R"({"args":{"bruto":1000}})",
+       "invalid args `args` for command `calculate_netto`: missing field `gradingPersen`"},
+      {"calculate_netto", R"({"args":{"bruto":1000,"gradingPersen":2,"bruto":5}})",
+       "invalid args `args` for command `calculate_netto`: duplicate field `bruto`"},
+      {"calculate_netto", R"({"args":null})",
+       "invalid args `args` for command `calculate_netto`: invalid type: null, expected struct CalculateNettoArgs"},
+      {"calculate_checksum", R"({"data":5})",
+       "invalid args `data` for command `calculate_checksum`: invalid type: integer `5`, expected a string"},
+      {"backup_database", R"({"backupPath":7})",
+       "invalid args `backupPath` for command `backup_database`: invalid type: integer `7`, expected a string"},
+  };
+  for (const auto& c : cases) {
+    auto a = call(d, c.name, c.args);
+    EXPECT_FALSE(a.ok) << c.name << " " << c.args;
+    EXPECT_EQ(a.error, c.error) << c.name << " " << c.args;
+    EXPECT_EQ(a.answers, 1) << c.name;
+  }
+}
+
+TEST_F(DispatcherTest, AbsentAndNullOptionalsAreTheSameAndUnknownMembersAreIgnored) {
+  EXPECT_EQ(call(d, "calculate_saldo_after", R"({"saldoSekarang":1000.4})").value, 1000);
+  EXPECT_EQ(call(d, "calculate_saldo_after", R"({"saldoSekarang":1000.4,"debit":null,"kredit":null})").value, 1000);
+  EXPECT_EQ(call(d, "format_money", R"({"amount":1000,"app":"evil","extra":[1,2,3]})").value, "Rp 1.000");
+  EXPECT_EQ(call(d, "calculate_reflas_preview",
+                 R"({"bruto":5000,"gradingPersen":2,"hargaTbs":1500,"insentifHarga":0,"beratBrondolan":0,"hargaBrondolan":0})")
+                .value["nilaiReflas"],
+            7350000);
+}
+
+TEST_F(DispatcherTest, BytesPayloadRefusesKeysButNotArgumentlessCommands) {
+  auto a = test::call_payload(d, "format_money", ipc::Bytes{1, 2, 3});
+  EXPECT_EQ(a.error,
+            "invalid args `amount` for command `format_money`: command format_money expected a value for key amount "
+            "but the IPC call used a bytes payload");
+  auto b = test::call_payload(d, "get_system_info", ipc::Bytes{1, 2, 3});
+  EXPECT_TRUE(b.ok);
+  EXPECT_EQ(b.value["os"], "linux");
+}
+
+TEST_F(DispatcherTest, ImmediateCommandsAnswerBeforeDispatchReturnsAndUnknownNamesAreLeftUnanswered) {
+  int answers = 0;
+  ipc::Call known{"format_money", *json::parse(R"({"amount":1})"), {},
+                  ipc::Responder([&](ipc::Result) { ++answers; })};
+  EXPECT_TRUE(d.dispatch(known));
+  EXPECT_EQ(answers, 1);
+
+  int unknown_answers = 0;
+  {
+    ipc::Call unknown{"nope", json::Document(json::Json::object()), {},
+                      ipc::Responder([&](ipc::Result) { ++unknown_answers; })};
+    EXPECT_FALSE(d.dispatch(unknown));
+    EXPECT_EQ(unknown_answers, 0);
+    EXPECT_FALSE(unknown.reply.answered());
+    unknown.reply(std::unexpected(commands::Dispatcher::not_found(unknown.name)));
+  }
+  EXPECT_EQ(unknown_answers, 1);
+}
+
+// A table of our own shows how tasks and failures are handled, independent of real commands.
+std::atomic<int> g_running{0};
+std::atomic<int> g_peak{0};
+
+int slow_task(std::int64_t ms) {
+  int now = ++g_running;
+  g_peak = std::max(g_peak.load(), now);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  --g_running;
+  return static_cast<int>(ms);
+}
+std::expected<int, std::string> throwing_task() { throw std::runtime_error("disk on fire"); }
+std::string thread_of_immediate() {
+  std::ostringstream os;
+  os << std::this_thread::get_id();
+  return os.str();
+}
+void nothing() {}
+
+constexpr auto kTestTable = commands::sorted_table(std::array{
+    commands::task<&slow_task, "ms">("slow"),
+    commands::task<&throwing_task>("throws"),
+    commands::immediate<&thread_of_immediate>("where"),
+    commands::task<&nothing>("nothing"),
+});
+
+TEST(DispatcherTasks, RunSideBySideEachAnsweredOnceAndFailuresBecomeTexts) {
+  Runtime rt{1, 4};
+  commands::Dispatcher d{rt, kTestTable};
+  std::vector<std::thread> callers;
+  std::vector<test::Answer> answers(4);
+  for (int i = 0; i < 4; ++i)
+    callers.emplace_back([&, i] { answers[i] = call(d, "slow", R"({"ms":200})"); });
+  for (auto& t : callers) t.join();
+  for (const auto& a : answers) {
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.answers, 1);
+  }
+  EXPECT_GE(g_peak.load(), 2) << "two calls of one task command should overlap";
+
+  auto thrown = call(d, "throws");
+  EXPECT_EQ(thrown.error, "disk on fire");
+  EXPECT_EQ(call(d, "nothing").value, nullptr);
+  EXPECT_EQ(call(d, "slow", R"({"ms":"x"})").error,
+            R"(invalid args `ms` for command `slow`: invalid type: string "x", expected i64)");
+
+  std::ostringstream me;
+  me << std::this_thread::get_id();
+  EXPECT_EQ(call(d, "where").value, me.str()) << "immediate commands run on the calling thread";
+}
+
+TEST(CommandTable, NamesAreSnakeCaseUniqueAndTheImmediateSetIsFixed) {
+  std::set<std::string> immediate;
+  std::set<std::string> all;
+  for (const auto& e : commands::command_table()) {
+    EXPECT_TRUE(all.insert(std::string(e.name)).second) << e.name;
+    for (char c : e.name) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '_') << e.name;
+    if (e.mode == commands::Mode::Immediate) immediate.insert(std::string(e.name));
+  }
+  const std::set<std::string> expected = {
+      "format_money",       "get_system_info",       "get_app_data_dir",    "calculate_checksum",
+      "generate_device_id", "backup_database",       "calculate_netto",     "calculate_margin",
+      "calculate_nota_totals", "calculate_nilai_reflas", "calculate_kredit_sisa", "calculate_saldo_after",
+      "validate_saldo_cukup", "calculate_tax",       "calculate_ba_totals", "calculate_reflas_preview"};
+  EXPECT_EQ(immediate, expected);
+  Runtime rt{1, 1};
+  commands::Dispatcher d{rt};
+  for (const auto& name : all) EXPECT_NE(d.find(name), nullptr) << name;
+}
+
+}  // namespace
