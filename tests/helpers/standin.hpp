@@ -4,8 +4,6 @@
 #include "infrastructure/api/transport.hpp"
 #include "support/json.hpp"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -60,14 +58,15 @@ class Standin {
 
   const std::string& url() const { return url_; }
 
+  // The control's answer; null when it was refused.
   json::Json control(const json::Json& body) {
     api::HttpRequest r;
     r.method = "POST";
     r.url = url_ + "/__control";
     r.body = body.dump();
     auto res = api::make_curl_transport()->send(r);
-    EXPECT_TRUE(res && res->status == 200) << body.dump();
-    return res ? json::Json::parse(res->body, nullptr, false) : json::Json();
+    if (!res || res->status != 200) return json::Json();
+    return json::Json::parse(res->body, nullptr, false);
   }
 
   long count(const std::string& path) {

@@ -67,7 +67,7 @@ class Session : public ::testing::Test {
   }
 
   void SetUp() override {
-    server_->control({{"action", "reset"}});
+    ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
     transport_->down_ = false;
     store_ = std::make_shared<test::SqliteSessionStore>(dir_.path() / "cv_varlo_local.db");
     tokens::set_session_store(store_);

@@ -27,6 +27,12 @@ void set_header(HttpRequest& r, std::string_view name, std::string value) {
   r.headers.emplace_back(std::string(name), std::move(value));
 }
 
+std::string bearer_of(const HttpRequest& r) {
+  for (const auto& [k, v] : r.headers)
+    if (k == "Authorization") return v;
+  return {};
+}
+
 // The envelope, or nothing when the text is not one.
 std::optional<ApiResponse> read_envelope(std::string_view body) {
   json::Json j = json::Json::parse(body, nullptr, false);
@@ -116,14 +122,21 @@ ApiResult ApiClient::execute_request(HttpRequest request) {
   if (!res) return std::unexpected(transport_error_text(res.error()));
   if (res->status != 401) return parse_response(*res);
 
-  kLog.err("⚠️ 401 Unauthorized - delegating to token_manager...");
-  auto token = renew();
-  if (!token) {
-    kLog.err("❌ Token refresh failed: {}", token.error());
-    return std::unexpected("Token refresh failed: " + token.error());
+  std::expected<std::string, std::string> token;
+  auto current = get_token();
+  if (current && bearer_of(request) != "Bearer " + *current) {
+    // Renewed by another caller since this request was prepared: use that token.
+    token = *current;
+  } else {
+    kLog.err("⚠️ 401 Unauthorized - delegating to token_manager...");
+    token = renew();
+    if (!token) {
+      kLog.err("❌ Token refresh failed: {}", token.error());
+      return std::unexpected("Token refresh failed: " + token.error());
+    }
+    kLog.err("✅ Token refreshed by token_manager!");
+    set_token(*token);
   }
-  kLog.err("✅ Token refreshed by token_manager!");
-  set_token(*token);
   // The server refused the first sending, so nothing was applied: send it once more.
   set_header(request, "Authorization", "Bearer " + *token);
   auto again = transport_->send(request);
