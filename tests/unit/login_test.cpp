@@ -93,3 +93,21 @@ TEST_F(Login, UnreachableWithoutOfflineCredentials) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Login, StartupCheckAnnouncesAnExpiredToken) {
+  auto tm = token_manager::get_token_manager();
+  EXPECT_EQ(interface::auth::check_session_on_startup(host_.handle())["reason"], "NOT_LOGGED_IN");
+  store_->upsert("current_user_id", "u1", "u1");
+  EXPECT_EQ(interface::auth::check_session_on_startup(host_.handle())["reason"], "NO_ACCESS_TOKEN");
+  ASSERT_TRUE(tm->save_token("access_token", "not-a-jwt"));
+  auto r = interface::auth::check_session_on_startup(host_.handle());
+  EXPECT_EQ(r, (json::Json{{"isValid", false}, {"reason", "TOKEN_EXPIRED"}, {"secondsAgo", 0}}));
+  ASSERT_EQ(host_.events().size(), 1u);
+  EXPECT_EQ(host_.events()[0].second["reason"], "TOKEN_EXPIRED_ON_STARTUP");
+  EXPECT_EQ(host_.events()[0].second["statusCode"], 401);
+  EXPECT_EQ(store_->snapshot().size(), 2u);  // nothing removed
+}
+
+}  // namespace
