@@ -1,7 +1,9 @@
 // Every IPC command: its name, how it runs and its handler. A name that is not listed here is
 // answered "Command {name} not found". Keys are the argument names, in parameter order.
 #include "commands/dispatcher.hpp"
+#include "interface/commands/auth.hpp"
 #include "interface/commands/calculations.hpp"
+#include "interface/commands/network.hpp"
 #include "lib.hpp"
 
 namespace cvv::commands {
@@ -34,6 +36,19 @@ constexpr auto kTable = sorted_table(std::array{
 
     // ---- tasks: application shell ----
     task<&get_database_size>("get_database_size"),
+
+    // ---- tasks: server client and session ----
+    task<&interface::auth::login, "username", "password">("login"),
+    task<&interface::auth::logout, "token">("logout"),
+    task<&interface::auth::get_me, "token">("get_me"),
+    task<&interface::auth::check_session_on_startup>("check_session_on_startup"),
+    task<&interface::auth::clear_session_manual>("clear_session_manual"),
+    task<&interface::auth::refresh_token, "refreshToken">("refresh_token"),
+    task<&interface::auth::get_stored_access_token>("get_stored_access_token"),
+
+    // ---- tasks: network monitor ----
+    task<&interface::network::get_network_status>("get_network_status"),
+    task<&interface::network::check_online_status, "apiUrl">("check_online_status"),
 });
 
 static_assert(names_unique(kTable), "a command name is registered twice");

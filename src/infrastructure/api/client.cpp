@@ -1,0 +1,239 @@
+#include "infrastructure/api/client.hpp"
+
+#include "infrastructure/env/env.hpp"
+#include "infrastructure/token_manager/token_manager.hpp"
+#include "support/log.hpp"
+
+#include <mutex>
+
+namespace cvv::api {
+
+namespace {
+
+constexpr log::Logger kLog{"API-CLIENT"};
+
+std::mutex g_client_m;
+std::shared_ptr<ApiClient> g_client;
+std::mutex g_handle_m;
+std::optional<shell::AppHandle> g_app_handle;
+
+void set_header(HttpRequest& r, std::string_view name, std::string value) {
+  for (auto& [k, v] : r.headers) {
+    if (k == name) {
+      v = std::move(value);
+      return;
+    }
+  }
+  r.headers.emplace_back(std::string(name), std::move(value));
+}
+
+std::string bearer_of(const HttpRequest& r) {
+  for (const auto& [k, v] : r.headers)
+    if (k == "Authorization") return v;
+  return {};
+}
+
+// The envelope, or nothing when the text is not one.
+std::optional<ApiResponse> read_envelope(std::string_view body) {
+  json::Json j = json::Json::parse(body, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  auto s = j.find("success");
+  if (s == j.end() || !s->is_boolean()) return std::nullopt;
+  ApiResponse r;
+  r.success = s->get<bool>();
+  if (auto d = j.find("data"); d != j.end() && !d->is_null()) r.data = *d;
+  if (auto e = j.find("error"); e != j.end() && !e->is_null()) {
+    if (!e->is_object()) return std::nullopt;
+    auto c = e->find("code");
+    auto m = e->find("message");
+    if (c == e->end() || !c->is_string() || m == e->end() || !m->is_string()) return std::nullopt;
+    ApiError err{c->get<std::string>(), m->get<std::string>(), std::nullopt};
+    if (auto dt = e->find("details"); dt != e->end() && !dt->is_null()) err.details = *dt;
+    r.error = std::move(err);
+  }
+  return r;
+}
+
+}  // namespace
+
+std::string debug_string(const ApiError& e) {
+  return fmt::format("ApiError {{ code: \"{}\", message: \"{}\", details: {} }}", e.code, e.message,
+                     e.details ? "Some(" + e.details->dump() + ")" : std::string("None"));
+}
+
+std::string debug_string(const ApiResponse& r) {
+  return fmt::format("ApiResponse {{ success: {}, data: {}, error: {} }}", r.success,
+                     r.data ? "Some(" + r.data->dump() + ")" : std::string("None"),
+                     r.error ? "Some(" + debug_string(*r.error) + ")" : std::string("None"));
+}
+
+std::string transport_error_text(const TransportError& e) {
+  switch (e.kind) {
+    case TransportFailure::Timeout: return "Request timeout";
+    case TransportFailure::Connect: return "Connection failed - server unreachable";
+    case TransportFailure::Other: break;
+  }
+  return "Network error: " + e.message;
+}
+
+ApiClient::ApiClient(std::string base_url, std::shared_ptr<Transport> transport, Renewer renew)
+    : base_url_(std::move(base_url)), transport_(transport ? std::move(transport) : default_transport()),
+      renew_(std::move(renew)) {}
+
+std::expected<std::string, std::string> ApiClient::renew() const {
+  if (renew_) return renew_();
+  return token_manager::get_token_manager()->refresh_token();
+}
+
+HttpRequest ApiClient::prepare(std::string method, std::string_view path) const {
+  HttpRequest r;
+  r.method = std::move(method);
+  r.url = build_url(path);
+  if (auto t = get_token()) r.headers.emplace_back("Authorization", "Bearer " + *t);
+  return r;
+}
+
+ApiResult ApiClient::get(std::string_view path) { return execute_request(prepare("GET", path)); }
+
+ApiResult ApiClient::post(std::string_view path, const json::Json& body) {
+  auto r = prepare("POST", path);
+  r.headers.emplace_back("Content-Type", "application/json");
+  r.body = body.dump();
+  return execute_request(std::move(r));
+}
+
+ApiResult ApiClient::put(std::string_view path, const json::Json& body) {
+  auto r = prepare("PUT", path);
+  r.headers.emplace_back("Content-Type", "application/json");
+  r.body = body.dump();
+  return execute_request(std::move(r));
+}
+
+ApiResult ApiClient::del(std::string_view path) { return execute_request(prepare("DELETE", path)); }
+
+ApiResult ApiClient::post_multipart(std::string_view path, std::vector<MultipartPart> form) {
+  auto r = prepare("POST", path);
+  r.multipart = std::move(form);
+  return execute_request(std::move(r));
+}
+
+ApiResult ApiClient::execute_request(HttpRequest request) {
+  auto res = transport_->send(request);
+  if (!res) return std::unexpected(transport_error_text(res.error()));
+  if (res->status != 401) return parse_response(*res);
+
+  std::expected<std::string, std::string> token;
+  auto current = get_token();
+  if (current && bearer_of(request) != "Bearer " + *current) {
+    // Renewed by another caller since this request was prepared: use that token.
+    token = *current;
+  } else {
+    kLog.err("⚠️ 401 Unauthorized - delegating to token_manager...");
+    token = renew();
+    if (!token) {
+      kLog.err("❌ Token refresh failed: {}", token.error());
+      return std::unexpected("Token refresh failed: " + token.error());
+    }
+    kLog.err("✅ Token refreshed by token_manager!");
+    set_token(*token);
+  }
+  // The server refused the first sending, so nothing was applied: send it once more.
+  set_header(request, "Authorization", "Bearer " + *token);
+  auto again = transport_->send(request);
+  if (!again) return std::unexpected(transport_error_text(again.error()));
+  if (again->status == 401) {
+    kLog.err("💡 Next API call will use refreshed token");
+    return std::unexpected(std::string("Token expired (refreshed - please retry)"));
+  }
+  return parse_response(*again);
+}
+
+ApiResult ApiClient::parse_response(const HttpResponse& response) {
+  const int s = response.status;
+  if (auto env = read_envelope(response.body)) {
+    if (env->success) return *env;
+    return std::unexpected(env->error ? env->error->message : std::string("Unknown error"));
+  }
+  if (s < 400) return std::unexpected(fmt::format("Failed to parse response ({}): Invalid JSON format", full_status(s)));
+  json::Json j = json::Json::parse(response.body, nullptr, false);
+  if (!j.is_discarded() && j.is_object()) {
+    auto e = j.find("error");
+    if (e != j.end() && e->is_object()) {
+      auto m = e->find("message");
+      if (m != e->end() && m->is_string()) return std::unexpected(m->get<std::string>());
+    }
+  }
+  auto phrase = reason_phrase(s);
+  return std::unexpected(fmt::format("API error ({}): {}", s, phrase ? *phrase : std::string("Unknown")));
+}
+
+std::expected<std::string, std::string> ApiClient::get_bytes(std::string_view path) {
+  auto request = prepare("GET", path);
+  auto texts = [](const TransportError& e) -> std::string {
+    switch (e.kind) {
+      case TransportFailure::Timeout: return "Timeout - server lama merespons";
+      case TransportFailure::Connect: return "Koneksi ke server gagal";
+      case TransportFailure::Other: break;
+    }
+    return "Gangguan jaringan: " + e.message;
+  };
+  auto res = transport_->send(request);
+  if (!res) return std::unexpected(texts(res.error()));
+  if (res->status == 401) {
+    auto token = renew();
+    if (!token) return std::unexpected(token.error());
+    set_token(*token);
+    set_header(request, "Authorization", "Bearer " + *token);
+    res = transport_->send(request);
+    if (!res) return std::unexpected(texts(res.error()));
+  }
+  const int s = res->status;
+  if (s >= 200 && s <= 299) return std::move(res->body);
+  if (s == 401 || s == 403) return std::unexpected(std::string("Tidak punya izin / sesi berakhir"));
+  if (s == 404) return std::unexpected(std::string("Berkas tidak ada di server (perlu di-upload ulang)"));
+  if (s >= 500 && s <= 599) return std::unexpected(fmt::format("Server bermasalah (HTTP {})", s));
+  return std::unexpected(fmt::format("Gagal diunduh (HTTP {})", s));
+}
+
+std::optional<std::string> ApiClient::get_token() const {
+  std::shared_lock l(token_m_);
+  return token_;
+}
+
+void ApiClient::set_token(std::string token) {
+  std::unique_lock l(token_m_);
+  token_ = std::move(token);
+}
+
+void ApiClient::clear_token() {
+  std::unique_lock l(token_m_);
+  token_.reset();
+}
+
+std::shared_ptr<ApiClient> get_api_client() {
+  std::lock_guard l(g_client_m);
+  if (!g_client) {
+    std::string url = env::get_api_base_url_safe();
+    kLog.err("✅ Using API URL: {}", url);
+    g_client = std::make_shared<ApiClient>(url);
+  }
+  return g_client;
+}
+
+void set_api_client(std::shared_ptr<ApiClient> client) {
+  std::lock_guard l(g_client_m);
+  g_client = std::move(client);
+}
+
+std::string get_api_url() { return env::get_api_base_url_safe(); }
+
+void init_api_client_app_handle(shell::AppHandle app) {
+  std::lock_guard l(g_handle_m);
+  if (g_app_handle) {
+    kLog.err("Warning: AppHandle already initialized");
+    return;
+  }
+  g_app_handle = app;
+}
+
+}  // namespace cvv::api

@@ -1,0 +1,84 @@
+// The REST client: base address + path, the bearer token, 30-second requests, the server's
+// answer envelope and one error text per failure. A 401 renews the session through the token
+// manager and sends the same request once more with the new token.
+#pragma once
+
+#include "infrastructure/api/transport.hpp"
+#include "shell/host.hpp"
+#include "support/json.hpp"
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+
+namespace cvv::api {
+
+struct ApiError {
+  std::string code;
+  std::string message;
+  std::optional<json::Json> details;
+};
+
+struct ApiResponse {
+  bool success = false;
+  std::optional<json::Json> data;
+  std::optional<ApiError> error;
+};
+
+std::string debug_string(const ApiError& e);
+std::string debug_string(const ApiResponse& r);
+
+using ApiResult = std::expected<ApiResponse, std::string>;
+
+// Renews the session after a 401: the new access token or the token manager's error text.
+using Renewer = std::function<std::expected<std::string, std::string>()>;
+
+class ApiClient {
+ public:
+  explicit ApiClient(std::string base_url, std::shared_ptr<Transport> transport = nullptr, Renewer renew = nullptr);
+
+  std::string build_url(std::string_view path) const { return base_url_ + std::string(path); }
+  const std::string& base_url() const { return base_url_; }
+
+  ApiResult get(std::string_view path);
+  ApiResult post(std::string_view path, const json::Json& body);
+  ApiResult put(std::string_view path, const json::Json& body);
+  ApiResult del(std::string_view path);
+  ApiResult post_multipart(std::string_view path, std::vector<MultipartPart> form);
+  std::expected<std::string, std::string> get_bytes(std::string_view path);
+
+  // A request the caller prepared; Authorization is (re)set from the token slot on a resend.
+  ApiResult execute_request(HttpRequest request);
+  static ApiResult parse_response(const HttpResponse& response);
+
+  std::optional<std::string> get_token() const;
+  void set_token(std::string token);
+  void clear_token();
+
+ private:
+  HttpRequest prepare(std::string method, std::string_view path) const;
+  std::expected<std::string, std::string> renew() const;
+
+  std::string base_url_;
+  std::shared_ptr<Transport> transport_;
+  Renewer renew_;
+  mutable std::shared_mutex token_m_;
+  std::optional<std::string> token_;
+};
+
+// The process-wide client, created on first use from the environment configuration.
+std::shared_ptr<ApiClient> get_api_client();
+// Installs another process-wide client (tests); nullptr makes the next use create one again.
+void set_api_client(std::shared_ptr<ApiClient> client);
+std::string get_api_url();
+
+// Set once by the setup hook; a later call keeps the first handle.
+void init_api_client_app_handle(shell::AppHandle app);
+
+// The transport texts of the REST client.
+std::string transport_error_text(const TransportError& e);
+
+}  // namespace cvv::api

@@ -1,0 +1,65 @@
+// The HTTP exchange under the REST client, the token manager and the network monitor. One
+// interface so that unit tests can answer requests without a network.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cvv::api {
+
+struct MultipartPart {
+  std::string name;
+  std::string data;                         // text value or file bytes
+  std::optional<std::string> file_name;     // set for a file part
+  std::optional<std::string> content_type;  // set for a file part
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<std::string> body;
+  std::optional<std::vector<MultipartPart>> multipart;
+  std::chrono::milliseconds timeout{30'000};
+};
+
+struct HttpResponse {
+  int status = 0;
+  std::string body;
+};
+
+enum class TransportFailure { Timeout, Connect, Other };
+
+// No answer arrived. The message always carries one of the words callers test for ("timeout",
+// "failed to connect", "dns error", "error sending request"), whatever the library said.
+struct TransportError {
+  TransportFailure kind = TransportFailure::Other;
+  std::string message;
+};
+
+using HttpResult = std::expected<HttpResponse, TransportError>;
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  virtual HttpResult send(const HttpRequest& request) = 0;
+};
+
+// libcurl, with a pool of reusable handles (connections are kept per handle).
+std::shared_ptr<Transport> make_curl_transport();
+
+// The process-wide transport (libcurl unless a test installed another).
+std::shared_ptr<Transport> default_transport();
+void set_default_transport(std::shared_ptr<Transport> t);
+
+// "Internal Server Error"; nothing for a code without a standard phrase.
+std::optional<std::string> reason_phrase(int status);
+// "500 Internal Server Error", or "599 <unknown status code>".
+std::string full_status(int status);
+
+}  // namespace cvv::api

@@ -1,0 +1,64 @@
+// Can the server be reached now? The last answer is kept with its time and reused for a few
+// seconds; otherwise "/health" is probed. A change is announced as "network:status-changed",
+// and coming back online starts the back-online hook.
+#pragma once
+
+#include "infrastructure/api/transport.hpp"
+#include "shell/host.hpp"
+#include "support/json.hpp"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+
+namespace cvv::network_service {
+
+class NetworkService {
+ public:
+  explicit NetworkService(std::string api_url, std::shared_ptr<api::Transport> transport = nullptr);
+
+  bool is_online();
+  bool check_and_update();
+  bool do_health_check(const std::string& base_url);
+  void init(shell::AppHandle app);
+  void start_monitoring();
+
+  // {isOnline, lastChecked (seconds), apiUrl}; never probes.
+  json::Json status_json() const;
+  const std::string& api_url() const { return api_url_; }
+
+  static constexpr std::chrono::seconds kCacheDuration{5};
+  static constexpr std::chrono::seconds kProbeTimeout{3};
+
+ private:
+  bool get_ok(const std::string& url);
+
+  std::string api_url_;
+  std::shared_ptr<api::Transport> transport_;
+  mutable std::shared_mutex status_m_;
+  bool online_ = false;
+  std::chrono::steady_clock::time_point last_check_;
+  std::uint64_t probes_ = 0;  // finished probes, so a waiting caller can see one ended
+  std::mutex probe_m_;        // one probe at a time: callers arriving meanwhile take its answer
+  mutable std::shared_mutex handle_m_;
+  std::optional<shell::AppHandle> app_;
+};
+
+std::shared_ptr<NetworkService> get_network_service();
+void set_network_service(std::shared_ptr<NetworkService> service);  // tests
+bool is_online();
+
+// What runs when the server comes back (the synchronisation wires its run here).
+using ReconnectHook = std::function<void(shell::AppHandle)>;
+void set_reconnect_hook(ReconnectHook hook);
+// Starts the back-online hook as a detached task.
+void spawn_reconnect_sync(shell::AppHandle app);
+
+// The long-lived network task of the setup hook: init, then start_monitoring.
+void run_network_task(shell::AppHandle app);
+
+}  // namespace cvv::network_service

@@ -1,0 +1,18 @@
+// The back end's gate before protected actions: the signed-in user must hold the permission key.
+// The server decides while it can be reached; local data is used only when it cannot.
+#pragma once
+
+#include "shell/host.hpp"
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace cvv::permission_helpers {
+
+std::expected<bool, std::string> check_user_permission(shell::AppHandle app, std::string_view key);
+bool check_permission_from_offline_user_json(shell::AppHandle app, std::string_view user_id, std::string_view key);
+// Nothing when held; otherwise the refusal naming the key (or "User not logged in").
+std::expected<void, std::string> require_permission(shell::AppHandle app, std::string_view key);
+
+}  // namespace cvv::permission_helpers

@@ -1,0 +1,86 @@
+#include "infrastructure/token_manager/session_store.hpp"
+
+namespace cvv::token_manager {
+
+namespace {
+std::mutex g_store_m;
+std::shared_ptr<SessionStore> g_store;
+}  // namespace
+
+#define CVV_STORE_FAIL_CHECK \
+  if (fail_) return std::unexpected(*fail_)
+
+std::expected<std::optional<std::string>, std::string> InMemorySessionStore::read(std::string_view key) {
+  std::lock_guard l(m_);
+  CVV_STORE_FAIL_CHECK;
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::optional<std::string>{};
+  return std::optional<std::string>{it->second};
+}
+
+std::expected<void, std::string> InMemorySessionStore::upsert(std::string_view key, std::string_view value,
+                                                              std::string_view) {
+  std::lock_guard l(m_);
+  CVV_STORE_FAIL_CHECK;
+  values_.insert_or_assign(std::string(key), std::string(value));
+  return {};
+}
+
+std::expected<void, std::string> InMemorySessionStore::remove(const std::vector<std::string>& keys) {
+  std::lock_guard l(m_);
+  CVV_STORE_FAIL_CHECK;
+  for (const auto& k : keys) values_.erase(k);
+  return {};
+}
+
+std::expected<long long, std::string> InMemorySessionStore::count(const std::vector<std::string>& keys) {
+  std::lock_guard l(m_);
+  CVV_STORE_FAIL_CHECK;
+  long long n = 0;
+  for (const auto& k : keys) n += values_.count(k) ? 1 : 0;
+  return n;
+}
+
+std::expected<std::optional<json::Json>, std::string> InMemorySessionStore::user_permissions(
+    std::string_view user_id) {
+  std::lock_guard l(m_);
+  CVV_STORE_FAIL_CHECK;
+  auto it = users_.find(user_id);
+  if (it == users_.end()) return std::optional<json::Json>{};
+  return std::optional<json::Json>{it->second};
+}
+
+#undef CVV_STORE_FAIL_CHECK
+
+void InMemorySessionStore::set_user_permissions(std::string user_id, json::Json permissions) {
+  std::lock_guard l(m_);
+  users_.insert_or_assign(std::move(user_id), std::move(permissions));
+}
+
+void InMemorySessionStore::fail_with(std::optional<std::string> error) {
+  std::lock_guard l(m_);
+  fail_ = std::move(error);
+}
+
+std::map<std::string, std::string> InMemorySessionStore::snapshot() const {
+  std::lock_guard l(m_);
+  return {values_.begin(), values_.end()};
+}
+
+std::shared_ptr<SessionStore> session_store() {
+  std::lock_guard l(g_store_m);
+  if (!g_store) g_store = std::make_shared<InMemorySessionStore>();
+  return g_store;
+}
+
+void set_session_store(std::shared_ptr<SessionStore> store) {
+  std::lock_guard l(g_store_m);
+  g_store = std::move(store);
+}
+
+const std::vector<std::string>& session_keys() {
+  static const std::vector<std::string> k{"access_token", "refresh_token", "current_user_id", "current_username"};
+  return k;
+}
+
+}  // namespace cvv::token_manager

@@ -1,0 +1,63 @@
+// Every access of the session to the local `settings` table (and the signed-in user's local
+// `users` row), behind one interface so that the session does not depend on how the store is
+// built. Values are stored as given: token values arrive here already protected.
+#pragma once
+
+#include "support/json.hpp"
+
+#include <expected>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cvv::token_manager {
+
+class SessionStore {
+ public:
+  virtual ~SessionStore() = default;
+  // The value of a key: nothing when there is no row or the value is not text.
+  virtual std::expected<std::optional<std::string>, std::string> read(std::string_view key) = 0;
+  // Insert or update one key; `writer` is the user id recorded as creator / updater.
+  virtual std::expected<void, std::string> upsert(std::string_view key, std::string_view value,
+                                                  std::string_view writer) = 0;
+  virtual std::expected<void, std::string> remove(const std::vector<std::string>& keys) = 0;
+  // How many of the keys have a row.
+  virtual std::expected<long long, std::string> count(const std::vector<std::string>& keys) = 0;
+  // The `permissions` member of the live local `users` row of that id (text or list), or nothing.
+  virtual std::expected<std::optional<json::Json>, std::string> user_permissions(std::string_view user_id) = 0;
+};
+
+// Process memory only: tests, and the program until the database-backed store is installed.
+class InMemorySessionStore final : public SessionStore {
+ public:
+  std::expected<std::optional<std::string>, std::string> read(std::string_view key) override;
+  std::expected<void, std::string> upsert(std::string_view key, std::string_view value,
+                                          std::string_view writer) override;
+  std::expected<void, std::string> remove(const std::vector<std::string>& keys) override;
+  std::expected<long long, std::string> count(const std::vector<std::string>& keys) override;
+  std::expected<std::optional<json::Json>, std::string> user_permissions(std::string_view user_id) override;
+
+  // Test controls.
+  void set_user_permissions(std::string user_id, json::Json permissions);
+  void fail_with(std::optional<std::string> error);  // every call fails with this text
+  std::map<std::string, std::string> snapshot() const;
+
+ private:
+  mutable std::mutex m_;
+  std::map<std::string, std::string, std::less<>> values_;
+  std::map<std::string, json::Json, std::less<>> users_;
+  std::optional<std::string> fail_;
+};
+
+// The process-wide store the session uses.
+std::shared_ptr<SessionStore> session_store();
+void set_session_store(std::shared_ptr<SessionStore> store);
+
+// The keys of a signed-in session.
+const std::vector<std::string>& session_keys();
+
+}  // namespace cvv::token_manager

@@ -1,0 +1,353 @@
+#include "infrastructure/token_manager/token_manager.hpp"
+
+#include "infrastructure/env/env.hpp"
+#include "infrastructure/network_service/network_service.hpp"
+#include "infrastructure/token_manager/base64url.hpp"
+#include "infrastructure/token_manager/session_store.hpp"
+#include "support/clock.hpp"
+#include "support/log.hpp"
+
+#include <chrono>
+#include <limits>
+
+namespace cvv::token_manager {
+
+namespace {
+
+constexpr log::Logger kLog{"TOKEN-MANAGER"};
+constexpr std::string_view kExpiredMessage = "Your session has expired. Please login again.";
+
+std::mutex g_tm_m;
+std::shared_ptr<TokenManager> g_tm;
+
+std::mutex g_creds_m;
+std::optional<std::pair<std::string, std::string>> g_creds;
+
+std::string writer_id(SessionStore& store) {
+  auto v = store.read("current_user_id");
+  if (v && *v && !(*v)->empty()) return **v;
+  return "system";
+}
+
+bool is_i64(const json::Json& v) {
+  if (v.is_number_integer()) return true;
+  return false;
+}
+
+}  // namespace
+
+TokenManager::TokenManager(Deps deps) : deps_(std::move(deps)) {}
+
+void TokenManager::init(shell::AppHandle app) {
+  std::unique_lock l(handle_m_);
+  app_ = app;
+  if (!protector_) {
+    auto dir = app.host().app_data_dir();
+    if (dir) {
+      auto p = AesGcmProtector::open(*dir / kKeyFileName);
+      if (p) protector_ = std::move(*p);
+      else kLog.err("⚠️ Session key unavailable: {}", p.error());
+    } else {
+      kLog.err("⚠️ Session key unavailable: {}", dir.error());
+    }
+  }
+  kLog.err("✅ Initialized");
+}
+
+void TokenManager::set_protector(std::shared_ptr<DataProtector> protector) {
+  std::unique_lock l(handle_m_);
+  protector_ = std::move(protector);
+}
+
+std::shared_ptr<api::ApiClient> TokenManager::api() const {
+  return deps_.api ? deps_.api() : api::get_api_client();
+}
+std::string TokenManager::base_url() const {
+  return deps_.base_url ? deps_.base_url() : env::get_api_base_url_safe();
+}
+bool TokenManager::online() const { return deps_.is_online ? deps_.is_online() : network_service::is_online(); }
+
+api::HttpResult TokenManager::post_json(const std::string& url, const json::Json& body) {
+  api::HttpRequest r;
+  r.method = "POST";
+  r.url = url;
+  r.headers.emplace_back("Content-Type", "application/json");
+  r.body = body.dump();
+  auto t = deps_.transport ? deps_.transport : api::default_transport();
+  return t->send(r);
+}
+
+std::pair<bool, std::int64_t> TokenManager::check_token_expiry(std::string_view token) {
+  std::vector<std::string_view> pieces;
+  size_t start = 0;
+  while (true) {
+    size_t dot = token.find('.', start);
+    pieces.push_back(token.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  if (pieces.size() != 3) {
+    kLog.err("Invalid JWT format");
+    return {true, 0};
+  }
+  auto payload = base64url_decode(pieces[1]);
+  if (!payload) {
+    kLog.err("Failed to decode JWT payload");
+    return {true, 0};
+  }
+  json::Json claims = json::Json::parse(*payload, nullptr, false);
+  if (claims.is_discarded() || !claims.is_object() || !claims.contains("sub") || !claims["sub"].is_string() ||
+      !claims.contains("exp") || !is_i64(claims["exp"]) || !claims.contains("iat") || !is_i64(claims["iat"]) ||
+      (claims["exp"].is_number_unsigned() &&
+       claims["exp"].get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) ||
+      (claims["iat"].is_number_unsigned() &&
+       claims["iat"].get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
+    kLog.err("Failed to parse JWT claims");
+    return {true, 0};
+  }
+  const std::int64_t exp = claims["exp"].get<std::int64_t>();
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(clock().now().time_since_epoch()).count();
+  std::int64_t seconds = 0;
+  if (__builtin_sub_overflow(exp, now, &seconds)) seconds = exp < 0 ? std::numeric_limits<std::int64_t>::min() + 1 : std::numeric_limits<std::int64_t>::max();
+  if (seconds <= 0) {
+    kLog.err("Token expired {} seconds ago", -seconds);
+    return {true, seconds};
+  }
+  if (seconds < 300) kLog.err("Token expires in {} seconds", seconds);
+  return {false, seconds};
+}
+
+TokenResult TokenManager::refresh_token() {
+  std::shared_ptr<std::shared_future<TokenResult>> running;
+  std::promise<TokenResult> mine;
+  {
+    std::lock_guard l(refresh_m_);
+    if (running_) {
+      running = running_;
+    } else {
+      running_ = std::make_shared<std::shared_future<TokenResult>>(mine.get_future().share());
+    }
+  }
+  if (running) {
+    // Wait for the renewal under way and share its outcome instead of starting another.
+    kLog.err("Already refreshing - waiting...");
+    return running->get();
+  }
+  TokenResult result = std::unexpected(std::string("Refresh in progress but no new token"));
+  try {
+    result = do_refresh();
+  } catch (const std::exception& e) {
+    result = std::unexpected(std::string(e.what()));
+  }
+  {
+    std::lock_guard l(refresh_m_);
+    running_.reset();
+  }
+  mine.set_value(result);
+  return result;
+}
+
+TokenResult TokenManager::do_refresh() {
+  if (!is_user_logged_in()) {
+    kLog.err("❌ User not logged in - skipping refresh");
+    return std::unexpected(std::string("User not logged in - please login again"));
+  }
+  if (!online()) {
+    kLog.err("📴 Offline - token refresh ditunda, lanjut mode offline");
+    return std::unexpected(std::string("OFFLINE_MODE: refresh token ditunda (tidak ada koneksi)"));
+  }
+  auto refresh = get_refresh_token();
+  if (refresh) {
+    kLog.err("✅ Refresh token found (length: {} chars)", refresh->size());
+    if (check_token_expiry(*refresh).first) {
+      kLog.err("❌ Refresh token also expired");
+      emit_expired("BOTH_TOKENS_EXPIRED", 401);
+      clear_session();
+      return std::unexpected(std::string("Both tokens expired - please login again"));
+    }
+    const std::string url = base_url() + "/auth/refresh";
+    kLog.err("🔄 POST {} with refreshToken (length: {} chars)", url, refresh->size());
+    ++refresh_requests_;
+    auto res = post_json(url, json::Json{{"refreshToken", *refresh}});
+    if (!res) {
+      kLog.err("❌ Refresh request failed: {}", res.error().message);
+      return std::unexpected("Refresh request failed: " + res.error().message);
+    }
+    const int s = res->status;
+    if (s == 400 || s == 401) {
+      kLog.err("❌ Refresh token invalid/expired ({})", api::full_status(s));
+      kLog.err("Error response: {}", res->body.size() > 300 ? res->body.substr(0, 300) + "…" : res->body);
+      kLog.err("⚠️ Session expired - please login again");
+      emit_expired("REFRESH_TOKEN_EXPIRED", s);
+      return std::unexpected(std::string("SESSION_EXPIRED"));
+    }
+    if (s < 200 || s > 299) {
+      kLog.err("❌ Refresh failed ({}): {}", api::full_status(s), res->body.size() > 300 ? res->body.substr(0, 300) : res->body);
+      return std::unexpected("Refresh failed: " + api::full_status(s));
+    }
+    json::Json body;
+    try {
+      body = json::Json::parse(res->body);
+    } catch (const std::exception& e) {
+      kLog.err("❌ Failed to parse refresh response: {}", e.what());
+      return std::unexpected(std::string("Parse error: ") + e.what());
+    }
+    const json::Json* token = nullptr;
+    if (body.is_object() && body.contains("data") && body["data"].is_object() && body["data"].contains("accessToken") &&
+        body["data"]["accessToken"].is_string())
+      token = &body["data"]["accessToken"];
+    if (!token) return std::unexpected(std::string("No accessToken in response"));
+    std::string access = token->get<std::string>();
+    if (auto saved = save_token("access_token", access); !saved) return std::unexpected(saved.error());
+    api()->set_token(access);
+    kLog.err("✅ Token refreshed successfully! (length: {} chars)", access.size());
+    return access;
+  }
+  if (auto t = try_offline_reauth()) return *t;
+  kLog.err("❌ No refresh token available in SQLite settings");
+  kLog.err("🔍 Checking if refresh_token exists in settings table...");
+  {
+    std::shared_lock l(handle_m_);
+    if (app_) {
+      if (auto n = session_store()->count({"refresh_token"})) {
+        if (*n > 0) kLog.err("⚠️ refresh_token key exists but value is empty or null");
+        else kLog.err("⚠️ refresh_token key not found in settings table");
+      }
+    }
+  }
+  return std::unexpected(std::string("No refresh token - please login again"));
+}
+
+std::optional<std::string> TokenManager::try_offline_reauth() {
+  auto creds = get_offline_reauth_creds();
+  if (!creds) return std::nullopt;
+  kLog.err("🔄 Online kembali - re-login otomatis dari sesi offline...");
+  auto res = post_json(base_url() + "/auth/login", json::Json{{"username", creds->first}, {"password", creds->second}});
+  if (!res) {
+    kLog.err("📴 Re-login otomatis gagal (network): {}", res.error().message);
+    return std::nullopt;
+  }
+  if (res->status < 200 || res->status > 299) {
+    kLog.err("❌ Re-login otomatis ditolak server ({}) - silakan login manual", api::full_status(res->status));
+    clear_offline_reauth_creds();
+    return std::nullopt;
+  }
+  json::Json body = json::Json::parse(res->body, nullptr, false);
+  if (body.is_discarded() || !body.is_object() || !body.contains("data") || !body["data"].is_object()) return std::nullopt;
+  const auto& data = body["data"];
+  if (!data.contains("accessToken") || !data["accessToken"].is_string()) return std::nullopt;
+  std::string access = data["accessToken"].get<std::string>();
+  if (!save_token("access_token", access)) return std::nullopt;
+  if (data.contains("refreshToken") && data["refreshToken"].is_string() &&
+      !data["refreshToken"].get_ref<const std::string&>().empty()) {
+    if (!save_token("refresh_token", data["refreshToken"].get<std::string>())) return std::nullopt;
+  }
+  api()->set_token(access);
+  clear_offline_reauth_creds();
+  kLog.err("✅ Re-login otomatis sukses - sesi offline dipromosikan ke sesi online");
+  return access;
+}
+
+std::expected<std::string, std::string> TokenManager::protect(std::string_view value) {
+  std::shared_lock l(handle_m_);
+  if (!protector_) return std::unexpected(std::string("Session key unavailable"));
+  return protector_->protect(value);
+}
+
+std::expected<void, std::string> TokenManager::save_token(std::string_view key, std::string_view value) {
+  std::shared_lock l(handle_m_);
+  if (!app_) return std::unexpected(std::string("AppHandle not initialized"));
+  if (!protector_) return std::unexpected(std::string("Session key unavailable"));
+  auto sealed = protector_->protect(value);
+  if (!sealed) return std::unexpected(sealed.error());
+  auto store = session_store();
+  auto r = store->upsert(key, *sealed, writer_id(*store));
+  if (!r) return r;
+  kLog.err("✅ {} saved to SQLite", key);
+  return {};
+}
+
+void TokenManager::clear_session() {
+  clear_offline_reauth_creds();
+  std::shared_lock l(handle_m_);
+  if (!app_) return;
+  if (auto r = session_store()->remove(session_keys())) kLog.err("✅ Session cleared");
+  else kLog.err("⚠️ Failed to clear session: {}", r.error());
+  api()->clear_token();
+}
+
+std::optional<std::string> TokenManager::read_token(std::string_view key) {
+  std::shared_lock l(handle_m_);
+  if (!app_) return std::nullopt;
+  auto v = session_store()->read(key);
+  if (!v || !*v) return std::nullopt;
+  if (!(*v)->starts_with(kProtectedPrefix)) return **v;
+  if (!protector_) return std::nullopt;
+  return protector_->unprotect(**v);
+}
+
+std::optional<std::string> TokenManager::get_access_token() { return read_token("access_token"); }
+std::optional<std::string> TokenManager::get_refresh_token() { return read_token("refresh_token"); }
+
+bool TokenManager::is_user_logged_in() {
+  std::shared_lock l(handle_m_);
+  if (!app_) return false;
+  auto v = session_store()->read("current_user_id");
+  return v && *v && !(*v)->empty();
+}
+
+void TokenManager::emit_expired(std::string_view reason, int status) {
+  std::shared_lock l(handle_m_);
+  if (!app_) return;
+  try {
+    app_->host().emit("auth:session-expired",
+                      json::Json{{"reason", reason}, {"message", kExpiredMessage}, {"statusCode", status}});
+    kLog.err("✅ Event 'auth:session-expired' emitted to frontend");
+  } catch (const std::exception& e) {
+    kLog.err("⚠️ Failed to emit event: {}", e.what());
+  }
+}
+
+std::shared_ptr<TokenManager> get_token_manager() {
+  std::lock_guard l(g_tm_m);
+  if (!g_tm) g_tm = std::make_shared<TokenManager>();
+  return g_tm;
+}
+
+void set_token_manager(std::shared_ptr<TokenManager> tm) {
+  std::lock_guard l(g_tm_m);
+  g_tm = std::move(tm);
+}
+
+std::optional<std::pair<std::string, std::string>> get_offline_reauth_creds() {
+  std::lock_guard l(g_creds_m);
+  return g_creds;
+}
+
+void set_offline_reauth_creds(std::string username, std::string password) {
+  std::lock_guard l(g_creds_m);
+  g_creds.emplace(std::move(username), std::move(password));
+}
+
+void clear_offline_reauth_creds() {
+  std::lock_guard l(g_creds_m);
+  if (g_creds) {
+    // Overwrite the password before the memory is released.
+    std::fill(g_creds->second.begin(), g_creds->second.end(), '\0');
+  }
+  g_creds.reset();
+}
+
+bool is_session_expired_error(std::string_view e) {
+  if (e.find("OFFLINE_MODE") != std::string_view::npos) return false;
+  return e.find("SESSION_EXPIRED") != std::string_view::npos || e.find("Both tokens expired") != std::string_view::npos ||
+         e.find("No refresh token") != std::string_view::npos;
+}
+
+std::string command_error(std::string error) {
+  if (is_session_expired_error(error)) return "SESSION_EXPIRED";
+  return error;
+}
+
+}  // namespace cvv::token_manager

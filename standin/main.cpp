@@ -1,0 +1,376 @@
+// The stand-in server: the REST API the program talks to, on one loopback port, for tests and
+// the demo. `--demo` seeds users, `--test-controls` adds /__control for tests, `--port 0` picks a
+// free port; the ready line names the address.
+#include "jwt.hpp"
+#include "store.hpp"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using nlohmann::json;
+
+namespace standin {
+
+namespace {
+
+struct Options {
+  unsigned short port = 8787;
+  std::string db = ":memory:";
+  bool demo = false;
+  bool test_controls = false;
+  long access_ttl = 15 * 60;
+  long refresh_ttl = 7 * 24 * 3600;
+};
+
+struct Fault {
+  std::optional<std::string> path;  // only requests to this path
+  int status = 0;                   // 0: no failure, only the delay
+  std::optional<std::string> body;  // raw body instead of the error envelope
+  long delay_ms = 0;
+};
+
+class Server {
+ public:
+  Server(Options o, std::string secret) : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db) {}
+
+  Store& store() { return store_; }
+
+  http::response<http::string_body> handle(const http::request<http::string_body>& req) {
+    std::string target(req.target());
+    std::string path = target.substr(0, target.find('?'));
+    http::response<http::string_body> res;
+    res.version(req.version());
+    res.keep_alive(req.keep_alive());
+    cors(req, res);
+    if (req.method() == http::verb::options) {
+      res.result(http::status::no_content);
+      res.prepare_payload();
+      return res;
+    }
+    if (opt_.test_controls && path.starts_with("/__control")) return finish(res, control(req, path));
+
+    count(path);
+    if (auto f = take_fault(path)) {
+      if (f->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f->delay_ms));
+      if (f->status > 0) {
+        res.result(static_cast<unsigned>(f->status));
+        if (f->body) {
+          res.set(http::field::content_type, "text/html");
+          res.body() = *f->body;
+        } else {
+          res.set(http::field::content_type, "application/json");
+          res.body() = error_body("TEST_FAULT", "Gangguan uji").dump();
+        }
+        res.prepare_payload();
+        return res;
+      }
+    }
+    return finish(res, route(req, path));
+  }
+
+ private:
+  struct Reply {
+    int status = 200;
+    json body;
+  };
+
+  static json ok(json data) { return {{"success", true}, {"data", std::move(data)}}; }
+  static json error_body(std::string code, std::string message, json details = nullptr) {
+    json e{{"code", std::move(code)}, {"message", std::move(message)}};
+    if (!details.is_null()) e["details"] = std::move(details);
+    return {{"success", false}, {"error", std::move(e)}};
+  }
+
+  http::response<http::string_body> finish(http::response<http::string_body>& res, Reply r) {
+    res.result(static_cast<unsigned>(r.status));
+    res.set(http::field::content_type, "application/json");
+    res.body() = r.body.dump();
+    res.prepare_payload();
+    return std::move(res);
+  }
+
+  // The UI's own origin only: the loopback pages of the program, or origins named in the setting.
+  void cors(const http::request<http::string_body>& req, http::response<http::string_body>& res) {
+    auto it = req.find(http::field::origin);
+    if (it == req.end()) return;
+    std::string origin(it->value());
+    bool allowed = origin.starts_with("http://127.0.0.1:") || origin.starts_with("http://localhost:") ||
+                   origin == "cvv://localhost";
+    if (const char* extra = std::getenv("STANDIN_ALLOWED_ORIGINS")) {
+      std::string list = extra;
+      size_t start = 0;
+      while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        if (list.substr(start, comma - start) == origin) allowed = true;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+    }
+    if (!allowed) return;
+    res.set(http::field::access_control_allow_origin, origin);
+    res.set(http::field::vary, "Origin");
+    res.set(http::field::access_control_allow_headers, "Authorization, Content-Type");
+    res.set(http::field::access_control_allow_methods, "GET, POST, PUT, DELETE, OPTIONS");
+  }
+
+  void count(const std::string& path) {
+    std::lock_guard l(m_);
+    ++counts_[path];
+  }
+
+  std::optional<Fault> take_fault(const std::string& path) {
+    std::lock_guard l(m_);
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+      if (!it->path || *it->path == path) {
+        Fault f = *it;
+        faults_.erase(it);
+        return f;
+      }
+    }
+    return std::nullopt;
+  }
+
+  static long now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  }
+
+  std::string issue(const User& u, const char* typ, long ttl) {
+    long t = now();
+    json claims{{"sub", u.id}, {"username", u.username}, {"typ", typ}, {"iat", t}, {"exp", t + ttl},
+                {"jti", random_hex(12)}, {"gen", generation_.load()}};
+    return jwt_sign(claims, secret_);
+  }
+
+  // The claims of a valid token of that kind.
+  std::optional<json> check(std::string_view token, const char* typ) {
+    auto c = jwt_verify(token, secret_);
+    if (!c) return std::nullopt;
+    if (!(*c)["exp"].is_number_integer() || (*c)["exp"].get<long>() <= now()) return std::nullopt;
+    if (c->value("typ", "") != typ || c->value("gen", -1L) != generation_.load()) return std::nullopt;
+    if (!(*c)["jti"].is_string() || store_.revoked((*c)["jti"].get<std::string>())) return std::nullopt;
+    return c;
+  }
+
+  static std::string bearer(const http::request<http::string_body>& req) {
+    auto it = req.find(http::field::authorization);
+    if (it == req.end()) return {};
+    std::string v(it->value());
+    return v.starts_with("Bearer ") ? v.substr(7) : std::string();
+  }
+
+  std::optional<User> authed(const http::request<http::string_body>& req) {
+    auto c = check(bearer(req), "access");
+    if (!c) return std::nullopt;
+    auto u = store_.user_by_id((*c)["sub"].get<std::string>());
+    if (!u || !u->active) return std::nullopt;
+    return u;
+  }
+
+  Reply route(const http::request<http::string_body>& req, const std::string& path) {
+    const auto m = req.method();
+    if (m == http::verb::get && (path == "/health" || path == "/"))
+      return {200, ok({{"status", "ok"}})};
+    if (m == http::verb::post && path == "/auth/login") return login(req);
+    if (m == http::verb::post && path == "/auth/refresh") return refresh(req);
+    if (m == http::verb::post && path == "/auth/logout") {
+      if (auto c = jwt_verify(bearer(req), secret_); c && (*c)["jti"].is_string())
+        store_.revoke((*c)["jti"].get<std::string>());
+      return {200, ok(nullptr)};
+    }
+    if (m == http::verb::get && path == "/auth/me") {
+      auto u = authed(req);
+      if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
+      return {200, ok(user_json(*u))};
+    }
+    return {404, error_body("NOT_FOUND", "Endpoint tidak ditemukan")};
+  }
+
+  Reply login(const http::request<http::string_body>& req) {
+    json body = json::parse(req.body(), nullptr, false);
+    json details = json::array();
+    for (const char* f : {"username", "password"}) {
+      if (!body.is_object() || !body.contains(f) || !body[f].is_string() || body[f].get<std::string>().empty())
+        details.push_back({{"path", {f}}, {"message", "wajib diisi"}});
+    }
+    if (!details.empty()) return {400, error_body("VALIDATION_ERROR", "Validasi gagal", details)};
+    auto u = store_.user_by_name(body["username"].get<std::string>());
+    if (!u || !bcrypt_check(body["password"].get<std::string>(), u->password_hash))
+      return {401, error_body("INVALID_CREDENTIALS", "Username atau password salah")};
+    if (!u->active) return {403, error_body("USER_INACTIVE", "Akun tidak aktif")};
+    long access_ttl, refresh_ttl;
+    {
+      std::lock_guard l(m_);
+      access_ttl = opt_.access_ttl;
+      refresh_ttl = opt_.refresh_ttl;
+    }
+    return {200, ok({{"accessToken", issue(*u, "access", access_ttl)},
+                     {"refreshToken", issue(*u, "refresh", refresh_ttl)},
+                     {"user", user_json(*u)}})};
+  }
+
+  Reply refresh(const http::request<http::string_body>& req) {
+    json body = json::parse(req.body(), nullptr, false);
+    if (!body.is_object() || !body.contains("refreshToken") || !body["refreshToken"].is_string())
+      return {400, error_body("VALIDATION_ERROR", "refreshToken wajib diisi")};
+    auto c = check(body["refreshToken"].get<std::string>(), "refresh");
+    if (!c) return {401, error_body("INVALID_REFRESH_TOKEN", "Refresh token invalid")};
+    auto u = store_.user_by_id((*c)["sub"].get<std::string>());
+    if (!u || !u->active) return {401, error_body("INVALID_REFRESH_TOKEN", "Refresh token invalid")};
+    long ttl;
+    {
+      std::lock_guard l(m_);
+      ttl = opt_.access_ttl;
+    }
+    return {200, ok({{"accessToken", issue(*u, "access", ttl)}})};
+  }
+
+  Reply control(const http::request<http::string_body>& req, const std::string& path) {
+    if (req.method() == http::verb::get && path == "/__control/counts") {
+      std::lock_guard l(m_);
+      return {200, ok(json(counts_))};
+    }
+    json b = json::parse(req.body(), nullptr, false);
+    if (!b.is_object() || !b.contains("action") || !b["action"].is_string())
+      return {400, error_body("BAD_CONTROL", "action missing")};
+    const std::string a = b["action"];
+    std::lock_guard l(m_);
+    if (a == "fail_next" || a == "delay_next") {
+      Fault f;
+      if (b.contains("path") && b["path"].is_string()) f.path = b["path"].get<std::string>();
+      f.status = a == "fail_next" ? b.value("status", 500) : 0;
+      if (b.contains("body") && b["body"].is_string()) f.body = b["body"].get<std::string>();
+      f.delay_ms = b.value("ms", 0L);
+      int times = b.value("count", 1);
+      for (int i = 0; i < times; ++i) faults_.push_back(f);
+    } else if (a == "expire_tokens") {
+      ++generation_;
+    } else if (a == "set_ttl") {
+      opt_.access_ttl = b.value("access", opt_.access_ttl);
+      opt_.refresh_ttl = b.value("refresh", opt_.refresh_ttl);
+    } else if (a == "reset") {
+      counts_.clear();
+      faults_.clear();
+    } else {
+      return {400, error_body("BAD_CONTROL", "unknown action")};
+    }
+    return {200, ok(nullptr)};
+  }
+
+  Options opt_;
+  std::string secret_;
+  Store store_;
+  std::mutex m_;
+  std::map<std::string, long> counts_;
+  std::vector<Fault> faults_;
+  std::atomic<long> generation_{0};
+};
+
+void serve(Server& server, tcp::socket socket) {
+  beast::error_code ec;
+  beast::flat_buffer buffer;
+  while (true) {
+    http::request_parser<http::string_body> parser;
+    parser.body_limit(8 * 1024 * 1024);
+    http::read(socket, buffer, parser, ec);
+    if (ec) break;
+    auto res = server.handle(parser.get());
+    http::write(socket, res, ec);
+    if (ec || !res.keep_alive()) break;
+  }
+  socket.shutdown(tcp::socket::shutdown_both, ec);
+}
+
+std::string generated_password() {
+  static constexpr char kChars[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  std::string hex = random_hex(12);
+  std::string out;
+  for (size_t i = 0; i < 12; ++i) out.push_back(kChars[std::stoi(hex.substr(i * 2, 2), nullptr, 16) % (sizeof kChars - 1)]);
+  return out;
+}
+
+void seed_demo(Store& s) {
+  const std::vector<std::string> all{
+      "nota:create",   "nota:read",        "nota:update",        "nota:delete",       "nota:approve",
+      "reflas:create", "reflas:read",      "reflas:update",      "reflas:delete",     "kas:read",
+      "kas:allocate",  "kas:ambil-modal",  "kas:edit-realisasi", "kas:edit-history",  "kas:settings-modal",
+      "user:manage",   "report:read",      "master:manage",      "pajak:manage",      "berita-acara:manage"};
+  s.add_role("owner", all);
+  s.add_role("admin", {"nota:create", "nota:read", "nota:update", "nota:approve", "reflas:create", "reflas:read",
+                       "reflas:update", "kas:read", "kas:allocate", "report:read", "master:manage"});
+  s.add_role("staff", {"nota:create", "nota:read", "reflas:create", "reflas:read", "kas:read"});
+  std::string password;
+  if (const char* p = std::getenv("STANDIN_DEMO_PASSWORD"); p && *p) password = p;
+  else password = generated_password();
+  const std::tuple<const char*, const char*, const char*> users[] = {
+      {"owner", "Pemilik Usaha", "owner"}, {"admin", "Admin Kantor", "admin"}, {"staff", "Staf Timbangan", "staff"}};
+  for (const auto& [name, nama, role] : users) {
+    s.add_user(name, nama, password, {role});
+    std::cout << fmt::format("[STANDIN] 👤 demo login: {} / {} (role {})", name, password, role) << std::endl;
+  }
+}
+
+}  // namespace
+}  // namespace standin
+
+int main(int argc, char** argv) {
+  standin::Options opt;
+  auto need = [&](int& i) -> std::string {
+    if (i + 1 >= argc) {
+      std::cerr << "[STANDIN] missing value for " << argv[i] << "\n";
+      std::exit(2);
+    }
+    return argv[++i];
+  };
+  try {
+    for (int i = 1; i < argc; ++i) {
+      std::string a = argv[i];
+      if (a == "--port") opt.port = static_cast<unsigned short>(std::stoul(need(i)));
+      else if (a == "--db") opt.db = need(i);
+      else if (a == "--demo") opt.demo = true;
+      else if (a == "--test-controls") opt.test_controls = true;
+      else if (a == "--access-ttl") opt.access_ttl = std::stol(need(i));
+      else if (a == "--refresh-ttl") opt.refresh_ttl = std::stol(need(i));
+      else {
+        std::cerr << "usage: cv_varlo_standin [--port N] [--db FILE] [--demo] [--test-controls] "
+                     "[--access-ttl S] [--refresh-ttl S]\n";
+        return 2;
+      }
+    }
+    // The signing key is a setting; without one each run makes its own.
+    std::string secret;
+    if (const char* s = std::getenv("STANDIN_JWT_SECRET"); s && *s) secret = s;
+    else secret = standin::random_hex(32);
+
+    standin::Server server(opt, secret);
+    if (opt.demo) standin::seed_demo(server.store());
+
+    asio::io_context io;
+    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), opt.port));
+    std::cout << fmt::format("[STANDIN] ✅ http://127.0.0.1:{}", acceptor.local_endpoint().port()) << std::endl;
+    while (true) {
+      tcp::socket socket(io);
+      acceptor.accept(socket);
+      std::thread([&server, s = std::move(socket)]() mutable { standin::serve(server, std::move(s)); }).detach();
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "[STANDIN] ❌ " << e.what() << "\n";
+    return 1;
+  }
+}

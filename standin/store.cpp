@@ -1,0 +1,157 @@
+#include "store.hpp"
+
+#include "jwt.hpp"
+
+#include <crypt.h>
+#include <openssl/crypto.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace standin {
+
+namespace {
+
+struct Stmt {
+  sqlite3_stmt* s = nullptr;
+  Stmt(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+  }
+  ~Stmt() { sqlite3_finalize(s); }
+  Stmt& bind(int i, const std::string& v) {
+    sqlite3_bind_text(s, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  bool step() {
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(s)));
+  }
+  std::string text(int i) {
+    auto p = sqlite3_column_text(s, i);
+    return p ? reinterpret_cast<const char*>(p) : "";
+  }
+};
+
+}  // namespace
+
+Store::Store(const std::string& path) {
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("cannot open the data file");
+  exec("PRAGMA foreign_keys = ON");
+  exec(R"(
+    CREATE TABLE IF NOT EXISTS roles (id TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE);
+    CREATE TABLE IF NOT EXISTS role_permissions (role_id TEXT NOT NULL REFERENCES roles(id), permission TEXT NOT NULL,
+                                                 PRIMARY KEY (role_id, permission));
+    CREATE TABLE IF NOT EXISTS users (id TEXT PRIMARY KEY, username TEXT NOT NULL UNIQUE COLLATE NOCASE,
+                                      nama TEXT NOT NULL, password_hash TEXT NOT NULL, is_active INTEGER NOT NULL DEFAULT 1);
+    CREATE TABLE IF NOT EXISTS user_roles (user_id TEXT NOT NULL REFERENCES users(id), role_id TEXT NOT NULL REFERENCES roles(id),
+                                           PRIMARY KEY (user_id, role_id));
+    CREATE TABLE IF NOT EXISTS revoked_tokens (jti TEXT PRIMARY KEY);
+  )");
+}
+
+Store::~Store() { sqlite3_close(db_); }
+
+void Store::exec(const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string e = err ? err : "sqlite error";
+    sqlite3_free(err);
+    throw std::runtime_error(e);
+  }
+}
+
+void Store::add_role(const std::string& name, const std::vector<std::string>& permissions) {
+  std::lock_guard l(m_);
+  std::string id = random_hex(16);
+  Stmt(db_, "INSERT INTO roles (id, name) VALUES (?, ?) ON CONFLICT(name) DO NOTHING").bind(1, id).bind(2, name).step();
+  Stmt q(db_, "SELECT id FROM roles WHERE name = ?");
+  q.bind(1, name);
+  q.step();
+  id = q.text(0);
+  for (const auto& p : permissions)
+    Stmt(db_, "INSERT OR IGNORE INTO role_permissions (role_id, permission) VALUES (?, ?)").bind(1, id).bind(2, p).step();
+}
+
+void Store::add_user(const std::string& username, const std::string& nama, const std::string& password,
+                     const std::vector<std::string>& roles) {
+  std::string hash = bcrypt_hash(password);
+  std::lock_guard l(m_);
+  std::string id;
+  {
+    Stmt q(db_, "SELECT id FROM users WHERE username = ?");
+    q.bind(1, username);
+    id = q.step() ? q.text(0) : random_hex(4) + "-" + random_hex(2) + "-4" + random_hex(2).substr(1) + "-a" +
+                                    random_hex(2).substr(1) + "-" + random_hex(6);
+  }
+  Stmt(db_,
+       "INSERT INTO users (id, username, nama, password_hash) VALUES (?, ?, ?, ?) "
+       "ON CONFLICT(username) DO UPDATE SET nama = excluded.nama, password_hash = excluded.password_hash")
+      .bind(1, id).bind(2, username).bind(3, nama).bind(4, hash).step();
+  for (const auto& r : roles)
+    Stmt(db_, "INSERT OR IGNORE INTO user_roles (user_id, role_id) SELECT ?, id FROM roles WHERE name = ?")
+        .bind(1, id).bind(2, r).step();
+}
+
+std::optional<User> Store::load(const char* where, const std::string& value) {
+  std::lock_guard l(m_);
+  std::string sql = std::string("SELECT id, username, nama, password_hash, is_active FROM users WHERE ") + where;
+  Stmt q(db_, sql.c_str());
+  q.bind(1, value);
+  if (!q.step()) return std::nullopt;
+  User u{q.text(0), q.text(1), q.text(2), q.text(3), sqlite3_column_int(q.s, 4) != 0, {}, {}};
+  Stmt r(db_, "SELECT r.name FROM roles r JOIN user_roles ur ON ur.role_id = r.id WHERE ur.user_id = ? ORDER BY r.name");
+  r.bind(1, u.id);
+  while (r.step()) u.roles.push_back(r.text(0));
+  Stmt p(db_,
+         "SELECT DISTINCT rp.permission FROM role_permissions rp JOIN user_roles ur ON ur.role_id = rp.role_id "
+         "WHERE ur.user_id = ? ORDER BY rp.permission");
+  p.bind(1, u.id);
+  while (p.step()) u.permissions.push_back(p.text(0));
+  return u;
+}
+
+std::optional<User> Store::user_by_name(const std::string& username) { return load("username = ?", username); }
+std::optional<User> Store::user_by_id(const std::string& id) { return load("id = ?", id); }
+
+void Store::revoke(const std::string& jti) {
+  std::lock_guard l(m_);
+  Stmt(db_, "INSERT OR IGNORE INTO revoked_tokens (jti) VALUES (?)").bind(1, jti).step();
+}
+
+bool Store::revoked(const std::string& jti) {
+  std::lock_guard l(m_);
+  Stmt q(db_, "SELECT 1 FROM revoked_tokens WHERE jti = ?");
+  q.bind(1, jti);
+  return q.step();
+}
+
+std::string bcrypt_hash(const std::string& password) {
+  char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+  if (!crypt_gensalt_rn("$2b$", 10, nullptr, 0, salt, sizeof salt)) throw std::runtime_error("no bcrypt salt");
+  auto data = std::make_unique<crypt_data>();
+  const char* out = crypt_rn(password.c_str(), salt, data.get(), sizeof(crypt_data));
+  if (!out || out[0] == '*') throw std::runtime_error("bcrypt failed");
+  return out;
+}
+
+bool bcrypt_check(const std::string& password, const std::string& hash) {
+  auto data = std::make_unique<crypt_data>();
+  const char* out = crypt_rn(password.c_str(), hash.c_str(), data.get(), sizeof(crypt_data));
+  if (!out || out[0] == '*' || std::strlen(out) != hash.size()) return false;
+  return CRYPTO_memcmp(out, hash.data(), hash.size()) == 0;
+}
+
+nlohmann::json user_json(const User& u) {
+  return {{"id", u.id},
+          {"username", u.username},
+          {"nama", u.nama},
+          {"roles", u.roles},
+          {"permissions", u.permissions},
+          {"isActive", u.active},
+          {"_embed", {{"roles", u.roles}, {"permissions", u.permissions}}}};
+}
+
+}  // namespace standin

@@ -1,0 +1,87 @@
+// Starts the stand-in server on a free loopback port for one test suite and stops it after.
+#pragma once
+
+#include "infrastructure/api/transport.hpp"
+#include "support/json.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace cvv::test {
+
+class Standin {
+ public:
+  static constexpr const char* kPassword = "Sandi-Uji-77";
+
+  explicit Standin(std::vector<std::string> extra = {}) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      setenv("STANDIN_DEMO_PASSWORD", kPassword, 1);
+      std::vector<std::string> args{CVV_STANDIN_PATH, "--port", "0", "--demo", "--test-controls"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    out_ = fdopen(fds[0], "r");
+    char line[512];
+    const std::string marker = "[STANDIN] ✅ http://127.0.0.1:";
+    while (out_ && fgets(line, sizeof line, out_)) {
+      std::string l(line);
+      if (auto p = l.find(marker); p != std::string::npos) {
+        url_ = "http://127.0.0.1:" + l.substr(p + marker.size(), l.find_first_of("\r\n", p) - p - marker.size());
+        break;
+      }
+    }
+  }
+  ~Standin() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_) fclose(out_);
+  }
+  Standin(const Standin&) = delete;
+  Standin& operator=(const Standin&) = delete;
+
+  const std::string& url() const { return url_; }
+
+  // The control's answer; null when it was refused.
+  json::Json control(const json::Json& body) {
+    api::HttpRequest r;
+    r.method = "POST";
+    r.url = url_ + "/__control";
+    r.body = body.dump();
+    auto res = api::make_curl_transport()->send(r);
+    if (!res || res->status != 200) return json::Json();
+    return json::Json::parse(res->body, nullptr, false);
+  }
+
+  long count(const std::string& path) {
+    api::HttpRequest r;
+    r.url = url_ + "/__control/counts";
+    auto res = api::make_curl_transport()->send(r);
+    if (!res) return -1;
+    auto j = json::Json::parse(res->body);
+    return j["data"].value(path, 0L);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+  std::string url_;
+};
+
+}  // namespace cvv::test

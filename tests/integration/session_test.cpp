@@ -1,0 +1,292 @@
+// The session against the stand-in server over loopback, with the settings in a real SQLite file.
+#include "helpers/dispatch.hpp"
+#include "helpers/sqlite_session_store.hpp"
+#include "helpers/standin.hpp"
+#include "helpers/test_host.hpp"
+#include "infrastructure/api/client.hpp"
+#include "infrastructure/env/env.hpp"
+#include "infrastructure/network_service/network_service.hpp"
+#include "infrastructure/permission_helpers/permission_helpers.hpp"
+#include "infrastructure/token_manager/base64url.hpp"
+#include "infrastructure/token_manager/session_store.hpp"
+#include "infrastructure/token_manager/token_manager.hpp"
+#include "interface/commands/auth.hpp"
+#include "support/clock.hpp"
+#include "support/runtime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <sstream>
+
+using namespace cvv;
+namespace tokens = token_manager;
+
+namespace {
+
+// The process transport, which can make the server unreachable (a closed local port).
+class SwitchableTransport final : public api::Transport {
+ public:
+  explicit SwitchableTransport(std::string base) : base_(std::move(base)), real_(api::make_curl_transport()) {}
+  api::HttpResult send(const api::HttpRequest& r) override {
+    if (down_ && r.url.starts_with(base_)) {
+      api::HttpRequest copy = r;
+      copy.url = "http://127.0.0.1:1" + r.url.substr(base_.size());
+      return real_->send(copy);
+    }
+    return real_->send(r);
+  }
+  std::atomic<bool> down_{false};
+
+ private:
+  std::string base_;
+  std::shared_ptr<api::Transport> real_;
+};
+
+std::string file_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class Session : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new test::Standin();
+    ASSERT_FALSE(server_->url().empty()) << "stand-in did not start";
+    env::init_env_with(env::EnvConfig{server_->url(), std::nullopt});
+    ASSERT_EQ(env::get_api_base_url_safe(), server_->url()) << "configuration set elsewhere";
+    transport_ = std::make_shared<SwitchableTransport>(server_->url());
+    api::set_default_transport(transport_);
+  }
+  static void TearDownTestSuite() {
+    api::set_default_transport(nullptr);
+    delete server_;
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
+    transport_->down_ = false;
+    store_ = std::make_shared<test::SqliteSessionStore>(dir_.path() / "cv_varlo_local.db");
+    tokens::set_session_store(store_);
+    network_ = std::make_shared<network_service::NetworkService>(server_->url());
+    network_service::set_network_service(network_);
+    api::set_api_client(std::make_shared<api::ApiClient>(server_->url()));
+    tm_ = std::make_shared<tokens::TokenManager>();
+    tokens::set_token_manager(tm_);
+    tm_->init(host_.handle());
+    tokens::clear_offline_reauth_creds();
+  }
+  void TearDown() override {
+    tokens::set_session_store(nullptr);
+    tokens::set_token_manager(nullptr);
+    api::set_api_client(nullptr);
+    network_service::set_network_service(nullptr);
+  }
+
+  test::Answer call(const std::string& name, const std::string& args = "{}") {
+    return test::call(dispatcher_, name, args, host_.handle());
+  }
+  test::Answer login(const std::string& user, const std::string& password = test::Standin::kPassword) {
+    return call("login", json::Json{{"username", user}, {"password", password}}.dump());
+  }
+  std::optional<std::string> raw(const std::string& key) { return *store_->read(key); }
+  void go_down() { transport_->down_ = true; }
+
+  static test::Standin* server_;
+  static std::shared_ptr<SwitchableTransport> transport_;
+  test::TempDir dir_;
+  test::TestHost host_{dir_.path()};
+  std::shared_ptr<test::SqliteSessionStore> store_;
+  std::shared_ptr<network_service::NetworkService> network_;
+  std::shared_ptr<tokens::TokenManager> tm_;
+  commands::Dispatcher dispatcher_{runtime()};
+};
+
+test::Standin* Session::server_ = nullptr;
+std::shared_ptr<SwitchableTransport> Session::transport_;
+
+TEST_F(Session, OnlineLoginStoresTheSessionProtected) {
+  auto a = login("  Owner ");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_FALSE(a.value.contains("refreshToken"));
+  const std::string access = a.value["accessToken"];
+  EXPECT_EQ(a.value["user"]["username"], "owner");
+  EXPECT_EQ(raw("offline_username"), "owner");
+  EXPECT_TRUE(raw("offline_password_hash")->starts_with("$2b$10$"));
+  EXPECT_EQ(raw("current_user_id"), a.value["user"]["id"].get<std::string>());
+  EXPECT_TRUE(raw("access_token")->starts_with("cvvp1:"));
+  EXPECT_TRUE(raw("refresh_token")->starts_with("cvvp1:"));
+  EXPECT_EQ(tm_->get_access_token(), access);
+  EXPECT_EQ(api::get_api_client()->get_token(), access);
+
+  auto refresh = tm_->get_refresh_token();
+  ASSERT_TRUE(refresh);
+  const std::string disk = file_bytes(dir_.path() / "cv_varlo_local.db");
+  ASSERT_FALSE(disk.empty());
+  EXPECT_EQ(disk.find(access.substr(access.rfind('.'))), std::string::npos);
+  EXPECT_EQ(disk.find(refresh->substr(refresh->rfind('.'))), std::string::npos);
+  EXPECT_EQ(disk.find("eyJ"), std::string::npos);
+
+  auto stored = call("get_stored_access_token");
+  EXPECT_EQ(stored.value, access);
+  auto me = call("get_me", R"({"token":"x"})");
+  ASSERT_TRUE(me.ok) << me.error;
+  EXPECT_EQ(me.value["username"], "owner");
+  auto check = call("check_session_on_startup");
+  EXPECT_EQ(check.value["isValid"], true);
+  EXPECT_GT(check.value["secondsUntilExpiry"].get<long>(), 800);
+}
+
+TEST_F(Session, LoginRefusalsStoreNothing) {
+  EXPECT_EQ(login("   ", "").error, "Username is required");
+  EXPECT_EQ(login("owner", "  ").error, "Password is required");
+  EXPECT_EQ(login("owner", "salah").error, "Username atau password salah");
+  server_->control({{"action", "fail_next"}, {"path", "/auth/login"}, {"status", 502}, {"body", "<html>bad</html>"}});
+  EXPECT_EQ(login("owner").error, "Login failed: 502 Bad Gateway - <html>bad</html>");
+  EXPECT_EQ(*store_->count({"access_token", "offline_username", "current_user_id"}), 0);
+}
+
+TEST_F(Session, OfflineLoginAndPromotionWhenTheServerIsBack) {
+  go_down();
+  EXPECT_EQ(login("owner").error,
+            "NETWORK_ERROR: Server tidak dapat dijangkau. Periksa koneksi internet dan pastikan API server berjalan di " +
+                server_->url() + "/auth/login. (Login offline belum tersedia — login online minimal sekali di perangkat ini.)");
+  transport_->down_ = false;
+  ASSERT_TRUE(login("owner").ok);
+  go_down();
+  EXPECT_EQ(login("admin").error,
+            "Mode offline: hanya akun terakhir (owner) yang bisa login di perangkat ini. Akun lain butuh koneksi ke server.");
+  EXPECT_EQ(login("owner", "salah").error, "Password salah");
+  auto a = login("  OWNER ");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value["offline"], true);
+  EXPECT_EQ(a.value["accessToken"], "OFFLINE");
+  EXPECT_EQ(a.value["refreshToken"], "");
+  EXPECT_EQ(raw("access_token"), "OFFLINE");
+  EXPECT_FALSE(raw("refresh_token"));  // the old one would end the session on reconnection
+  EXPECT_EQ(call("check_session_on_startup").value, (json::Json{{"isValid", true}, {"offline", true}}));
+
+  // Offline, a renewal is deferred and changes nothing.
+  EXPECT_EQ(tm_->refresh_token().error(), "OFFLINE_MODE: refresh token ditunda (tidak ada koneksi)");
+  EXPECT_TRUE(host_.events().empty());
+
+  transport_->down_ = false;
+  network_->check_and_update();
+  auto t = tm_->refresh_token();
+  ASSERT_TRUE(t) << t.error();
+  EXPECT_EQ(tm_->get_access_token(), *t);
+  EXPECT_TRUE(tm_->get_refresh_token());
+  EXPECT_FALSE(tokens::get_offline_reauth_creds());
+  EXPECT_EQ(api::get_api_client()->get_token(), *t);
+}
+
+TEST_F(Session, ConcurrentCallersShareOneRefreshAndTheRequestIsSentAgain) {
+  ASSERT_TRUE(login("staff").ok);
+  network_->check_and_update();
+  api::get_api_client()->set_token("rusak");  // the server refuses this one
+  // The renewal is held up so that the second caller's 401 arrives while it runs.
+  server_->control({{"action", "delay_next"}, {"path", "/auth/refresh"}, {"ms", 300}});
+  auto first = std::async(std::launch::async, [] { return api::get_api_client()->get("/auth/me"); });
+  auto second = std::async(std::launch::async, [] { return api::get_api_client()->get("/auth/me"); });
+  auto a = first.get();
+  auto b = second.get();
+  ASSERT_TRUE(a) << a.error();
+  ASSERT_TRUE(b) << b.error();
+  EXPECT_EQ((*a->data)["username"], "staff");
+  EXPECT_EQ(server_->count("/auth/refresh"), 1);
+  EXPECT_EQ(server_->count("/auth/me"), 4);
+  EXPECT_EQ(tm_->refresh_requests(), 1u);
+}
+
+TEST_F(Session, ExpiryReasons) {
+  ASSERT_TRUE(login("admin").ok);
+  network_->check_and_update();
+
+  server_->control({{"action", "fail_next"}, {"path", "/auth/refresh"}, {"status", 503}});
+  EXPECT_EQ(tm_->refresh_token().error(), "Refresh failed: 503 Service Unavailable");
+  EXPECT_TRUE(host_.events().empty() || host_.events().back().first != "auth:session-expired");
+
+  server_->control({{"action", "fail_next"}, {"path", "/auth/refresh"}, {"status", 400}});
+  EXPECT_EQ(tm_->refresh_token().error(), "SESSION_EXPIRED");
+  auto ev = host_.events().back();
+  EXPECT_EQ(ev.first, "auth:session-expired");
+  EXPECT_EQ(ev.second, (json::Json{{"reason", "REFRESH_TOKEN_EXPIRED"},
+                                   {"message", "Your session has expired. Please login again."},
+                                   {"statusCode", 400}}));
+  EXPECT_EQ(*store_->count(tokens::session_keys()), 4);
+
+  // A stored refresh token that is past its expiry ends the session here.
+  const std::string expired = "eyJhbGciOiJIUzI1NiJ9." +
+                              tokens::base64url_encode(R"({"sub":"u","iat":1000,"exp":1001})") + ".x";
+  ASSERT_TRUE(tm_->save_token("refresh_token", expired));
+  EXPECT_EQ(tm_->refresh_token().error(), "Both tokens expired - please login again");
+  EXPECT_EQ(host_.events().back().second["reason"], "BOTH_TOKENS_EXPIRED");
+  EXPECT_EQ(*store_->count(tokens::session_keys()), 0);
+  EXPECT_FALSE(api::get_api_client()->get_token());
+  EXPECT_EQ(tm_->refresh_token().error(), "User not logged in - please login again");
+}
+
+TEST_F(Session, LogoutEndsTheSessionOnBothSides) {
+  ASSERT_TRUE(login("owner").ok);
+  const std::string refresh = *tm_->get_refresh_token();
+  go_down();
+  EXPECT_TRUE(call("logout", "{}").error.starts_with("Network error: "));
+  EXPECT_TRUE(raw("access_token"));
+  transport_->down_ = false;
+  auto out = call("logout", "{}");
+  ASSERT_TRUE(out.ok) << out.error;
+  EXPECT_EQ(*store_->count(tokens::session_keys()), 0);
+  EXPECT_EQ(raw("offline_username"), "owner");
+  EXPECT_FALSE(api::get_api_client()->get_token());
+  // The server no longer accepts the ended session's refresh token.
+  api::HttpRequest r;
+  r.method = "POST";
+  r.url = server_->url() + "/auth/refresh";
+  r.body = json::Json{{"refreshToken", refresh}}.dump();
+  EXPECT_EQ(api::make_curl_transport()->send(r)->status, 401);
+  EXPECT_EQ(call("check_session_on_startup").value["reason"], "NOT_LOGGED_IN");
+  EXPECT_TRUE(call("clear_session_manual").ok);
+}
+
+TEST_F(Session, PermissionAsksTheServerFirstAndLocalDataOnlyWhenUnreachable) {
+  auto app = host_.handle();
+  EXPECT_EQ(permission_helpers::require_permission(app, "nota:create").error(), "User not logged in");
+  ASSERT_TRUE(login("staff").ok);
+  network_->check_and_update();
+  EXPECT_TRUE(permission_helpers::require_permission(app, "nota:create"));
+  EXPECT_EQ(permission_helpers::require_permission(app, "user:manage").error(),
+            "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: user:manage");
+  EXPECT_FALSE(permission_helpers::require_permission(app, "Nota:create"));
+  go_down();
+  EXPECT_TRUE(permission_helpers::require_permission(app, "reflas:create"));  // offline_user_json
+  EXPECT_FALSE(permission_helpers::require_permission(app, "kas:allocate"));
+}
+
+TEST_F(Session, NetworkMonitorReportsChangesAndReusesAnswers) {
+  ManualClock clk(std::chrono::system_clock::now());
+  set_clock(&clk);
+  auto ns = std::make_shared<network_service::NetworkService>(server_->url());
+  ns->init(host_.handle());
+  ASSERT_FALSE(host_.events().empty());
+  EXPECT_EQ(host_.events().back().second["isOnline"], true);
+  const long probes = server_->count("/health");
+  clk.advance(std::chrono::seconds(4));
+  EXPECT_TRUE(ns->is_online());
+  EXPECT_EQ(server_->count("/health"), probes);
+  clk.advance(std::chrono::seconds(1));
+  server_->control({{"action", "fail_next"}, {"path", "/health"}, {"status", 503}});
+  EXPECT_FALSE(ns->is_online());
+  EXPECT_EQ(server_->count("/health"), probes + 1);
+  EXPECT_EQ(server_->count("/"), 0);
+  EXPECT_EQ(host_.events().back().second["isOnline"], false);
+  auto status = call("get_network_status").value;
+  EXPECT_EQ(status["apiUrl"], server_->url());
+  EXPECT_TRUE(status["lastChecked"].is_number_unsigned());
+  EXPECT_TRUE(call("check_online_status", R"({"apiUrl":"http://198.51.100.1"})").value.get<bool>());
+  set_clock(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+#include "helpers/fake_transport.hpp"
+#include "helpers/test_host.hpp"
+#include "infrastructure/api/client.hpp"
+#include "infrastructure/api/endpoints.hpp"
+#include "infrastructure/network_service/network_service.hpp"
+#include "infrastructure/token_manager/bcrypt.hpp"
+#include "infrastructure/token_manager/base64url.hpp"
+#include "infrastructure/token_manager/data_protector.hpp"
+#include "infrastructure/token_manager/token_manager.hpp"
+#include "support/clock.hpp"
+#include "support/log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace cvv;
+using api::HttpResponse;
+using api::TransportError;
+using api::TransportFailure;
+
+namespace {
+
+std::shared_ptr<test::FakeTransport> fake() { return std::make_shared<test::FakeTransport>(); }
+
+TEST(RestClient, AnswersTheErrorTable) {
+  struct Case {
+    int status;
+    std::string body;
+    std::string expected;  // "" = success
+  };
+  const Case cases[] = {
+      {200, R"({"success":true})", ""},
+      {400, R"({"success":true,"data":1})", ""},
+      {200, R"({"success":false})", "Unknown error"},
+      {404, R"({"success":false,"error":{"code":"X","message":"Tidak ada"}})", "Tidak ada"},
+      {200, R"({"success":false,"error":{"code":"X","message":"Tidak ada"}})", "Tidak ada"},
+      {500, "<html>oops</html>", "API error (500): Internal Server Error"},
+      {403, R"({"nope":1})", "API error (403): Forbidden"},
+      {599, "x", "API error (599): Unknown"},
+      {502, R"({"error":{"message":"Gateway mati"}})", "Gateway mati"},
+      {200, "not json", "Failed to parse response (200 OK): Invalid JSON format"},
+      {204, "", "Failed to parse response (204 No Content): Invalid JSON format"},
+      {422, R"({"success":false,"error":{"message":"m"}})", "m"},
+      {200, R"({"success":false,"error":{"message":"m"}})", "Failed to parse response (200 OK): Invalid JSON format"},
+      {299, "x", "Failed to parse response (299 <unknown status code>): Invalid JSON format"},
+  };
+  for (const auto& c : cases) {
+    auto t = fake();
+    t->push(c.status, c.body);
+    api::ApiClient client("http://srv", t, [] { return std::expected<std::string, std::string>("n"); });
+    auto r = client.get("/x");
+    if (c.expected.empty()) {
+      EXPECT_TRUE(r.has_value()) << c.status << " " << c.body;
+    } else {
+      ASSERT_FALSE(r.has_value()) << c.status << " " << c.body;
+      EXPECT_EQ(r.error(), c.expected);
+    }
+  }
+}
+
+TEST(RestClient, TransportFailuresAndHeaders) {
+  auto t = fake();
+  api::ApiClient client("http://srv/", t);
+  t->push(std::unexpected(TransportError{TransportFailure::Timeout, "operation timeout"}));
+  EXPECT_EQ(client.get("/a").error(), "Request timeout");
+  t->push(std::unexpected(TransportError{TransportFailure::Connect, "failed to connect"}));
+  EXPECT_EQ(client.get("/a").error(), "Connection failed - server unreachable");
+  t->push(std::unexpected(TransportError{TransportFailure::Other, "error sending request: tls"}));
+  EXPECT_EQ(client.get("/a").error(), "Network error: error sending request: tls");
+  t->push(200, R"({"success":true})");
+  client.set_token("");
+  ASSERT_TRUE(client.post("/b", json::Json{{"z", 1}, {"a", 2}}));
+  auto sent = t->sent();
+  EXPECT_EQ(sent[0].url, "http://srv//a");
+  EXPECT_TRUE(sent[0].headers.empty());
+  EXPECT_EQ(sent[3].body, R"({"a":2,"z":1})");
+  EXPECT_EQ(sent[3].headers[0], (std::pair<std::string, std::string>{"Authorization", "Bearer "}));
+  EXPECT_EQ(sent[3].timeout, std::chrono::seconds(30));
+}
+
+TEST(RestClient, RenewsOnceAfter401AndSendsAgain) {
+  auto t = fake();
+  int renewals = 0;
+  api::ApiClient client("http://srv", t, [&] {
+    ++renewals;
+    return std::expected<std::string, std::string>("fresh");
+  });
+  client.set_token("old");
+  t->push(401, "ignored");
+  t->push(200, R"({"success":true,"data":{"ok":1}})");
+  auto r = client.post("/nota", json::Json{{"a", 1}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r->data)["ok"], 1);
+  auto sent = t->sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].headers[0].second, "Bearer fresh");
+  EXPECT_EQ(sent[1].body, sent[0].body);
+  EXPECT_EQ(client.get_token(), "fresh");
+
+  t->push(401, "");
+  t->push(401, "");
+  EXPECT_EQ(client.get("/x").error(), "Token expired (refreshed - please retry)");
+  EXPECT_EQ(renewals, 2);
+
+  api::ApiClient refused("http://srv", t, [] { return std::expected<std::string, std::string>(std::unexpected("SESSION_EXPIRED")); });
+  t->push(401, "");
+  EXPECT_EQ(refused.get("/x").error(), "Token refresh failed: SESSION_EXPIRED");
+}
+
+TEST(RestClient, GetBytesTexts) {
+  struct Case {
+    std::vector<int> statuses;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{200}, "=bytes"},
+      {{401, 200}, "=bytes"},
+      {{401, 401}, "Tidak punya izin / sesi berakhir"},
+      {{403}, "Tidak punya izin / sesi berakhir"},
+      {{404}, "Berkas tidak ada di server (perlu di-upload ulang)"},
+      {{503}, "Server bermasalah (HTTP 503)"},
+      {{410}, "Gagal diunduh (HTTP 410)"},
+  };
+  for (const auto& c : cases) {
+    auto t = fake();
+    for (int s : c.statuses) t->push(s, "bytes");
+    api::ApiClient client("http://srv", t, [] { return std::expected<std::string, std::string>("n"); });
+    auto r = client.get_bytes("/f");
+    EXPECT_EQ(r ? "=" + *r : r.error(), c.expected);
+  }
+  auto t = fake();
+  t->push(std::unexpected(TransportError{TransportFailure::Timeout, "t"}));
+  t->push(401, "");
+  api::ApiClient client("http://srv", t, [] { return std::expected<std::string, std::string>(std::unexpected("OFFLINE_MODE: x")); });
+  EXPECT_EQ(client.get_bytes("/f").error(), "Timeout - server lama merespons");
+  EXPECT_EQ(client.get_bytes("/f").error(), "OFFLINE_MODE: x");
+}
+
+TEST(Endpoints, EncodeValuesIntoOneSegment) {
+  namespace ep = api::endpoints;
+  EXPECT_EQ(ep::nota_pembayaran_id_verify("n1", "p2"), "/notas/n1/pembayaran/p2/verify");
+  EXPECT_EQ(ep::nota_approve("a/b?c"), "/notas/a%2Fb%3Fc/approve");
+  EXPECT_EQ(ep::nota_approve(""), "/notas//approve");
+  EXPECT_EQ(ep::settings_get("modal.reset_time"), "/kas/settings/modal.reset_time");
+  EXPECT_EQ(ep::kas_tutup_buku_status("2024-01-31"), "/kas/tutup-buku/status?tanggal=2024-01-31");
+  EXPECT_EQ(ep::berita_acara_faktur_pajak_tagihan(""), "/berita-acara/faktur-pajak-tagihan");
+  EXPECT_EQ(ep::berita_acara_faktur_pajak_tagihan("a=1&b=2"), "/berita-acara/faktur-pajak-tagihan?a=1&b=2");
+  EXPECT_EQ(ep::berita_acara_laporan_ppn_masa(-5), "/berita-acara/laporan-ppn-masa?tahun=-5");
+}
+
+std::string jwt(const std::string& payload) {
+  return "eyJhbGciOiJIUzI1NiJ9." + token_manager::base64url_encode(payload) + ".sig";
+}
+
+TEST(Jwt, ExpiryRules) {
+  ManualClock clk(std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)));
+  set_clock(&clk);
+  std::vector<std::string> lines;
+  log::set_sink([&](log::Stream, std::string_view l) { lines.emplace_back(l); });
+  const long now = 1'800'000'000;
+  auto claims = [](long exp) { return fmt::format(R"({{"sub":"u","iat":1,"exp":{}}})", exp); };
+  struct Case {
+    std::string token;
+    bool expired;
+    long seconds;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a.b", true, 0, "[TOKEN-MANAGER] Invalid JWT format"},
+      {"", true, 0, "[TOKEN-MANAGER] Invalid JWT format"},
+      {"h." + token_manager::base64url_encode(claims(now + 900)) + "=.s", true, 0,
+       "[TOKEN-MANAGER] Failed to decode JWT payload"},
+      {jwt(R"({"sub":"u","iat":1,"exp":1800000900.5})"), true, 0, "[TOKEN-MANAGER] Failed to parse JWT claims"},
+      {jwt(R"({"sub":"u","exp":1800000900})"), true, 0, "[TOKEN-MANAGER] Failed to parse JWT claims"},
+      {jwt(claims(now + 299)), false, 299, "[TOKEN-MANAGER] Token expires in 299 seconds"},
+      {jwt(claims(now + 300)), false, 300, ""},
+      {jwt(claims(now)), true, 0, "[TOKEN-MANAGER] Token expired 0 seconds ago"},
+      {jwt(claims(now - 10)), true, -10, "[TOKEN-MANAGER] Token expired 10 seconds ago"},
+  };
+  for (const auto& c : cases) {
+    lines.clear();
+    auto [expired, seconds] = token_manager::TokenManager::check_token_expiry(c.token);
+    EXPECT_EQ(expired, c.expired) << c.token;
+    EXPECT_EQ(seconds, c.seconds) << c.token;
+    if (c.line.empty()) EXPECT_TRUE(lines.empty()) << c.token;
+    else EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.token;
+  }
+  log::set_sink({});
+  set_clock(nullptr);
+}
+
+TEST(Base64Url, StrictDecoding) {
+  EXPECT_EQ(token_manager::base64url_decode("aGk"), "hi");
+  EXPECT_FALSE(token_manager::base64url_decode("aGk="));
+  EXPECT_FALSE(token_manager::base64url_decode("aGl"));  // non-zero trailing bits
+  EXPECT_FALSE(token_manager::base64url_decode("a+b/"));
+}
+
+TEST(DataProtector, SealsWithAnOwnerOnlyKey) {
+  test::TempDir dir;
+  auto key = dir.path() / "k" / "session.key";
+  auto p = token_manager::AesGcmProtector::open(key);
+  ASSERT_TRUE(p) << p.error();
+  struct stat st {};
+  ASSERT_EQ(stat(key.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+  auto sealed = (*p)->protect("eyJ.secret.token");
+  ASSERT_TRUE(sealed);
+  EXPECT_EQ(sealed->find("secret"), std::string::npos);
+  EXPECT_TRUE(sealed->starts_with(token_manager::kProtectedPrefix));
+  auto again = token_manager::AesGcmProtector::open(key);
+  EXPECT_EQ((*again)->unprotect(*sealed), "eyJ.secret.token");
+  EXPECT_EQ((*again)->unprotect("plain-old"), "plain-old");
+  std::string tampered = *sealed;
+  tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
+  EXPECT_FALSE((*again)->unprotect(tampered));
+  chmod(key.c_str(), 0644);
+  EXPECT_FALSE(token_manager::AesGcmProtector::open(key));
+}
+
+TEST(Bcrypt, HashesAndVerifies) {
+  auto h = token_manager::bcrypt_hash(" sandi ");
+  ASSERT_TRUE(h);
+  EXPECT_TRUE(h->starts_with("$2b$10$"));
+  EXPECT_EQ(token_manager::bcrypt_verify(" sandi ", *h), true);
+  EXPECT_EQ(token_manager::bcrypt_verify("sandi", *h), false);
+  EXPECT_FALSE(token_manager::bcrypt_verify("x", "not-a-hash"));
+}
+
+TEST(SessionErrors, OnlyRealExpirySignsOut) {
+  using token_manager::command_error;
+  EXPECT_EQ(command_error("Token refresh failed: SESSION_EXPIRED"), "SESSION_EXPIRED");
+  EXPECT_EQ(command_error("Token refresh failed: Both tokens expired - please login again"), "SESSION_EXPIRED");
+  EXPECT_EQ(command_error("Token refresh failed: No refresh token - please login again"), "SESSION_EXPIRED");
+  for (std::string e : {"Token refresh failed: Refresh failed: 503 Service Unavailable",
+                        "Token refresh failed: Refresh request failed: failed to connect",
+                        "Token refresh failed: OFFLINE_MODE: refresh token ditunda (tidak ada koneksi)"})
+    EXPECT_EQ(command_error(e), e);
+}
+
+TEST(NetworkMonitor, CachesByAgeAndProbesHealthThenBase) {
+  ManualClock clk;
+  set_clock(&clk);
+  auto t = fake();
+  network_service::NetworkService ns("http://srv", t);
+  test::TempDir dir;
+  test::TestHost host(dir.path());
+  std::atomic<int> reconnects{0};
+  network_service::set_reconnect_hook([&](shell::AppHandle) { ++reconnects; });
+
+  t->push(200, "{}");
+  ns.init(host.handle());
+  ASSERT_EQ(host.events().size(), 1u);
+  EXPECT_EQ(host.events()[0].first, "network:status-changed");
+  EXPECT_EQ(host.events()[0].second["isOnline"], true);
+  clk.advance(std::chrono::seconds(4));
+  EXPECT_TRUE(ns.is_online());
+  EXPECT_EQ(t->sent().size(), 1u);
+  clk.advance(std::chrono::seconds(1));
+  t->push(404, "");  // /health refused: offline, the base is not tried
+  EXPECT_FALSE(ns.is_online());
+  EXPECT_EQ(t->sent().size(), 2u);
+  EXPECT_EQ(host.events().back().second["isOnline"], false);
+  clk.advance(std::chrono::milliseconds(500));
+  t->push(503, "");
+  EXPECT_FALSE(ns.is_online());  // offline answer under a second old: probe again
+  EXPECT_EQ(t->sent().size(), 3u);
+  clk.advance(std::chrono::seconds(2));
+  EXPECT_FALSE(ns.is_online());
+  EXPECT_EQ(t->sent().size(), 3u);
+  clk.advance(std::chrono::seconds(3));
+  t->push(std::unexpected(TransportError{TransportFailure::Timeout, "timeout"}));
+  t->push(200, "");
+  EXPECT_TRUE(ns.is_online());
+  auto sent = t->sent();
+  ASSERT_EQ(sent.size(), 5u);
+  EXPECT_EQ(sent[3].url, "http://srv/health");
+  EXPECT_EQ(sent[4].url, "http://srv");
+  EXPECT_EQ(sent[4].timeout, std::chrono::seconds(3));
+  EXPECT_EQ(ns.status_json()["isOnline"], true);
+  for (int i = 0; i < 100 && reconnects < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(reconnects, 2);
+  network_service::set_reconnect_hook(nullptr);
+  set_clock(nullptr);
+}
+
+}  // namespace
