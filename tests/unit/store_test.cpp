@@ -20,6 +20,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <thread>
 
 namespace cvv {
 namespace {
@@ -182,6 +183,17 @@ TEST_F(Store, PoolCreatesDirectoryAndReportsItsFailures) {
   EXPECT_TRUE(e.error().starts_with("Failed to create app data directory: ")) << e.error();
   blocked.fail_app_data_dir(true);
   EXPECT_EQ(db::db_select_helper(blocked.handle(), "SELECT 1", {}).error(), "Failed to get app data dir: unknown path");
+}
+
+TEST_F(Store, ConcurrentFirstCallsShareOnePool) {
+  db::set_pool(nullptr);
+  std::shared_ptr<db::Pool> a, b;
+  std::thread t1([&] { a = *db::get_pool(app()); });
+  std::thread t2([&] { b = *db::get_pool(app()); });
+  t1.join();
+  t2.join();
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->file(), dir.path() / "cv_varlo_local.db");
 }
 
 TEST_F(Store, PoolHandsOutAtMostFiveAndTimesOut) {

@@ -40,7 +40,7 @@ struct SaveContext {
   std::string_view table;
   json::Json& record;                  // the working copy (an object)
   const std::string* record_id;        // AfterId only
-  const std::vector<std::string>* columns;  // AfterId only: the table's columns
+  std::vector<std::string>* columns;   // AfterId only: the table's columns; a rule that adds a column adds it here
 };
 
 using SaveRule = std::function<void(SaveContext&)>;
