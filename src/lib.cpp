@@ -1,6 +1,7 @@
 #include "lib.hpp"
 
 #include "commands/dispatcher.hpp"
+#include "infrastructure/database/bootstrap.hpp"
 #include "shell/console_host.hpp"
 #include "support/log.hpp"
 #include "support/runtime.hpp"
@@ -47,6 +48,9 @@ int run() {
   build_context_on_big_stack();
   commands::Dispatcher dispatcher(runtime());
   shell::ConsoleHost host(std::cin, std::cout);
+  // setup hook, local schema: runs to its end before anything else; a failure is only logged
+  if (auto r = runtime().block_on([&] { return db::run_bootstrap(shell::AppHandle(&host)); }); !r)
+    log::err("[INIT] ❌ Database init failed: {}", r.error());
   return host.run(dispatcher);
 }
 

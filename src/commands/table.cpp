@@ -3,6 +3,7 @@
 #include "commands/dispatcher.hpp"
 #include "interface/commands/auth.hpp"
 #include "interface/commands/calculations.hpp"
+#include "interface/commands/database.hpp"
 #include "interface/commands/network.hpp"
 #include "lib.hpp"
 
@@ -36,6 +37,16 @@ constexpr auto kTable = sorted_table(std::array{
 
     // ---- tasks: application shell ----
     task<&get_database_size>("get_database_size"),
+    task<&interface::log_error, "errorData", "createdBy", "createdByNama">("log_error"),
+    task<&interface::get_errors, "limit">("get_errors"),
+
+    // ---- tasks: local store ----
+    task<&interface::db_init>("db_init"),
+    task<&interface::db_select, "query", "params">("db_select"),
+    task<&interface::db_select_one, "query", "params">("db_select_one"),
+    task<&interface::db_execute, "query", "params">("db_execute"),
+    task<&interface::db_delete_from_table, "tableName", "id">("db_delete_from_table"),
+    task<&interface::db_check_table_data, "tableName">("db_check_table_data"),
 
     // ---- tasks: server client and session ----
     task<&interface::auth::login, "username", "password">("login"),

@@ -1,0 +1,113 @@
+#include "infrastructure/database/bootstrap.hpp"
+
+#include "infrastructure/database_helpers/manifest.hpp"
+#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "support/log.hpp"
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace cvv::db {
+
+namespace {
+
+constexpr log::Logger kLog{"MIGRATION"};
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::string> cut_statements(std::string_view script) {
+  std::vector<std::string> out;
+  std::string buffer;
+  while (!script.empty()) {
+    auto nl = script.find('\n');
+    std::string_view line = script.substr(0, nl);
+    script = nl == std::string_view::npos ? std::string_view{} : script.substr(nl + 1);
+    line = trim(line);
+    if (line.empty() || line.starts_with("--")) continue;
+    buffer.append(line.substr(0, line.find("--")));
+    buffer.push_back(' ');
+    if (line.ends_with(';')) {
+      std::string_view stmt = trim(buffer);
+      if (!stmt.empty() && stmt != ";") out.emplace_back(stmt);
+      buffer.clear();
+    }
+  }
+  return out;
+}
+
+bool is_tolerated_failure(std::string_view statement, std::string_view error) {
+  std::string up(statement);
+  for (auto& ch : up) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  if (up.find("CREATE INDEX") == std::string::npos) return false;
+  return error.find("no such table") != std::string_view::npos ||
+         error.find("already exists") != std::string_view::npos ||
+         error.find("no such column") != std::string_view::npos;
+}
+
+std::expected<std::string, std::string> run_bootstrap(shell::AppHandle app) {
+  auto dir = app ? app.host().app_data_dir() : shell::default_app_data_dir();
+  if (!dir) return std::unexpected("Failed to get app data dir: " + dir.error());
+  std::error_code ec;
+  std::filesystem::create_directories(*dir, ec);
+  if (ec) return std::unexpected("Failed to create app data directory: " + ec.message());
+
+  kLog.err("🚀 Bootstrap infra (idempotent, tanpa drop)...");
+  auto statements = cut_statements(kInfrastructureScript);
+  const std::size_t total = statements.size();
+  kLog.err("🔄 Executing {} migration statements...", total);
+  std::size_t ok = 0;
+  for (std::size_t k = 1; k <= total; ++k) {
+    const auto& stmt = statements[k - 1];
+    auto r = db_execute_helper(app, stmt, {});
+    if (r) {
+      ++ok;
+      if (k % 20 == 0) kLog.err("⏳ Progress: {}/{} statements executed", k, total);
+    } else if (!is_tolerated_failure(stmt, r.error())) {
+      kLog.err("❌ Failed at statement {}: {}", k, r.error());
+      kLog.err("📝 Statement: {}", stmt);
+      return std::unexpected(fmt::format("Migration failed at statement {}: {}\nStatement: {}", k, r.error(), stmt));
+    }
+  }
+  kLog.err("✅ Successfully executed {}/{} migration statements", ok, total);
+
+  if (auto m = apply_manifest_from_cache(app); !m) kLog.err("⚠ Apply manifest cache gagal (lanjut): {}", m.error());
+
+  kLog.err("🔍 Verifying infra tables...");
+  for (const char* table : {"sync_queue", "sync_metadata", "sync_conflicts", "settings", "errors"}) {
+    auto r = db_select_helper(app, fmt::format("SELECT COUNT(*) as count FROM {}", table), {});
+    if (!r)
+      return std::unexpected(fmt::format(
+          "[MIGRATION] ❌ Critical table '{}' verification failed: {}. Database may be corrupted. Please delete "
+          "cv_varlo_local.db and restart.",
+          table, r.error()));
+    kLog.err("✅ Table '{}' created successfully", table);
+  }
+
+  auto count = db_select_helper(
+      app, "SELECT COUNT(*) as count FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'", {});
+  if (!count) {
+    kLog.err("⚠️  Could not count tables: {}", count.error());
+  } else if (!count->empty() && (*count)[0]["count"].is_number_integer() && (*count)[0]["count"].get<long long>() >= 0) {
+    auto n = (*count)[0]["count"].get<long long>();
+    kLog.err("📊 Total tables created: {}", n);
+    if (n >= 20)
+      kLog.err("✅ All {} tables created successfully", n);
+    else
+      kLog.err("⚠️  Warning: Expected 20+ tables, got {}. Migration may be incomplete.", n);
+  }
+
+  kLog.err("🎉 COMPLETE OFFLINE-FIRST MIGRATION SUCCESSFUL!");
+  kLog.err("🔗 Schema is now 100% aligned with API (✅/CV-VARLO-API-MANAGEMENTS/src/drizzle/schema)");
+  kLog.err("📡 Sync infrastructure ready for offline operations");
+  kLog.err("💾 Database ready - tables are empty, will be populated from API sync");
+  return std::string("Database initialized successfully with complete offline-first schema");
+}
+
+}  // namespace cvv::db

@@ -1,0 +1,416 @@
+#include "infrastructure/database/pool.hpp"
+
+#include "infrastructure/database/database_file.hpp"
+#include "support/text.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace cvv::db {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kStatementCacheLimit = 128;
+
+std::string failed(sqlite3* db) { return fmt::format("Query execution failed: {}", sqlite3_errmsg(db)); }
+
+bool is_infrastructure(std::string_view table) {
+  static constexpr std::array<std::string_view, 5> kInfra{"sync_queue", "sync_metadata", "sync_conflicts",
+                                                          "settings", "errors"};
+  for (auto t : kInfra)
+    if (t == table) return true;
+  return table.starts_with("sqlite_");
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// Pragmas that only report. The first group takes an object name as its argument.
+bool pragma_reads(const char* name, const char* arg) {
+  static constexpr std::array<std::string_view, 9> kWithObject{
+      "table_info", "table_xinfo", "index_list", "index_info", "index_xinfo", "foreign_key_list",
+      "foreign_key_check", "integrity_check", "quick_check"};
+  static constexpr std::array<std::string_view, 11> kPlain{
+      "user_version", "schema_version", "page_count", "page_size", "freelist_count", "encoding",
+      "table_list", "function_list", "pragma_list", "collation_list", "compile_options"};
+  std::string_view n = name ? name : "";
+  for (auto p : kWithObject)
+    if (iequals(p, n)) return true;
+  if (arg) return false;
+  for (auto p : kPlain)
+    if (iequals(p, n)) return true;
+  return false;
+}
+
+// Skips blanks and comments; answers the rest.
+std::string_view skip_space(std::string_view s) {
+  while (!s.empty()) {
+    if (std::isspace(static_cast<unsigned char>(s.front()))) {
+      s.remove_prefix(1);
+    } else if (s.starts_with("--")) {
+      auto nl = s.find('\n');
+      s = nl == std::string_view::npos ? std::string_view{} : s.substr(nl + 1);
+    } else if (s.starts_with("/*")) {
+      auto end = s.find("*/", 2);
+      s = end == std::string_view::npos ? std::string_view{} : s.substr(end + 2);
+    } else {
+      break;
+    }
+  }
+  return s;
+}
+
+std::string_view first_word(std::string_view s) {
+  s = skip_space(s);
+  std::size_t n = 0;
+  while (n < s.size() && std::isalpha(static_cast<unsigned char>(s[n]))) ++n;
+  return s.substr(0, n);
+}
+
+int bind_all(sqlite3_stmt* stmt, const Params& params) {
+  int i = 0;
+  for (const auto& v : params) {
+    ++i;
+    int rc = SQLITE_OK;
+    switch (v.type()) {
+      case json::Json::value_t::null:
+      case json::Json::value_t::discarded: rc = sqlite3_bind_null(stmt, i); break;
+      case json::Json::value_t::boolean: rc = sqlite3_bind_int64(stmt, i, v.get<bool>() ? 1 : 0); break;
+      case json::Json::value_t::number_integer: rc = sqlite3_bind_int64(stmt, i, v.get<std::int64_t>()); break;
+      case json::Json::value_t::number_unsigned: {
+        auto u = v.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+          rc = sqlite3_bind_int64(stmt, i, static_cast<std::int64_t>(u));
+        else
+          rc = sqlite3_bind_double(stmt, i, static_cast<double>(u));
+        break;
+      }
+      case json::Json::value_t::number_float: rc = sqlite3_bind_double(stmt, i, v.get<double>()); break;
+      case json::Json::value_t::string: {
+        const auto& s = v.get_ref<const std::string&>();
+        rc = sqlite3_bind_text64(stmt, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+      }
+      default: {
+        std::string text = v.dump();
+        rc = sqlite3_bind_text64(stmt, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      }
+    }
+    if (rc != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
+
+json::Json column_value(sqlite3_stmt* stmt, int i) {
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(stmt, i);
+    case SQLITE_FLOAT: {
+      double d = sqlite3_column_double(stmt, i);
+      return std::isfinite(d) ? json::Json(d) : json::Json();
+    }
+    case SQLITE_TEXT: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+      std::string_view s(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+      if (!text::is_valid_utf8(s)) return nullptr;
+      return std::string(s);
+    }
+    default: return nullptr;
+  }
+}
+
+// Steps to the end, collecting rows.
+std::expected<Rows, std::string> collect(sqlite3* db, sqlite3_stmt* stmt) {
+  Rows rows;
+  int n = sqlite3_column_count(stmt);
+  for (;;) {
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return std::unexpected(failed(db));
+    json::Json row = json::Json::object();
+    for (int i = 0; i < n; ++i) {
+      const char* name = sqlite3_column_name(stmt, i);
+      row[name ? name : ""] = column_value(stmt, i);
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+struct Reset {
+  sqlite3_stmt* stmt;
+  ~Reset() {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+  }
+};
+
+}  // namespace
+
+// ---- Connection ------------------------------------------------------------------------------
+
+Connection::Connection(sqlite3* db) : db_(db), opened_(std::chrono::steady_clock::now()) {}
+
+Connection::~Connection() {
+  for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+  sqlite3_close_v2(db_);
+}
+
+std::expected<std::unique_ptr<Connection>, std::string> Connection::open(const fs::path& path) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    return std::unexpected(msg);
+  }
+  std::unique_ptr<Connection> conn(new Connection(db));
+  sqlite3_busy_timeout(db, 5000);
+  char* err = nullptr;
+  if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : sqlite3_errmsg(db);
+    sqlite3_free(err);
+    return std::unexpected(msg);
+  }
+  sqlite3_set_authorizer(db, &Connection::authorize, conn.get());
+  return conn;
+}
+
+bool Connection::healthy() const { return sqlite3_get_autocommit(db_) != 0; }
+
+std::expected<sqlite3_stmt*, std::string> Connection::prepare_cached(std::string_view sql) {
+  std::string key(sql);
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return std::unexpected(failed(db_));
+  }
+  if (!stmt) return std::unexpected(std::string("Query execution failed: empty statement"));
+  if (cache_.size() >= kStatementCacheLimit) {
+    for (auto& [s, st] : cache_) sqlite3_finalize(st);
+    cache_.clear();
+  }
+  cache_.emplace(std::move(key), stmt);
+  return stmt;
+}
+
+std::expected<Rows, std::string> Connection::select(std::string_view sql, const Params& params) {
+  auto stmt = prepare_cached(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  Reset reset{*stmt};
+  if (bind_all(*stmt, params) != SQLITE_OK) return std::unexpected(failed(db_));
+  return collect(db_, *stmt);
+}
+
+std::expected<std::uint64_t, std::string> Connection::execute(std::string_view sql, const Params& params) {
+  auto stmt = prepare_cached(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  Reset reset{*stmt};
+  if (bind_all(*stmt, params) != SQLITE_OK) return std::unexpected(failed(db_));
+  for (;;) {
+    int rc = sqlite3_step(*stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return std::unexpected(failed(db_));
+  }
+  return static_cast<std::uint64_t>(sqlite3_changes64(db_));
+}
+
+std::expected<std::int64_t, std::string> Connection::execute_insert(std::string_view sql, const Params& params) {
+  auto n = execute(sql, params);
+  if (!n) return std::unexpected(n.error());
+  return sqlite3_last_insert_rowid(db_);
+}
+
+std::expected<Rows, std::string> Connection::run_guarded(std::string_view sql, const Params& params, Access access,
+                                                         std::uint64_t* changes) {
+  auto refuse = [](std::string_view why) { return std::unexpected(fmt::format("Query execution failed: {}", why)); };
+  if (iequals(first_word(sql), "VACUUM")) return refuse("not authorized");
+
+  // The raw reader sees settings through a view without the session keys.
+  bool shadow = access == Access::ReadOnly;
+  if (shadow) {
+    sqlite3_exec(db_,
+                 "CREATE TEMP VIEW IF NOT EXISTS settings AS SELECT * FROM main.settings WHERE key NOT IN "
+                 "('access_token', 'refresh_token', 'current_user_id', 'current_username') "
+                 "AND key NOT LIKE 'offline!_%' ESCAPE '!'",
+                 nullptr, nullptr, nullptr);
+  }
+  struct Restore {
+    Connection* c;
+    bool shadow;
+    ~Restore() {
+      c->access_ = Access::Internal;
+      if (shadow) sqlite3_exec(c->db_, "DROP VIEW IF EXISTS temp.settings", nullptr, nullptr, nullptr);
+    }
+  } restore{this, shadow};
+
+  access_ = access;
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
+  if (rc != SQLITE_OK) return std::unexpected(failed(db_));
+  if (!stmt) return refuse("empty statement");
+  std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+  if (!skip_space(rest).empty()) return refuse("only one statement is allowed");
+  if (access == Access::ReadOnly && !sqlite3_stmt_readonly(stmt.get())) return refuse("not authorized");
+  if (bind_all(stmt.get(), params) != SQLITE_OK) return std::unexpected(failed(db_));
+  auto rows = collect(db_, stmt.get());
+  if (rows && changes) *changes = static_cast<std::uint64_t>(sqlite3_changes64(db_));
+  return rows;
+}
+
+int Connection::authorize(void* self, int action, const char* a, const char* b, const char* db_name,
+                          const char* view) {
+  auto access = static_cast<Connection*>(self)->access_;
+  if (access == Access::Internal) return SQLITE_OK;
+  std::string_view table = a ? a : "";
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+    case SQLITE_FUNCTION: return SQLITE_OK;
+    case SQLITE_PRAGMA: return pragma_reads(a, b) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_READ:
+      if (access == Access::BusinessWrite) return is_infrastructure(table) ? SQLITE_DENY : SQLITE_OK;
+      // settings only through the view that leaves out the session keys
+      if (table == "settings" && db_name && std::strcmp(db_name, "main") == 0 && !view) return SQLITE_DENY;
+      return SQLITE_OK;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+      if (access != Access::BusinessWrite) return SQLITE_DENY;
+      if (db_name && std::strcmp(db_name, "main") != 0) return SQLITE_DENY;
+      return is_infrastructure(table) ? SQLITE_DENY : SQLITE_OK;
+    default:
+      // ATTACH, DETACH, transactions, savepoints and every schema change
+      return SQLITE_DENY;
+  }
+}
+
+// ---- Pool ------------------------------------------------------------------------------------
+
+std::expected<std::shared_ptr<Pool>, std::string> Pool::open(const fs::path& file, PoolOptions options) {
+  auto pool = std::make_shared<Pool>(file, options);
+  auto first = Connection::open(file);
+  if (!first) return std::unexpected(first.error());
+  pool->open_count_ = 1;
+  pool->idle_.push_back({std::move(*first), std::chrono::steady_clock::now()});
+  return pool;
+}
+
+Pool::Lease::~Lease() {
+  if (pool_ && conn_) pool_->give_back(std::move(conn_));
+}
+
+void Pool::give_back(std::unique_ptr<Connection> conn) {
+  {
+    std::lock_guard l(m_);
+    auto now = std::chrono::steady_clock::now();
+    if (!conn->healthy() || now - conn->opened_at() > options_.max_lifetime) {
+      --open_count_;
+      conn.reset();
+    } else {
+      idle_.push_back({std::move(conn), now});
+    }
+    // idle too long: closed
+    while (!idle_.empty() && now - idle_.front().since > options_.idle_timeout) {
+      idle_.pop_front();
+      --open_count_;
+    }
+  }
+  cv_.notify_all();
+}
+
+std::expected<Pool::Lease, std::string> Pool::acquire() {
+  std::unique_lock l(m_);
+  const std::uint64_t me = next_ticket_++;
+  const auto deadline = std::chrono::steady_clock::now() + options_.acquire_timeout;
+  // Waiters are served in arrival order: only the oldest waiter may take a connection.
+  waiting_.push_back(me);
+  auto leave = [&] {
+    std::erase(waiting_, me);
+    cv_.notify_all();
+  };
+  for (;;) {
+    if (waiting_.front() == me) {
+      auto now = std::chrono::steady_clock::now();
+      while (!idle_.empty()) {
+        Idle idle = std::move(idle_.back());
+        idle_.pop_back();
+        if (now - idle.since > options_.idle_timeout || now - idle.conn->opened_at() > options_.max_lifetime ||
+            !idle.conn->healthy()) {
+          --open_count_;
+          continue;
+        }
+        leave();
+        return Lease(shared_from_this(), std::move(idle.conn));
+      }
+      if (open_count_ < options_.max_connections) {
+        ++open_count_;
+        leave();
+        l.unlock();
+        auto conn = Connection::open(file_);
+        if (!conn) {
+          l.lock();
+          --open_count_;
+          cv_.notify_all();
+          return std::unexpected("Query execution failed: " + conn.error());
+        }
+        return Lease(shared_from_this(), std::move(*conn));
+      }
+    }
+    if (cv_.wait_until(l, deadline) == std::cv_status::timeout) {
+      leave();
+      return std::unexpected(
+          std::string("Query execution failed: pool timed out while waiting for an open connection"));
+    }
+  }
+}
+
+// ---- the process-wide pool -------------------------------------------------------------------
+
+namespace {
+std::mutex g_pool_mutex;
+std::shared_ptr<Pool> g_pool;
+}  // namespace
+
+std::expected<std::shared_ptr<Pool>, std::string> get_pool(shell::AppHandle app) {
+  std::lock_guard l(g_pool_mutex);
+  if (g_pool) return g_pool;
+  auto dir = app ? app.host().app_data_dir() : shell::default_app_data_dir();
+  if (!dir) return std::unexpected("Failed to get app data dir: " + dir.error());
+  std::error_code ec;
+  fs::create_directories(*dir, ec);
+  if (ec) return std::unexpected("Failed to create app data directory: " + ec.message());
+  auto pool = Pool::open(database_path(*dir));
+  if (!pool) return std::unexpected("Failed to connect to database: " + pool.error());
+  g_pool = *pool;
+  return g_pool;
+}
+
+void set_pool(std::shared_ptr<Pool> pool) {
+  std::lock_guard l(g_pool_mutex);
+  g_pool = std::move(pool);
+}
+
+std::expected<Pool::Lease, std::string> connection(shell::AppHandle app) {
+  auto pool = get_pool(app);
+  if (!pool) return std::unexpected(pool.error());
+  return (*pool)->acquire();
+}
+
+}  // namespace cvv::db

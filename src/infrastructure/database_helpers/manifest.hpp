@@ -1,0 +1,32 @@
+// The server's schema manifest applied to the local database: missing business tables are
+// created and missing columns added; nothing is dropped, renamed or retyped.
+#pragma once
+
+#include "shell/host.hpp"
+#include "support/json.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cvv::db {
+
+// "[A-Za-z_][A-Za-z0-9_]*"
+bool is_plain_identifier(std::string_view name);
+// A column type from the manifest as it is declared locally: TEXT, INTEGER, REAL, NUMERIC or
+// BLOB (any letter case) with an optional "(n)" or "(n,m)"; anything else is "TEXT".
+std::string usable_column_type(const json::Json& type);
+
+std::set<std::string> get_local_columns(shell::AppHandle app, std::string_view table);
+void clear_local_column_cache();
+
+void emit_sync_progress(shell::AppHandle app, std::string_view phase, std::uint32_t current, std::uint32_t total,
+                        std::string_view message);
+
+void apply_manifest_tables(shell::AppHandle app, const std::vector<json::Json>& tables);
+std::expected<void, std::string> apply_manifest_from_cache(shell::AppHandle app);
+
+}  // namespace cvv::db

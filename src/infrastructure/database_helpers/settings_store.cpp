@@ -1,0 +1,54 @@
+#include "infrastructure/database_helpers/settings_store.hpp"
+
+#include "infrastructure/database_helpers/sync_context.hpp"
+#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "support/clock.hpp"
+#include "support/time.hpp"
+
+namespace cvv::db {
+
+bool is_session_key(std::string_view key) {
+  return key == "access_token" || key == "refresh_token" || key == "current_user_id" ||
+         key == "current_username" || key.starts_with("offline_");
+}
+
+std::expected<std::optional<std::string>, std::string> get_setting(Connection& c, std::string_view key) {
+  auto rows = c.select("SELECT value FROM settings WHERE key = ? LIMIT 1", {json::Json(std::string(key))});
+  if (!rows) return std::unexpected(rows.error());
+  if (rows->empty()) return std::optional<std::string>{};
+  const auto& v = rows->front()["value"];
+  if (!v.is_string()) return std::optional<std::string>{};
+  return v.get<std::string>();
+}
+
+std::expected<void, std::string> set_setting(Connection& c, std::string_view key, std::string_view value) {
+  auto who = get_setting(c, "current_user_id");
+  std::string user = who && *who ? **who : "system";
+  std::string now = time::rfc3339(clock().now());
+  auto r = c.execute(
+      "INSERT INTO settings (key, value, created_by, updated_by, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)\n"
+      "         ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_by = excluded.updated_by, "
+      "updated_at = excluded.updated_at, deleted_at = NULL",
+      {json::Json(std::string(key)), json::Json(std::string(value)), json::Json(user), json::Json(user),
+       json::Json(now), json::Json(now)});
+  if (!r) return std::unexpected(r.error());
+  return {};
+}
+
+std::expected<void, std::string> delete_setting(Connection& c, std::string_view key) {
+  auto r = c.execute("DELETE FROM settings WHERE key = ?", {json::Json(std::string(key))});
+  if (!r) return std::unexpected(r.error());
+  return {};
+}
+
+std::expected<std::optional<std::string>, std::string> get_setting(shell::AppHandle app, std::string_view key) {
+  return with_connection(app, [&](Connection& c) { return get_setting(c, key); });
+}
+std::expected<void, std::string> set_setting(shell::AppHandle app, std::string_view key, std::string_view value) {
+  return with_connection(app, [&](Connection& c) { return set_setting(c, key, value); });
+}
+std::expected<void, std::string> delete_setting(shell::AppHandle app, std::string_view key) {
+  return with_connection(app, [&](Connection& c) { return delete_setting(c, key); });
+}
+
+}  // namespace cvv::db

@@ -1,0 +1,75 @@
+#include "infrastructure/database_helpers/sql_helpers.hpp"
+
+#include "infrastructure/database_helpers/field_names.hpp"
+
+namespace cvv::db {
+
+std::expected<Rows, std::string> db_select_helper(Connection& c, std::string_view sql, const Params& params,
+                                                  std::optional<std::string_view> table) {
+  auto rows = c.select(sql, params);
+  if (rows && table)
+    for (auto& row : *rows) map_field_names_from_db(row, *table);
+  return rows;
+}
+
+std::expected<std::uint64_t, std::string> db_execute_helper(Connection& c, std::string_view sql,
+                                                            const Params& params) {
+  return c.execute(sql, params);
+}
+
+std::expected<std::int64_t, std::string> db_execute_insert_helper(Connection& c, std::string_view sql,
+                                                                  const Params& params) {
+  return c.execute_insert(sql, params);
+}
+
+std::expected<Rows, std::string> db_select_helper(shell::AppHandle app, std::string_view sql, Params params,
+                                                  std::optional<std::string_view> table) {
+  return with_connection(app, [&](Connection& c) { return db_select_helper(c, sql, params, table); });
+}
+
+std::expected<std::uint64_t, std::string> db_execute_helper(shell::AppHandle app, std::string_view sql,
+                                                            Params params) {
+  return with_connection(app, [&](Connection& c) { return c.execute(sql, params); });
+}
+
+std::expected<std::int64_t, std::string> db_execute_insert_helper(shell::AppHandle app, std::string_view sql,
+                                                                  Params params) {
+  // the row id is read on the connection that ran the INSERT
+  return with_connection(app, [&](Connection& c) { return c.execute_insert(sql, params); });
+}
+
+bool local_table_exists(Connection& c, std::string_view table) {
+  auto rows = c.select("SELECT 1 AS found FROM sqlite_master WHERE type = 'table' AND name = ? AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+                       {json::Json(std::string(table))});
+  // sqlite_master compares names exactly; the LIKE above is case-insensitive only for the prefix
+  return rows && !rows->empty();
+}
+
+std::vector<std::string> local_table_columns(Connection& c, std::string_view table) {
+  std::vector<std::string> out;
+  if (!local_table_exists(c, table)) return out;
+  auto rows = c.select("SELECT name FROM pragma_table_info(?)", {json::Json(std::string(table))});
+  if (!rows) return out;
+  for (const auto& row : *rows)
+    if (auto it = row.find("name"); it != row.end() && it->is_string()) out.push_back(it->get<std::string>());
+  return out;
+}
+
+std::vector<std::string> local_table_columns(shell::AppHandle app, std::string_view table) {
+  auto r = with_connection(app, [&](Connection& c) -> std::expected<std::vector<std::string>, std::string> {
+    return local_table_columns(c, table);
+  });
+  return r ? std::move(*r) : std::vector<std::string>{};
+}
+
+std::string quote_identifier(std::string_view name) {
+  std::string out = "\"";
+  for (char ch : name) {
+    if (ch == '"') out.push_back('"');
+    out.push_back(ch);
+  }
+  out.push_back('"');
+  return out;
+}
+
+}  // namespace cvv::db

@@ -1,0 +1,72 @@
+// The helpers every local statement of the system goes through. Values are always bound; a name
+// enters statement text only after it was found in the local schema.
+//
+// Each helper with an AppHandle takes a connection of the pool for its one statement. The
+// overloads on a Connection run on a connection the caller holds, e.g. inside with_transaction;
+// never call the AppHandle form while holding a connection for a write (it would wait on the
+// write lock of the caller's own transaction).
+#pragma once
+
+#include "infrastructure/database/pool.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace cvv::db {
+
+std::expected<Rows, std::string> db_select_helper(shell::AppHandle app, std::string_view sql, Params params,
+                                                  std::optional<std::string_view> table = std::nullopt);
+std::expected<std::uint64_t, std::string> db_execute_helper(shell::AppHandle app, std::string_view sql,
+                                                            Params params);
+std::expected<std::int64_t, std::string> db_execute_insert_helper(shell::AppHandle app, std::string_view sql,
+                                                                  Params params);
+
+std::expected<Rows, std::string> db_select_helper(Connection& c, std::string_view sql, const Params& params,
+                                                  std::optional<std::string_view> table = std::nullopt);
+std::expected<std::uint64_t, std::string> db_execute_helper(Connection& c, std::string_view sql,
+                                                            const Params& params);
+std::expected<std::int64_t, std::string> db_execute_insert_helper(Connection& c, std::string_view sql,
+                                                                  const Params& params);
+
+// Whether a table of exactly this name exists locally (not SQLite's own).
+bool local_table_exists(Connection& c, std::string_view table);
+// The table's column names in column order; empty when it does not exist or cannot be read.
+std::vector<std::string> local_table_columns(Connection& c, std::string_view table);
+std::vector<std::string> local_table_columns(shell::AppHandle app, std::string_view table);
+
+// A table or column name as it is written into statement text.
+std::string quote_identifier(std::string_view name);
+
+// Runs f(Connection&) on one connection of the pool.
+template <class F>
+auto with_connection(shell::AppHandle app, F&& f) -> decltype(f(std::declval<Connection&>())) {
+  auto lease = connection(app);
+  if (!lease) return std::unexpected(lease.error());
+  return f(**lease);
+}
+
+// Runs f(Connection&) in one write transaction: committed when f answers a value, rolled back
+// when it answers an error. f answers a std::expected<T, std::string>.
+template <class F>
+auto with_transaction(shell::AppHandle app, F&& f) -> decltype(f(std::declval<Connection&>())) {
+  return with_connection(app, [&](Connection& c) -> decltype(f(c)) {
+    if (auto b = c.execute("BEGIN IMMEDIATE", {}); !b) return std::unexpected(b.error());
+    auto r = f(c);
+    if (r) {
+      if (auto done = c.execute("COMMIT", {}); !done) {
+        (void)c.execute("ROLLBACK", {});
+        return std::unexpected(done.error());
+      }
+    } else {
+      (void)c.execute("ROLLBACK", {});
+    }
+    return r;
+  });
+}
+
+}  // namespace cvv::db

@@ -1,0 +1,132 @@
+#include "infrastructure/database_helpers/sync_context.hpp"
+
+#include "infrastructure/database_helpers/field_names.hpp"
+#include "infrastructure/database_helpers/settings_store.hpp"
+#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "support/clock.hpp"
+#include "support/time.hpp"
+#include "support/uuid.hpp"
+
+#include <fmt/format.h>
+
+namespace cvv::db {
+
+namespace {
+
+// A settings value read as the session code keeps it: text, else nothing.
+std::expected<std::optional<std::string>, std::string> read_value(Connection& c, const char* sql) {
+  auto rows = db_select_helper(c, sql, {});
+  if (!rows) return std::unexpected(rows.error());
+  if (rows->empty()) return std::optional<std::string>{};
+  const auto& v = rows->front()["value"];
+  if (!v.is_string()) return std::optional<std::string>{};
+  return v.get<std::string>();
+}
+
+std::string device_id(Connection& c) {
+  constexpr const char* kRead = "SELECT value FROM settings WHERE key = 'device_id' LIMIT 1";
+  if (auto v = read_value(c, kRead); v && *v) return **v;
+  // The first writer wins; every later reader gets its id.
+  std::string fresh = "device-" + uuid_v4();
+  (void)c.execute(
+      "INSERT INTO settings (key, value, created_by) VALUES ('device_id', ?, 'system') ON CONFLICT(key) DO NOTHING",
+      {json::Json(fresh)});
+  if (auto v = read_value(c, kRead); v && *v) return **v;
+  return fresh;
+}
+
+std::optional<std::string> operation_of(std::string_view word) {
+  std::string lower(word);
+  for (auto& ch : lower)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  if (lower == "create" || lower == "insert") return "INSERT";
+  if (lower == "update") return "UPDATE";
+  if (lower == "delete") return "DELETE";
+  return std::nullopt;
+}
+
+}  // namespace
+
+SyncContext get_sync_context(Connection& c) {
+  SyncContext ctx;
+  ctx.device_id = device_id(c);
+  auto user = read_value(c, "SELECT value FROM settings WHERE key = 'current_user_id' LIMIT 1");
+  ctx.user_id = user && *user ? **user : "system";
+  return ctx;
+}
+
+SyncContext get_sync_context(shell::AppHandle app) {
+  auto r = with_connection(app, [](Connection& c) -> std::expected<SyncContext, std::string> {
+    return get_sync_context(c);
+  });
+  if (r) return *r;
+  return SyncContext{"device-" + uuid_v4(), "system"};
+}
+
+std::expected<std::string, std::string> get_current_user_id(Connection& c) {
+  auto v = read_value(c, "SELECT value FROM settings WHERE key = 'current_user_id' LIMIT 1");
+  if (!v) return std::unexpected(v.error());
+  if (!*v) return std::unexpected(std::string("User not logged in"));
+  return **v;
+}
+
+std::expected<std::string, std::string> get_current_user_nama(Connection& c) {
+  auto v = read_value(c, "SELECT value FROM settings WHERE key = 'current_username' LIMIT 1");
+  if (!v) return std::unexpected(v.error());
+  return *v ? **v : std::string("System");
+}
+
+std::expected<std::string, std::string> get_current_user_id(shell::AppHandle app) {
+  return with_connection(app, [](Connection& c) { return get_current_user_id(c); });
+}
+
+std::expected<std::string, std::string> get_current_user_nama(shell::AppHandle app) {
+  return with_connection(app, [](Connection& c) { return get_current_user_nama(c); });
+}
+
+std::expected<void, std::string> add_to_sync_queue_internal(Connection& c, std::string_view table,
+                                                            std::string_view operation, std::string_view record_id,
+                                                            const json::Json& record) {
+  if (table == "settings" || table == "sync_queue" || table == "sync_metadata" || table == "sync_conflicts")
+    return {};
+  auto op = operation_of(operation);
+  if (!op) return std::unexpected(fmt::format("Operation sync_queue tidak dikenal: {}", operation));
+  auto ctx = get_sync_context(c);
+  std::string created_at = time::rfc3339(clock().now());
+  json::Json copy = record;
+  map_field_names_from_db(copy, table);
+  std::string data;
+  try {
+    data = copy.dump();
+  } catch (const std::exception& e) {
+    return std::unexpected(fmt::format("Failed to serialize data for sync queue: {}", e.what()));
+  }
+  auto id = db_execute_insert_helper(
+      c,
+      "INSERT INTO sync_queue (device_id, user_id, table_name, operation, record_id, data, created_at, status) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+      {json::Json(ctx.device_id), json::Json(ctx.user_id), json::Json(std::string(table)), json::Json(*op),
+       json::Json(std::string(record_id)), json::Json(std::move(data)), json::Json(created_at),
+       json::Json("pending")});
+  if (!id) return std::unexpected("Failed to add to sync queue: " + id.error());
+  return {};
+}
+
+std::expected<void, std::string> add_to_sync_queue_internal(shell::AppHandle app, std::string_view table,
+                                                            std::string_view operation, std::string_view record_id,
+                                                            const json::Json& record) {
+  auto r = with_transaction(
+      app, [&](Connection& c) { return add_to_sync_queue_internal(c, table, operation, record_id, record); });
+  if (!r && !r.error().starts_with("Failed to add") && !r.error().starts_with("Operation") &&
+      !r.error().starts_with("Failed to serialize"))
+    return std::unexpected("Failed to add to sync queue: " + r.error());
+  return r;
+}
+
+std::expected<void, std::string> add_to_sync_queue(shell::AppHandle app, std::string_view table,
+                                                   std::string_view operation, std::string_view record_id,
+                                                   json::Json record) {
+  return add_to_sync_queue_internal(app, table, operation, record_id, record);
+}
+
+}  // namespace cvv::db

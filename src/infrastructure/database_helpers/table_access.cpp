@@ -1,0 +1,238 @@
+#include "infrastructure/database_helpers/table_access.hpp"
+
+#include "infrastructure/database_helpers/field_names.hpp"
+#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database_helpers/sync_context.hpp"
+#include "support/clock.hpp"
+#include "support/log.hpp"
+#include "support/time.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace cvv::db {
+
+namespace {
+
+constexpr log::Logger kLog{"DB-SAVE-UPSERT"};
+
+struct RuleBook {
+  std::shared_mutex m;
+  std::unordered_map<std::string, std::vector<SaveRule>> rules[3];
+};
+
+RuleBook& rule_book() {
+  static RuleBook book;
+  return book;
+}
+
+void run_rules(SaveStage stage, SaveContext& ctx) {
+  auto& book = rule_book();
+  std::vector<SaveRule> rules;
+  {
+    std::shared_lock l(book.m);
+    auto& map = book.rules[static_cast<int>(stage)];
+    auto it = map.find(std::string(ctx.table));
+    if (it == map.end()) return;
+    rules = it->second;
+  }
+  for (auto& rule : rules) {
+    try {
+      rule(ctx);
+    } catch (const std::exception& e) {
+      kLog.err("⚠️ table rule for {} failed: {}", ctx.table, e.what());
+    }
+  }
+}
+
+bool has_column(const std::vector<std::string>& columns, std::string_view name) {
+  return std::find(columns.begin(), columns.end(), name) != columns.end();
+}
+
+struct Audit {
+  std::string now;
+  std::string user_id;
+  std::string user_name;
+};
+
+Audit audit_values(Connection& c) {
+  Audit a;
+  a.now = time::rfc3339(clock().now());
+  a.user_id = get_sync_context(c).user_id;
+  auto rows = db_select_helper(c, "SELECT value FROM settings WHERE key = 'current_username' LIMIT 1", {});
+  a.user_name = "system";
+  if (rows && !rows->empty() && (*rows)[0]["value"].is_string()) a.user_name = (*rows)[0]["value"].get<std::string>();
+  return a;
+}
+
+std::string sync_operation(const json::Json& row) {
+  auto c = row.find("createdAt");
+  auto u = row.find("updatedAt");
+  if (c != row.end() && u != row.end() && c->is_string() && u->is_string()) {
+    const auto& cs = c->get_ref<const std::string&>();
+    const auto& us = u->get_ref<const std::string&>();
+    if (cs != us && (cs.empty() != us.empty())) return "UPDATE";
+  }
+  return "INSERT";
+}
+
+// The save of one record on one connection; queue_it adds the queue row on the same connection.
+std::expected<json::Json, std::string> save_on(shell::AppHandle app, Connection& c, std::string_view table,
+                                               json::Json record, bool queue_it) {
+  json::Json work = std::move(record);
+  SaveContext ctx{app, c, table, work, nullptr, nullptr};
+
+  run_rules(SaveStage::BeforeMapping, ctx);
+  work.erase("_embed");
+  work.erase("_embedded");
+  map_field_names(work, table);
+  run_rules(SaveStage::AfterMapping, ctx);
+  if (work.contains("created_at")) work.erase("createdAt");
+  if (work.contains("updated_at")) work.erase("updatedAt");
+  for (auto& [key, value] : work.items())
+    if (value.is_structured()) value = value.dump();
+
+  // Only keys that are columns of the local table reach the statement; an unknown table leaves none.
+  auto columns = local_table_columns(c, table);
+  for (auto it = work.begin(); it != work.end();) {
+    if (has_column(columns, it.key()))
+      ++it;
+    else
+      it = work.erase(it);
+  }
+  auto id_it = work.find("id");
+  if (id_it == work.end() || !id_it->is_string()) return std::unexpected(std::string("ID is required"));
+  const std::string record_id = id_it->get<std::string>();
+
+  Audit audit = audit_values(c);
+  ctx.record_id = &record_id;
+  ctx.columns = &columns;
+  run_rules(SaveStage::AfterId, ctx);
+  // a rule may only name columns the table has
+  for (auto it = work.begin(); it != work.end();) {
+    if (has_column(columns, it.key()))
+      ++it;
+    else
+      it = work.erase(it);
+  }
+
+  if (!work.contains("created_by")) work["created_by"] = audit.user_id;
+  if (!work.contains("created_by_nama")) work["created_by_nama"] = audit.user_name;
+  work["updated_by"] = audit.user_id;
+  work["updated_by_nama"] = audit.user_name;
+
+  const bool is_settings = table == "settings";
+  const std::string qtable = quote_identifier(table);
+  std::string cols, marks, updates;
+  Params params;
+  params.reserve(work.size() + 2);
+  for (auto& [key, value] : work.items()) {
+    std::string q = quote_identifier(key);
+    if (!cols.empty()) {
+      cols += ", ";
+      marks += ", ";
+    }
+    cols += q;
+    marks += "?";
+    if (key != "id" && key != "created_at" && key != "created_by" && key != "created_by_nama") {
+      if (!updates.empty()) updates += ", ";
+      updates += q + " = excluded." + q;
+    }
+    params.push_back(value);
+  }
+  params.emplace_back(audit.now);
+  params.emplace_back(audit.now);
+  std::string sql = "INSERT INTO " + qtable + " (" + cols + ", created_at, updated_at) VALUES (" + marks +
+                    ", ?, ?)\n         ON CONFLICT(" + (is_settings ? "key" : "id") + ") DO UPDATE SET " + updates +
+                    ", updated_at = excluded.updated_at";
+  if (auto r = db_execute_helper(c, sql, params); !r) {
+    kLog.err("❌ UPSERT FAILED: {}", r.error());
+    kLog.err("Failed query: {}", sql);
+    return std::unexpected("UPSERT failed: " + r.error());
+  }
+
+  std::expected<Rows, std::string> rows;
+  if (is_settings) {
+    auto key = work.find("key");
+    if (key == work.end() || !key->is_string()) return std::unexpected(std::string("Key is required for settings table"));
+    rows = db_select_helper(c, "SELECT * FROM " + qtable + " WHERE key = ?", {*key}, table);
+  } else {
+    rows = db_select_helper(c, "SELECT * FROM " + qtable + " WHERE id = ?", {json::Json(record_id)}, table);
+  }
+  if (!rows) return std::unexpected(rows.error());
+  json::Json answer;
+  if (!rows->empty()) {
+    answer = std::move(rows->front());
+  } else {
+    answer = work;
+    map_field_names_from_db(answer, table);
+  }
+
+  if (queue_it) {
+    auto q = add_to_sync_queue_internal(c, table, sync_operation(answer), record_id, answer);
+    if (!q) {
+      kLog.err("⚠️ Warning: Failed to add to sync queue: {}", q.error());
+      return std::unexpected(q.error());
+    }
+  }
+  return answer;
+}
+
+}  // namespace
+
+void add_save_rule(SaveStage stage, std::string table, SaveRule rule) {
+  auto& book = rule_book();
+  std::unique_lock l(book.m);
+  book.rules[static_cast<int>(stage)][std::move(table)].push_back(std::move(rule));
+}
+
+std::expected<json::Json, std::string> db_save_to_table_internal(shell::AppHandle app, std::string_view table,
+                                                                 json::Json record, bool skip_sync_queue) {
+  if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
+  if (skip_sync_queue)
+    return with_connection(app, [&](Connection& c) { return save_on(app, c, table, std::move(record), false); });
+  // The change and its queue row are kept or dropped together.
+  return with_transaction(app, [&](Connection& c) { return save_on(app, c, table, std::move(record), true); });
+}
+
+std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::string_view table,
+                                                            std::optional<std::string> id,
+                                                            const std::optional<json::Json>& filters) {
+  if (!local_table_exists(c, table))
+    return std::unexpected(fmt::format("Query execution failed: no such table: {}", table));
+  const std::string qtable = quote_identifier(table);
+  std::string sql = "SELECT * FROM " + qtable + " WHERE 1=1 AND deleted_at IS NULL";
+  Params params;
+  if (table == "bank_accounts")
+    sql += " AND NOT EXISTS (SELECT 1 FROM supplier_bank_accounts s WHERE s.bank_account_id = " + qtable +
+           ".id AND s.deleted_at IS NULL)";
+  if (id) {
+    sql += " AND id = ?";
+    params.emplace_back(*id);
+  }
+  if (filters && filters->is_object()) {
+    bool any = std::any_of(filters->begin(), filters->end(), [](const json::Json& v) { return !v.is_null(); });
+    if (any) {
+      auto columns = local_table_columns(c, table);
+      for (const auto& [key, value] : filters->items()) {
+        if (value.is_null()) continue;
+        std::string col = camel_to_snake(key);
+        if (!has_column(columns, col)) continue;
+        sql += " AND " + quote_identifier(col) + " = ?";
+        params.push_back(value);
+      }
+    }
+  }
+  sql += " ORDER BY created_at DESC";
+  return db_select_helper(c, sql, params, table);
+}
+
+std::expected<Rows, std::string> db_get_from_table_internal(shell::AppHandle app, std::string_view table,
+                                                            std::optional<std::string> id,
+                                                            const std::optional<json::Json>& filters) {
+  return with_connection(app, [&](Connection& c) { return db_get_from_table_internal(c, table, std::move(id), filters); });
+}
+
+}  // namespace cvv::db

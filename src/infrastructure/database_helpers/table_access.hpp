@@ -1,0 +1,51 @@
+// Whole-record access to local tables: the upsert of one record and the filtered read.
+#pragma once
+
+#include "infrastructure/database/pool.hpp"
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cvv::db {
+
+// Live rows of one table, by id and camelCase equality filters, newest first.
+std::expected<Rows, std::string> db_get_from_table_internal(shell::AppHandle app, std::string_view table,
+                                                            std::optional<std::string> id,
+                                                            const std::optional<json::Json>& filters);
+std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::string_view table,
+                                                            std::optional<std::string> id,
+                                                            const std::optional<json::Json>& filters);
+
+// Upserts one record (on `id`; on `key` for settings) with the audit columns of the signed-in
+// user, and answers the stored row. With skip_sync_queue false the change and its queue row are
+// written in one transaction.
+std::expected<json::Json, std::string> db_save_to_table_internal(shell::AppHandle app, std::string_view table,
+                                                                 json::Json record, bool skip_sync_queue);
+
+// ---- table-specific rules ----------------------------------------------------------------------
+// A rule adapts the working copy of one table's records at one point of the upsert. Rules never
+// make the save fail; they run on the save's own connection.
+enum class SaveStage {
+  BeforeMapping,  // keys as the caller gave them
+  AfterMapping,   // keys in snake_case
+  AfterId,        // columns filtered, the record id and the audit values known
+};
+
+struct SaveContext {
+  shell::AppHandle app;
+  Connection& conn;
+  std::string_view table;
+  json::Json& record;                  // the working copy (an object)
+  const std::string* record_id;        // AfterId only
+  std::vector<std::string>* columns;   // AfterId only: the table's columns; a rule that adds a column adds it here
+};
+
+using SaveRule = std::function<void(SaveContext&)>;
+
+// Adds a rule for one table at one stage; rules of a stage run in the order they were added.
+void add_save_rule(SaveStage stage, std::string table, SaveRule rule);
+
+}  // namespace cvv::db

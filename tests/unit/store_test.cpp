@@ -1,0 +1,592 @@
+// The local store against real SQLite files in temporary directories.
+#include "helpers/dispatch.hpp"
+#include "helpers/test_host.hpp"
+#include "infrastructure/database/bootstrap.hpp"
+#include "infrastructure/database/database_file.hpp"
+#include "infrastructure/database/pool.hpp"
+#include "infrastructure/database_helpers/error_report.hpp"
+#include "infrastructure/database_helpers/field_names.hpp"
+#include "infrastructure/database_helpers/manifest.hpp"
+#include "infrastructure/database_helpers/settings_store.hpp"
+#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database_helpers/sync_context.hpp"
+#include "infrastructure/database_helpers/table_access.hpp"
+#include "support/log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <map>
+#include <regex>
+#include <set>
+#include <thread>
+
+namespace cvv {
+namespace {
+
+using json::Json;
+
+class Store : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log::set_sink([this](log::Stream, std::string_view line) {
+      std::lock_guard l(m);
+      lines.emplace_back(line);
+    });
+    auto pool = db::Pool::open(db::database_path(dir.path()));
+    ASSERT_TRUE(pool) << pool.error();
+    db::set_pool(*pool);
+    db::clear_local_column_cache();
+  }
+  void TearDown() override {
+    db::set_pool(nullptr);
+    log::set_sink({});
+    db::set_error_report_sender({});
+  }
+  shell::AppHandle app() { return host.handle(); }
+  void exec(const std::string& sql, db::Params p = {}) {
+    auto r = db::db_execute_helper(app(), sql, std::move(p));
+    ASSERT_TRUE(r) << r.error();
+  }
+  db::Rows rows(const std::string& sql, db::Params p = {}) {
+    auto r = db::db_select_helper(app(), sql, std::move(p));
+    EXPECT_TRUE(r) << r.error();
+    return r ? *r : db::Rows{};
+  }
+  std::vector<std::string> log_lines() {
+    std::lock_guard l(m);
+    auto out = lines;
+    lines.clear();
+    return out;
+  }
+  bool logged(const std::vector<std::string>& ls, std::string_view text) {
+    for (auto& l : ls)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  void bootstrap() {
+    auto r = db::run_bootstrap(app());
+    ASSERT_TRUE(r) << r.error();
+  }
+  // A business table with the audit columns and the given extra columns.
+  void business_table(const std::string& name, const std::string& extra) {
+    exec("CREATE TABLE " + name + " (id TEXT PRIMARY KEY, " + extra +
+         (extra.empty() ? "" : ", ") +
+         "created_by TEXT, created_by_nama TEXT, updated_by TEXT, updated_by_nama TEXT, created_at TEXT, "
+         "updated_at TEXT, deleted_at TEXT)");
+  }
+
+  test::TempDir dir;
+  test::TestHost host{dir.path()};
+  std::mutex m;
+  std::vector<std::string> lines;
+};
+
+// ---- bootstrap ----------------------------------------------------------------------------------
+
+TEST_F(Store, BootstrapOnNewAndExistingFile) {
+  for (int run = 0; run < 2; ++run) {
+    auto r = db::run_bootstrap(app());
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, "Database initialized successfully with complete offline-first schema");
+    auto ls = log_lines();
+    EXPECT_EQ(ls.front(), "[MIGRATION] 🚀 Bootstrap infra (idempotent, tanpa drop)...");
+    EXPECT_TRUE(logged(ls, "[MIGRATION] 🔄 Executing 89 migration statements..."));
+    EXPECT_FALSE(logged(ls, "Progress:"));
+    EXPECT_TRUE(logged(ls, "[MIGRATION] ✅ Successfully executed 15/89 migration statements"));
+    EXPECT_TRUE(logged(ls, "[SYNC-SCHEMA] Tidak ada manifest cache (belum pernah online) - skip"));
+    EXPECT_TRUE(logged(ls, "[MIGRATION] ✅ Table 'errors' created successfully"));
+    EXPECT_TRUE(logged(ls, "[MIGRATION] ⚠️  Warning: Expected 20+ tables, got 5. Migration may be incomplete."));
+  }
+  EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'")[0]["n"], 10);
+}
+
+TEST_F(Store, BootstrapBuildsBusinessTablesFromCachedManifestThenIndexesThem) {
+  bootstrap();
+  // A manifest holding every table and column the indexes name.
+  std::map<std::string, std::set<std::string>> wanted;
+  std::regex index_re(R"(ON (\w+)\(([^)]*)\))");
+  for (const auto& stmt : db::cut_statements(db::kInfrastructureScript)) {
+    std::smatch m;
+    if (!std::regex_search(stmt, m, index_re)) continue;
+    std::string cols = m[2];
+    std::regex col_re(R"(\w+)");
+    for (auto it = std::sregex_iterator(cols.begin(), cols.end(), col_re); it != std::sregex_iterator(); ++it)
+      wanted[m[1]].insert(it->str());
+  }
+  Json manifest = Json::array();
+  for (auto& [table, cols] : wanted) {
+    if (table == "settings" || table == "errors" || table.starts_with("sync_")) continue;
+    Json columns = Json::array({{{"name", "id"}, {"type", "TEXT"}, {"primaryKey", true}}});
+    for (auto& c : cols) columns.push_back({{"name", c}, {"type", "INTEGER"}});
+    manifest.push_back({{"table", table}, {"columns", columns}});
+  }
+  ASSERT_EQ(manifest.size(), 21u);
+  ASSERT_TRUE(db::set_setting(app(), "schema_manifest_cache", manifest.dump()));
+  log_lines();
+
+  bootstrap();  // the manifest creates the tables
+  auto ls = log_lines();
+  EXPECT_TRUE(logged(ls, "[SYNC-SCHEMA] Menerapkan manifest dari cache lokal (21 tabel)..."));
+  EXPECT_TRUE(logged(ls, "[SYNC-SCHEMA] Selesai. 21 tabel dibuat, 0 kolom ditambah."));
+  EXPECT_TRUE(logged(ls, "[MIGRATION] ✅ All 26 tables created successfully"));
+  auto events = host.events();
+  ASSERT_EQ(events.size(), 21u);
+  EXPECT_EQ(events[0].first, "sync-progress");
+  EXPECT_EQ(events[20].second, (Json{{"phase", "schema"}, {"current", 21}, {"total", 21},
+                                     {"message", "Cek skema: " + manifest[20]["table"].get<std::string>()}}));
+
+  bootstrap();  // and the next start indexes them
+  ls = log_lines();
+  for (int k : {20, 40, 60, 80})
+    EXPECT_TRUE(logged(ls, fmt::format("[MIGRATION] ⏳ Progress: {}/89 statements executed", k)));
+  EXPECT_TRUE(logged(ls, "[MIGRATION] ✅ Successfully executed 89/89 migration statements"));
+}
+
+TEST(StoreScript, CutterAndToleranceRule) {
+  auto s = db::cut_statements(
+      "-- heading\n\nCREATE TABLE a (\n    x TEXT,   \n    y TEXT -- note\n);\r\nSELECT 1; -- trailing\nSELECT 2;\n;\nSELECT 3");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0], "CREATE TABLE a ( x TEXT, y TEXT  );");  // the blank before a comment stays
+  EXPECT_EQ(s[1], "SELECT 1;  SELECT 2;");  // a line ending in a comment does not end it
+  EXPECT_EQ(db::cut_statements(db::kInfrastructureScript).size(), 89u);
+
+  struct Case {
+    const char* stmt;
+    const char* error;
+    bool tolerated;
+  } cases[] = {
+      {"CREATE INDEX IF NOT EXISTS i ON t(x);", "Query execution failed: no such table: main.t", true},
+      {"create index i on t(x);", "Query execution failed: no such column: x", true},
+      {"CREATE INDEX i ON t(x);", "Query execution failed: index i already exists", true},
+      {"CREATE INDEX i ON t(x);", "Query execution failed: database is locked", false},
+      {"CREATE TABLE IF NOT EXISTS t (x);", "Query execution failed: no such table: y", false},
+      {"CREATE INDEX i ON t(x);", "Query execution failed: No Such Table: t", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(db::is_tolerated_failure(c.stmt, c.error), c.tolerated) << c.stmt << " / " << c.error;
+}
+
+TEST_F(Store, PoolCreatesDirectoryAndReportsItsFailures) {
+  db::set_pool(nullptr);
+  test::TempDir base;
+  test::TestHost nested(base.path() / "a b%41" / "é");
+  auto r = db::db_select_helper(nested.handle(), "SELECT 1 AS one", {});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(std::filesystem::exists(base.path() / "a b%41" / "é" / "cv_varlo_local.db"));
+
+  db::set_pool(nullptr);
+  std::ofstream(base.path() / "file") << "x";
+  test::TestHost blocked(base.path() / "file" / "sub");
+  auto e = db::db_select_helper(blocked.handle(), "SELECT 1", {});
+  ASSERT_FALSE(e);
+  EXPECT_TRUE(e.error().starts_with("Failed to create app data directory: ")) << e.error();
+  blocked.fail_app_data_dir(true);
+  EXPECT_EQ(db::db_select_helper(blocked.handle(), "SELECT 1", {}).error(), "Failed to get app data dir: unknown path");
+}
+
+TEST_F(Store, ConcurrentFirstCallsShareOnePool) {
+  db::set_pool(nullptr);
+  std::shared_ptr<db::Pool> a, b;
+  std::thread t1([&] { a = *db::get_pool(app()); });
+  std::thread t2([&] { b = *db::get_pool(app()); });
+  t1.join();
+  t2.join();
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->file(), dir.path() / "cv_varlo_local.db");
+}
+
+TEST_F(Store, PoolHandsOutAtMostFiveAndTimesOut) {
+  auto pool = db::Pool::open(dir.path() / "p.db", db::PoolOptions{5, std::chrono::milliseconds(100)});
+  ASSERT_TRUE(pool);
+  std::vector<db::Pool::Lease> held;
+  for (int i = 0; i < 5; ++i) {
+    auto l = (*pool)->acquire();
+    ASSERT_TRUE(l) << l.error();
+    held.push_back(std::move(*l));
+  }
+  auto sixth = (*pool)->acquire();
+  ASSERT_FALSE(sixth);
+  EXPECT_TRUE(sixth.error().starts_with("Query execution failed: ")) << sixth.error();
+  held.pop_back();
+  EXPECT_TRUE((*pool)->acquire());
+}
+
+// ---- helpers and mapping ------------------------------------------------------------------------
+
+TEST_F(Store, ValuesAreBoundAndReadByStorageClass) {
+  exec("CREATE TABLE notas (id TEXT, is_active, amount REAL, v, b BLOB, supplier_id TEXT, created_at TEXT)");
+  exec("INSERT INTO notas (id, is_active, amount, v, b) VALUES (?, ?, ?, ?, x'00')", {"n1", true, 5000, Json::array({1, "a"})});
+  auto r = rows("SELECT * FROM notas");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0]["is_active"], 1);
+  EXPECT_TRUE(r[0]["amount"].is_number_float());
+  EXPECT_EQ(r[0]["v"], "[1,\"a\"]");
+  EXPECT_TRUE(r[0]["b"].is_null());
+  auto mapped = db::db_select_helper(app(), "SELECT * FROM notas", {}, "notas");
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ((*mapped)[0]["isActive"], true);
+  EXPECT_TRUE((*mapped)[0].contains("supplierId"));
+
+  auto kinds = rows("SELECT typeof(?) AS a, typeof(?) AS b, typeof(?) AS c, 1e999 AS inf",
+                    {5, 5.0, std::numeric_limits<std::uint64_t>::max()});
+  EXPECT_EQ(kinds[0]["a"], "integer");
+  EXPECT_EQ(kinds[0]["b"], "real");
+  EXPECT_EQ(kinds[0]["c"], "real");
+  EXPECT_TRUE(kinds[0]["inf"].is_null());
+
+  auto missing = db::db_select_helper(app(), "SELECT * FROM nope", {});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "Query execution failed: no such table: nope");
+  EXPECT_EQ(*db::db_execute_helper(app(), "UPDATE notas SET v = 1 WHERE id = 'x'", {}), 0u);
+  exec("CREATE TABLE kas (id INTEGER PRIMARY KEY, k TEXT)");
+  EXPECT_EQ(*db::db_execute_insert_helper(app(), "INSERT INTO kas (k) VALUES ('a')", {}), 1);
+}
+
+TEST(StoreMapping, TextAndRecordConversions) {
+  std::pair<const char*, const char*> to_snake[] = {{"supplierId", "supplier_id"}, {"createdAt", "created_at"},
+                                                    {"Nama", "nama"}, {"Id", "id"}, {"userID", "user_i_d"},
+                                                    {"URL", "u_r_l"}, {"address2Line", "address2_line"},
+                                                    {"no_nota", "no_nota"}, {"", ""}, {"namaÉtat", "nama_état"}};
+  for (auto [in, out] : to_snake) EXPECT_EQ(db::camel_to_snake(in), out) << in;
+  std::pair<const char*, const char*> to_camel[] = {{"supplier_id", "supplierId"}, {"is_active", "isActive"},
+                                                    {"user_i_d", "userID"}, {"_id", "Id"}, {"nama_", "nama"},
+                                                    {"a__b", "aB"}, {"address_2", "address2"},
+                                                    {"supplierId", "supplierId"}, {"_", ""}};
+  for (auto [in, out] : to_camel) EXPECT_EQ(db::snake_to_camel(in), out) << in;
+
+  Json nota = {{"noNota", "N1"}, {"isOfflinePayment", true}, {"items", Json::array({{{"isX", true}}})}};
+  db::map_field_names(nota, "notas");
+  EXPECT_EQ(nota, (Json{{"no_nota", "N1"}, {"is_offline_payment", 1}, {"items", Json::array({{{"isX", true}}})}}));
+  Json same = {{"isActive", true}};
+  db::map_field_names(same, "Notas");
+  EXPECT_EQ(same, (Json{{"isActive", true}}));
+
+  Json row = {{"is_active", 1}, {"is_primary", 0.0}, {"total_kredit_aktif", 0}, {"nama", "A"},
+              {"is_text", "1"}, {"isActive2", 1}, {"createdAt", "x"}, {"created_at", "y"}};
+  db::map_field_names_from_db(row, "suppliers");
+  EXPECT_EQ(row, (Json{{"isActive", true}, {"isPrimary", false}, {"totalKreditAktif", 0}, {"nama", "A"},
+                       {"isText", "1"}, {"isActive2", 1}, {"createdAt", "y"}}));
+}
+
+// ---- upsert, reads and queue --------------------------------------------------------------------
+
+TEST_F(Store, UpsertOrdersColumnsAndNeverOverwritesCreation) {
+  bootstrap();
+  business_table("notas", "no_nota TEXT, is_synced INTEGER, detail TEXT, \"Zeta\" TEXT");
+  ASSERT_TRUE(db::set_setting(app(), "current_user_id", "u1"));
+  ASSERT_TRUE(db::set_setting(app(), "current_username", "budi"));
+
+  auto first = db::db_save_to_table_internal(
+      app(), "notas", {{"id", "n1"}, {"noNota", "A"}, {"isSynced", true}, {"detail", {{"b", 1}, {"a", 2}}}, {"page", 3}}, true);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ((*first)["createdBy"], "u1");
+  EXPECT_EQ((*first)["isSynced"], true);
+  EXPECT_EQ((*first)["detail"], "{\"a\":2,\"b\":1}");
+  EXPECT_EQ((*first)["createdAt"], (*first)["updatedAt"]);
+  EXPECT_TRUE((*first)["createdAt"].get<std::string>().ends_with("+00:00"));
+
+  ASSERT_TRUE(db::set_setting(app(), "current_user_id", "u2"));
+  ASSERT_TRUE(db::set_setting(app(), "current_username", "sari"));
+  auto again = db::db_save_to_table_internal(
+      app(), "notas", {{"id", "n1"}, {"noNota", "B"}, {"Zeta", "z"}, {"createdBy", "x"}, {"createdAt", "2000-01-01T00:00:00+00:00"}}, true);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ((*again)["noNota"], "B");
+  EXPECT_EQ((*again)["Zeta"], nullptr);  // "Zeta" became "_zeta", not a column
+  EXPECT_EQ((*again)["createdBy"], "u1");
+  EXPECT_EQ((*again)["createdByNama"], "budi");
+  EXPECT_EQ((*again)["createdAt"], (*first)["createdAt"]);
+  EXPECT_EQ((*again)["updatedBy"], "u2");
+  EXPECT_EQ((*again)["updatedByNama"], "sari");
+
+  // Keys of a table outside the mapped list stay as given; column order is byte order.
+  business_table("kas", "\"Zeta\" TEXT, alpha TEXT, \"_u\" TEXT");
+  log_lines();
+  auto broken = db::db_save_to_table_internal(app(), "kas", {{"id", "k1"}, {"Zeta", "z"}, {"alpha", "a"}, {"_u", "u"}}, true);
+  ASSERT_TRUE(broken) << broken.error();
+  EXPECT_EQ(*broken, (Json{{"Zeta", "z"}, {"_u", "u"}, {"alpha", "a"}, {"created_at", (*broken)["created_at"]},
+                           {"created_by", "u2"}, {"created_by_nama", "sari"}, {"deleted_at", nullptr}, {"id", "k1"},
+                           {"updated_at", (*broken)["updated_at"]}, {"updated_by", "u2"}, {"updated_by_nama", "sari"}}));
+
+  exec("CREATE TABLE plain (id TEXT PRIMARY KEY, x TEXT)");
+  auto failed = db::db_save_to_table_internal(app(), "plain", {{"id", "p"}, {"x", "1"}}, true);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("UPSERT failed: Query execution failed: table plain has no column named"))
+      << failed.error();
+  auto ls = log_lines();
+  EXPECT_TRUE(logged(ls, "[DB-SAVE-UPSERT] ❌ UPSERT FAILED: "));
+  EXPECT_TRUE(logged(ls, "[DB-SAVE-UPSERT] Failed query: INSERT INTO \"plain\" (\"created_by\", \"created_by_nama\", \"id\", \"updated_by\", \"updated_by_nama\", \"x\", created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)\n         ON CONFLICT(id) DO UPDATE SET"));
+}
+
+TEST_F(Store, UpsertRefusesBadInputAndWritesNothing) {
+  bootstrap();
+  business_table("notas", "no_nota TEXT");
+  struct Case {
+    const char* table;
+    Json record;
+    const char* error;
+  } cases[] = {
+      {"notas", Json::array({1}), "Data must be an object"},
+      {"notas", "text", "Data must be an object"},
+      {"notas", nullptr, "Data must be an object"},
+      {"notas", {{"noNota", "A"}}, "ID is required"},
+      {"notas", {{"id", 7}}, "ID is required"},
+      {"nope", {{"id", "x"}}, "ID is required"},
+      {"notas\"; DROP TABLE notas; --", {{"id", "x"}}, "ID is required"},
+  };
+  for (auto& c : cases) {
+    auto r = db::db_save_to_table_internal(app(), c.table, c.record, false);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
+  }
+  EXPECT_TRUE(rows("SELECT * FROM notas").empty());
+  EXPECT_TRUE(rows("SELECT * FROM sync_queue").empty());
+}
+
+TEST_F(Store, OfflineSaveQueuesOneRowInTheSameTransaction) {
+  bootstrap();
+  business_table("suppliers", "nama TEXT, is_active INTEGER");
+  auto r = db::db_save_to_table_internal(app(), "suppliers", {{"id", "s1"}, {"nama", "A"}, {"isActive", true}}, false);
+  ASSERT_TRUE(r) << r.error();
+  auto q = rows("SELECT * FROM sync_queue");
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0]["operation"], "INSERT");
+  EXPECT_EQ(q[0]["status"], "pending");
+  EXPECT_EQ(q[0]["user_id"], "system");
+  EXPECT_EQ(Json::parse(q[0]["data"].get<std::string>()), *r);
+
+  // A queue row that cannot be written takes the change with it.
+  exec("CREATE TRIGGER no_queue BEFORE INSERT ON sync_queue BEGIN SELECT RAISE(ABORT, 'queue full'); END");
+  auto lost = db::db_save_to_table_internal(app(), "suppliers", {{"id", "s2"}, {"nama", "B"}}, false);
+  ASSERT_FALSE(lost);
+  EXPECT_EQ(lost.error(), "Failed to add to sync queue: Query execution failed: queue full");
+  EXPECT_TRUE(rows("SELECT * FROM suppliers WHERE id = 's2'").empty());
+}
+
+TEST_F(Store, QueueRowsCarryOneDeviceIdAndCheckedOperations) {
+  bootstrap();
+  struct Case {
+    const char* table;
+    const char* word;
+    std::optional<const char*> stored;  // nullopt: nothing written
+    const char* error;
+  } cases[] = {
+      {"notas", "Create", "INSERT", nullptr},  {"notas", "insert", "INSERT", nullptr},
+      {"notas", "Delete", "DELETE", nullptr},  {"notas", "update", "UPDATE", nullptr},
+      {"Settings", "update", "UPDATE", nullptr}, {"settings", "whatever", std::nullopt, nullptr},
+      {"sync_queue", "insert", std::nullopt, nullptr},
+      {"notas", "upsert", std::nullopt, "Operation sync_queue tidak dikenal: upsert"},
+      {"notas", " update", std::nullopt, "Operation sync_queue tidak dikenal:  update"},
+      {"notas", "", std::nullopt, "Operation sync_queue tidak dikenal: "},
+  };
+  std::size_t expected_rows = 0;
+  for (auto& c : cases) {
+    auto r = db::add_to_sync_queue_internal(app(), c.table, c.word, "r1", {{"is_active", 1}, {"nama", "x"}});
+    if (c.error) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), c.error);
+    } else {
+      ASSERT_TRUE(r) << r.error();
+    }
+    auto q = rows("SELECT * FROM sync_queue ORDER BY id");
+    if (c.stored) {
+      ASSERT_EQ(q.size(), ++expected_rows) << c.word;
+      EXPECT_EQ(q.back()["operation"], *c.stored);
+    }
+    EXPECT_EQ(q.size(), expected_rows) << c.table << " " << c.word;
+  }
+  auto q = rows("SELECT DISTINCT device_id, data FROM sync_queue WHERE table_name = 'notas'");
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_TRUE(std::regex_match(q[0]["device_id"].get<std::string>(), std::regex("device-[0-9a-f-]{36}")));
+  EXPECT_EQ(q[0]["data"], "{\"isActive\":true,\"nama\":\"x\"}");
+  EXPECT_EQ(*db::get_setting(app(), "device_id"), q[0]["device_id"].get<std::string>());
+  EXPECT_EQ(db::get_sync_context(app()).device_id, q[0]["device_id"]);
+
+  EXPECT_EQ(db::get_current_user_id(app()).error(), "User not logged in");
+  EXPECT_EQ(*db::get_current_user_nama(app()), "System");
+  ASSERT_TRUE(db::set_setting(app(), "current_user_id", ""));
+  EXPECT_EQ(db::get_sync_context(app()).user_id, "");
+  ASSERT_TRUE(db::delete_setting(app(), "current_user_id"));
+  EXPECT_EQ(db::get_sync_context(app()).user_id, "system");
+}
+
+TEST_F(Store, FilteredReadsKeepOutDeletedAndLinkedRows) {
+  bootstrap();
+  business_table("bank_accounts", "nama TEXT, is_active INTEGER");
+  business_table("supplier_bank_accounts", "bank_account_id TEXT");
+  exec("INSERT INTO bank_accounts (id, nama, is_active, created_at) VALUES ('a', 'own', 1, '1'), ('b', 'linked', 1, '2'), "
+       "('c', 'gone', 1, '3'), ('d', 'own2', 0, '4')");
+  exec("UPDATE bank_accounts SET deleted_at = 'x' WHERE id = 'c'");
+  exec("INSERT INTO supplier_bank_accounts (id, bank_account_id) VALUES ('l1', 'b'), ('l2', NULL)");
+  auto all = db::db_get_from_table_internal(app(), "bank_accounts", std::nullopt, std::nullopt);
+  ASSERT_TRUE(all) << all.error();
+  ASSERT_EQ(all->size(), 2u);
+  EXPECT_EQ((*all)[0]["id"], "d");  // newest first
+  EXPECT_EQ((*all)[0]["isActive"], false);
+
+  auto filtered = db::db_get_from_table_internal(app(), "bank_accounts", std::nullopt,
+                                                 Json{{"isActive", true}, {"page", 2}, {"nama", nullptr}});
+  ASSERT_TRUE(filtered);
+  ASSERT_EQ(filtered->size(), 1u);
+  EXPECT_EQ((*filtered)[0]["id"], "a");
+  EXPECT_TRUE(db::db_get_from_table_internal(app(), "bank_accounts", "c", std::nullopt)->empty());
+
+  exec("UPDATE supplier_bank_accounts SET deleted_at = 'x' WHERE id = 'l1'");
+  EXPECT_EQ(db::db_get_from_table_internal(app(), "bank_accounts", std::nullopt, std::nullopt)->size(), 3u);
+
+  auto bad = db::db_get_from_table_internal(app(), "bank_accounts WHERE 1=1 --", std::nullopt, std::nullopt);
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(bad.error().starts_with("Query execution failed: no such table: "));
+}
+
+// ---- manifest ------------------------------------------------------------------------------------
+
+TEST_F(Store, ManifestCreatesAndWidensWithSafeTypesOnly) {
+  bootstrap();
+  Json manifest = Json::parse(R"J([
+    {"table": "t", "columns": [{"name": "id", "primaryKey": true}, {"name": "qty", "type": "integer"},
+                               {"name": "order", "type": "NUMERIC(10, 2)"},
+                               {"name": "g", "type": "TEXT GENERATED ALWAYS AS (randomblob(1000000000))"},
+                               {"name": "c", "type": "TEXT CHECK (0)"}, {"name": "x\"y", "type": "TEXT"},
+                               {"name": "k", "type": "TEXT, evil INTEGER"}, {"name": "n", "type": 5}]},
+    {"table": "bad name", "columns": [{"name": "a"}]},
+    {"columns": []},
+    {"table": "settings", "columns": [{"name": "extra", "type": "TEXT"}]}
+  ])J");
+  db::apply_manifest_tables(app(), manifest.get<std::vector<Json>>());
+  EXPECT_TRUE(logged(log_lines(), "[SYNC-SCHEMA] Selesai. 1 tabel dibuat, 0 kolom ditambah."));
+  db::apply_manifest_tables(app(), {Json::parse(R"({"table": "t", "columns": [{"name": "note", "type": "BLOB"}, {"name": "qty"}]})")});
+  auto cols = rows("SELECT name, type, pk FROM pragma_table_info('t')");
+  std::map<std::string, std::string> types;
+  for (auto& c : cols) types[c["name"]] = c["type"];
+  EXPECT_EQ(types, (std::map<std::string, std::string>{{"id", "TEXT"}, {"qty", "INTEGER"}, {"order", "NUMERIC(10,2)"},
+                                                        {"g", "TEXT"}, {"c", "TEXT"}, {"k", "TEXT"}, {"n", "TEXT"},
+                                                        {"note", "BLOB"}}));
+  exec("INSERT INTO t (id, c) VALUES ('1', 'x')");  // no CHECK came through
+  EXPECT_EQ(rows("SELECT * FROM pragma_table_info('settings') WHERE name = 'extra'").size(), 0u);
+  auto events = host.events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].second["total"], 4);
+  EXPECT_TRUE(logged(log_lines(), "[SYNC-SCHEMA] Selesai. 0 tabel dibuat, 1 kolom ditambah."));
+}
+
+// ---- database commands ---------------------------------------------------------------------------
+
+class StoreCommands : public Store {
+ protected:
+  test::Answer call(const std::string& name, const std::string& args) { return test::call(d, name, args, app()); }
+  Runtime rt{1, 2};
+  commands::Dispatcher d{rt};
+};
+
+TEST_F(StoreCommands, RawSqlStaysWithinItsLimits) {
+  ASSERT_TRUE(call("db_init", "{}").ok);
+  business_table("notas", "no_nota TEXT");
+  ASSERT_TRUE(db::set_setting(app(), "access_token", "secret-token"));
+  ASSERT_TRUE(db::set_setting(app(), "offline_password_hash", "hash"));
+  ASSERT_TRUE(db::set_setting(app(), "approval", "{}"));
+
+  auto ins = call("db_execute", R"J({"query": "INSERT INTO notas (id, no_nota, created_at) VALUES (?, ?, ?), ('n2', 'b', '2'), ('n3', 'c', '3')", "params": ["n1", "a", "1"]})J");
+  ASSERT_TRUE(ins.ok) << ins.error;
+  EXPECT_EQ(ins.value, 3);
+  EXPECT_EQ(call("db_execute", R"({"query": "UPDATE notas SET no_nota = 'z' WHERE id = 'none'", "params": []})").value, 0);
+  EXPECT_EQ(call("db_select_one", R"({"query": "SELECT id FROM notas ORDER BY id", "params": []})").value, (Json{{"id", "n3"}}));
+  EXPECT_EQ(call("db_select_one", R"({"query": "SELECT id FROM notas WHERE id = 'x'", "params": []})").value, nullptr);
+  EXPECT_EQ(call("db_select", R"({"query": "SELECT value FROM settings WHERE key = ?", "params": ["approval"]})").value,
+            Json::parse(R"([{"value": "{}"}])"));
+
+  const char* refused[][2] = {
+      {"db_select_one", "SELECT value FROM settings WHERE key = 'access_token'"},
+      {"db_select", "SELECT group_concat(value) AS v FROM settings WHERE key LIKE 'offline%'"},
+      {"db_select", "SELECT value FROM main.settings"},
+      {"db_select", "DELETE FROM notas"},
+      {"db_select", "SELECT 1; DELETE FROM notas"},
+      {"db_select", "PRAGMA foreign_keys = OFF"},
+      {"db_select", "VACUUM INTO '/tmp/cvv-copy.db'"},
+      {"db_execute", "ATTACH DATABASE '/tmp/cvv-other.db' AS o"},
+      {"db_execute", "UPDATE settings SET value = 'x' WHERE key = 'access_token'"},
+      {"db_execute", "INSERT INTO sync_queue (device_id, user_id, table_name, operation, record_id, data, created_at) VALUES ('d','u','notas','INSERT','n1','{}','t')"},
+      {"db_execute", "INSERT INTO notas (id) SELECT value FROM settings"},
+      {"db_execute", "DROP TABLE notas"},
+      {"db_execute", "BEGIN"},
+      {"db_execute", "PRAGMA journal_mode = WAL"},
+      {"db_execute", "  /* c */ vacuum"},
+  };
+  for (auto& [cmd, sql] : refused) {
+    auto a = call(cmd, Json{{"query", sql}, {"params", Json::array()}}.dump());
+    bool hidden = a.ok && (a.value.is_null() || (a.value.is_array() && (a.value.empty() || a.value[0]["v"].is_null())));
+    EXPECT_TRUE(!a.ok || hidden) << cmd << ": " << sql << " -> " << a;
+    if (!a.ok) {
+      EXPECT_TRUE(a.error.starts_with("Query execution failed: ")) << a.error;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists("/tmp/cvv-copy.db"));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/cvv-other.db"));
+  EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM notas")[0]["n"], 3);
+  EXPECT_EQ(*db::get_setting(app(), "access_token"), "secret-token");
+  EXPECT_TRUE(rows("SELECT * FROM sync_queue").empty());
+  // internal statements on the same connections still see every key
+  EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM settings")[0]["n"], 3);
+
+  EXPECT_FALSE(call("db_select", R"({"query": "SELECT 1", "params": null})").ok);
+  EXPECT_FALSE(call("db_select", R"({"query": "SELECT 1"})").ok);
+}
+
+TEST_F(StoreCommands, DeleteAndCheckTakeOnlyLocalTableNames) {
+  ASSERT_TRUE(call("db_init", "{}").ok);
+  business_table("notas", "no_nota TEXT");
+  exec("INSERT INTO notas (id, no_nota, created_at) VALUES ('n1', 'a', '1'), ('n2', 'b', '2')");
+  for (const char* name : {"Notas", "notas; DROP TABLE notas", "notas ", "sqlite_master", "nope"}) {
+    auto a = call("db_delete_from_table", Json{{"tableName", name}, {"id", "n1"}}.dump());
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.error, std::string("Failed to delete: Query execution failed: no such table: ") + name);
+    auto c = call("db_check_table_data", Json{{"tableName", name}}.dump());
+    EXPECT_EQ(c.error, std::string("Query execution failed: no such table: ") + name);
+  }
+  EXPECT_FALSE(call("db_delete_from_table", R"({"tableName": "settings", "id": "x"})").ok);
+  auto del = call("db_delete_from_table", R"({"tableName": "notas", "id": "n1"})");
+  ASSERT_TRUE(del.ok) << del.error;
+  EXPECT_EQ(del.value, nullptr);
+  EXPECT_TRUE(call("db_delete_from_table", R"({"tableName": "notas", "id": "none"})").ok);
+
+  auto check = call("db_check_table_data", R"({"tableName": "notas"})");
+  ASSERT_TRUE(check.ok) << check.error;
+  EXPECT_EQ(check.value["count"], 1);
+  EXPECT_EQ(check.value["table"], "notas");
+  EXPECT_EQ(check.value["sample"][0]["noNota"], "b");
+  auto meta = call("db_check_table_data", R"({"tableName": "sync_metadata"})");
+  EXPECT_EQ(meta.error, "Query execution failed: no such column: created_at");
+}
+
+TEST_F(StoreCommands, ErrorLogStoresAttributesAndSends) {
+  ASSERT_TRUE(call("db_init", "{}").ok);
+  std::vector<Json> sent;
+  db::set_error_report_sender([&](shell::AppHandle, const Json& j) { sent.push_back(j); });
+
+  auto anon = call("log_error", R"({"errorData": ""})");
+  ASSERT_TRUE(anon.ok) << anon.error;
+  EXPECT_EQ(anon.value["errorData"], "");
+  EXPECT_EQ(anon.value["createdBy"], "system");
+  EXPECT_EQ(anon.value["createdByNama"], "system");
+  EXPECT_EQ(sent.back(), (Json{{"errorData", ""}, {"createdBy", "system"}, {"createdByNama", "System"}}));
+
+  ASSERT_TRUE(db::set_setting(app(), "current_user_id", "u1"));
+  ASSERT_TRUE(db::set_setting(app(), "current_username", "budi"));
+  auto sys = call("log_error", R"({"errorData": "e2", "createdBy": "system"})");
+  EXPECT_EQ(sys.value["createdBy"], "u1");
+  EXPECT_EQ(sys.value["createdByNama"], "budi");
+  EXPECT_EQ(sent.back()["createdBy"], "system");
+  auto given = call("log_error", R"({"errorData": "e3", "createdBy": "u9", "createdByNama": "Ani"})");
+  EXPECT_EQ(given.value["createdBy"], "u9");
+  EXPECT_EQ(sent.back()["createdByNama"], "Ani");
+
+  auto all = call("get_errors", "{}");
+  ASSERT_TRUE(all.ok);
+  EXPECT_EQ(all.value.size(), 3u);
+  EXPECT_EQ(call("get_errors", R"({"limit": 0})").value, Json::array());
+  EXPECT_FALSE(call("get_errors", R"({"limit": -1})").ok);
+  EXPECT_EQ(rows("SELECT * FROM sync_queue").size(), 0u);
+}
+
+}  // namespace
+}  // namespace cvv
