@@ -49,12 +49,20 @@ const AppConfig& app_config() {
   return config;
 }
 
+std::string policy(const std::string& connect);
+
 std::string content_security_policy() {
   std::string connect = "'self'";
+  // Only a configuration already read: building a page's policy never starts reading it.
+  if (!env::is_initialized()) return policy(connect);
   if (auto o = origin_of(env::get_api_base_url_safe()); !o.empty()) connect += " " + o;
   if (auto ws = env::get_websocket_url_safe()) {
     if (auto o = origin_of(*ws); !o.empty()) connect += " " + o;
   }
+  return policy(connect);
+}
+
+std::string policy(const std::string& connect) {
   return fmt::format(
       "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
       "img-src 'self' data: blob:; font-src 'self' data:; connect-src {}; object-src 'none'; "
