@@ -96,6 +96,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", content_security_policy().c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  // With headers given, the response takes its type from them.
+  soup_message_headers_append(headers, "Content-Type", std::string(asset->mime).c_str());
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "cvv://app");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -183,6 +185,7 @@ std::expected<void, std::string> WebKitHost::Impl::open(const WindowRequest& r, 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, tracing());
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), self);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), mctx);
 
