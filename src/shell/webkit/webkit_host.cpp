@@ -114,7 +114,8 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string_view u = uri ? uri : "";
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && u.starts_with(kOrigin)) return FALSE;
+  bool own = u.starts_with(kOrigin) || u.starts_with("blob:cvv://app/") || u == "about:blank" || u == "about:srcdoc";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && own) return FALSE;
   webkit_policy_decision_ignore(decision);
   if (opener_allows(u) && webkit_navigation_action_is_user_gesture(action))
     (void)static_cast<WebKitHost*>(data)->open_external(std::string(u));
@@ -383,10 +384,13 @@ void WebKitHost::notify(const std::string& title, const std::string& body) {
   GError* err = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
   if (bus) {
+    GVariantBuilder actions, hints;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     GVariant* r = g_dbus_connection_call_sync(
         bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
         "Notify",
-        g_variant_new("(susssasa{sv}i)", "cv-varlo", 0u, "", title.c_str(), body.c_str(), nullptr, nullptr, -1),
+        g_variant_new("(susssasa{sv}i)", "cv-varlo", 0u, "", title.c_str(), body.c_str(), &actions, &hints, -1),
         nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &err);
     if (r) g_variant_unref(r);
     g_object_unref(bus);
