@@ -1,57 +1,172 @@
 #include "lib.hpp"
 
 #include "commands/dispatcher.hpp"
+#include "infrastructure/api/client.hpp"
 #include "infrastructure/database/bootstrap.hpp"
-#include "shell/console_host.hpp"
+#include "infrastructure/database_helpers/error_report.hpp"
+#include "infrastructure/env/env.hpp"
+#include "infrastructure/network_service/network_service.hpp"
+#include "infrastructure/token_manager/db_session_store.hpp"
+#include "infrastructure/token_manager/token_manager.hpp"
+#include "interface/commands/auth.hpp"
+#include "interface/commands/database.hpp"
+#include "shell/acl.hpp"
+#include "shell/assets.hpp"
+#include "shell/bridge/bridge_host.hpp"
+#include "shell/config.hpp"
+#include "shell/router.hpp"
+#include "shell/updater.hpp"
+#include "shell/webkit/webkit_host.hpp"
 #include "support/log.hpp"
 #include "support/runtime.hpp"
 
+#include <boost/asio/steady_timer.hpp>
 #include <pthread.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <exception>
+#include <memory>
 
 namespace cvv {
 
 namespace {
 
 struct AppContext {
-  std::string product_name = "cv-varlo";
-  std::string version = CVV_VERSION;
-  std::string identifier = "com.user.cv-varlo";
+  shell::AppConfig config;
+  std::span<const shell::Asset> assets;
+  const shell::CapabilityTable* capabilities = nullptr;
 };
 
 // The context is built on a thread of its own with a large stack, as the shell expects.
 AppContext build_context_on_big_stack() {
-  AppContext ctx;
+  struct Slot {
+    AppContext ctx;
+    bool failed = false;
+  } slot;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, 8u * 1024 * 1024);
   pthread_t thread;
   auto body = [](void* p) -> void* {
-    *static_cast<AppContext*>(p) = AppContext{};
+    auto* s = static_cast<Slot*>(p);
+    try {
+      s->ctx.config = shell::app_config();
+      s->ctx.assets = shell::embedded_assets();
+      s->ctx.capabilities = &shell::CapabilityTable::builtin();
+    } catch (...) {
+      s->failed = true;
+    }
     return nullptr;
   };
-  int rc = pthread_create(&thread, &attr, body, &ctx);
+  int rc = pthread_create(&thread, &attr, body, &slot);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
     log::err("unable to create thread with 8MiB stack: {}", std::strerror(rc));
     std::exit(101);
   }
   pthread_join(thread, nullptr);
-  return ctx;
+  if (slot.failed) {
+    log::err("the generated application context panicked during creation");
+    std::fflush(nullptr);
+    std::_Exit(101);
+  }
+  return slot.ctx;
+}
+
+// ---- steps whose subsystems are not built yet: each is wired in by its own feature ----------
+namespace pending {
+void start_smart_sync_manager(shell::AppHandle) {}            // smart sync
+void websocket_start(shell::AppHandle, std::string /*url*/) {}  // WebSocket task
+void sync(shell::AppHandle) {}                                 // start-up synchronisation
+}  // namespace pending
+
+const log::Logger kInit{"INIT"};
+
+void startup_task(shell::AppHandle app) {
+  interface::auth::load_stored_token_into_api_client();
+  auto timer = std::make_shared<boost::asio::steady_timer>(runtime().io(), std::chrono::seconds(5));
+  timer->async_wait([timer, app](const boost::system::error_code& ec) {
+    if (ec) return;
+    runtime().spawn([app] {
+      kInit.out("Checking for pending sync items...");
+      if (!network_service::is_online()) {
+        kInit.out("Offline - skipping startup sync");
+        return;
+      }
+      kInit.out("Online detected - checking sync queue...");
+      pending::sync(app);
+      kInit.out("✅ Startup sync completed");
+    });
+  });
+}
+
+// Runs once, on the main thread, after the main window exists and before any event is handled.
+void setup_hook(shell::IpcRouter& router, shell::AppHandle app, const AppContext& ctx) {
+  router.register_process_plugin();
+  router.register_updater_plugin(std::make_shared<shell::Updater>(ctx.config.updater, ctx.config.version));
+
+  // The session keeps its keys in the local `settings` table; failed error reports go to the
+  // server when it is reachable.
+  token_manager::set_session_store(std::make_shared<token_manager::DbSessionStore>(app));
+  db::set_error_report_sender(&interface::send_error_report);
+
+  kInit.err("Initializing database schema...");
+  auto schema = runtime().block_on([app] { return db::run_bootstrap(app); });
+  if (schema) kInit.err("✅ Database schema initialized");
+  else if (schema.error().find("already exists") != std::string::npos) kInit.err("✅ Database schema already exists");
+  else kInit.err("⚠️  Database initialization error: {}", schema.error());
+
+  runtime().block_on([app] { token_manager::get_token_manager()->init(app); });
+  api::init_api_client_app_handle(app);
+  kInit.err("✅ API Client AppHandle initialized (auto-refresh enabled)");
+  pending::start_smart_sync_manager(app);
+  runtime().spawn([app] { network_service::run_network_task(app); });
+  std::string ws = env::get_websocket_url_safe().value_or("");
+  runtime().spawn([app, ws] { pending::websocket_start(app, ws); });
+  runtime().spawn([app] { startup_task(app); });
+
+  kInit.out("Hybrid Approach: Smart Sync Manager & Network Service initialized");
+  kInit.out("Old sync_service interval removed (redundant with SmartSyncManager)");
+  kInit.out("WebSocket Client initialized (auto-reconnect enabled)");
+  kInit.out("Startup sync check scheduled (5s delay)");
+}
+
+bool env_is(const char* name, std::string_view value) {
+  const char* v = std::getenv(name);
+  return v && value == v;
 }
 
 }  // namespace
 
 int run() {
-  build_context_on_big_stack();
+  AppContext ctx = build_context_on_big_stack();
   commands::Dispatcher dispatcher(runtime());
-  shell::ConsoleHost host(std::cin, std::cout);
-  // setup hook, local schema: runs to its end before anything else; a failure is only logged
-  if (auto r = runtime().block_on([&] { return db::run_bootstrap(shell::AppHandle(&host)); }); !r)
-    log::err("[INIT] ❌ Database init failed: {}", r.error());
-  return host.run(dispatcher);
+  try {
+    if (env_is("CV_VARLO_SHELL", "bridge")) {
+      const char* addr = std::getenv("CV_VARLO_BRIDGE_ADDR");
+      shell::BridgeHost host(addr && *addr ? addr : "127.0.0.1:0");
+      shell::IpcRouter router(host, dispatcher, runtime());
+      router.register_builtin_plugins();
+      host.set_router(&router);
+      setup_hook(router, shell::AppHandle(&host), ctx);
+      return host.run();
+    }
+    shell::WebKitHost host(ctx.config.main_window);
+    shell::IpcRouter router(host, dispatcher, runtime());
+    router.register_builtin_plugins();
+    host.set_router(&router);
+    if (auto opened = host.open_main_window(); !opened) {
+      log::err("error while running the application: the application's setup failed: {}", opened.error());
+      return 101;
+    }
+    setup_hook(router, shell::AppHandle(&host), ctx);
+    return host.run();
+  } catch (const std::exception& e) {
+    log::err("error while running the application: {}", e.what());
+    return 101;
+  }
 }
 
 }  // namespace cvv

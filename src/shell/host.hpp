@@ -4,12 +4,41 @@
 
 #include "support/json.hpp"
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cvv::shell {
+
+// A window the pages ask for: an address inside the application, a title and a size.
+struct WindowRequest {
+  std::string label;
+  std::string url;
+  std::string title;
+  int width = 950;
+  int height = 750;
+};
+
+// One native dialog. kind: "save", "open", "ask", "confirm" or "message".
+struct DialogRequest {
+  std::string kind;
+  std::string title;
+  std::string message;
+  std::string default_path;
+  bool multiple = false;
+  bool directory = false;
+  json::Json filters = json::Json::array();
+};
+
+struct ClipboardImage {
+  std::vector<std::uint8_t> rgba;
+  int width = 0;
+  int height = 0;
+};
 
 class ShellHost {
  public:
@@ -20,6 +49,31 @@ class ShellHost {
 
   // An event to every window.
   virtual void emit(std::string_view event, const json::Json& payload) = 0;
+  // An event to the window with that label only.
+  virtual void emit_to(std::string_view label, std::string_view event, const json::Json& payload) {
+    (void)label;
+    emit(event, payload);
+  }
+
+  // Windows. create_window answers once the window exists (or why it cannot).
+  virtual std::expected<void, std::string> create_window(const WindowRequest& request);
+  virtual std::expected<void, std::string> close_window(std::string_view label);
+  virtual std::vector<std::string> window_labels() const { return {}; }
+
+  // The dialog's answer: a path, a list of paths, null, or a truth value.
+  virtual std::expected<json::Json, std::string> show_dialog(const DialogRequest& request);
+
+  virtual std::expected<std::string, std::string> clipboard_read_text();
+  virtual std::expected<void, std::string> clipboard_write_text(const std::string& text);
+  virtual std::expected<ClipboardImage, std::string> clipboard_read_image();
+
+  virtual void notify(const std::string& title, const std::string& body);
+
+  // Hands an address or a folder to the system's opener.
+  virtual std::expected<void, std::string> open_external(const std::string& target);
+
+  virtual void exit_process(int code);
+  virtual void restart_process();
 };
 
 // The shell's cloneable reference to the running application.

@@ -18,9 +18,21 @@ struct Run {
   std::string output;  // standard output and error together
 };
 
-Run run_program(const std::string& env, const fs::path& cwd, const std::string& input = "") {
-  std::string cmd = "cd '" + cwd.string() + "' && printf '%s' '" + input + "' | env -i " + env + " '" +
-                    std::string(CVV_BINARY_DIR) + "/cv_varlo' 2>&1";
+// With a call, the program runs as the loopback bridge: the call is posted once it is ready, then
+// the program is stopped.
+Run run_program(const std::string& env, const fs::path& cwd, const std::string& call = "") {
+  std::string bin = "'" + std::string(CVV_BINARY_DIR) + "/cv_varlo'";
+  std::string cmd = "cd '" + cwd.string() + "' && ";
+  if (call.empty()) {
+    cmd += "env -i " + env + " " + bin + " 2>&1";
+  } else {
+    cmd += "{ env -i " + env + " CV_VARLO_SHELL=bridge CV_VARLO_BRIDGE_ADDR=127.0.0.1:0 " + bin +
+           " > out.log 2>&1 & pid=$!; url=; for i in $(seq 100); do "
+           "url=$(grep -a '^\\[BRIDGE\\] ' out.log | grep -o 'http://[^ ]*'); [ -n \"$url\" ] && break; sleep 0.1; done; "
+           "port=${url#http://127.0.0.1:}; port=${port%%/*}; "
+           "curl -s --noproxy '*' -H \"X-Bridge-Secret: ${url#*secret=}\" -d '" + call +
+           "' http://127.0.0.1:$port/__ipc; echo; kill $pid; wait $pid; cat out.log; exit 0; } 2>&1";
+  }
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   std::array<char, 4096> buf{};

@@ -27,4 +27,7 @@ std::expected<json::Json, std::string> log_error(shell::AppHandle app, std::stri
                                                  std::optional<std::string> created_by_nama);
 std::expected<json::Json, std::string> get_errors(shell::AppHandle app, std::optional<std::uint32_t> limit);
 
+// Sends a stored error report to "/errors" when the server is reachable; only logs the outcome.
+void send_error_report(shell::AppHandle app, const json::Json& report);
+
 }  // namespace cvv::interface

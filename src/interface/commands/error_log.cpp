@@ -1,4 +1,7 @@
 // The local error log: reports are stored in `errors` and, when the server is reachable, sent on.
+#include "infrastructure/api/client.hpp"
+#include "infrastructure/network_service/network_service.hpp"
+#include "support/log.hpp"
 #include "infrastructure/database_helpers/error_report.hpp"
 #include "infrastructure/database_helpers/sql_helpers.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
@@ -8,6 +11,11 @@
 #include "support/uuid.hpp"
 
 namespace cvv::interface {
+
+namespace {
+const log::Logger kLogError{"LogError"};
+}  // namespace
+
 
 std::expected<json::Json, std::string> log_error(shell::AppHandle app, std::string error_data,
                                                  std::optional<std::string> created_by,
@@ -42,7 +50,6 @@ std::expected<json::Json, std::string> log_error(shell::AppHandle app, std::stri
   });
   if (!stored) return std::unexpected(stored.error());
 
-  // >>> integration point: the REST client and the online check decide whether this is sent.
   db::report_error_to_server(app, json::Json{{"errorData", error_data}, {"createdBy", sent_id}, {"createdByNama", sent_name}});
   return stored;
 }
@@ -52,6 +59,17 @@ std::expected<json::Json, std::string> get_errors(shell::AppHandle app, std::opt
                                    {json::Json(limit.value_or(100))}, "errors");
   if (!rows) return std::unexpected(rows.error());
   return json::Json(std::move(*rows));
+}
+
+void send_error_report(shell::AppHandle, const json::Json& report) {
+  if (!network_service::is_online()) return;
+  auto sent = api::get_api_client()->post("/errors", report);
+  if (sent && sent->success) {
+    kLogError.err("✅ Error logged to API server");
+    return;
+  }
+  std::string why = sent ? (sent->error ? sent->error->message : std::string("unknown error")) : sent.error();
+  kLogError.err("⚠️ Failed to log error to API server: {}", why);
 }
 
 }  // namespace cvv::interface

@@ -124,6 +124,11 @@ function connectEvents(): void {
   eventSource.onmessage = (m: MessageEvent<string>) => {
     try {
       const { event, payload } = JSON.parse(m.data) as { event: string; payload: unknown };
+      // The bridge asks a page to close when its window is closed by label.
+      if (event === "__cvv:close") {
+        window.close();
+        return;
+      }
       deliver(event, payload);
     } catch {
       // A malformed event is dropped; the stream goes on.

@@ -1,0 +1,24 @@
+// The session's keys in the local database's `settings` table.
+#pragma once
+
+#include "infrastructure/token_manager/session_store.hpp"
+#include "shell/host.hpp"
+
+namespace cvv::token_manager {
+
+class DbSessionStore final : public SessionStore {
+ public:
+  explicit DbSessionStore(shell::AppHandle app) : app_(app) {}
+
+  std::expected<std::optional<std::string>, std::string> read(std::string_view key) override;
+  std::expected<void, std::string> upsert(std::string_view key, std::string_view value,
+                                          std::string_view writer) override;
+  std::expected<void, std::string> remove(const std::vector<std::string>& keys) override;
+  std::expected<long long, std::string> count(const std::vector<std::string>& keys) override;
+  std::expected<std::optional<json::Json>, std::string> user_permissions(std::string_view user_id) override;
+
+ private:
+  shell::AppHandle app_;
+};
+
+}  // namespace cvv::token_manager

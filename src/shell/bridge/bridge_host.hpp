@@ -1,0 +1,86 @@
+// The loopback bridge: the application served over HTTP on 127.0.0.1 for headless browsers.
+// Every request must carry the per-run secret (header, query or the cookie set when the page
+// was opened with it) and a Host/Origin of the bridge itself; anything else gets 403.
+#pragma once
+
+#include "shell/host.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace cvv::shell {
+
+class IpcRouter;
+
+class BridgeHost final : public ShellHost {
+ public:
+  // addr: "127.0.0.1:PORT" (port 0: any free port). Throws when it cannot listen.
+  explicit BridgeHost(const std::string& addr);
+  ~BridgeHost() override;
+
+  void set_router(IpcRouter* router) { router_ = router; }
+  unsigned short port() const { return port_; }
+  const std::string& secret() const { return secret_; }
+  // http://127.0.0.1:PORT/?secret=SECRET
+  std::string address() const;
+
+  // Serves on the calling thread until exit_process.
+  int run();
+
+  std::expected<std::filesystem::path, std::string> app_data_dir() const override { return default_app_data_dir(); }
+  void emit(std::string_view event, const json::Json& payload) override;
+  void emit_to(std::string_view label, std::string_view event, const json::Json& payload) override;
+  std::expected<void, std::string> create_window(const WindowRequest& request) override;
+  std::expected<void, std::string> close_window(std::string_view label) override;
+  std::vector<std::string> window_labels() const override;
+  std::expected<json::Json, std::string> show_dialog(const DialogRequest& request) override;
+  std::expected<std::string, std::string> clipboard_read_text() override;
+  std::expected<void, std::string> clipboard_write_text(const std::string& text) override;
+  std::expected<ClipboardImage, std::string> clipboard_read_image() override;
+  void notify(const std::string& title, const std::string& body) override;
+  std::expected<void, std::string> open_external(const std::string& target) override;
+  void exit_process(int code) override;
+  void restart_process() override;
+
+  // Test controls, reached over /__test/*.
+  void push_dialog_answer(json::Json answer);
+  void set_clipboard(json::Json content);
+  json::Json recorded() const;
+
+  struct EventStream;
+  class Connection;
+
+ private:
+  friend class Connection;
+  void accept();
+  void stream_opened(const std::shared_ptr<EventStream>& s);
+  void stream_closed(const std::shared_ptr<EventStream>& s);
+  void send(std::string_view label, bool to_all, const std::string& data);
+
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  unsigned short port_ = 0;
+  std::string secret_;
+  IpcRouter* router_ = nullptr;
+  int exit_code_ = 0;
+
+  mutable std::mutex m_;
+  std::vector<std::shared_ptr<EventStream>> streams_;  // io thread only
+  std::set<std::string> windows_;
+  std::map<std::string, std::string> titles_;
+  std::deque<json::Json> dialog_answers_;
+  std::vector<json::Json> dialogs_shown_;
+  json::Json clipboard_ = nullptr;
+  std::vector<json::Json> notifications_;
+  std::vector<std::string> opened_;
+  int restarts_ = 0;
+};
+
+}  // namespace cvv::shell

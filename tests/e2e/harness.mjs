@@ -1,0 +1,81 @@
+// Shared set-up for the end-to-end tests: Debian's Chromium through playwright-core, resolved
+// from ui/node_modules first and then from NODE_PATH.
+import { createRequire } from "node:module";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const require = createRequire(path.join(here, "../../ui/package.json"));
+
+function loadPlaywright() {
+  try {
+    return require("playwright-core");
+  } catch {
+    for (const dir of (process.env.NODE_PATH ?? "").split(":").filter(Boolean)) {
+      try {
+        return createRequire(path.join(dir, "noop.js"))("playwright-core");
+      } catch {
+        // next
+      }
+    }
+    throw new Error("playwright-core not found in ui/node_modules nor NODE_PATH");
+  }
+}
+
+export const { chromium } = loadPlaywright();
+
+export const bridgeUrl = new URL(process.env.CVV_BRIDGE_URL);
+export const secret = bridgeUrl.searchParams.get("secret");
+export const origin = bridgeUrl.origin;
+export const home = process.env.CVV_HOME;
+
+export async function launch() {
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+}
+
+// Opens the application as the window with that label.
+export async function openWindow(context, label = "main", route = "/") {
+  const page = await context.newPage();
+  const u = new URL(route, origin);
+  u.searchParams.set("secret", secret);
+  if (label !== "main") u.searchParams.set("__label", label);
+  await page.goto(u.toString());
+  return page;
+}
+
+// One call from inside the page, the way the UI makes it.
+export async function invokeIn(page, cmd, args = {}, label) {
+  return page.evaluate(
+    async ({ cmd, args, label }) => {
+      const s = sessionStorage.getItem("cvv.bridge.secret") ?? new URLSearchParams(location.search).get("secret");
+      const l = label ?? new URLSearchParams(location.search).get("__label") ?? "main";
+      const r = await fetch("/__ipc", {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Bridge-Secret": s },
+        body: JSON.stringify({ cmd, args, label: l }),
+      });
+      return r.json();
+    },
+    { cmd, args, label },
+  );
+}
+
+export async function control(pathname, body) {
+  const r = await fetch(new URL(pathname, origin), {
+    method: body === undefined ? "GET" : "POST",
+    headers: { "X-Bridge-Secret": secret, "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return r.json();
+}

@@ -1,0 +1,171 @@
+// The updater against a release manifest served on loopback, with a key pair made by the test.
+#include "helpers/test_host.hpp"
+#include "shell/base64.hpp"
+#include "shell/updater.hpp"
+
+#include <boost/asio.hpp>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+namespace {
+
+using namespace cvv::shell;
+namespace asio = boost::asio;
+
+struct KeyPair {
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{nullptr, &EVP_PKEY_free};
+  std::string id = "\x01\x02\x03\x04\x05\x06\x07\x08";
+
+  KeyPair() {
+    EVP_PKEY* k = nullptr;
+    auto* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+    EVP_PKEY_keygen_init(ctx);
+    EVP_PKEY_keygen(ctx, &k);
+    EVP_PKEY_CTX_free(ctx);
+    key.reset(k);
+  }
+  std::string sign(std::string_view msg) const {
+    unsigned char sig[64];
+    size_t len = sizeof sig;
+    auto* md = EVP_MD_CTX_new();
+    EVP_DigestSignInit(md, nullptr, nullptr, nullptr, key.get());
+    EVP_DigestSign(md, sig, &len, reinterpret_cast<const unsigned char*>(msg.data()), msg.size());
+    EVP_MD_CTX_free(md);
+    return std::string(reinterpret_cast<char*>(sig), len);
+  }
+  std::string pubkey_b64() const {
+    unsigned char pk[32];
+    size_t len = sizeof pk;
+    EVP_PKEY_get_raw_public_key(key.get(), pk, &len);
+    std::string line = base64::encode("Ed" + id + std::string(reinterpret_cast<char*>(pk), 32));
+    return base64::encode("untrusted comment: minisign public key\n" + line + "\n");
+  }
+  // A minisign signature file (legacy "Ed" form), Base64 as the manifest carries it.
+  std::string signature_b64(std::string_view data, std::string trusted = "timestamp:1\tfile:pkg") const {
+    std::string sig = sign(data);
+    std::string global = sign(sig + trusted);
+    return base64::encode("untrusted comment: signature\n" + base64::encode("Ed" + id + sig) + "\ntrusted comment: " +
+                          trusted + "\n" + base64::encode(global) + "\n");
+  }
+};
+
+// Serves fixed bodies by path on 127.0.0.1 until destroyed.
+class Server {
+ public:
+  explicit Server(std::map<std::string, std::string> files)
+      : files_(std::move(files)), acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        asio::ip::tcp::socket s(io_);
+        boost::system::error_code ec;
+        acceptor_.accept(s, ec);
+        if (ec || stop_) break;
+        asio::streambuf buf;
+        asio::read_until(s, buf, "\r\n\r\n", ec);
+        std::string head{asio::buffers_begin(buf.data()), asio::buffers_end(buf.data())};
+        std::string path = head.substr(4, head.find(' ', 4) - 4);
+        auto it = files_.find(path);
+        std::string res = it == files_.end()
+                              ? std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                              : "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(it->second.size()) +
+                                    "\r\nConnection: close\r\n\r\n" + it->second;
+        asio::write(s, asio::buffer(res), ec);
+      }
+    });
+  }
+  ~Server() {
+    stop_ = true;
+    boost::system::error_code ec;
+    asio::ip::tcp::socket poke(io_);
+    poke.connect(acceptor_.local_endpoint(), ec);
+    thread_.join();
+  }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + path;
+  }
+  std::map<std::string, std::string> files_;
+
+ private:
+  asio::io_context io_;
+  asio::ip::tcp::acceptor acceptor_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+std::string manifest(const Server& s, const std::string& version, const std::string& signature) {
+  return cvv::json::Json{{"version", version},
+                         {"notes", "Perbaikan"},
+                         {"pub_date", "2026-12-01T00:00:00Z"},
+                         {"platforms", {{"linux-x86_64", {{"url", s.url("/cv-varlo_2.7.0.deb")}, {"signature", signature}}}}}}
+      .dump();
+}
+
+TEST(Updater, StagesAPackageOnlyWhenItsSignatureVerifies) {
+  KeyPair keys;
+  const std::string package = "the new program";
+  Server server({});
+  server.files_["/cv-varlo_2.7.0.deb"] = package;
+  server.files_["/latest.json"] = manifest(server, "2.7.0", keys.signature_b64(package));
+  server.files_["/tampered.json"] = manifest(server, "2.7.0", keys.signature_b64("another program"));
+  server.files_["/same.json"] = manifest(server, "2.6.0", keys.signature_b64(package));
+
+  cvv::test::TempDir dir;
+  cvv::test::TestHost host(dir.path());
+
+  Updater same({server.url("/same.json"), keys.pubkey_b64()}, "2.6.0");
+  auto none = same.check();
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_TRUE(none->is_null());
+
+  Updater good({server.url("/latest.json"), keys.pubkey_b64()}, "2.6.0");
+  auto found = good.check();
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ((*found)["version"], "2.7.0");
+  EXPECT_EQ((*found)["currentVersion"], "2.6.0");
+  EXPECT_EQ((*found)["body"], "Perbaikan");
+  ASSERT_TRUE(good.download(host, "main"));
+  auto staged = good.install(host);
+  ASSERT_TRUE(staged) << staged.error();
+  EXPECT_EQ(*staged, dir.path() / "updates" / "2.7.0" / "cv-varlo_2.7.0.deb");
+  auto events = host.events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front().second["event"], "Started");
+  EXPECT_EQ(events.back().second["event"], "Finished");
+
+  cvv::test::TempDir dir2;
+  cvv::test::TestHost host2(dir2.path());
+  Updater tampered({server.url("/tampered.json"), keys.pubkey_b64()}, "2.6.0");
+  ASSERT_TRUE(tampered.check());
+  auto refused = tampered.download(host2, "main");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("signature"), std::string::npos);
+  EXPECT_FALSE(tampered.install(host2));
+  EXPECT_FALSE(std::filesystem::exists(dir2.path() / "updates"));
+
+  KeyPair other;
+  Updater wrong_key({server.url("/latest.json"), other.pubkey_b64()}, "2.6.0");
+  ASSERT_TRUE(wrong_key.check());
+  EXPECT_FALSE(wrong_key.download(host2, "main"));
+}
+
+TEST(Updater, RefusesPlainHttpToOtherHosts) {
+  Updater u({"http://updates.contoh.co.id/latest.json", ""}, "2.6.0");
+  auto r = u.check();
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("only https"), std::string::npos);
+}
+
+TEST(Minisign, TrustedCommentIsCovered) {
+  KeyPair keys;
+  std::string sig = *base64::decode(keys.signature_b64("data"));
+  auto pos = sig.find("timestamp:1");
+  sig.replace(pos, 11, "timestamp:2");
+  EXPECT_FALSE(verify_minisign("data", base64::encode(sig), keys.pubkey_b64()));
+  EXPECT_TRUE(verify_minisign("data", keys.signature_b64("data"), keys.pubkey_b64()));
+}
+
+}  // namespace

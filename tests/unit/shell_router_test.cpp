@@ -1,0 +1,49 @@
+// The shell's routing: own commands to the dispatcher, plugin keys through the capability gate,
+// and the two plugins the setup hook adds existing only after it.
+#include "helpers/test_host.hpp"
+#include "shell/router.hpp"
+#include "shell/updater.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace {
+
+using namespace cvv;
+
+std::string ask(shell::IpcRouter& router, const std::string& message) {
+  auto p = std::make_shared<std::promise<std::string>>();
+  auto f = p->get_future();
+  router.handle_message(message, std::nullopt, [p](std::string answer) { p->set_value(std::move(answer)); });
+  return f.get();
+}
+
+TEST(IpcRouter, RoutesGatesAndKnowsWhichPluginsExist) {
+  test::TempDir dir;
+  test::TestHost host(dir.path());
+  commands::Dispatcher dispatcher(runtime());
+  shell::IpcRouter router(host, dispatcher, runtime());
+  router.register_builtin_plugins();
+
+  EXPECT_EQ(ask(router, R"({"cmd":"format_money","args":{"amount":2500},"label":"anything"})"),
+            R"({"ok":true,"value":"Rp 2.500"})");
+  EXPECT_EQ(ask(router, R"({"cmd":"nope"})"), R"({"error":"Command nope not found","ok":false})");
+  EXPECT_EQ(ask(router, R"({"cmd":"plugin:app|name","label":"nota-1"})"), R"({"ok":true,"value":"cv-varlo"})");
+  EXPECT_EQ(ask(router, R"({"cmd":"plugin:updater|check","label":"nota-1"})"),
+            R"({"error":"Command plugin:updater|check not allowed by ACL","ok":false})");
+  EXPECT_EQ(ask(router, R"({"cmd":"plugin:updater|check","label":"main"})"),
+            R"({"error":"plugin updater not found","ok":false})");
+  EXPECT_EQ(ask(router, R"({"cmd":"plugin:menu|new","label":"main"})"),
+            R"({"error":"plugin menu not found","ok":false})");
+
+  router.register_updater_plugin(std::make_shared<shell::Updater>(shell::UpdaterConfig{"ftp://x/latest.json", ""}, "2.6.0"));
+  auto r = ask(router, R"({"cmd":"plugin:updater|check","label":"main"})");
+  EXPECT_NE(r.find("only https"), std::string::npos) << r;
+
+  ask(router, R"({"cmd":"plugin:event|emit","args":{"event":"sync-progress","payload":{"phase":"a"}},"label":"main"})");
+  ASSERT_EQ(host.events().size(), 1u);
+  EXPECT_EQ(host.events()[0].first, "sync-progress");
+}
+
+}  // namespace
