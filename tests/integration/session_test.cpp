@@ -1,6 +1,9 @@
 // The session against the stand-in server over loopback, with the settings in a real SQLite file.
 #include "helpers/dispatch.hpp"
-#include "helpers/sqlite_session_store.hpp"
+#include "infrastructure/database/bootstrap.hpp"
+#include "infrastructure/database/database_file.hpp"
+#include "infrastructure/database/pool.hpp"
+#include "infrastructure/token_manager/db_session_store.hpp"
 #include "helpers/standin.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/api/client.hpp"
@@ -69,7 +72,12 @@ class Session : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
     transport_->down_ = false;
-    store_ = std::make_shared<test::SqliteSessionStore>(dir_.path() / "cv_varlo_local.db");
+    // The session's keys go to the real local database, as in the program.
+    auto pool = db::Pool::open(db::database_path(dir_.path()));
+    ASSERT_TRUE(pool) << pool.error();
+    db::set_pool(*pool);
+    ASSERT_TRUE(db::run_bootstrap(host_.handle()));
+    store_ = std::make_shared<tokens::DbSessionStore>(host_.handle());
     tokens::set_session_store(store_);
     network_ = std::make_shared<network_service::NetworkService>(server_->url());
     network_service::set_network_service(network_);
@@ -81,6 +89,7 @@ class Session : public ::testing::Test {
   }
   void TearDown() override {
     tokens::set_session_store(nullptr);
+    db::set_pool(nullptr);
     tokens::set_token_manager(nullptr);
     api::set_api_client(nullptr);
     network_service::set_network_service(nullptr);
@@ -99,7 +108,7 @@ class Session : public ::testing::Test {
   static std::shared_ptr<SwitchableTransport> transport_;
   test::TempDir dir_;
   test::TestHost host_{dir_.path()};
-  std::shared_ptr<test::SqliteSessionStore> store_;
+  std::shared_ptr<tokens::DbSessionStore> store_;
   std::shared_ptr<network_service::NetworkService> network_;
   std::shared_ptr<tokens::TokenManager> tm_;
   commands::Dispatcher dispatcher_{runtime()};
