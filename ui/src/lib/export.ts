@@ -1,0 +1,31 @@
+import { dialog, fs } from "@/shell";
+import { toast } from "@/lib/toast";
+
+export type ExportKind = "pdf" | "xlsx" | "csv";
+
+const KINDS: Record<ExportKind, { name: string; done: string }> = {
+  pdf: { name: "PDF", done: "PDF berhasil disimpan" },
+  xlsx: { name: "Excel", done: "Excel berhasil disimpan" },
+  csv: { name: "CSV", done: "CSV berhasil disimpan" },
+};
+
+/** Asks where to save an exported document and writes it; true when the file was written. */
+export async function saveExportedFile(
+  data: Uint8Array | ArrayBuffer,
+  fileName: string,
+  kind: ExportKind,
+): Promise<boolean> {
+  const k = KINDS[kind];
+  try {
+    const path = await dialog.save({ defaultPath: fileName, filters: [{ name: k.name, extensions: [kind] }] });
+    if (!path) return false;
+    const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
+    await fs.writeFile(path, bytes);
+    toast.success(k.done);
+    return true;
+  } catch (error) {
+    console.error("Save file failed:", error);
+    toast.error(`Gagal menyimpan ${kind.toUpperCase()}`);
+    return false;
+  }
+}

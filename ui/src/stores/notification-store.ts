@@ -1,0 +1,128 @@
+import { create } from "zustand";
+import { persist } from "zustand/middleware";
+import { mergeFields, persistStorage, STORE_VERSION } from "./persist-storage";
+
+export type NotificationFilter = "all" | "unread" | "read";
+
+export interface NotificationMetadata {
+  userId?: string;
+  username?: string;
+  notaId?: string;
+  noNota?: string;
+  reflasId?: string;
+  noReflas?: string;
+  supplierName?: string;
+  [key: string]: unknown;
+}
+
+export interface AppNotification {
+  id: string;
+  type: string;
+  title: string;
+  message: string;
+  actionUrl?: string;
+  metadata: NotificationMetadata;
+  createdAt: string;
+  isRead: boolean;
+}
+
+export type NewNotification = Omit<AppNotification, "id" | "createdAt" | "isRead">;
+
+export interface NotificationState {
+  notifications: AppNotification[];
+  filter: NotificationFilter;
+  addNotification: (n: NewNotification) => void;
+  markAsRead: (id: string) => void;
+  markAllAsRead: () => void;
+  deleteNotification: (id: string) => void;
+  clearAll: () => void;
+  setFilter: (filter: NotificationFilter) => void;
+  getUnreadCount: () => number;
+  getFilteredNotifications: () => AppNotification[];
+  cleanupOldNotifications: () => void;
+}
+
+/** A repeat of the same event for the same record within this time is dropped. */
+export const DUPLICATE_WINDOW_MS = 30_000;
+
+/** True when `createdAt` lies on the current local calendar day. */
+export function isOfToday(createdAt: string, now: Date = new Date()): boolean {
+  const d = new Date(createdAt);
+  return (
+    d.getFullYear() === now.getFullYear() && d.getMonth() === now.getMonth() && d.getDate() === now.getDate()
+  );
+}
+
+function text(value: unknown): string {
+  return typeof value === "string" ? value : value === undefined || value === null ? "" : String(value);
+}
+
+/** The record a notification is about; empty when its type names none. */
+export function entityKey(n: Pick<AppNotification, "type" | "metadata">): string {
+  const m = n.metadata ?? {};
+  if (n.type === "reflas:created") return text(m.reflasId) || text(m.noReflas);
+  if (n.type.startsWith("nota")) return text(m.notaId) || text(m.noNota);
+  return "";
+}
+
+function isDuplicate(list: AppNotification[], n: NewNotification, now: number): boolean {
+  const key = entityKey(n);
+  if (key === "") return false;
+  return list.some((old) => {
+    if (old.type !== n.type || entityKey(old) !== key) return false;
+    const age = now - new Date(old.createdAt).getTime();
+    return age >= 0 && age <= DUPLICATE_WINDOW_MS;
+  });
+}
+
+function newId(now: number): string {
+  return `${now}-${Math.random().toString(36).slice(2, 11)}`;
+}
+
+type Persisted = Pick<NotificationState, "notifications" | "filter">;
+
+export const useNotificationStore = create<NotificationState>()(
+  persist(
+    (set, get) => ({
+      notifications: [],
+      filter: "all",
+      addNotification: (n) => {
+        const now = Date.now();
+        const { notifications } = get();
+        if (isDuplicate(notifications, n, now)) return;
+        const created: AppNotification = { ...n, id: newId(now), createdAt: new Date(now).toISOString(), isRead: false };
+        const today = new Date(now);
+        set({ notifications: [created, ...notifications.filter((x) => isOfToday(x.createdAt, today))] });
+      },
+      markAsRead: (id) =>
+        set((s) => ({ notifications: s.notifications.map((x) => (x.id === id ? { ...x, isRead: true } : x)) })),
+      markAllAsRead: () => set((s) => ({ notifications: s.notifications.map((x) => ({ ...x, isRead: true })) })),
+      deleteNotification: (id) => set((s) => ({ notifications: s.notifications.filter((x) => x.id !== id) })),
+      clearAll: () => set({ notifications: [] }),
+      setFilter: (filter) => set({ filter }),
+      getUnreadCount: () => {
+        const today = new Date();
+        return get().notifications.filter((x) => !x.isRead && isOfToday(x.createdAt, today)).length;
+      },
+      getFilteredNotifications: () => {
+        const today = new Date();
+        const { notifications, filter } = get();
+        return notifications.filter(
+          (x) =>
+            isOfToday(x.createdAt, today) && (filter === "all" || (filter === "unread" ? !x.isRead : x.isRead)),
+        );
+      },
+      cleanupOldNotifications: () => {
+        const today = new Date();
+        set((s) => ({ notifications: s.notifications.filter((x) => isOfToday(x.createdAt, today)) }));
+      },
+    }),
+    {
+      name: "notification-storage",
+      version: STORE_VERSION,
+      storage: persistStorage<Persisted>(),
+      merge: mergeFields<NotificationState>(["notifications", "filter"]),
+      partialize: (s): Persisted => ({ notifications: s.notifications, filter: s.filter }),
+    },
+  ),
+);

@@ -1,0 +1,185 @@
+import { format, startOfMonth } from "date-fns";
+import { useCallback, useEffect, useRef, useState } from "react";
+
+// The filter bars of the two busiest lists remember their last state across restarts.
+
+export const REFLAS_FILTERS_KEY = "reflas-filters";
+export const NOTA_FILTERS_KEY = "nota-filters";
+
+export interface ReflasFilters {
+  search: string;
+  statusFilter?: string;
+  millFilter?: string;
+  ptFilter?: string;
+  supplierFilter?: string;
+  isRekonsiliasiFilter?: string;
+  paidByMillFilter?: string;
+  paidToSupplierFilter?: string;
+  hasFotoFilter?: string;
+  supirFilter: string;
+  /** "yyyy-MM-dd" */
+  tanggalFrom: string;
+  /** "yyyy-MM-dd" */
+  tanggalTo: string;
+}
+
+export interface NotaFilters {
+  search: string;
+  statusFilter?: string;
+  supplierFilter?: string;
+  printedFilter?: boolean;
+  tanggalFrom: Date;
+  tanggalTo: Date;
+}
+
+export function defaultReflasFilters(now: Date = new Date()): ReflasFilters {
+  return {
+    search: "",
+    supirFilter: "",
+    tanggalFrom: format(startOfMonth(now), "yyyy-MM-dd"),
+    tanggalTo: format(now, "yyyy-MM-dd"),
+  };
+}
+
+export function defaultNotaFilters(now: Date = new Date()): NotaFilters {
+  return { search: "", tanggalFrom: startOfMonth(now), tanggalTo: now };
+}
+
+function readEntry(key: string, label: string): Record<string, unknown> | null {
+  try {
+    const text = localStorage.getItem(key);
+    if (!text) return null;
+    const value: unknown = JSON.parse(text);
+    return typeof value === "object" && value !== null && !Array.isArray(value)
+      ? (value as Record<string, unknown>)
+      : null;
+  } catch (error) {
+    console.error(`Error loading ${label} filters from localStorage:`, error);
+    return null;
+  }
+}
+
+function writeEntry(key: string, label: string, value: unknown): void {
+  try {
+    localStorage.setItem(key, JSON.stringify(value));
+  } catch (error) {
+    console.error(`Error saving ${label} filters to localStorage:`, error);
+  }
+}
+
+function clearEntry(key: string, label: string): void {
+  try {
+    localStorage.removeItem(key);
+  } catch (error) {
+    console.error(`Error clearing ${label} filters from localStorage:`, error);
+  }
+}
+
+export function loadReflasFilters(): ReflasFilters {
+  const stored = readEntry(REFLAS_FILTERS_KEY, "reflas");
+  return { ...defaultReflasFilters(), ...(stored as Partial<ReflasFilters> | null) };
+}
+
+function readDate(value: unknown, fallback: Date): Date {
+  if (typeof value !== "string" && typeof value !== "number") return fallback;
+  const d = new Date(value);
+  return Number.isNaN(d.getTime()) ? fallback : d;
+}
+
+export function loadNotaFilters(): NotaFilters {
+  const defaults = defaultNotaFilters();
+  const stored = readEntry(NOTA_FILTERS_KEY, "nota");
+  if (!stored) return defaults;
+  const out: NotaFilters = { ...defaults };
+  if (typeof stored.search === "string" && stored.search !== "") out.search = stored.search;
+  if (stored.statusFilter !== undefined) out.statusFilter = stored.statusFilter as string;
+  if (stored.supplierFilter !== undefined) out.supplierFilter = stored.supplierFilter as string;
+  if (stored.printedFilter === true || stored.printedFilter === false) out.printedFilter = stored.printedFilter;
+  out.tanggalFrom = readDate(stored.tanggalFrom, defaults.tanggalFrom);
+  out.tanggalTo = readDate(stored.tanggalTo, defaults.tanggalTo);
+  return out;
+}
+
+/** Lets another screen open the reflas list on given filters: written before navigating there. */
+export function presetReflasFilters(fields: Partial<ReflasFilters>): void {
+  writeEntry(REFLAS_FILTERS_KEY, "reflas", { ...defaultReflasFilters(), ...fields });
+}
+
+function useSavedFilters<F extends object>(
+  load: () => F,
+  defaults: () => F,
+  save: (f: F) => void,
+  clear: () => void,
+) {
+  const [filters, setState] = useState<F>(load);
+  const resetting = useRef(false);
+  useEffect(() => {
+    if (resetting.current) {
+      resetting.current = false;
+      return;
+    }
+    save(filters);
+  }, [filters]);
+  const setFilters = useCallback((partial: Partial<F>) => setState((f) => ({ ...f, ...partial })), []);
+  const resetFilters = useCallback(() => {
+    resetting.current = true;
+    clear();
+    setState(defaults());
+  }, []);
+  return { filters, setFilters, resetFilters };
+}
+
+function setter<F, K extends keyof F>(setFilters: (p: Partial<F>) => void, key: K) {
+  return (value: F[K]) => setFilters({ [key]: value } as unknown as Partial<F>);
+}
+
+export function useReflasFilters() {
+  const { filters, setFilters, resetFilters } = useSavedFilters<ReflasFilters>(
+    loadReflasFilters,
+    defaultReflasFilters,
+    (f) => writeEntry(REFLAS_FILTERS_KEY, "reflas", f),
+    () => clearEntry(REFLAS_FILTERS_KEY, "reflas"),
+  );
+  return {
+    filters,
+    setFilters,
+    resetFilters,
+    setSearch: setter(setFilters, "search"),
+    setStatusFilter: setter(setFilters, "statusFilter"),
+    setMillFilter: setter(setFilters, "millFilter"),
+    setPtFilter: setter(setFilters, "ptFilter"),
+    setSupplierFilter: setter(setFilters, "supplierFilter"),
+    setIsRekonsiliasiFilter: setter(setFilters, "isRekonsiliasiFilter"),
+    setPaidByMillFilter: setter(setFilters, "paidByMillFilter"),
+    setPaidToSupplierFilter: setter(setFilters, "paidToSupplierFilter"),
+    setHasFotoFilter: setter(setFilters, "hasFotoFilter"),
+    setSupirFilter: setter(setFilters, "supirFilter"),
+    setTanggalFrom: setter(setFilters, "tanggalFrom"),
+    setTanggalTo: setter(setFilters, "tanggalTo"),
+  };
+}
+
+export function useNotaFilters() {
+  const { filters, setFilters, resetFilters } = useSavedFilters<NotaFilters>(
+    loadNotaFilters,
+    defaultNotaFilters,
+    (f) =>
+      writeEntry(NOTA_FILTERS_KEY, "nota", {
+        ...f,
+        tanggalFrom: f.tanggalFrom.toISOString(),
+        tanggalTo: f.tanggalTo.toISOString(),
+      }),
+    () => clearEntry(NOTA_FILTERS_KEY, "nota"),
+  );
+  return {
+    filters,
+    setFilters,
+    resetFilters,
+    setSearch: setter(setFilters, "search"),
+    setStatusFilter: setter(setFilters, "statusFilter"),
+    setSupplierFilter: setter(setFilters, "supplierFilter"),
+    setPrintedFilter: setter(setFilters, "printedFilter"),
+    setTanggalFrom: setter(setFilters, "tanggalFrom"),
+    setTanggalTo: setter(setFilters, "tanggalTo"),
+  };
+}

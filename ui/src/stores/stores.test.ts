@@ -1,0 +1,182 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("@/shell", () => ({ invoke: vi.fn() }));
+
+async function freshUiStore() {
+  vi.resetModules();
+  return (await import("./ui-store")).useUiStore;
+}
+async function freshNotificationStore() {
+  vi.resetModules();
+  return (await import("./notification-store")).useNotificationStore;
+}
+
+describe("persisted store format", () => {
+  it("writes {state, version 0} with only the persisted fields", async () => {
+    const store = await freshUiStore();
+    store.getState().setTheme("dark");
+    store.getState().setSidebarOpen(false);
+    expect(JSON.parse(localStorage.getItem("ui-storage")!)).toEqual({
+      state: { theme: "dark", sidebarCollapsed: false },
+      version: 0,
+    });
+  });
+
+  it("lays stored fields over the defaults at start; sidebarOpen is open again", async () => {
+    localStorage.setItem(
+      "ui-storage",
+      JSON.stringify({ state: { theme: "light", sidebarCollapsed: true, sidebarOpen: false }, version: 0 }),
+    );
+    const s = (await freshUiStore()).getState();
+    expect([s.theme, s.sidebarCollapsed, s.sidebarOpen]).toEqual(["light", true, true]);
+  });
+
+  it.each([
+    ["another version", JSON.stringify({ state: { theme: "dark" }, version: 3 })],
+    ["unreadable JSON", "{theme"],
+  ])("ignores %s", async (_, entry) => {
+    const err = vi.spyOn(console, "error").mockImplementation(() => {});
+    localStorage.setItem("ui-storage", entry);
+    expect((await freshUiStore()).getState().theme).toBe("system");
+    err.mockRestore();
+  });
+});
+
+describe("notification store", () => {
+  const T0 = new Date(2025, 2, 7, 10, 0, 0);
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.setSystemTime(T0);
+  });
+  afterEach(() => vi.useRealTimers());
+
+  const nota = (type: string, notaId = "n-1") => ({
+    type,
+    title: "Nota",
+    message: "Nota baru",
+    metadata: { userId: "u1", username: "budi", notaId, noNota: "NT-001" },
+  });
+
+  it("drops a repeat for the same record within 30 s and keeps it after", async () => {
+    const store = await freshNotificationStore();
+    store.getState().addNotification(nota("nota:created"));
+    vi.setSystemTime(T0.getTime() + 10_000);
+    store.getState().addNotification(nota("nota:created"));
+    expect(store.getState().notifications).toHaveLength(1);
+    vi.setSystemTime(T0.getTime() + 40_000);
+    store.getState().addNotification(nota("nota:created"));
+    expect(store.getState().notifications).toHaveLength(2);
+  });
+
+  it("keeps different types, other records and types without a record", async () => {
+    const store = await freshNotificationStore();
+    const add = store.getState().addNotification;
+    add(nota("nota:created"));
+    add(nota("nota:approval_needed"));
+    add(nota("nota:created", "n-2"));
+    add({ type: "kas:updated", title: "Kas", message: "x", metadata: {} });
+    add({ type: "kas:updated", title: "Kas", message: "x", metadata: {} });
+    add({ type: "reflas:created", title: "R", message: "x", metadata: { noReflas: "RF-1" } });
+    add({ type: "reflas:created", title: "R", message: "x", metadata: { noReflas: "RF-1" } });
+    expect(store.getState().notifications.map((n) => n.type)).toEqual([
+      "reflas:created",
+      "kas:updated",
+      "kas:updated",
+      "nota:created",
+      "nota:approval_needed",
+      "nota:created",
+    ]);
+    const first = store.getState().notifications[0]!;
+    expect(first.isRead).toBe(false);
+    expect(first.id).toMatch(/^\d+-[0-9a-z]{1,9}$/);
+    expect(first.createdAt).toBe(new Date(T0).toISOString());
+  });
+
+  it("counts and lists only today's, and drops older ones at the next addition", async () => {
+    const store = await freshNotificationStore();
+    store.getState().addNotification(nota("nota:created", "a"));
+    store.getState().addNotification(nota("nota:rejected", "b"));
+    store.getState().markAsRead(store.getState().notifications[0]!.id);
+    expect(store.getState().getUnreadCount()).toBe(1);
+    store.getState().setFilter("read");
+    expect(store.getState().getFilteredNotifications().map((n) => n.type)).toEqual(["nota:rejected"]);
+
+    vi.setSystemTime(new Date(2025, 2, 8, 0, 0, 5)); // after midnight
+    expect(store.getState().getUnreadCount()).toBe(0);
+    expect(store.getState().getFilteredNotifications()).toEqual([]);
+    expect(store.getState().notifications).toHaveLength(2); // no write until the next change
+
+    store.getState().setFilter("all");
+    store.getState().addNotification(nota("nota:approved", "c"));
+    expect(store.getState().notifications.map((n) => n.type)).toEqual(["nota:approved"]);
+    const saved = JSON.parse(localStorage.getItem("notification-storage")!);
+    expect(saved.version).toBe(0);
+    expect(saved.state.notifications).toHaveLength(1);
+    expect(saved.state.filter).toBe("all");
+  });
+
+  it("cleans up yesterday's entries on demand", async () => {
+    const store = await freshNotificationStore();
+    store.getState().addNotification(nota("nota:created"));
+    vi.setSystemTime(new Date(2025, 2, 8, 9, 0, 0));
+    store.getState().cleanupOldNotifications();
+    expect(store.getState().notifications).toEqual([]);
+  });
+});
+
+describe("ensureDeviceId", () => {
+  it("keeps the back end's id", async () => {
+    vi.resetModules();
+    const { invoke } = await import("@/shell");
+    vi.mocked(invoke).mockResolvedValueOnce("device-1234");
+    const { ensureDeviceId } = await import("./device-id");
+    expect(await ensureDeviceId()).toBe("device-1234");
+    expect(await ensureDeviceId()).toBe("device-1234");
+    expect(invoke).toHaveBeenCalledTimes(1);
+  });
+
+  it("makes a local id when the command fails, and keeps it", async () => {
+    vi.resetModules();
+    const { invoke } = await import("@/shell");
+    vi.mocked(invoke).mockRejectedValue("Command generate_device_id not found");
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { ensureDeviceId } = await import("./device-id");
+    const id = await ensureDeviceId();
+    expect(id).toMatch(/^device-\d+-[0-9a-z]{13}$/);
+    expect(localStorage.getItem("cv_varlo_device_id")).toBe(id);
+    expect(await ensureDeviceId()).toBe(id);
+    warn.mockRestore();
+  });
+});
+
+describe("saved list filters", () => {
+  it("reads nota filters back, leaving out a printed filter that is not true or false", async () => {
+    const { loadNotaFilters } = await import("./saved-filters");
+    localStorage.setItem(
+      "nota-filters",
+      JSON.stringify({
+        search: "",
+        statusFilter: "pending",
+        printedFilter: "ya",
+        tanggalFrom: "2025-01-01T00:00:00.000Z",
+      }),
+    );
+    const f = loadNotaFilters();
+    expect(f.printedFilter).toBeUndefined();
+    expect(f.statusFilter).toBe("pending");
+    expect(f.search).toBe("");
+    expect(f.tanggalFrom.toISOString()).toBe("2025-01-01T00:00:00.000Z");
+    expect(f.tanggalTo).toBeInstanceOf(Date);
+  });
+
+  it("presets reflas filters over the defaults and logs an unreadable entry", async () => {
+    const { loadReflasFilters, presetReflasFilters } = await import("./saved-filters");
+    presetReflasFilters({ search: "RF-0042", tanggalFrom: "2025-02-01", tanggalTo: "2025-02-01" });
+    expect(loadReflasFilters()).toMatchObject({ search: "RF-0042", supirFilter: "", tanggalFrom: "2025-02-01" });
+    const err = vi.spyOn(console, "error").mockImplementation(() => {});
+    localStorage.setItem("reflas-filters", "{oops");
+    expect(loadReflasFilters().search).toBe("");
+    expect(err).toHaveBeenCalledWith("Error loading reflas filters from localStorage:", expect.anything());
+    err.mockRestore();
+  });
+});
