@@ -15,15 +15,19 @@ after(async () => {
   await browser?.close();
 });
 
-test("the page shows the product's name and version from the back end", async (t) => {
+test("the page shows the product's name and version from the back end", async () => {
   const page = await openWindow(context);
-  if (!(await page.content()).includes("/fallback.js")) {
-    await page.close();
-    return t.skip("the built user interface is embedded, not the shell's own page");
+  if ((await page.content()).includes("/fallback.js")) {
+    // The shell's own page, embedded when no built user interface exists.
+    await page.waitForSelector("body[data-ready='1']", { timeout: 10000 });
+    assert.equal(await page.textContent("#app-name"), "cv-varlo");
+    assert.equal(await page.textContent("#app-version"), "2.6.0");
+  } else {
+    await page.waitForSelector("[data-testid='app-version']", { timeout: 10000 });
+    assert.equal((await page.textContent("[data-testid='app-name']"))?.trim(), "cv-varlo");
+    assert.equal((await page.textContent("[data-testid='app-version']"))?.trim(), "2.6.0");
+    if (process.env.CVV_SCREENSHOTS) await page.screenshot({ path: path.join(process.env.CVV_SCREENSHOTS, "index.png") });
   }
-  await page.waitForSelector("body[data-ready='1']", { timeout: 10000 });
-  assert.equal(await page.textContent("#app-name"), "cv-varlo");
-  assert.equal(await page.textContent("#app-version"), "2.6.0");
   await page.close();
 });
 
@@ -125,7 +129,7 @@ test("fs writes and reads inside the scope and refuses paths outside it", async 
 
 test("events reach the pages that listen, and windows are created once per label", async () => {
   const main = await openWindow(context);
-  await main.waitForSelector("body[data-ready='1']");
+  await main.waitForSelector("body[data-ready='1'], [data-testid='app-version']");
   const other = await openWindow(context, "nota-42");
   const listen = (page) =>
     page.evaluate(() => {

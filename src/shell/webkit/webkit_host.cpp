@@ -49,6 +49,9 @@ auto on_main_wait(F f) -> decltype(f()) {
 
 std::string page_url(std::string_view url) {
   while (!url.empty() && url.front() == '/') url.remove_prefix(1);
+  // The entry page is the application's root: the page's router reads the path, and
+  // "/index.html" is no route of it. The asset table answers "/" with index.html.
+  if (url == "index.html") url = {};
   return std::string(kOrigin) + std::string(url);
 }
 }  // namespace
@@ -84,6 +87,7 @@ namespace {
 void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   auto asset = find_asset(path ? path : "/");
+  if (tracing()) kLog.err("asset {} {}", path ? path : "/", asset ? "served" : "missing");
   if (!asset) {
     GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
     webkit_uri_scheme_request_finish_error(request, err);
