@@ -1,6 +1,6 @@
 #include "shell/router.hpp"
 
-#include "shell/base64.hpp"
+#include "support/base64.hpp"
 #include "shell/config.hpp"
 #include "shell/updater.hpp"
 

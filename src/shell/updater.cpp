@@ -1,6 +1,6 @@
 #include "shell/updater.hpp"
 
-#include "shell/base64.hpp"
+#include "support/base64.hpp"
 #include "support/log.hpp"
 
 #include <curl/curl.h>

@@ -10,7 +10,7 @@
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/permission_helpers/permission_helpers.hpp"
-#include "infrastructure/token_manager/base64url.hpp"
+#include "support/base64.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
 #include "interface/commands/auth.hpp"
@@ -229,7 +229,7 @@ TEST_F(Session, ExpiryReasons) {
 
   // A stored refresh token that is past its expiry ends the session here.
   const std::string expired = "eyJhbGciOiJIUzI1NiJ9." +
-                              tokens::base64url_encode(R"({"sub":"u","iat":1000,"exp":1001})") + ".x";
+                              cvv::base64::encode_url(R"({"sub":"u","iat":1000,"exp":1001})") + ".x";
   ASSERT_TRUE(tm_->save_token("refresh_token", expired));
   EXPECT_EQ(tm_->refresh_token().error(), "Both tokens expired - please login again");
   EXPECT_EQ(host_.events().back().second["reason"], "BOTH_TOKENS_EXPIRED");

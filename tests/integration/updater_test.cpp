@@ -1,6 +1,6 @@
 // The updater against a release manifest served on loopback, with a key pair made by the test.
 #include "helpers/test_host.hpp"
-#include "shell/base64.hpp"
+#include "support/base64.hpp"
 #include "shell/updater.hpp"
 
 #include <boost/asio.hpp>
@@ -41,15 +41,15 @@ struct KeyPair {
     unsigned char pk[32];
     size_t len = sizeof pk;
     EVP_PKEY_get_raw_public_key(key.get(), pk, &len);
-    std::string line = base64::encode("Ed" + id + std::string(reinterpret_cast<char*>(pk), 32));
-    return base64::encode("untrusted comment: minisign public key\n" + line + "\n");
+    std::string line = cvv::base64::encode("Ed" + id + std::string(reinterpret_cast<char*>(pk), 32));
+    return cvv::base64::encode("untrusted comment: minisign public key\n" + line + "\n");
   }
   // A minisign signature file (legacy "Ed" form), Base64 as the manifest carries it.
   std::string signature_b64(std::string_view data, std::string trusted = "timestamp:1\tfile:pkg") const {
     std::string sig = sign(data);
     std::string global = sign(sig + trusted);
-    return base64::encode("untrusted comment: signature\n" + base64::encode("Ed" + id + sig) + "\ntrusted comment: " +
-                          trusted + "\n" + base64::encode(global) + "\n");
+    return cvv::base64::encode("untrusted comment: signature\n" + cvv::base64::encode("Ed" + id + sig) + "\ntrusted comment: " +
+                          trusted + "\n" + cvv::base64::encode(global) + "\n");
   }
 };
 
@@ -161,10 +161,10 @@ TEST(Updater, RefusesPlainHttpToOtherHosts) {
 
 TEST(Minisign, TrustedCommentIsCovered) {
   KeyPair keys;
-  std::string sig = *base64::decode(keys.signature_b64("data"));
+  std::string sig = *cvv::base64::decode(keys.signature_b64("data"));
   auto pos = sig.find("timestamp:1");
   sig.replace(pos, 11, "timestamp:2");
-  EXPECT_FALSE(verify_minisign("data", base64::encode(sig), keys.pubkey_b64()));
+  EXPECT_FALSE(verify_minisign("data", cvv::base64::encode(sig), keys.pubkey_b64()));
   EXPECT_TRUE(verify_minisign("data", keys.signature_b64("data"), keys.pubkey_b64()));
 }
 

@@ -4,7 +4,7 @@
 #include "infrastructure/api/endpoints.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/token_manager/bcrypt.hpp"
-#include "infrastructure/token_manager/base64url.hpp"
+#include "support/base64.hpp"
 #include "infrastructure/token_manager/data_protector.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
 #include "support/clock.hpp"
@@ -151,7 +151,7 @@ TEST(Endpoints, EncodeValuesIntoOneSegment) {
 }
 
 std::string jwt(const std::string& payload) {
-  return "eyJhbGciOiJIUzI1NiJ9." + token_manager::base64url_encode(payload) + ".sig";
+  return "eyJhbGciOiJIUzI1NiJ9." + cvv::base64::encode_url(payload) + ".sig";
 }
 
 TEST(Jwt, ExpiryRules) {
@@ -170,7 +170,7 @@ TEST(Jwt, ExpiryRules) {
   const Case cases[] = {
       {"a.b", true, 0, "[TOKEN-MANAGER] Invalid JWT format"},
       {"", true, 0, "[TOKEN-MANAGER] Invalid JWT format"},
-      {"h." + token_manager::base64url_encode(claims(now + 900)) + "=.s", true, 0,
+      {"h." + cvv::base64::encode_url(claims(now + 900)) + "=.s", true, 0,
        "[TOKEN-MANAGER] Failed to decode JWT payload"},
       {jwt(R"({"sub":"u","iat":1,"exp":1800000900.5})"), true, 0, "[TOKEN-MANAGER] Failed to parse JWT claims"},
       {jwt(R"({"sub":"u","exp":1800000900})"), true, 0, "[TOKEN-MANAGER] Failed to parse JWT claims"},
@@ -192,10 +192,10 @@ TEST(Jwt, ExpiryRules) {
 }
 
 TEST(Base64Url, StrictDecoding) {
-  EXPECT_EQ(token_manager::base64url_decode("aGk"), "hi");
-  EXPECT_FALSE(token_manager::base64url_decode("aGk="));
-  EXPECT_FALSE(token_manager::base64url_decode("aGl"));  // non-zero trailing bits
-  EXPECT_FALSE(token_manager::base64url_decode("a+b/"));
+  EXPECT_EQ(cvv::base64::decode_url("aGk"), "hi");
+  EXPECT_FALSE(cvv::base64::decode_url("aGk="));
+  EXPECT_FALSE(cvv::base64::decode_url("aGl"));  // non-zero trailing bits
+  EXPECT_FALSE(cvv::base64::decode_url("a+b/"));
 }
 
 TEST(DataProtector, SealsWithAnOwnerOnlyKey) {

@@ -3,7 +3,7 @@
 #include "helpers/test_host.hpp"
 #include "shell/acl.hpp"
 #include "shell/assets.hpp"
-#include "shell/base64.hpp"
+#include "support/base64.hpp"
 #include "shell/config.hpp"
 #include "shell/updater.hpp"
 
@@ -133,10 +133,10 @@ TEST(SemVer, Order) {
 
 TEST(Base64, RoundTripAndRejects) {
   for (std::string s : std::initializer_list<std::string>{"", "a", "ab", "abc", "abcd", std::string("\0\xff\x10", 3)})
-    EXPECT_EQ(base64::decode(base64::encode(s)), s);
-  EXPECT_EQ(base64::encode("halo"), "aGFsbw==");
-  EXPECT_FALSE(base64::decode("aGFsbw="));
-  EXPECT_FALSE(base64::decode("aGF*bw=="));
+    EXPECT_EQ(cvv::base64::decode(cvv::base64::encode(s)), s);
+  EXPECT_EQ(cvv::base64::encode("halo"), "aGFsbw==");
+  EXPECT_FALSE(cvv::base64::decode("aGFsbw="));
+  EXPECT_FALSE(cvv::base64::decode("aGF*bw=="));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "infrastructure/token_manager/data_protector.hpp"
 
-#include "infrastructure/token_manager/base64url.hpp"
+#include "support/base64.hpp"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -80,12 +80,12 @@ std::expected<std::string, std::string> AesGcmProtector::protect(std::string_vie
   ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagLen, dst + total) == 1;
   EVP_CIPHER_CTX_free(ctx);
   if (!ok) return std::unexpected(std::string("encryption failed"));
-  return std::string(kProtectedPrefix) + base64url_encode(out);
+  return std::string(kProtectedPrefix) + cvv::base64::encode_url(out);
 }
 
 std::optional<std::string> AesGcmProtector::unprotect(std::string_view stored) {
   if (!stored.starts_with(kProtectedPrefix)) return std::string(stored);
-  auto raw = base64url_decode(stored.substr(kProtectedPrefix.size()));
+  auto raw = cvv::base64::decode_url(stored.substr(kProtectedPrefix.size()));
   if (!raw || raw->size() < static_cast<size_t>(kNonceLen + kTagLen)) return std::nullopt;
   const auto* bytes = reinterpret_cast<const unsigned char*>(raw->data());
   const int clen = static_cast<int>(raw->size()) - kNonceLen - kTagLen;

@@ -2,7 +2,7 @@
 
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/network_service/network_service.hpp"
-#include "infrastructure/token_manager/base64url.hpp"
+#include "support/base64.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
@@ -90,7 +90,7 @@ std::pair<bool, std::int64_t> TokenManager::check_token_expiry(std::string_view 
     kLog.err("Invalid JWT format");
     return {true, 0};
   }
-  auto payload = base64url_decode(pieces[1]);
+  auto payload = cvv::base64::decode_url(pieces[1]);
   if (!payload) {
     kLog.err("Failed to decode JWT payload");
     return {true, 0};

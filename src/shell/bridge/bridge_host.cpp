@@ -1,7 +1,7 @@
 #include "shell/bridge/bridge_host.hpp"
 
 #include "shell/assets.hpp"
-#include "shell/base64.hpp"
+#include "support/base64.hpp"
 #include "shell/config.hpp"
 #include "shell/router.hpp"
 #include "support/log.hpp"

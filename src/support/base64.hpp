@@ -1,4 +1,5 @@
-// Standard Base64 (with padding), for the bytes that plugin calls carry inside JSON.
+// Base64: the standard alphabet with padding (bytes that plugin calls carry inside JSON, signed
+// update files), and the URL-safe alphabet without padding (token segments).
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cvv::shell::base64 {
+namespace cvv::base64 {
 
 std::string encode(std::string_view bytes);
 inline std::string encode(const std::vector<std::uint8_t>& bytes) {
@@ -16,4 +17,9 @@ inline std::string encode(const std::vector<std::uint8_t>& bytes) {
 // Blanks and line breaks are skipped; anything else outside the alphabet is an error.
 std::optional<std::string> decode(std::string_view text);
 
-}  // namespace cvv::shell::base64
+// URL-safe alphabet, no padding; decoded strictly: padding, foreign characters and non-zero
+// trailing bits are refused.
+std::string encode_url(std::string_view bytes);
+std::optional<std::string> decode_url(std::string_view text);
+
+}  // namespace cvv::base64
