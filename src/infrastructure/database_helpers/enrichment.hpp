@@ -1,0 +1,34 @@
+// Related records kept beside the rows they belong to: a supplier's default incentives, a
+// nota's supplier and approval steps. What comes from the server is stored; local rows are
+// given the related rows back, so that a screen shows them offline too.
+#pragma once
+
+#include "infrastructure/database/pool.hpp"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cvv::db {
+
+// Replaces the supplier's rows in supplier_default_insentif by the list (no list: nothing is
+// touched). Elements that are not objects are passed over; a row that cannot be stored is
+// logged and the others still are. Never fails.
+void persist_supplier_default_insentif_from_api(shell::AppHandle app, std::string_view supplier_id,
+                                                const std::optional<std::vector<json::Json>>& list);
+
+// Each sets one key on every object row, in place, and fails at the first read that fails.
+// `supplierDefaultInsentif`: the supplier's live incentive rows, oldest first.
+std::expected<void, std::string> attach_supplier_default_insentif_from_local(shell::AppHandle app, Rows& rows);
+// `supplier`: the nota's live supplier row, or null.
+std::expected<void, std::string> attach_supplier_to_notas_from_local(shell::AppHandle app, Rows& rows);
+// `approvals`: the nota's live approval rows in ascending `urutan`.
+std::expected<void, std::string> attach_approvals_to_notas_from_local(shell::AppHandle app, Rows& rows);
+
+// The default incentives carried by a supplier record from the server: `supplierDefaultInsentif`,
+// else `_embed.supplierDefaultInsentif`; only an array counts.
+std::optional<std::vector<json::Json>> supplier_default_insentif_of(const json::Json& record);
+
+}  // namespace cvv::db

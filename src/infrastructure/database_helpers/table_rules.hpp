@@ -1,0 +1,23 @@
+// The rules that adapt records of some tables to their local tables inside the upsert (see
+// add_save_rule). None of them makes a save fail.
+#pragma once
+
+#include "infrastructure/database/pool.hpp"
+
+#include <string_view>
+
+namespace cvv::db {
+
+// Registers the built-in rules once; the upsert calls it before its first save.
+void install_table_save_rules();
+
+// The company check of a mill record: when the company its `ptId` (else `pt_id`) names is not
+// a live local row and the server is reachable, the company is fetched and cached. The record's
+// company id is never changed: a mill keeps its link while the company cannot be looked up.
+// Log lines carry `tag` ("DB-SAVE-UPSERT", "API-FIRST-GET", ...).
+void ensure_mill_company_cached(Connection& c, const json::Json& record, std::string_view tag);
+
+// Adds reflas.harga_berat_mentah when the local table lacks it.
+void ensure_reflas_harga_berat_mentah_column(Connection& c);
+
+}  // namespace cvv::db
