@@ -5,6 +5,7 @@
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/token_manager/db_session_store.hpp"
 #include "helpers/standin.hpp"
+#include "helpers/switchable_transport.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/env/env.hpp"
@@ -28,24 +29,7 @@ namespace tokens = token_manager;
 
 namespace {
 
-// The process transport, which can make the server unreachable (a closed local port).
-class SwitchableTransport final : public api::Transport {
- public:
-  explicit SwitchableTransport(std::string base) : base_(std::move(base)), real_(api::make_curl_transport()) {}
-  api::HttpResult send(const api::HttpRequest& r) override {
-    if (down_ && r.url.starts_with(base_)) {
-      api::HttpRequest copy = r;
-      copy.url = "http://127.0.0.1:1" + r.url.substr(base_.size());
-      return real_->send(copy);
-    }
-    return real_->send(r);
-  }
-  std::atomic<bool> down_{false};
-
- private:
-  std::string base_;
-  std::shared_ptr<api::Transport> real_;
-};
+using test::SwitchableTransport;
 
 std::string file_bytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

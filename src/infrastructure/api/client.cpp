@@ -34,14 +34,17 @@ std::string bearer_of(const HttpRequest& r) {
 }
 
 // The envelope, or nothing when the text is not one.
-std::optional<ApiResponse> read_envelope(std::string_view body) {
+std::optional<ApiResponse> read_envelope(std::string_view body, bool list_form) {
   json::Json j = json::Json::parse(body, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   auto s = j.find("success");
   if (s == j.end() || !s->is_boolean()) return std::nullopt;
   ApiResponse r;
   r.success = s->get<bool>();
-  if (auto d = j.find("data"); d != j.end() && !d->is_null()) r.data = *d;
+  if (auto d = j.find("data"); d != j.end() && !d->is_null()) {
+    if (list_form && !d->is_array()) return std::nullopt;
+    r.data = *d;
+  }
   if (auto e = j.find("error"); e != j.end() && !e->is_null()) {
     if (!e->is_object()) return std::nullopt;
     auto c = e->find("code");
@@ -95,18 +98,20 @@ HttpRequest ApiClient::prepare(std::string method, std::string_view path) const 
 
 ApiResult ApiClient::get(std::string_view path) { return execute_request(prepare("GET", path)); }
 
-ApiResult ApiClient::post(std::string_view path, const json::Json& body) {
+ApiResult ApiClient::get_list(std::string_view path) { return execute_request(prepare("GET", path), nullptr, true); }
+
+ApiResult ApiClient::post(std::string_view path, const json::Json& body, int* status) {
   auto r = prepare("POST", path);
   r.headers.emplace_back("Content-Type", "application/json");
   r.body = body.dump();
-  return execute_request(std::move(r));
+  return execute_request(std::move(r), status);
 }
 
-ApiResult ApiClient::put(std::string_view path, const json::Json& body) {
+ApiResult ApiClient::put(std::string_view path, const json::Json& body, int* status) {
   auto r = prepare("PUT", path);
   r.headers.emplace_back("Content-Type", "application/json");
   r.body = body.dump();
-  return execute_request(std::move(r));
+  return execute_request(std::move(r), status);
 }
 
 ApiResult ApiClient::del(std::string_view path) { return execute_request(prepare("DELETE", path)); }
@@ -117,10 +122,12 @@ ApiResult ApiClient::post_multipart(std::string_view path, std::vector<Multipart
   return execute_request(std::move(r));
 }
 
-ApiResult ApiClient::execute_request(HttpRequest request) {
+ApiResult ApiClient::execute_request(HttpRequest request, int* status, bool list_form) {
+  if (status) *status = 0;
   auto res = transport_->send(request);
   if (!res) return std::unexpected(transport_error_text(res.error()));
-  if (res->status != 401) return parse_response(*res);
+  if (status) *status = res->status;
+  if (res->status != 401) return parse_response(*res, list_form);
 
   std::expected<std::string, std::string> token;
   auto current = get_token();
@@ -140,17 +147,19 @@ ApiResult ApiClient::execute_request(HttpRequest request) {
   // The server refused the first sending, so nothing was applied: send it once more.
   set_header(request, "Authorization", "Bearer " + *token);
   auto again = transport_->send(request);
+  if (status) *status = 0;
   if (!again) return std::unexpected(transport_error_text(again.error()));
+  if (status) *status = again->status;
   if (again->status == 401) {
     kLog.err("💡 Next API call will use refreshed token");
     return std::unexpected(std::string("Token expired (refreshed - please retry)"));
   }
-  return parse_response(*again);
+  return parse_response(*again, list_form);
 }
 
-ApiResult ApiClient::parse_response(const HttpResponse& response) {
+ApiResult ApiClient::parse_response(const HttpResponse& response, bool list_form) {
   const int s = response.status;
-  if (auto env = read_envelope(response.body)) {
+  if (auto env = read_envelope(response.body, list_form)) {
     if (env->success) return *env;
     return std::unexpected(env->error ? env->error->message : std::string("Unknown error"));
   }

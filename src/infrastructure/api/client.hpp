@@ -44,15 +44,18 @@ class ApiClient {
   const std::string& base_url() const { return base_url_; }
 
   ApiResult get(std::string_view path);
-  ApiResult post(std::string_view path, const json::Json& body);
-  ApiResult put(std::string_view path, const json::Json& body);
+  // A list read: an answer whose `data` is neither an array nor absent is not an envelope.
+  ApiResult get_list(std::string_view path);
+  // `status`, when given, receives the HTTP status of the final answer (0: no answer arrived).
+  ApiResult post(std::string_view path, const json::Json& body, int* status = nullptr);
+  ApiResult put(std::string_view path, const json::Json& body, int* status = nullptr);
   ApiResult del(std::string_view path);
   ApiResult post_multipart(std::string_view path, std::vector<MultipartPart> form);
   std::expected<std::string, std::string> get_bytes(std::string_view path);
 
   // A request the caller prepared; Authorization is (re)set from the token slot on a resend.
-  ApiResult execute_request(HttpRequest request);
-  static ApiResult parse_response(const HttpResponse& response);
+  ApiResult execute_request(HttpRequest request, int* status = nullptr, bool list_form = false);
+  static ApiResult parse_response(const HttpResponse& response, bool list_form = false);
 
   std::optional<std::string> get_token() const;
   void set_token(std::string token);

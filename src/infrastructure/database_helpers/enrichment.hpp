@@ -18,6 +18,9 @@ namespace cvv::db {
 // logged and the others still are. Never fails.
 void persist_supplier_default_insentif_from_api(shell::AppHandle app, std::string_view supplier_id,
                                                 const std::optional<std::vector<json::Json>>& list);
+// The same on a connection the caller holds, inside the caller's transaction.
+void persist_supplier_default_insentif_from_api(Connection& c, std::string_view supplier_id,
+                                                const std::optional<std::vector<json::Json>>& list);
 
 // Each sets one key on every object row, in place, and fails at the first read that fails.
 // `supplierDefaultInsentif`: the supplier's live incentive rows, oldest first.

@@ -50,23 +50,28 @@ auto with_connection(shell::AppHandle app, F&& f) -> decltype(f(std::declval<Con
   return f(**lease);
 }
 
-// Runs f(Connection&) in one write transaction: committed when f answers a value, rolled back
-// when it answers an error. f answers a std::expected<T, std::string>.
+// Runs f(Connection&) in one write transaction on a connection the caller holds: committed
+// when f answers a value, rolled back when it answers an error. f answers a
+// std::expected<T, std::string>.
+template <class F>
+auto with_transaction_on(Connection& c, F&& f) -> decltype(f(c)) {
+  if (auto b = c.execute("BEGIN IMMEDIATE", {}); !b) return std::unexpected(b.error());
+  auto r = f(c);
+  if (r) {
+    if (auto done = c.execute("COMMIT", {}); !done) {
+      (void)c.execute("ROLLBACK", {});
+      return std::unexpected(done.error());
+    }
+  } else {
+    (void)c.execute("ROLLBACK", {});
+  }
+  return r;
+}
+
+// The same on a connection of the pool.
 template <class F>
 auto with_transaction(shell::AppHandle app, F&& f) -> decltype(f(std::declval<Connection&>())) {
-  return with_connection(app, [&](Connection& c) -> decltype(f(c)) {
-    if (auto b = c.execute("BEGIN IMMEDIATE", {}); !b) return std::unexpected(b.error());
-    auto r = f(c);
-    if (r) {
-      if (auto done = c.execute("COMMIT", {}); !done) {
-        (void)c.execute("ROLLBACK", {});
-        return std::unexpected(done.error());
-      }
-    } else {
-      (void)c.execute("ROLLBACK", {});
-    }
-    return r;
-  });
+  return with_connection(app, [&](Connection& c) -> decltype(f(c)) { return with_transaction_on(c, f); });
 }
 
 }  // namespace cvv::db

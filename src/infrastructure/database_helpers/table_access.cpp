@@ -197,6 +197,13 @@ std::expected<json::Json, std::string> db_save_to_table_internal(shell::AppHandl
   return with_transaction(app, [&](Connection& c) { return save_on(app, c, table, std::move(record), true); });
 }
 
+std::expected<json::Json, std::string> db_save_to_table_internal(shell::AppHandle app, Connection& c,
+                                                                 std::string_view table, json::Json record,
+                                                                 bool skip_sync_queue) {
+  if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
+  return save_on(app, c, table, std::move(record), !skip_sync_queue);
+}
+
 std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::string_view table,
                                                             std::optional<std::string> id,
                                                             const std::optional<json::Json>& filters) {

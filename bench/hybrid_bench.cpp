@@ -1,0 +1,147 @@
+// Reads of 10,000 rows: the local fallback of a list (notas, each given its supplier and its
+// approvals) and an online list read that refreshes the local copy (mills).
+#include "helpers/standin.hpp"
+#include "helpers/test_host.hpp"
+#include "infrastructure/api/client.hpp"
+#include "infrastructure/database/bootstrap.hpp"
+#include "infrastructure/database/database_file.hpp"
+#include "infrastructure/database/pool.hpp"
+#include "infrastructure/database_helpers/api_first.hpp"
+#include "infrastructure/database_helpers/local_fallback.hpp"
+#include "infrastructure/database_helpers/manifest.hpp"
+#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/env/env.hpp"
+#include "infrastructure/network_service/network_service.hpp"
+#include "infrastructure/token_manager/session_store.hpp"
+#include "infrastructure/token_manager/token_manager.hpp"
+#include "interface/commands/auth.hpp"
+#include "support/log.hpp"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+using namespace cvv;
+using json::Json;
+
+namespace {
+
+constexpr int kRows = 10000;
+
+// A signed-in client against the stand-in, with the business tables of the server's manifest.
+struct World {
+  test::Standin server;
+  test::TempDir dir;
+  test::TestHost host{dir.path()};
+  std::shared_ptr<network_service::NetworkService> network;
+  std::string error;
+
+  World() {
+    log::set_sink([](log::Stream, std::string_view) {});
+    if (server.url().empty()) {
+      error = "stand-in did not start";
+      return;
+    }
+    env::init_env_with(env::EnvConfig{server.url(), std::nullopt});
+    auto pool = db::Pool::open(db::database_path(dir.path()));
+    if (!pool) {
+      error = pool.error();
+      return;
+    }
+    db::set_pool(*pool);
+    (void)db::run_bootstrap(host.handle());
+    token_manager::set_session_store(std::make_shared<token_manager::InMemorySessionStore>());
+    network = std::make_shared<network_service::NetworkService>(server.url());
+    network_service::set_network_service(network);
+    api::set_api_client(std::make_shared<api::ApiClient>(server.url()));
+    auto tm = std::make_shared<token_manager::TokenManager>();
+    token_manager::set_token_manager(tm);
+    tm->init(host.handle());
+    network->check_and_update();
+    if (!interface::auth::login(host.handle(), "owner", test::Standin::kPassword)) {
+      error = "login failed";
+      return;
+    }
+    auto schema = api::get_api_client()->get("/sync/schema");
+    if (!schema || !schema->data) {
+      error = "no schema";
+      return;
+    }
+    db::apply_manifest_tables(host.handle(), (*schema->data)["tables"].get<std::vector<Json>>());
+  }
+  ~World() {
+    log::set_sink(nullptr);
+    db::set_pool(nullptr);
+    token_manager::set_token_manager(nullptr);
+    token_manager::set_session_store(nullptr);
+    api::set_api_client(nullptr);
+    network_service::set_network_service(nullptr);
+  }
+};
+
+void BM_LocalFallbackNotasWithEnrichment(benchmark::State& state) {
+  World w;
+  if (!w.error.empty()) {
+    state.SkipWithError(w.error.c_str());
+    return;
+  }
+  auto app = w.host.handle();
+  auto filled = db::with_transaction(app, [&](db::Connection& c) -> std::expected<void, std::string> {
+    for (int s = 0; s < 50; ++s)
+      (void)c.execute("INSERT INTO suppliers (id, nama, created_at, updated_at) VALUES (?, ?, '2026-12-01', '2026-12-01')",
+                      {Json(fmt::format("S{}", s)), Json(fmt::format("Supplier {}", s))});
+    for (int i = 0; i < kRows; ++i) {
+      const std::string id = fmt::format("N{:05}", i);
+      (void)c.execute(
+          "INSERT INTO notas (id, no_nota, supplier_id, status, created_at, updated_at) VALUES (?, ?, ?, 'pending', ?, ?)",
+          {Json(id), Json("NT-" + id), Json(fmt::format("S{}", i % 50)), Json(fmt::format("2026-12-15T08:{:05}", i)),
+           Json("2026-12-15")});
+      if (i % 4 == 0)
+        (void)c.execute("INSERT INTO nota_approvals (id, nota_id, urutan, status, created_at, updated_at) "
+                        "VALUES (?, ?, 1, 'approved', '2026-12-15', '2026-12-15')",
+                        {Json("A" + id), Json(id)});
+    }
+    return {};
+  });
+  if (!filled) {
+    state.SkipWithError(filled.error().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto rows = db::local_list_read(app, "notas", "notas", std::nullopt);
+    if (!rows || rows->size() != static_cast<size_t>(kRows)) {
+      state.SkipWithError(rows ? "wrong row count" : rows.error().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(rows->back());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_LocalFallbackNotasWithEnrichment)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OnlineListRefreshingTheLocalCopy(benchmark::State& state) {
+  World w;
+  if (!w.error.empty()) {
+    state.SkipWithError(w.error.c_str());
+    return;
+  }
+  Json mills = Json::array();
+  for (int i = 0; i < kRows; ++i)
+    mills.push_back({{"id", fmt::format("M{:05}", i)}, {"kode", fmt::format("K{:05}", i)},
+                     {"nama", fmt::format("PKS {}", i)}, {"isActive", i % 7 != 0}, {"alamat", "Jl. Lintas Timur"}});
+  w.server.control({{"action", "seed"}, {"resource", "mills"}, {"records", mills}});
+  auto app = w.host.handle();
+  for (auto _ : state) {
+    w.network->check_and_update();
+    auto rows = db::api_first_get(app, "mills", "mills", std::nullopt);
+    if (!rows || rows->size() != static_cast<size_t>(kRows)) {
+      state.SkipWithError(rows ? "wrong row count" : rows.error().c_str());
+      return;
+    }
+  }
+  auto stored = db::db_select_helper(app, "SELECT COUNT(*) AS n FROM mills", {});
+  if (!stored || (*stored)[0]["n"] != kRows) state.SkipWithError("local copy incomplete");
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_OnlineListRefreshingTheLocalCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

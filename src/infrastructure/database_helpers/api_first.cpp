@@ -1,0 +1,293 @@
+#include "infrastructure/database_helpers/api_first.hpp"
+
+#include "infrastructure/database_helpers/company_lookup.hpp"
+
+#include "infrastructure/api/client.hpp"
+#include "infrastructure/database_helpers/enrichment.hpp"
+#include "infrastructure/database_helpers/field_names.hpp"
+#include "infrastructure/database_helpers/local_fallback.hpp"
+#include "infrastructure/database_helpers/settings_store.hpp"
+#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database_helpers/table_access.hpp"
+#include "infrastructure/database_helpers/table_rules.hpp"
+#include "infrastructure/network_service/network_service.hpp"
+#include "support/log.hpp"
+#include "support/percent.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace cvv::db {
+
+namespace {
+
+constexpr log::Logger kList{"API-FIRST-GET"};
+constexpr log::Logger kSingle{"API-FIRST-GET-SINGLE"};
+
+constexpr std::array<std::string_view, 9> kPagingSortingKeys{"page",   "limit", "offset",  "perpage", "sort",
+                                                             "sortby", "sortdir", "order", "orderby"};
+// Keys that make a read one page of the list rather than the whole of it.
+constexpr std::array<std::string_view, 4> kPagingKeys{"page", "limit", "offset", "perpage"};
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool in(std::span<const std::string_view> keys, std::string_view key) {
+  const std::string lower = ascii_lower(key);
+  return std::find(keys.begin(), keys.end(), lower) != keys.end();
+}
+
+bool is_filter_key(std::string_view key) { return !key.empty() && !in(kPagingSortingKeys, key); }
+
+// Every key of the endpoint's query (text before "=") and every non-null filter key.
+template <class F>
+bool any_key(std::string_view endpoint, const std::optional<json::Json>& filters, F pred) {
+  if (auto q = endpoint.find('?'); q != std::string_view::npos) {
+    std::string_view rest = endpoint.substr(q + 1);
+    while (true) {
+      auto amp = rest.find('&');
+      std::string_view piece = rest.substr(0, amp);
+      if (pred(piece.substr(0, piece.find('=')))) return true;
+      if (amp == std::string_view::npos) break;
+      rest = rest.substr(amp + 1);
+    }
+  }
+  if (filters && filters->is_object())
+    for (const auto& [k, v] : filters->items())
+      if (!v.is_null() && pred(k)) return true;
+  return false;
+}
+
+bool is_paged(std::string_view endpoint, const std::optional<json::Json>& filters) {
+  return any_key(endpoint, filters, [](std::string_view k) { return in(kPagingKeys, k); });
+}
+
+// Device-local tables: never replaced from the server.
+bool is_infrastructure_table(std::string_view t) {
+  return t == "settings" || t == "sync_queue" || t == "sync_metadata" || t == "sync_conflicts" || t == "errors";
+}
+
+// A server row must never replace this device's session or its own keys.
+bool may_cache(std::string_view table, const json::Json& record) {
+  if (table != "settings") return true;
+  auto k = record.find("key");
+  return k == record.end() || !k->is_string() || !is_session_key(k->get_ref<const std::string&>());
+}
+
+std::string query_value(const json::Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  return v.dump();
+}
+
+bool has_key(const json::Json& o, const char* k) { return o.contains(k); }
+
+// A nota that names its supplier only in an embedded object gets `supplierId`.
+void lift_nota_supplier(json::Json& w) {
+  if (has_key(w, "supplierId") || has_key(w, "supplier_id")) return;
+  auto text_id = [](const json::Json* o) -> const json::Json* {
+    if (!o || !o->is_object()) return nullptr;
+    auto id = o->find("id");
+    return id != o->end() && id->is_string() ? &*id : nullptr;
+  };
+  const json::Json* embedded = nullptr;
+  if (auto e = w.find("_embed"); e != w.end() && e->is_object())
+    if (auto s = e->find("supplier"); s != e->end()) embedded = text_id(&*s);
+  if (embedded) {
+    w["supplierId"] = *embedded;
+    return;
+  }
+  if (auto s = w.find("supplier"); s != w.end())
+    if (auto id = text_id(&*s)) w["supplierId"] = *id;
+}
+
+// A photo that is present but not a path is stored as none; a nota without the key keeps the
+// photo it has locally.
+void normalise_nota_photo(json::Json& w) {
+  auto it = w.find("fotoNota");
+  if (it == w.end()) it = w.find("foto_nota");
+  if (it == w.end()) return;
+  if (it->is_string() && !it->get_ref<const std::string&>().empty()) return;
+  w.erase("fotoNota");
+  w.erase("foto_nota");
+  w["fotoNota"] = nullptr;
+}
+
+void check_history_category(Connection& c, json::Json& w) {
+  auto it = w.find("kategoriAlokasiModalId");
+  if (it == w.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return;
+  auto rows = db_select_helper(c, "SELECT id FROM kategori_alokasi_modal WHERE id = ? LIMIT 1", {*it});
+  if (!rows || !rows->empty()) return;
+  kList.err("⚠️ kategori_alokasi_modal_id {} not found, setting to null for transaksi_history",
+            it->get<std::string>());
+  *it = nullptr;
+}
+
+struct Prepared {
+  json::Json work;                                   // the record as it is stored
+  std::optional<std::string> supplier_id;            // suppliers: whose incentives follow
+  std::optional<std::vector<json::Json>> incentives;
+};
+
+void log_store_failure(const log::Logger& log, std::string_view table, const std::string& e) {
+  if (e.find("no such table") != std::string::npos)
+    log.err("⚠️ Table {} not found in local DB (migration may not be run yet): {}", table, e);
+  else
+    log.err("⚠️ Failed to cache {} to local DB: {}", table, e);
+}
+
+// Stores one prepared record (and a supplier's incentives) on the caller's connection.
+void store_prepared(shell::AppHandle app, Connection& c, std::string_view table, Prepared& p, const log::Logger& log) {
+  if (may_cache(table, p.work)) {
+    map_field_names(p.work, table);
+    if (auto saved = db_save_to_table_internal(app, c, table, std::move(p.work)); !saved)
+      log_store_failure(log, table, saved.error());
+  }
+  if (p.supplier_id) persist_supplier_default_insentif_from_api(c, *p.supplier_id, p.incentives);
+}
+
+std::expected<Rows, std::string> offline_list(shell::AppHandle app, std::string_view table, std::string_view endpoint,
+                                              const std::optional<json::Json>& filters) {
+  return local_list_read(app, table, endpoint, filters);
+}
+
+std::expected<json::Json, std::string> local_single(shell::AppHandle app, std::string_view table, std::string_view id) {
+  if (is_online_only_table(table))
+    return std::unexpected(std::string("Kas data requires online connection. Please check your internet connection."));
+  auto rows = db_get_from_table_internal(app, table, std::string(id), std::nullopt);
+  if (!rows) return std::unexpected(rows.error());
+  std::expected<void, std::string> enriched;
+  if (table == "suppliers") {
+    enriched = attach_supplier_default_insentif_from_local(app, *rows);
+  } else if (table == "notas") {
+    enriched = attach_supplier_to_notas_from_local(app, *rows);
+    if (enriched) enriched = attach_approvals_to_notas_from_local(app, *rows);
+  }
+  if (!enriched) return std::unexpected(enriched.error());
+  if (rows->empty()) return std::unexpected(fmt::format("Record not found: {} with id={}", table, id));
+  return std::move(rows->front());
+}
+
+}  // namespace
+
+bool is_online_only_table(std::string_view table) { return table == "kas"; }
+
+bool has_filter_params(std::string_view endpoint, const std::optional<json::Json>& filters) {
+  return any_key(endpoint, filters, is_filter_key);
+}
+
+std::string api_first_request_path(std::string_view endpoint, const std::optional<json::Json>& filters) {
+  percent::QueryString q;
+  if (filters && filters->is_object())
+    for (const auto& [k, v] : filters->items())
+      if (!v.is_null()) q.add(k, query_value(v));
+  std::string path = "/" + std::string(endpoint);
+  if (!q.empty()) path += (endpoint.find('?') == std::string_view::npos ? "?" : "&") + q.str();
+  return path;
+}
+
+std::expected<Rows, std::string> api_first_get(shell::AppHandle app, std::string_view table,
+                                               std::string_view endpoint, const std::optional<json::Json>& filters) {
+  if (!network_service::is_online()) return offline_list(app, table, endpoint, filters);
+
+  const std::string path = api_first_request_path(endpoint, filters);
+  auto reply = api::get_api_client()->get_list(path);
+  if (!reply) {
+    if (reply.error().find("SESSION_EXPIRED") != std::string::npos) return std::unexpected(std::string("SESSION_EXPIRED"));
+    kList.err("⚠️ API failed: {} (endpoint={}, falling back to local cache)", reply.error(), endpoint);
+    return offline_list(app, table, endpoint, filters);
+  }
+  Rows records;
+  if (reply->data) records = reply->data->get<Rows>();
+  kList.err("✅ API success: {} records from {}", records.size(), path);
+  if (is_online_only_table(table)) return records;
+
+  // Prepared first, outside the write transaction: a mill's missing company is fetched here.
+  std::vector<Prepared> prepared;
+  prepared.reserve(records.size());
+  auto lease = connection(app);
+  for (const auto& record : records) {
+    if (!record.is_object()) continue;
+    Prepared p{record, std::nullopt, std::nullopt};
+    auto& w = p.work;
+    if (table == "suppliers") {
+      if (auto id = w.find("id"); id != w.end() && id->is_string()) p.supplier_id = id->get<std::string>();
+      p.incentives = supplier_default_insentif_of(w);
+    }
+    if (table == "notas") lift_nota_supplier(w);
+    w.erase("_embed");
+    w.erase("_embedded");
+    if (lease) {
+      if (table == "mills") ensure_mill_company_cached(**lease, w, "API-FIRST-GET");
+      if (table == "transaksi_history") check_history_category(**lease, w);
+    }
+    if (table == "notas") normalise_nota_photo(w);
+    prepared.push_back(std::move(p));
+  }
+  if (!lease) {
+    kList.err("⚠️ Failed to cache {} to local DB: {}", table, lease.error());
+    return records;
+  }
+
+  // One transaction: the refresh and the new rows are seen together, and a long list is not
+  // paid for with one disk sync per row.
+  const bool refresh = !is_infrastructure_table(table) && !has_filter_params(endpoint, filters) &&
+                       !is_paged(endpoint, filters);
+  CompanyLookupScope local_only(CompanyLookup::LocalOnly);
+  auto cached = with_transaction_on(**lease, [&](Connection& c) -> std::expected<void, std::string> {
+    if (refresh && local_table_exists(c, table)) {
+      (void)db_execute_helper(c,
+                              "DELETE FROM " + quote_identifier(table) +
+                                  " WHERE deleted_at IS NULL AND id NOT IN (SELECT record_id FROM sync_queue "
+                                  "WHERE table_name = ? AND status IN ('pending', 'failed', 'syncing'))",
+                              {json::Json(std::string(table))});
+    }
+    for (auto& p : prepared) store_prepared(app, c, table, p, kList);
+    return {};
+  });
+  if (!cached) kList.err("⚠️ Failed to cache {} to local DB: {}", table, cached.error());
+  return records;
+}
+
+std::expected<json::Json, std::string> api_first_get_single(shell::AppHandle app, std::string_view table,
+                                                            std::string_view endpoint, std::string_view id) {
+  if (!network_service::is_online()) return local_single(app, table, id);
+
+  auto reply = api::get_api_client()->get("/" + std::string(endpoint) + "/" + percent::encode(id));
+  if (!reply) {
+    if (reply.error().find("SESSION_EXPIRED") != std::string::npos) return std::unexpected(std::string("SESSION_EXPIRED"));
+    kSingle.err("⚠️ API failed: {} (endpoint={}, id={}, falling back to local cache)", reply.error(), endpoint, id);
+    return local_single(app, table, id);
+  }
+  if (!reply->data) return std::unexpected(fmt::format("Record not found: {} with id={}", table, id));
+  const json::Json& data = *reply->data;
+
+  std::optional<std::vector<json::Json>> incentives;
+  if (table == "suppliers") incentives = supplier_default_insentif_of(data);
+  if (is_online_only_table(table) || !data.is_object()) return data;
+
+  Prepared p{data, std::nullopt, std::move(incentives)};
+  auto& w = p.work;
+  if (table == "notas") {
+    lift_nota_supplier(w);
+    normalise_nota_photo(w);
+  }
+  w.erase("_embed");
+  w.erase("_embedded");
+  // The incentives belong to the id that was asked for.
+  if (table == "suppliers") p.supplier_id = std::string(id);
+
+  auto stored = with_connection(app, [&](Connection& c) -> std::expected<void, std::string> {
+    if (table == "mills") ensure_mill_company_cached(c, w, "API-FIRST-GET-SINGLE");
+    CompanyLookupScope local_only(CompanyLookup::LocalOnly);
+    store_prepared(app, c, table, p, kSingle);
+    return {};
+  });
+  if (!stored) kSingle.err("⚠️ Failed to cache {} to local DB: {}", table, stored.error());
+  return data;
+}
+
+}  // namespace cvv::db

@@ -1,0 +1,32 @@
+// Reads that go to the server first and keep the local copy current on the way, and answer from
+// the local copy when the server cannot be asked. The caller gets the list or the record, or
+// one error text; it does not learn which road was taken. An expired session is never hidden
+// behind local data: it is answered as "SESSION_EXPIRED".
+#pragma once
+
+#include "infrastructure/database/pool.hpp"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cvv::db {
+
+// Tables never cached and never read locally.
+bool is_online_only_table(std::string_view table);
+
+// Whether the endpoint's query or the filters object narrows the list (any key but paging and
+// sorting keys; null filter values do not count).
+bool has_filter_params(std::string_view endpoint, const std::optional<json::Json>& filters);
+
+// "/" + endpoint, then the non-null filters as an encoded query (keys in ascending order).
+std::string api_first_request_path(std::string_view endpoint, const std::optional<json::Json>& filters);
+
+std::expected<Rows, std::string> api_first_get(shell::AppHandle app, std::string_view table,
+                                               std::string_view endpoint, const std::optional<json::Json>& filters);
+
+std::expected<json::Json, std::string> api_first_get_single(shell::AppHandle app, std::string_view table,
+                                                            std::string_view endpoint, std::string_view id);
+
+}  // namespace cvv::db

@@ -1,0 +1,19 @@
+// The save of one record that also works offline. Online the server gets it first (PUT by id,
+// POST when it has none or the server does not know the id) and a local copy follows; a server
+// that refuses it stores nothing. When the server cannot be reached the record is stored
+// locally together with one queued change, pushed when the connection returns.
+#pragma once
+
+#include "shell/host.hpp"
+#include "support/json.hpp"
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace cvv::db {
+
+std::expected<json::Json, std::string> hybrid_save(shell::AppHandle app, std::string_view table,
+                                                   std::string_view endpoint, const json::Json& record);
+
+}  // namespace cvv::db

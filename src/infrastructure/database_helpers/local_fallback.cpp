@@ -1,0 +1,167 @@
+#include "infrastructure/database_helpers/local_fallback.hpp"
+
+#include "infrastructure/database_helpers/enrichment.hpp"
+#include "infrastructure/database_helpers/field_names.hpp"
+#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database_helpers/table_access.hpp"
+#include "support/percent.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+namespace cvv::db {
+
+namespace {
+
+struct Piece {
+  std::string_view key;
+  std::optional<std::string_view> value;  // absent when the piece has no "="
+};
+
+// The pieces of the text after the first "?", split at every "&".
+std::vector<Piece> query_pieces(std::string_view endpoint) {
+  std::vector<Piece> out;
+  auto q = endpoint.find('?');
+  if (q == std::string_view::npos) return out;
+  std::string_view rest = endpoint.substr(q + 1);
+  while (true) {
+    auto amp = rest.find('&');
+    std::string_view piece = rest.substr(0, amp);
+    auto eq = piece.find('=');
+    if (eq == std::string_view::npos) out.push_back({piece, std::nullopt});
+    else out.push_back({piece.substr(0, eq), piece.substr(eq + 1)});
+    if (amp == std::string_view::npos) break;
+    rest = rest.substr(amp + 1);
+  }
+  return out;
+}
+
+std::optional<std::uint64_t> read_unsigned(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  std::uint64_t v = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || p != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<std::uint64_t> whole_number(const json::Json& v) {
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+  if (v.is_number_integer()) {
+    auto i = v.get<std::int64_t>();
+    if (i >= 0) return static_cast<std::uint64_t>(i);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+PageLimit parse_page_limit(std::string_view endpoint, const std::optional<json::Json>& filters) {
+  PageLimit out;
+  for (const auto& p : query_pieces(endpoint)) {
+    if (p.key == "page") out.page = p.value ? read_unsigned(*p.value) : std::nullopt;
+    else if (p.key == "limit") out.limit = p.value ? read_unsigned(*p.value) : std::nullopt;
+  }
+  if (filters && filters->is_object()) {
+    if (auto it = filters->find("page"); it != filters->end())
+      if (auto n = whole_number(*it)) out.page = n;
+    if (auto it = filters->find("limit"); it != filters->end())
+      if (auto n = whole_number(*it)) out.limit = n;
+  }
+  return out;
+}
+
+json::Json typed_query_value(std::string_view text) {
+  if (text == "true") return true;
+  if (text == "false") return false;
+  std::string_view digits = text;
+  if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
+  if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::string_view num = text.starts_with('+') ? text.substr(1) : text;
+    std::int64_t v = 0;
+    auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), v);
+    if (ec == std::errc() && p == num.data() + num.size()) return v;
+  }
+  return std::string(text);
+}
+
+std::expected<void, std::string> attach_mill_to_harga_tbs_from_local(shell::AppHandle app, Rows& rows) {
+  for (auto& row : rows) {
+    if (!row.is_object()) continue;
+    auto it = row.find("millId");
+    if (it == row.end()) it = row.find("mill_id");
+    if (it == row.end() || !it->is_string()) continue;
+    auto mills = db_select_helper(app, "SELECT * FROM mills WHERE id = ? AND deleted_at IS NULL LIMIT 1", {*it},
+                                  "mills");
+    if (!mills) return std::unexpected(mills.error());
+    if (mills->empty()) continue;
+    const auto& mill = mills->front();
+    auto text_or_null = [&](const char* key) -> json::Json {
+      auto v = mill.find(key);
+      return v != mill.end() && v->is_string() ? *v : json::Json();
+    };
+    row["millNama"] = text_or_null("nama");
+    row["millKode"] = text_or_null("kode");
+  }
+  return {};
+}
+
+std::expected<Rows, std::string> local_list_read(shell::AppHandle app, std::string_view table,
+                                                 std::string_view endpoint, const std::optional<json::Json>& filters) {
+  if (table == "kas") return Rows{};
+  const PageLimit paging = parse_page_limit(endpoint, filters);
+  const auto columns = local_table_columns(app, table);
+
+  // Query pieces first, the filters object over them; values arrive percent-encoded.
+  json::Json map = json::Json::object();
+  for (const auto& p : query_pieces(endpoint)) {
+    if (p.key.empty() || !p.value || p.value->empty()) continue;
+    map[percent::decode(p.key)] = typed_query_value(percent::decode(*p.value));
+  }
+  if (filters && filters->is_object())
+    for (const auto& [k, v] : filters->items())
+      if (!v.is_null()) map[k] = v;
+
+  std::optional<json::Json> chosen;
+  if (!columns.empty()) {
+    json::Json picked = json::Json::object();
+    for (const auto& [k, v] : map.items())
+      if (std::find(columns.begin(), columns.end(), camel_to_snake(k)) != columns.end()) picked[k] = v;
+    if (!picked.empty()) chosen = std::move(picked);
+  } else {
+    chosen = filters;
+  }
+
+  auto rows = db_get_from_table_internal(app, table, std::nullopt, chosen);
+  if (!rows) return std::unexpected(rows.error());
+
+  if (paging.limit) {
+    const std::uint64_t page = paging.page && *paging.page > 0 ? *paging.page : 1;
+    const std::uint64_t limit = *paging.limit;
+    std::uint64_t skip = 0;
+    bool overflow = __builtin_mul_overflow(page - 1, limit, &skip);
+    Rows kept;
+    if (!overflow && skip < rows->size()) {
+      auto first = rows->begin() + static_cast<std::ptrdiff_t>(skip);
+      auto n = std::min<std::uint64_t>(limit, rows->size() - skip);
+      kept.assign(std::make_move_iterator(first), std::make_move_iterator(first + static_cast<std::ptrdiff_t>(n)));
+    }
+    *rows = std::move(kept);
+  }
+
+  std::expected<void, std::string> enriched;
+  if (table == "suppliers") {
+    enriched = attach_supplier_default_insentif_from_local(app, *rows);
+  } else if (table == "notas") {
+    enriched = attach_supplier_to_notas_from_local(app, *rows);
+    if (enriched) enriched = attach_approvals_to_notas_from_local(app, *rows);
+  } else if (table == "harga_tbs" || table == "harga_brondolan" || table == "harga_berat_mentah") {
+    enriched = attach_mill_to_harga_tbs_from_local(app, *rows);
+  }
+  if (!enriched) return std::unexpected(enriched.error());
+  return rows;
+}
+
+}  // namespace cvv::db

@@ -1,0 +1,36 @@
+// The list a read answers from the local table when the server cannot give it: the caller's
+// filters (from the endpoint's query and the filters object), the page, and the related rows
+// the server would have sent along.
+#pragma once
+
+#include "infrastructure/database/pool.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cvv::db {
+
+struct PageLimit {
+  std::optional<std::uint64_t> page;
+  std::optional<std::uint64_t> limit;
+};
+
+// `page` and `limit` from the endpoint's query, overridden by whole non-negative numbers of the
+// filters object.
+PageLimit parse_page_limit(std::string_view endpoint, const std::optional<json::Json>& filters);
+
+// A query value as a filter: "true"/"false" as booleans, a signed 64-bit integer as a number,
+// anything else as text.
+json::Json typed_query_value(std::string_view text);
+
+// `millNama` and `millKode` from each price row's live mill.
+std::expected<void, std::string> attach_mill_to_harga_tbs_from_local(shell::AppHandle app, Rows& rows);
+
+// The local read: live rows, newest first, filtered, paged and enriched.
+std::expected<Rows, std::string> local_list_read(shell::AppHandle app, std::string_view table,
+                                                 std::string_view endpoint, const std::optional<json::Json>& filters);
+
+}  // namespace cvv::db

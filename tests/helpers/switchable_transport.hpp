@@ -1,0 +1,30 @@
+// The process transport, which can make the server unreachable (a closed local port).
+#pragma once
+
+#include "infrastructure/api/transport.hpp"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace cvv::test {
+
+class SwitchableTransport final : public api::Transport {
+ public:
+  explicit SwitchableTransport(std::string base) : base_(std::move(base)), real_(api::make_curl_transport()) {}
+  api::HttpResult send(const api::HttpRequest& r) override {
+    if (down_ && r.url.starts_with(base_)) {
+      api::HttpRequest copy = r;
+      copy.url = "http://127.0.0.1:1" + r.url.substr(base_.size());
+      return real_->send(copy);
+    }
+    return real_->send(r);
+  }
+  std::atomic<bool> down_{false};
+
+ private:
+  std::string base_;
+  std::shared_ptr<api::Transport> real_;
+};
+
+}  // namespace cvv::test
