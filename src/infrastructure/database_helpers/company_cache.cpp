@@ -81,7 +81,9 @@ std::expected<void, std::string> save_perusahaan_from_api_cache(Connection& c, j
 }
 
 std::expected<void, std::string> save_perusahaan_from_api_cache(shell::AppHandle app, json::Json record) {
-  return with_connection(app, [&](Connection& c) { return save_perusahaan_from_api_cache(c, std::move(record)); });
+  auto lease = connection(app);
+  if (!lease) return std::unexpected("Failed to save perusahaan: " + lease.error());
+  return save_perusahaan_from_api_cache(**lease, std::move(record));
 }
 
 }  // namespace cvv::db

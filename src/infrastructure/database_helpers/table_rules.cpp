@@ -2,6 +2,7 @@
 
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database_helpers/company_cache.hpp"
+#include "infrastructure/database_helpers/manifest.hpp"
 #include "infrastructure/database_helpers/sql_helpers.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/network_service/network_service.hpp"
@@ -137,8 +138,11 @@ void ensure_reflas_harga_berat_mentah_column(Connection& c) {
     if (auto name = row.find("name"); name != row.end() && name->is_string() && *name == "harga_berat_mentah") return;
   // Without a reflas table there is nothing to widen (the ALTER would fail as well).
   if (rows->empty()) return;
-  if (db_execute_helper(c, "ALTER TABLE reflas ADD COLUMN harga_berat_mentah INTEGER", {}))
+  if (db_execute_helper(c, "ALTER TABLE reflas ADD COLUMN harga_berat_mentah INTEGER", {})) {
+    // the schema step's remembered column lists no longer hold for reflas
+    clear_local_column_cache();
     log::Logger{"DB-MIGRATE"}.err("✅ Added column reflas.harga_berat_mentah for API cache");
+  }
 }
 
 void ensure_mill_company_cached(Connection& c, const json::Json& record, std::string_view tag) {
