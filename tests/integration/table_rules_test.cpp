@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace cvv {
 namespace {
@@ -431,6 +433,26 @@ TEST_F(TableRules, SupplierIncentivesAreReplacedByTheServerList) {
               c.failures);
   }
   EXPECT_TRUE(rows("SELECT * FROM sync_queue").empty());
+}
+
+TEST_F(TableRules, ReaderNeverSeesASupplierWithoutItsIncentives) {
+  const std::vector<Json> list{{{"id", "a"}}, {{"id", "b"}}, {{"id", "c"}}};
+  db::persist_supplier_default_insentif_from_api(app(), "s1", list);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 30; ++i) db::persist_supplier_default_insentif_from_api(app(), "s1", list);
+    done = true;
+  });
+  long fewest = 3, reads = 0;
+  while (!done) {
+    auto r = db::db_select_helper(app(), "SELECT COUNT(*) AS n FROM supplier_default_insentif WHERE supplier_id = 's1'", {});
+    ASSERT_TRUE(r) << r.error();
+    fewest = std::min(fewest, static_cast<long>((*r)[0]["n"].get<std::int64_t>()));
+    ++reads;
+  }
+  writer.join();
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(fewest, 3);
 }
 
 TEST_F(TableRules, SupplierAnswerCarriesItsIncentivesOnlyAsAnArray) {
