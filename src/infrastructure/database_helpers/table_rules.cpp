@@ -22,61 +22,36 @@ using Columns = std::vector<std::string_view>;
 
 // The columns each of these tables keeps from a record; everything else the server sends
 // (embedded objects, computed totals) stays out of the local row.
-const Columns kPerusahaanColumns{"id",         "nama",         "email",           "alamat",     "kontak_pic",
-                                 "no_hp",      "is_active",    "is_synced",       "last_fetched_at",
-                                 "created_by", "created_by_nama", "updated_by",   "updated_by_nama",
-                                 "deleted_at"};
+const Columns kPerusahaanColumns{
+    "id", "nama", "email", "alamat", "kontak_pic", "no_hp", "is_active", "is_synced", "last_fetched_at",
+    "created_by", "created_by_nama", "updated_by", "updated_by_nama", "deleted_at"};
 
-const Columns kSuppliersColumns{"id",           "nama",           "alamat",
-                                "no_hp",        "no_rekening",    "nama_bank",
-                                "nama_rekening", "total_kredit_aktif", "is_active",
-                                "supplier_default_insentif", "created_by", "created_by_nama",
-                                "updated_by",   "updated_by_nama", "deleted_at"};
+const Columns kSuppliersColumns{
+    "id", "nama", "alamat", "no_hp", "no_rekening", "nama_bank", "nama_rekening", "total_kredit_aktif",
+    "is_active", "supplier_default_insentif", "created_by", "created_by_nama", "updated_by",
+    "updated_by_nama", "deleted_at"};
 
 const Columns kTransaksiHistoryColumns{
-    "id",           "tanggal",        "kategori_alokasi_modal_id", "jenis",      "jumlah",
-    "sisa",         "realisasi",      "ignore_koreksi",            "keterangan", "created_by",
-    "created_by_nama", "updated_by",  "updated_by_nama",           "deleted_at", "created_at",
-    "updated_at",   "referensi_id",   "referensi_type",            "metode_bayar", "debit",
-    "kredit",       "saldo",          "no_bukti",                  "kategori_transaksi_id",
-    "bukti_file",   "is_synced",      "last_fetched_at"};
+    "id", "tanggal", "kategori_alokasi_modal_id", "jenis", "jumlah", "sisa", "realisasi", "ignore_koreksi",
+    "keterangan", "created_by", "created_by_nama", "updated_by", "updated_by_nama", "deleted_at",
+    "created_at", "updated_at", "referensi_id", "referensi_type", "metode_bayar", "debit", "kredit", "saldo",
+    "no_bukti", "kategori_transaksi_id", "bukti_file", "is_synced", "last_fetched_at"};
 
 const Columns kReflasColumns{
-    "id",           "no_reflas",        "tanggal_reflas",       "tanggal_input",
-    "mill_id",      "mill_kode",        "mill_nama",            "pt_id",
-    "pt_nama",      "harga_kontrak_mill", "supplier_id",        "supplier_nama",
-    "supir",        "no_polisi",        "jenis",                "bruto",
-    "berat_mentah", "berat_masak",      "grading_persen",       "grading_kg",
-    "netto",        "harga_tbs",        "insentif_harga",       "harga_brondolan",
-    "harga_berat_mentah", "berat_brondolan", "nilai_reflas",    "no_surat_jalan",
-    "foto_reflas",  "foto_surat_jalan", "status",               "nota_id",
-    "is_rekonsiliasi", "berita_acara_id", "tanggal_rekonsiliasi", "paid_by_mill",
-    "tanggal_paid_by_mill", "paid_to_supplier", "tanggal_paid_to_supplier", "invoice_id",
-    "created_by",   "created_by_nama",  "updated_by",           "updated_by_nama",
-    "deleted_at",   "is_synced",        "last_fetched_at"};
+    "id", "no_reflas", "tanggal_reflas", "tanggal_input", "mill_id", "mill_kode", "mill_nama", "pt_id",
+    "pt_nama", "harga_kontrak_mill", "supplier_id", "supplier_nama", "supir", "no_polisi", "jenis", "bruto",
+    "berat_mentah", "berat_masak", "grading_persen", "grading_kg", "netto", "harga_tbs", "insentif_harga",
+    "harga_brondolan", "harga_berat_mentah", "berat_brondolan", "nilai_reflas", "no_surat_jalan",
+    "foto_reflas", "foto_surat_jalan", "status", "nota_id", "is_rekonsiliasi", "berita_acara_id",
+    "tanggal_rekonsiliasi", "paid_by_mill", "tanggal_paid_by_mill", "paid_to_supplier",
+    "tanggal_paid_to_supplier", "invoice_id", "created_by", "created_by_nama", "updated_by",
+    "updated_by_nama", "deleted_at", "is_synced", "last_fetched_at"};
 
-const Columns kNotasColumns{"id",
-                            "no_nota",
-                            "tanggal_nota",
-                            "supplier_id",
-                            "total_nilai_reflas",
-                            "total_potongan",
-                            "total_terbayar",
-                            "status",
-                            "required_approvals",
-                            "is_offline_payment",
-                            "needs_verification",
-                            "offline_payment_at",
-                            "verified_after_offline",
-                            "verified_at",
-                            "foto_nota",
-                            "is_synced",
-                            "last_fetched_at",
-                            "created_by",
-                            "created_by_nama",
-                            "updated_by",
-                            "updated_by_nama",
-                            "deleted_at"};
+const Columns kNotasColumns{
+    "id", "no_nota", "tanggal_nota", "supplier_id", "total_nilai_reflas", "total_potongan", "total_terbayar",
+    "status", "required_approvals", "is_offline_payment", "needs_verification", "offline_payment_at",
+    "verified_after_offline", "verified_at", "foto_nota", "is_synced", "last_fetched_at", "created_by",
+    "created_by_nama", "updated_by", "updated_by_nama", "deleted_at"};
 
 void keep_only(json::Json& record, const Columns& keep) {
   for (auto it = record.begin(); it != record.end();) {
