@@ -273,12 +273,12 @@ TEST(StoreMapping, TextAndRecordConversions) {
 
 TEST_F(Store, UpsertOrdersColumnsAndNeverOverwritesCreation) {
   bootstrap();
-  business_table("notas", "no_nota TEXT, is_synced INTEGER, detail TEXT, \"Zeta\" TEXT");
+  business_table("nota_items", "no_nota TEXT, is_synced INTEGER, detail TEXT, \"Zeta\" TEXT");
   ASSERT_TRUE(db::set_setting(app(), "current_user_id", "u1"));
   ASSERT_TRUE(db::set_setting(app(), "current_username", "budi"));
 
   auto first = db::db_save_to_table_internal(
-      app(), "notas", {{"id", "n1"}, {"noNota", "A"}, {"isSynced", true}, {"detail", {{"b", 1}, {"a", 2}}}, {"page", 3}}, true);
+      app(), "nota_items", {{"id", "n1"}, {"noNota", "A"}, {"isSynced", true}, {"detail", {{"b", 1}, {"a", 2}}}, {"page", 3}}, true);
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ((*first)["createdBy"], "u1");
   EXPECT_EQ((*first)["isSynced"], true);
@@ -289,7 +289,7 @@ TEST_F(Store, UpsertOrdersColumnsAndNeverOverwritesCreation) {
   ASSERT_TRUE(db::set_setting(app(), "current_user_id", "u2"));
   ASSERT_TRUE(db::set_setting(app(), "current_username", "sari"));
   auto again = db::db_save_to_table_internal(
-      app(), "notas", {{"id", "n1"}, {"noNota", "B"}, {"Zeta", "z"}, {"createdBy", "x"}, {"createdAt", "2000-01-01T00:00:00+00:00"}}, true);
+      app(), "nota_items", {{"id", "n1"}, {"noNota", "B"}, {"Zeta", "z"}, {"createdBy", "x"}, {"createdAt", "2000-01-01T00:00:00+00:00"}}, true);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ((*again)["noNota"], "B");
   EXPECT_EQ((*again)["Zeta"], nullptr);  // "Zeta" became "_zeta", not a column

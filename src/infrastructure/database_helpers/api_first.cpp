@@ -143,10 +143,10 @@ void log_store_failure(const log::Logger& log, std::string_view table, const std
 void store_prepared(shell::AppHandle app, Connection& c, std::string_view table, Prepared& p, const log::Logger& log) {
   if (may_cache(table, p.work)) {
     map_field_names(p.work, table);
-    if (auto saved = db_save_to_table_internal(app, c, table, std::move(p.work)); !saved)
+    if (auto saved = db_save_to_table_internal(c, app, table, std::move(p.work)); !saved)
       log_store_failure(log, table, saved.error());
   }
-  if (p.supplier_id) persist_supplier_default_insentif_from_api(c, *p.supplier_id, p.incentives);
+  if (p.supplier_id) persist_supplier_default_insentif_from_api(c, app, *p.supplier_id, p.incentives);
 }
 
 std::expected<Rows, std::string> offline_list(shell::AppHandle app, std::string_view table, std::string_view endpoint,

@@ -19,7 +19,7 @@ namespace cvv::db {
 void persist_supplier_default_insentif_from_api(shell::AppHandle app, std::string_view supplier_id,
                                                 const std::optional<std::vector<json::Json>>& list);
 // The same on a connection the caller holds, inside the caller's transaction.
-void persist_supplier_default_insentif_from_api(Connection& c, std::string_view supplier_id,
+void persist_supplier_default_insentif_from_api(Connection& c, shell::AppHandle app, std::string_view supplier_id,
                                                 const std::optional<std::vector<json::Json>>& list);
 
 // Each sets one key on every object row, in place, and fails at the first read that fails.

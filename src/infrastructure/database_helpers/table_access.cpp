@@ -3,6 +3,7 @@
 #include "infrastructure/database_helpers/field_names.hpp"
 #include "infrastructure/database_helpers/sql_helpers.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
+#include "infrastructure/database_helpers/table_rules.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
 #include "support/time.hpp"
@@ -180,6 +181,12 @@ std::expected<json::Json, std::string> save_on(shell::AppHandle app, Connection&
   return answer;
 }
 
+// The built-in table rules are registered before the first save needs them.
+void install_rules_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { install_table_save_rules(); });
+}
+
 }  // namespace
 
 void add_save_rule(SaveStage stage, std::string table, SaveRule rule) {
@@ -190,6 +197,7 @@ void add_save_rule(SaveStage stage, std::string table, SaveRule rule) {
 
 std::expected<json::Json, std::string> db_save_to_table_internal(shell::AppHandle app, std::string_view table,
                                                                  json::Json record, bool skip_sync_queue) {
+  install_rules_once();
   if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
   if (skip_sync_queue)
     return with_connection(app, [&](Connection& c) { return save_on(app, c, table, std::move(record), false); });
@@ -197,9 +205,10 @@ std::expected<json::Json, std::string> db_save_to_table_internal(shell::AppHandl
   return with_transaction(app, [&](Connection& c) { return save_on(app, c, table, std::move(record), true); });
 }
 
-std::expected<json::Json, std::string> db_save_to_table_internal(shell::AppHandle app, Connection& c,
+std::expected<json::Json, std::string> db_save_to_table_internal(Connection& c, shell::AppHandle app,
                                                                  std::string_view table, json::Json record,
                                                                  bool skip_sync_queue) {
+  install_rules_once();
   if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
   return save_on(app, c, table, std::move(record), !skip_sync_queue);
 }

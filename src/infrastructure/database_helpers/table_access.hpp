@@ -24,9 +24,9 @@ std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::
 // written in one transaction.
 std::expected<json::Json, std::string> db_save_to_table_internal(shell::AppHandle app, std::string_view table,
                                                                  json::Json record, bool skip_sync_queue);
-// The same on a connection the caller holds (e.g. inside its transaction); with skip_sync_queue
-// false the queue row is written on that connection too.
-std::expected<json::Json, std::string> db_save_to_table_internal(shell::AppHandle app, Connection& c,
+// The same upsert on a connection the caller holds, e.g. inside its with_transaction; the
+// caller's transaction then keeps the change and its queue row together.
+std::expected<json::Json, std::string> db_save_to_table_internal(Connection& c, shell::AppHandle app,
                                                                  std::string_view table, json::Json record,
                                                                  bool skip_sync_queue = true);
 

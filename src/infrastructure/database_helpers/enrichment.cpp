@@ -1,0 +1,127 @@
+#include "infrastructure/database_helpers/enrichment.hpp"
+
+#include "infrastructure/database_helpers/field_names.hpp"
+#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database_helpers/table_access.hpp"
+#include "support/log.hpp"
+
+namespace cvv::db {
+
+namespace {
+
+constexpr log::Logger kCache{"CACHE"};
+constexpr std::string_view kInsentifTable = "supplier_default_insentif";
+
+const std::string* text_at(const json::Json& row, std::string_view key) {
+  auto it = row.find(key);
+  return it != row.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+}  // namespace
+
+std::optional<std::vector<json::Json>> supplier_default_insentif_of(const json::Json& record) {
+  if (!record.is_object()) return std::nullopt;
+  const json::Json* list = nullptr;
+  if (auto it = record.find("supplierDefaultInsentif"); it != record.end()) {
+    list = &*it;
+  } else if (auto embed = record.find("_embed"); embed != record.end() && embed->is_object()) {
+    if (auto inner = embed->find("supplierDefaultInsentif"); inner != embed->end()) list = &*inner;
+  }
+  if (!list || !list->is_array()) return std::nullopt;
+  return std::vector<json::Json>(list->begin(), list->end());
+}
+
+namespace {
+
+// The delete and the new rows, on the caller's connection.
+void replace_incentives(shell::AppHandle app, Connection& c, std::string_view supplier_id,
+                        const std::vector<json::Json>& list) {
+  (void)db_execute_helper(c, "DELETE FROM supplier_default_insentif WHERE supplier_id = ?",
+                          {json::Json(std::string(supplier_id))});
+  for (const auto& element : list) {
+    if (!element.is_object()) continue;
+    json::Json row = element;
+    // Stored under the supplier it was sent with, whichever spelling the element used.
+    row.erase("supplier_id");
+    row["supplierId"] = std::string(supplier_id);
+    map_field_names(row, kInsentifTable);
+    if (auto saved = db_save_to_table_internal(c, app, kInsentifTable, std::move(row), true); !saved)
+      kCache.err("⚠️ Failed to cache supplier_default_insentif for supplier {}: {}", supplier_id, saved.error());
+  }
+}
+
+}  // namespace
+
+void persist_supplier_default_insentif_from_api(shell::AppHandle app, std::string_view supplier_id,
+                                                const std::optional<std::vector<json::Json>>& list) {
+  if (!list) return;
+  // One transaction, so that a reader never finds the supplier between the delete and the
+  // new rows without any incentive.
+  auto done = with_transaction(app, [&](Connection& c) -> std::expected<void, std::string> {
+    replace_incentives(app, c, supplier_id, *list);
+    return {};
+  });
+  if (!done) kCache.err("⚠️ Failed to cache supplier_default_insentif for supplier {}: {}", supplier_id, done.error());
+}
+
+void persist_supplier_default_insentif_from_api(Connection& c, shell::AppHandle app, std::string_view supplier_id,
+                                                const std::optional<std::vector<json::Json>>& list) {
+  if (list) replace_incentives(app, c, supplier_id, *list);
+}
+
+std::expected<void, std::string> attach_supplier_default_insentif_from_local(shell::AppHandle app, Rows& rows) {
+  return with_connection(app, [&](Connection& c) -> std::expected<void, std::string> {
+    for (auto& row : rows) {
+      if (!row.is_object()) continue;
+      const std::string* id = text_at(row, "id");
+      if (!id) continue;
+      auto found = db_select_helper(
+          c, "SELECT * FROM supplier_default_insentif WHERE supplier_id = ? AND deleted_at IS NULL ORDER BY created_at",
+          {json::Json(*id)}, kInsentifTable);
+      if (!found) return std::unexpected(found.error());
+      row["supplierDefaultInsentif"] = json::Json(std::move(*found));
+    }
+    return {};
+  });
+}
+
+std::expected<void, std::string> attach_supplier_to_notas_from_local(shell::AppHandle app, Rows& rows) {
+  return with_connection(app, [&](Connection& c) -> std::expected<void, std::string> {
+    for (auto& row : rows) {
+      if (!row.is_object()) continue;
+      // The camelCase key decides when present, even when it holds null.
+      auto it = row.find("supplierId");
+      if (it == row.end()) it = row.find("supplier_id");
+      if (it == row.end() || !it->is_string()) {
+        row["supplier"] = nullptr;
+        continue;
+      }
+      auto found = db_select_helper(c, "SELECT * FROM suppliers WHERE id = ? AND deleted_at IS NULL LIMIT 1", {*it},
+                                    "suppliers");
+      if (!found) return std::unexpected(found.error());
+      row["supplier"] = found->empty() ? json::Json(nullptr) : found->front();
+    }
+    return {};
+  });
+}
+
+std::expected<void, std::string> attach_approvals_to_notas_from_local(shell::AppHandle app, Rows& rows) {
+  return with_connection(app, [&](Connection& c) -> std::expected<void, std::string> {
+    for (auto& row : rows) {
+      if (!row.is_object()) continue;
+      const std::string* id = text_at(row, "id");
+      if (!id) {
+        row["approvals"] = json::Json::array();
+        continue;
+      }
+      auto found = db_select_helper(
+          c, "SELECT * FROM nota_approvals WHERE nota_id = ? AND deleted_at IS NULL ORDER BY urutan ASC",
+          {json::Json(*id)}, "nota_approvals");
+      if (!found) return std::unexpected(found.error());
+      row["approvals"] = json::Json(std::move(*found));
+    }
+    return {};
+  });
+}
+
+}  // namespace cvv::db
