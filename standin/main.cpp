@@ -274,7 +274,9 @@ class Server {
       return {400, error_body("BAD_CONTROL", "action missing")};
     const std::string a = b["action"];
     if (a == "seed") {
-      auto r = records_.seed(b.value("resource", ""), b.value("records", json()));
+      if (!b.contains("resource") || !b["resource"].is_string())
+        return {400, error_body("BAD_CONTROL", "resource missing")};
+      auto r = records_.seed(b["resource"].get<std::string>(), b.value("records", json()));
       return {r.status, std::move(r.body)};
     }
     if (a == "wipe") {

@@ -167,7 +167,7 @@ std::string as_filter_text(const json& v) {
 
 std::optional<uint64_t> parse_count(std::string_view v) {
   uint64_t n = 0;
-  if (v.empty() || v.size() > 12) return std::nullopt;
+  if (v.empty() || v.size() > 9) return std::nullopt;  // page × limit stays far inside 64 bits
   auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
   if (ec != std::errc() || p != v.data() + v.size()) return std::nullopt;
   return n;

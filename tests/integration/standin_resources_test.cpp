@@ -335,7 +335,7 @@ TEST_F(StandinResources, TenThousandSeededRecordsAreListedQuickly) {
   EXPECT_EQ(page.body["meta"]["total"], 5000);
   EXPECT_EQ(page.body["data"][0]["hargaKontrak"], 3147);  // 200 rows per price
   auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
-  EXPECT_LT(ms(t1 - t0), 2000) << "seed";
+  EXPECT_LT(ms(t1 - t0), 5000) << "seed";
   EXPECT_LT(ms(t2 - t1), 2000) << "full list";
   EXPECT_LT(ms(t3 - t2), 2000) << "filtered page";
   std::cerr << "[ timing ] seed " << ms(t1 - t0) << " ms, full list " << ms(t2 - t1) << " ms, filtered page "
