@@ -1,7 +1,9 @@
 // The stand-in server: the REST API the program talks to, on one loopback port, for tests and
-// the demo. `--demo` seeds users, `--test-controls` adds /__control for tests, `--port 0` picks a
+// the demo. `--demo` seeds users and a small business, `--test-controls` adds /__control for tests, `--port 0` picks a
 // free port; the ready line names the address.
 #include "jwt.hpp"
+#include "resources.hpp"
+#include "schema.hpp"
 #include "store.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -48,9 +50,11 @@ struct Fault {
 
 class Server {
  public:
-  Server(Options o, std::string secret) : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db) {}
+  Server(Options o, std::string secret)
+      : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db) {}
 
   Store& store() { return store_; }
+  Records& records() { return records_; }
 
   http::response<http::string_body> handle(const http::request<http::string_body>& req) {
     std::string target(req.target());
@@ -82,7 +86,12 @@ class Server {
         return res;
       }
     }
-    return finish(res, route(req, path));
+    try {
+      return finish(res, route(req, path));
+    } catch (const std::exception& e) {
+      std::cerr << "[STANDIN] ❌ " << path << ": " << e.what() << "\n";
+      return finish(res, {500, error_body("INTERNAL_ERROR", "Terjadi kesalahan pada server")});
+    }
   }
 
  private:
@@ -199,6 +208,20 @@ class Server {
       if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
       return {200, ok(user_json(*u))};
     }
+    if (path == "/sync/schema" || records_.serves(path)) {
+      auto u = authed(req);
+      if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
+      if (path == "/sync/schema") {
+        if (m != http::verb::get) return {405, error_body("METHOD_NOT_ALLOWED", "Metode tidak didukung")};
+        return {200, ok({{"tables", schema_manifest()}})};
+      }
+      std::string target(req.target());
+      auto q = target.find('?');
+      auto a = records_.handle(std::string(req.method_string()), path,
+                               q == std::string::npos ? std::string() : target.substr(q + 1), req.body(),
+                               Actor{u->id, u->nama});
+      return {a.status, std::move(a.body)};
+    }
     return {404, error_body("NOT_FOUND", "Endpoint tidak ditemukan")};
   }
 
@@ -250,6 +273,16 @@ class Server {
     if (!b.is_object() || !b.contains("action") || !b["action"].is_string())
       return {400, error_body("BAD_CONTROL", "action missing")};
     const std::string a = b["action"];
+    if (a == "seed") {
+      if (!b.contains("resource") || !b["resource"].is_string())
+        return {400, error_body("BAD_CONTROL", "resource missing")};
+      auto r = records_.seed(b["resource"].get<std::string>(), b.value("records", json()));
+      return {r.status, std::move(r.body)};
+    }
+    if (a == "wipe") {
+      records_.wipe();
+      return {200, ok(nullptr)};
+    }
     std::lock_guard l(m_);
     if (a == "fail_next" || a == "delay_next") {
       Fault f;
@@ -276,6 +309,7 @@ class Server {
   Options opt_;
   std::string secret_;
   Store store_;
+  Records records_;
   std::mutex m_;
   std::map<std::string, long> counts_;
   std::vector<Fault> faults_;
@@ -359,7 +393,10 @@ int main(int argc, char** argv) {
     else secret = standin::random_hex(32);
 
     standin::Server server(opt, secret);
-    if (opt.demo) standin::seed_demo(server.store());
+    if (opt.demo) {
+      standin::seed_demo(server.store());
+      standin::seed_demo_business(server.records());
+    }
 
     asio::io_context io;
     tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), opt.port));

@@ -39,6 +39,7 @@ struct Stmt {
 
 Store::Store(const std::string& path) {
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("cannot open the data file");
+  sqlite3_busy_timeout(db_, 5000);  // the business records share the file
   exec("PRAGMA foreign_keys = ON");
   exec(R"(
     CREATE TABLE IF NOT EXISTS roles (id TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE);

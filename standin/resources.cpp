@@ -1,0 +1,619 @@
+#include "resources.hpp"
+
+#include "jwt.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+namespace standin {
+
+using nlohmann::json;
+
+namespace {
+
+// ---- SQLite --------------------------------------------------------------------------------
+
+struct Stmt {
+  sqlite3_stmt* s = nullptr;
+  Stmt(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+  }
+  ~Stmt() { sqlite3_finalize(s); }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  Stmt& bind(int i, std::string_view v) {
+    sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Stmt& bind_null(int i) {
+    sqlite3_bind_null(s, i);
+    return *this;
+  }
+  bool step() {
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(s)));
+  }
+  void reset() {
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+  }
+  std::string_view text(int i) {
+    auto p = sqlite3_column_text(s, i);
+    return p ? std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(s, i)))
+             : std::string_view();
+  }
+};
+
+void exec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string e = err ? err : "sqlite error";
+    sqlite3_free(err);
+    throw std::runtime_error(e);
+  }
+}
+
+// Rolls back unless committed, so a failed write leaves nothing half done.
+class Transaction {
+ public:
+  explicit Transaction(sqlite3* db) : db_(db) { exec(db_, "BEGIN IMMEDIATE"); }
+  ~Transaction() {
+    if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit() {
+    exec(db_, "COMMIT");
+    done_ = true;
+  }
+
+ private:
+  sqlite3* db_;
+  bool done_ = false;
+};
+
+// The indexed columns of a record come from its body: the creation time orders lists, the
+// deletion time hides it.
+std::string created_of(const json& rec) {
+  auto it = rec.find("createdAt");
+  return it != rec.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+constexpr const char* kUpsert =
+    "INSERT INTO records (resource, id, body, created_at, deleted_at) VALUES (?, ?, ?, ?, ?) "
+    "ON CONFLICT(resource, id) DO UPDATE SET body = excluded.body, created_at = excluded.created_at, "
+    "deleted_at = excluded.deleted_at";
+
+void bind_record(Stmt& s, std::string_view resource, const json& rec) {
+  s.bind(1, resource).bind(2, rec["id"].get<std::string>()).bind(3, rec.dump()).bind(4, created_of(rec));
+  auto del = rec.find("deletedAt");
+  if (del != rec.end() && del->is_string()) s.bind(5, del->get<std::string>());
+  else s.bind_null(5);
+}
+
+void put(sqlite3* db, std::string_view resource, const json& rec) {
+  Stmt s(db, kUpsert);
+  bind_record(s, resource, rec);
+  s.step();
+}
+
+std::optional<json> load_live(sqlite3* db, std::string_view resource, std::string_view id) {
+  Stmt s(db, "SELECT body FROM records WHERE resource = ? AND id = ? AND deleted_at IS NULL");
+  s.bind(1, resource).bind(2, id);
+  if (!s.step()) return std::nullopt;
+  return json::parse(s.text(0));
+}
+
+// Live records, newest first (the later insert first among equal times).
+std::vector<json> load_all_live(sqlite3* db, std::string_view resource) {
+  Stmt s(db,
+         "SELECT body FROM records WHERE resource = ? AND deleted_at IS NULL ORDER BY created_at DESC, rowid DESC");
+  s.bind(1, resource);
+  std::vector<json> out;
+  while (s.step()) out.push_back(json::parse(s.text(0)));
+  return out;
+}
+
+// ---- Text helpers ----------------------------------------------------------------------------
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// RFC 3986 percent-decoding; "+" stays a plus sign and a broken escape stays as it is.
+std::string pct_decode(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '%' && i + 2 < in.size()) {
+      int hi = hex_value(in[i + 1]), lo = hex_value(in[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(in[i]);
+  }
+  return out;
+}
+
+std::string lower_ascii(std::string_view in) {
+  std::string out(in);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// A field's value as an equality filter compares it: text as itself, a number as JSON writes it.
+std::string as_filter_text(const json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  return v.dump();
+}
+
+std::optional<uint64_t> parse_count(std::string_view v) {
+  uint64_t n = 0;
+  if (v.empty() || v.size() > 9) return std::nullopt;  // page × limit stays far inside 64 bits
+  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (ec != std::errc() || p != v.data() + v.size()) return std::nullopt;
+  return n;
+}
+
+Answer validation(std::string field, std::string message) {
+  return {400, error_envelope("VALIDATION_ERROR", "Validasi gagal",
+                              json::array({{{"path", {std::move(field)}}, {"message", std::move(message)}}}))};
+}
+
+Answer not_found() { return {404, error_envelope("NOT_FOUND", "Data tidak ditemukan")}; }
+
+// ---- Resources -------------------------------------------------------------------------------
+
+constexpr std::string_view kIncentives = "supplier-default-insentif";
+constexpr std::string_view kErrors = "errors";
+
+// Marks a record deleted by `who` at `now`.
+void soft_delete(json& rec, const Actor& who, const std::string& now) {
+  rec["deletedAt"] = now;
+  rec["updatedAt"] = now;
+  rec["updatedBy"] = who.id;
+  rec["updatedByNama"] = who.nama;
+}
+
+// A supplier's default incentives ride along with it.
+void embed_supplier_incentives(sqlite3* db, std::vector<json>& page) {
+  if (page.empty()) return;
+  std::map<std::string, json> by_supplier;
+  auto all = load_all_live(db, kIncentives);
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {  // oldest first
+    auto sid = it->find("supplierId");
+    if (sid == it->end() || !sid->is_string()) continue;
+    auto& list = by_supplier[sid->get<std::string>()];
+    if (list.is_null()) list = json::array();
+    list.push_back(std::move(*it));
+  }
+  for (auto& rec : page) {
+    auto found = by_supplier.find(rec.value("id", ""));
+    rec["_embed"]["supplierDefaultInsentif"] = found != by_supplier.end() ? found->second : json::array();
+  }
+}
+
+// A nota carries its supplier.
+void embed_nota_supplier(sqlite3* db, std::vector<json>& page) {
+  std::map<std::string, std::optional<json>> cache;
+  for (auto& rec : page) {
+    auto sid = rec.find("supplierId");
+    if (sid == rec.end() || !sid->is_string()) continue;
+    const std::string id = sid->get<std::string>();
+    auto hit = cache.find(id);
+    if (hit == cache.end()) hit = cache.emplace(id, load_live(db, "suppliers", id)).first;
+    if (hit->second) rec["_embed"]["supplier"] = *hit->second;
+  }
+}
+
+// The supplier's incentive list as the client sends it. Without any `action` the list is the
+// whole set and replaces the stored one; an edit screen sends only its changes, each with an
+// action ("create", "update", "delete"), and those are applied one by one so that the rows it
+// left out are kept.
+void write_supplier_incentives(sqlite3* db, const json& list, const std::string& supplier_id, const Actor& who,
+                               const std::string& now) {
+  bool changes_only = std::any_of(list.begin(), list.end(), [](const json& e) { return e.contains("action"); });
+  std::map<std::string, json> current;
+  for (auto& rec : load_all_live(db, kIncentives))
+    if (rec.value("supplierId", "") == supplier_id) current.emplace(rec["id"].get<std::string>(), std::move(rec));
+
+  std::set<std::string> listed;
+  for (const auto& element : list) {
+    json e = element;
+    std::string action = e.contains("action") && e["action"].is_string() ? e["action"].get<std::string>() : "";
+    e.erase("action");
+    e.erase("_embed");
+    e.erase("_embedded");
+    e.erase("deletedAt");
+    std::string id = e.contains("id") && e["id"].is_string() ? e["id"].get<std::string>() : "";
+    auto existing = id.empty() ? current.end() : current.find(id);
+    if (action == "delete") {
+      if (existing != current.end()) {
+        soft_delete(existing->second, who, now);
+        put(db, kIncentives, existing->second);
+        current.erase(existing);
+      }
+      continue;
+    }
+    if (id.empty()) id = new_uuid();
+    json rec;
+    if (existing != current.end()) {
+      rec = existing->second;
+    } else {
+      rec = {{"createdAt", now}, {"createdBy", who.id}, {"createdByNama", who.nama}};
+    }
+    for (auto& [k, v] : e.items())
+      if (k != "createdAt" && k != "createdBy" && k != "createdByNama") rec[k] = v;
+    rec["id"] = id;
+    rec["supplierId"] = supplier_id;
+    rec["updatedAt"] = now;
+    rec["updatedBy"] = who.id;
+    rec["updatedByNama"] = who.nama;
+    put(db, kIncentives, rec);
+    listed.insert(id);
+  }
+  if (changes_only) return;
+  for (auto& [id, rec] : current) {
+    if (listed.count(id)) continue;
+    soft_delete(rec, who, now);
+    put(db, kIncentives, rec);
+  }
+}
+
+using EmbedFn = void (*)(sqlite3*, std::vector<json>&);
+using NestedFn = void (*)(sqlite3*, const json&, const std::string&, const Actor&, const std::string&);
+
+struct Resource {
+  std::string_view path;           // REST path without the leading "/"; also the store's name
+  bool routed = true;              // false: kept by the server, reached only through its owner
+  EmbedFn embed = nullptr;         // adds `_embed` to answered records
+  std::string_view nested = {};    // a list in a write's body that is kept as records of their own
+  NestedFn write_nested = nullptr;
+};
+
+// One line per resource.
+constexpr Resource kResources[] = {
+    {"perusahaan"},
+    {"mills"},
+    {"suppliers", true, embed_supplier_incentives, "supplierDefaultInsentif", write_supplier_incentives},
+    {"bank-accounts"},
+    {"notas", true, embed_nota_supplier},
+    {"reflas"},
+    {"harga-tbs"},
+    {"harga-brondolan"},
+    {"harga-berat-mentah"},
+    {"kas/transaksi-history"},
+    {"kas/kategori-alokasi-modal"},
+    {"berita-acaras"},
+    {"kas"},
+    {kIncentives, false},
+};
+
+const Resource* resource_named(std::string_view name) {
+  for (const auto& r : kResources)
+    if (r.path == name) return &r;
+  return nullptr;
+}
+
+struct Route {
+  const Resource* resource = nullptr;
+  std::optional<std::string> id;
+};
+
+// "/{resource}" or "/{resource}/{one segment}"; the longest resource path wins, so
+// "/kas/transaksi-history" is its own resource and not a record of "kas".
+std::optional<Route> match(std::string_view path) {
+  if (!path.starts_with('/')) return std::nullopt;
+  path.remove_prefix(1);
+  const Resource* best = nullptr;
+  for (const auto& r : kResources) {
+    if (!r.routed) continue;
+    if (path == r.path || (path.starts_with(r.path) && path.size() > r.path.size() && path[r.path.size()] == '/'))
+      if (!best || r.path.size() > best->path.size()) best = &r;
+  }
+  if (!best) return std::nullopt;
+  if (path.size() == best->path.size()) return Route{best, std::nullopt};
+  std::string_view rest = path.substr(best->path.size() + 1);
+  if (rest.empty() || rest.find('/') != std::string_view::npos) return std::nullopt;
+  return Route{best, pct_decode(rest)};
+}
+
+// Answers carry the embedded records; the stored body never does.
+json present(sqlite3* db, const Resource& r, json rec) {
+  if (!r.embed) return rec;
+  std::vector<json> one{std::move(rec)};
+  r.embed(db, one);
+  return std::move(one.front());
+}
+
+// Takes the server-kept keys out of a client's body; the nested list, when the resource keeps
+// one, goes to `nested`.
+std::optional<Answer> clean_body(const Resource& r, json& body, std::optional<json>& nested) {
+  body.erase("_embed");
+  body.erase("_embedded");
+  body.erase("deletedAt");
+  if (r.nested.empty()) return std::nullopt;
+  auto it = body.find(std::string(r.nested));
+  if (it == body.end()) return std::nullopt;
+  json value = std::move(*it);
+  body.erase(it);
+  if (value.is_null()) return std::nullopt;
+  if (!value.is_array() || !std::all_of(value.begin(), value.end(), [](const json& e) { return e.is_object(); }))
+    return validation(std::string(r.nested), "harus berupa daftar objek");
+  nested = std::move(value);
+  return std::nullopt;
+}
+
+Answer list(sqlite3* db, const Resource& r, std::string_view query) {
+  std::optional<uint64_t> page, limit;
+  std::string search, sort_by, sort_order;
+  std::map<std::string, std::string> filters;
+  size_t start = 0;
+  while (start <= query.size()) {
+    size_t amp = query.find('&', start);
+    std::string_view piece = query.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
+    start = amp == std::string_view::npos ? query.size() + 1 : amp + 1;
+    if (piece.empty()) continue;
+    size_t eq = piece.find('=');
+    std::string key = pct_decode(piece.substr(0, eq));
+    std::string value = eq == std::string_view::npos ? std::string() : pct_decode(piece.substr(eq + 1));
+    if (key == "page" || key == "limit") {
+      auto n = parse_count(value);
+      if (!n) return validation(key, "harus bilangan bulat tidak negatif");
+      (key == "page" ? page : limit) = n;
+    } else if (key == "search") {
+      search = lower_ascii(value);
+    } else if (key == "sortBy") {
+      sort_by = value;
+    } else if (key == "sortOrder") {
+      sort_order = lower_ascii(value);
+      if (sort_order != "asc" && sort_order != "desc") return validation("sortOrder", "harus asc atau desc");
+    } else if (!key.empty()) {
+      filters[key] = value;
+    }
+  }
+
+  auto all = load_all_live(db, r.path);
+  std::vector<json> hits;
+  hits.reserve(all.size());
+  for (auto& rec : all) {
+    bool keep = std::all_of(filters.begin(), filters.end(), [&](const auto& f) {
+      auto it = rec.find(f.first);
+      return it != rec.end() && as_filter_text(*it) == f.second;
+    });
+    if (keep && !search.empty()) {
+      keep = false;
+      for (const auto& [k, v] : rec.items()) {
+        if (v.is_string() && lower_ascii(v.get<std::string>()).find(search) != std::string::npos) {
+          keep = true;
+          break;
+        }
+      }
+    }
+    if (keep) hits.push_back(std::move(rec));
+  }
+
+  // Default: newest first. A sort field orders ascending unless told otherwise; records lacking
+  // the field come last either way.
+  if (!sort_by.empty()) {
+    bool desc = sort_order == "desc";
+    std::stable_sort(hits.begin(), hits.end(), [&](const json& a, const json& b) {
+      auto x = a.find(sort_by), y = b.find(sort_by);
+      bool has_x = x != a.end() && !x->is_null(), has_y = y != b.end() && !y->is_null();
+      if (has_x != has_y) return has_x;
+      if (!has_x) return false;
+      return desc ? *y < *x : *x < *y;
+    });
+  } else if (sort_order == "asc") {
+    std::reverse(hits.begin(), hits.end());
+  }
+
+  const uint64_t total = hits.size();
+  json meta;
+  if (limit) {
+    uint64_t p = page && *page > 0 ? *page : 1;
+    uint64_t from = (p - 1) * *limit;
+    if (*limit == 0 || from >= total) {
+      hits.clear();
+    } else {
+      uint64_t to = std::min<uint64_t>(total, from + *limit);
+      hits = std::vector<json>(std::make_move_iterator(hits.begin() + static_cast<long>(from)),
+                               std::make_move_iterator(hits.begin() + static_cast<long>(to)));
+    }
+    meta = {{"page", p}, {"limit", *limit}, {"total", total},
+            {"totalPages", *limit == 0 ? 0 : (total + *limit - 1) / *limit}};
+  }
+  if (r.embed) r.embed(db, hits);
+  json body = ok_envelope(json(std::move(hits)));
+  if (!meta.is_null()) body["meta"] = std::move(meta);
+  return {200, std::move(body)};
+}
+
+Answer create(sqlite3* db, const Resource& r, const std::string& text, const Actor& who) {
+  json body = json::parse(text, nullptr, false);
+  if (!body.is_object()) return {400, error_envelope("VALIDATION_ERROR", "Data harus berupa objek")};
+  std::optional<json> nested;
+  if (auto bad = clean_body(r, body, nested)) return *bad;
+  std::string id = body.contains("id") && body["id"].is_string() ? body["id"].get<std::string>() : "";
+  if (id.empty()) id = new_uuid();
+  Transaction tx(db);
+  if (load_live(db, r.path, id)) return {409, error_envelope("CONFLICT", "Data sudah ada")};
+  const std::string now = now_stamp();
+  body["id"] = id;
+  body["createdAt"] = body["updatedAt"] = now;
+  body["createdBy"] = body["updatedBy"] = who.id;
+  body["createdByNama"] = body["updatedByNama"] = who.nama;
+  put(db, r.path, body);
+  if (nested) r.write_nested(db, *nested, id, who, now);
+  json answer = present(db, r, std::move(body));
+  tx.commit();
+  return {201, ok_envelope(std::move(answer))};
+}
+
+Answer update(sqlite3* db, const Resource& r, const std::string& id, const std::string& text, const Actor& who) {
+  json body = json::parse(text, nullptr, false);
+  if (!body.is_object()) return {400, error_envelope("VALIDATION_ERROR", "Data harus berupa objek")};
+  std::optional<json> nested;
+  if (auto bad = clean_body(r, body, nested)) return *bad;
+  Transaction tx(db);
+  auto rec = load_live(db, r.path, id);
+  if (!rec) return not_found();
+  for (auto& [k, v] : body.items())
+    if (k != "id" && k != "createdAt" && k != "createdBy" && k != "createdByNama") (*rec)[k] = v;
+  const std::string now = now_stamp();
+  (*rec)["updatedAt"] = now;
+  (*rec)["updatedBy"] = who.id;
+  (*rec)["updatedByNama"] = who.nama;
+  put(db, r.path, *rec);
+  if (nested) r.write_nested(db, *nested, id, who, now);
+  json answer = present(db, r, std::move(*rec));
+  tx.commit();
+  return {200, ok_envelope(std::move(answer))};
+}
+
+Answer remove(sqlite3* db, const Resource& r, const std::string& id, const Actor& who) {
+  Transaction tx(db);
+  auto rec = load_live(db, r.path, id);
+  if (!rec) return not_found();
+  soft_delete(*rec, who, now_stamp());
+  put(db, r.path, *rec);
+  tx.commit();
+  return {200, ok_envelope({{"id", id}})};
+}
+
+// Error reports from the client: the text as given, attributed to the sender.
+Answer post_error(sqlite3* db, const std::string& text, const Actor& who) {
+  json body = json::parse(text, nullptr, false);
+  if (!body.is_object()) return {400, error_envelope("VALIDATION_ERROR", "Data harus berupa objek")};
+  auto data = body.find("errorData");
+  if (data == body.end() || !data->is_string()) return validation("errorData", "wajib diisi");
+  auto text_or = [&](const char* key, const std::string& fallback) {
+    auto it = body.find(key);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : fallback;
+  };
+  json report{{"id", new_uuid()},
+              {"errorData", *data},
+              {"createdBy", text_or("createdBy", who.id)},
+              {"createdByNama", text_or("createdByNama", who.nama)},
+              {"createdAt", now_stamp()}};
+  put(db, kErrors, report);
+  return {201, ok_envelope(std::move(report))};
+}
+
+Answer method_not_allowed() { return {405, error_envelope("METHOD_NOT_ALLOWED", "Metode tidak didukung")}; }
+
+}  // namespace
+
+json ok_envelope(json data) { return {{"success", true}, {"data", std::move(data)}}; }
+
+json error_envelope(std::string code, std::string message, json details) {
+  json e{{"code", std::move(code)}, {"message", std::move(message)}};
+  if (!details.is_null()) e["details"] = std::move(details);
+  return {{"success", false}, {"error", std::move(e)}};
+}
+
+std::string now_stamp() {
+  auto now = std::chrono::system_clock::now();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  std::time_t secs = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&secs, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  return fmt::format("{}.{:03}Z", buf, ms % 1000);
+}
+
+std::string new_uuid() {
+  std::string h = random_hex(16);
+  h[12] = '4';
+  h[16] = "89ab"[hex_value(h[16]) & 3];
+  return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
+}
+
+Records::Records(const std::string& path) {
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("cannot open the data file");
+  sqlite3_busy_timeout(db_, 5000);
+  exec(db_, R"(
+    CREATE TABLE IF NOT EXISTS records (resource TEXT NOT NULL, id TEXT NOT NULL, body TEXT NOT NULL,
+                                        created_at TEXT NOT NULL, deleted_at TEXT, PRIMARY KEY (resource, id));
+    CREATE INDEX IF NOT EXISTS records_live ON records (resource, deleted_at, created_at);
+  )");
+}
+
+Records::~Records() { sqlite3_close(db_); }
+
+bool Records::serves(std::string_view path) const { return path == "/errors" || match(path).has_value(); }
+
+Answer Records::handle(std::string_view method, std::string_view path, std::string_view query,
+                       const std::string& body, const Actor& who) {
+  std::lock_guard l(m_);
+  if (path == "/errors") {
+    if (method == "POST") return post_error(db_, body, who);
+    if (method == "GET") return {200, ok_envelope(json(load_all_live(db_, kErrors)))};
+    return method_not_allowed();
+  }
+  auto route = match(path);
+  if (!route) return {404, error_envelope("NOT_FOUND", "Endpoint tidak ditemukan")};
+  const Resource& r = *route->resource;
+  if (!route->id) {
+    if (method == "GET") return list(db_, r, query);
+    if (method == "POST") return create(db_, r, body, who);
+    return method_not_allowed();
+  }
+  const std::string& id = *route->id;
+  if (method == "GET") {
+    auto rec = load_live(db_, r.path, id);
+    if (!rec) return not_found();
+    return {200, ok_envelope(present(db_, r, std::move(*rec)))};
+  }
+  if (method == "PUT") return update(db_, r, id, body, who);
+  if (method == "DELETE") return remove(db_, r, id, who);
+  return method_not_allowed();
+}
+
+Answer Records::seed(const std::string& resource, const json& records) {
+  const Resource* r = resource_named(resource);
+  if (!r) return {400, error_envelope("BAD_CONTROL", "unknown resource")};
+  if (!records.is_array() || !std::all_of(records.begin(), records.end(), [](const json& e) { return e.is_object(); }))
+    return {400, error_envelope("BAD_CONTROL", "records must be a list of objects")};
+  std::lock_guard l(m_);
+  Transaction tx(db_);
+  Stmt s(db_, kUpsert);
+  const std::string now = now_stamp();
+  for (const auto& given : records) {
+    json rec = given;
+    if (!rec.contains("id") || !rec["id"].is_string() || rec["id"].get<std::string>().empty()) rec["id"] = new_uuid();
+    if (!rec.contains("createdAt") || !rec["createdAt"].is_string()) rec["createdAt"] = now;
+    if (!rec.contains("updatedAt") || !rec["updatedAt"].is_string()) rec["updatedAt"] = now;
+    bind_record(s, r->path, rec);
+    s.step();
+    s.reset();
+  }
+  tx.commit();
+  return {200, ok_envelope({{"count", records.size()}})};
+}
+
+void Records::wipe() {
+  std::lock_guard l(m_);
+  exec(db_, "DELETE FROM records");
+}
+
+}  // namespace standin

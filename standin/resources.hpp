@@ -1,0 +1,61 @@
+// The business resources: generic records under REST paths (list, read, create, update, soft
+// delete), the records the client reads embedded in others, and the client's error reports.
+// Records are JSON objects with camelCase keys, kept whole in SQLite, so a record keeps every
+// field a client sends.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace standin {
+
+// The signed-in user a write is attributed to.
+struct Actor {
+  std::string id;
+  std::string nama;
+};
+
+struct Answer {
+  int status = 200;
+  nlohmann::json body;
+};
+
+nlohmann::json ok_envelope(nlohmann::json data);
+nlohmann::json error_envelope(std::string code, std::string message, nlohmann::json details = nullptr);
+
+// UTC time as RFC 3339 text with milliseconds, e.g. 2025-01-31T08:15:42.123Z.
+std::string now_stamp();
+std::string new_uuid();
+
+class Records {
+ public:
+  explicit Records(const std::string& path);
+  ~Records();
+  Records(const Records&) = delete;
+  Records& operator=(const Records&) = delete;
+
+  // Whether the path (without query) is a business route: a resource, one of its records, or "/errors".
+  bool serves(std::string_view path) const;
+  // One request on a route that `serves` accepted; the caller has checked the token.
+  Answer handle(std::string_view method, std::string_view path, std::string_view query, const std::string& body,
+                const Actor& who);
+
+  // Stores records as given (ids kept, missing time stamps filled), in one transaction; for tests
+  // and the demo. `resource` is a REST path or the name of an internal resource.
+  Answer seed(const std::string& resource, const nlohmann::json& records);
+  // Removes every business record and error report.
+  void wipe();
+
+ private:
+  std::mutex m_;
+  sqlite3* db_ = nullptr;
+};
+
+// The demo business: companies, mills, suppliers with incentives, today's prices.
+void seed_demo_business(Records& records);
+
+}  // namespace standin
