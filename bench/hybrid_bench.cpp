@@ -29,7 +29,7 @@ constexpr int kRows = 10000;
 
 // A signed-in client against the stand-in, with the business tables of the server's manifest.
 struct World {
-  test::Standin server;
+  test::Standin& server = test::Standin::shared();
   test::TempDir dir;
   test::TestHost host{dir.path()};
   std::shared_ptr<network_service::NetworkService> network;
@@ -41,7 +41,7 @@ struct World {
       error = "stand-in did not start";
       return;
     }
-    env::init_env_with(env::EnvConfig{server.url(), std::nullopt});
+    server.control({{"action", "wipe"}});
     auto pool = db::Pool::open(db::database_path(dir.path()));
     if (!pool) {
       error = pool.error();

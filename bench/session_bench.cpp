@@ -21,12 +21,11 @@ namespace {
 
 void BM_FiftyCallersOneRefresh(benchmark::State& state) {
   log::set_sink([](log::Stream, std::string_view) {});
-  test::Standin server;
+  auto& server = test::Standin::shared();
   if (server.url().empty()) {
     state.SkipWithError("stand-in did not start");
     return;
   }
-  env::init_env_with(env::EnvConfig{server.url(), std::nullopt});
   test::TempDir dir;
   test::TestHost host(dir.path());
   token_manager::set_session_store(std::make_shared<token_manager::InMemorySessionStore>());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "infrastructure/api/transport.hpp"
+#include "infrastructure/env/env.hpp"
 #include "support/json.hpp"
 
 #include <csignal>
@@ -55,6 +56,15 @@ class Standin {
   }
   Standin(const Standin&) = delete;
   Standin& operator=(const Standin&) = delete;
+
+  // The one server of a test process that the environment configuration names (it is set once
+  // per process, so every suite that signs in shares this server and resets it itself).
+  static Standin& shared() {
+    static Standin server;
+    static const bool configured = env::init_env_with(env::EnvConfig{server.url(), std::nullopt});
+    (void)configured;
+    return server;
+  }
 
   const std::string& url() const { return url_; }
 

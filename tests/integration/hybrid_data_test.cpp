@@ -9,6 +9,7 @@
 #include "infrastructure/database/database_file.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database_helpers/api_first.hpp"
+#include "infrastructure/database_helpers/error_report.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
 #include "infrastructure/database_helpers/manifest.hpp"
 #include "infrastructure/database_helpers/sql_helpers.hpp"
@@ -18,6 +19,7 @@
 #include "infrastructure/token_manager/db_session_store.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
+#include "interface/commands/database.hpp"
 #include "support/log.hpp"
 #include "support/runtime.hpp"
 
@@ -34,18 +36,20 @@ namespace {
 class HybridData : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new test::Standin();
+    server_ = &test::Standin::shared();
     ASSERT_FALSE(server_->url().empty()) << "stand-in did not start";
-    env::init_env_with(env::EnvConfig{server_->url(), std::nullopt});
     transport_ = std::make_shared<test::SwitchableTransport>(server_->url());
     api::set_default_transport(transport_);
   }
   static void TearDownTestSuite() {
     api::set_default_transport(nullptr);
-    delete server_;
   }
 
   void SetUp() override {
+    log::set_sink([this](log::Stream, std::string_view line) {
+      std::lock_guard l(log_m_);
+      logs_.emplace_back(line);
+    });
     ASSERT_FALSE(server_->control({{"action", "wipe"}}).is_null());
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
     transport_->down_ = false;
@@ -67,10 +71,6 @@ class HybridData : public ::testing::Test {
     db::apply_manifest_tables(host_.handle(), (*schema->data)["tables"].get<std::vector<Json>>());
     ASSERT_FALSE(db::local_table_columns(host_.handle(), "mills").empty());
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
-    log::set_sink([this](log::Stream, std::string_view line) {
-      std::lock_guard l(log_m_);
-      logs_.emplace_back(line);
-    });
   }
   void TearDown() override {
     log::set_sink(nullptr);
@@ -257,9 +257,9 @@ TEST_F(HybridData, EmbeddedRecordsAreAnsweredButNotStored) {
   seed("suppliers", Json::array({{{"id", "S1"}, {"nama", "Pak Budi"}, {"noHp", "0812"}}}));
   auto saved = db::hybrid_save(host_.handle(), "suppliers", "suppliers",
                                {{"id", "S1"}, {"nama", "Pak Budi"},
-                                {"supplierDefaultInsentif", Json::array({{{"id", "I1"}, {"millId", "M1"}, {"insentif", 25}}})}});
+                                {"supplierDefaultInsentif", Json::array({{{"id", "I1"}, {"millId", "M1"}, {"defaultInsentifHarga", 25}}})}});
   ASSERT_TRUE(saved) << saved.error();
-  cache("supplier_default_insentif", {{"id", "I-OLD"}, {"supplierId", "S1"}, {"insentif", 5}});
+  cache("supplier_default_insentif", {{"id", "I-OLD"}, {"supplierId", "S1"}, {"defaultInsentifHarga", 5}});
   seed("notas", Json::array({{{"id", "N1"}, {"noNota", "NT-1"}, {"supplier", {{"id", "S1"}}}, {"fotoNota", ""}}}));
 
   auto suppliers = db::api_first_get(host_.handle(), "suppliers", "suppliers", std::nullopt);
@@ -283,7 +283,7 @@ TEST_F(HybridData, EmbeddedRecordsAreAnsweredButNotStored) {
   auto supplier = db::api_first_get_single(host_.handle(), "suppliers", "suppliers", "S1");
   ASSERT_TRUE(supplier) << supplier.error();
   ASSERT_EQ((*supplier)["supplierDefaultInsentif"].size(), 1u);
-  EXPECT_EQ((*supplier)["supplierDefaultInsentif"][0]["insentif"], 25);
+  EXPECT_EQ((*supplier)["supplierDefaultInsentif"][0]["defaultInsentifHarga"], 25);
 }
 
 TEST_F(HybridData, SingleReadCachesAndFallsBack) {
@@ -389,6 +389,7 @@ TEST_F(HybridData, ServerLostAfterTheOnlineCheckKeepsTheChangeQueued) {
 }
 
 TEST_F(HybridData, ErrorReportsReachTheServerWhenItIsReachable) {
+  db::set_error_report_sender(&interface::send_error_report);
   auto sent = test::call(dispatcher_, "log_error", R"({"errorData": "layar nota gagal"})", host_.handle());
   ASSERT_TRUE(sent.ok) << sent.error;
   go_offline();
@@ -399,9 +400,10 @@ TEST_F(HybridData, ErrorReportsReachTheServerWhenItIsReachable) {
   ASSERT_TRUE(reports && reports->data) << (reports ? "no data" : reports.error());
   ASSERT_EQ(reports->data->size(), 1u);
   EXPECT_EQ((*reports->data)[0]["errorData"], "layar nota gagal");
-  EXPECT_EQ((*reports->data)[0]["createdByNama"], "Pemilik Usaha");
+  EXPECT_EQ((*reports->data)[0]["createdByNama"], "owner");  // the session keeps the user name
   EXPECT_TRUE(logged("[LogError] ✅ Error logged to API server"));
   EXPECT_EQ(local("SELECT COUNT(*) AS n FROM errors")[0]["n"], 2);
+  db::set_error_report_sender(nullptr);
 }
 
 }  // namespace

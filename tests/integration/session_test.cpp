@@ -41,16 +41,14 @@ std::string file_bytes(const std::filesystem::path& p) {
 class Session : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new test::Standin();
+    server_ = &test::Standin::shared();
     ASSERT_FALSE(server_->url().empty()) << "stand-in did not start";
-    env::init_env_with(env::EnvConfig{server_->url(), std::nullopt});
     ASSERT_EQ(env::get_api_base_url_safe(), server_->url()) << "configuration set elsewhere";
     transport_ = std::make_shared<SwitchableTransport>(server_->url());
     api::set_default_transport(transport_);
   }
   static void TearDownTestSuite() {
     api::set_default_transport(nullptr);
-    delete server_;
   }
 
   void SetUp() override {
