@@ -67,6 +67,8 @@ struct World {
       return;
     }
     db::apply_manifest_tables(host.handle(), (*schema->data)["tables"].get<std::vector<Json>>());
+    // As at the next start of the program: the indexes of the tables that now exist.
+    (void)db::run_bootstrap(host.handle());
   }
   ~World() {
     log::set_sink(nullptr);
@@ -78,6 +80,7 @@ struct World {
   }
 };
 
+// state.range(0): the page size asked for (0: the whole list).
 void BM_LocalFallbackNotasWithEnrichment(benchmark::State& state) {
   World w;
   if (!w.error.empty()) {
@@ -106,17 +109,20 @@ void BM_LocalFallbackNotasWithEnrichment(benchmark::State& state) {
     state.SkipWithError(filled.error().c_str());
     return;
   }
+  const auto limit = state.range(0);
+  const std::string endpoint = limit ? fmt::format("notas?page=3&limit={}", limit) : std::string("notas");
+  const size_t expected = limit ? static_cast<size_t>(limit) : static_cast<size_t>(kRows);
   for (auto _ : state) {
-    auto rows = db::local_list_read(app, "notas", "notas", std::nullopt);
-    if (!rows || rows->size() != static_cast<size_t>(kRows)) {
+    auto rows = db::local_list_read(app, "notas", endpoint, std::nullopt);
+    if (!rows || rows->size() != expected) {
       state.SkipWithError(rows ? "wrong row count" : rows.error().c_str());
       return;
     }
     benchmark::DoNotOptimize(rows->back());
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(expected));
 }
-BENCHMARK(BM_LocalFallbackNotasWithEnrichment)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LocalFallbackNotasWithEnrichment)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_OnlineListRefreshingTheLocalCopy(benchmark::State& state) {
   World w;
