@@ -83,39 +83,6 @@ std::string query_value(const json::Json& v) {
   return v.dump();
 }
 
-bool has_key(const json::Json& o, const char* k) { return o.contains(k); }
-
-// A nota that names its supplier only in an embedded object gets `supplierId`.
-void lift_nota_supplier(json::Json& w) {
-  if (has_key(w, "supplierId") || has_key(w, "supplier_id")) return;
-  auto text_id = [](const json::Json* o) -> const json::Json* {
-    if (!o || !o->is_object()) return nullptr;
-    auto id = o->find("id");
-    return id != o->end() && id->is_string() ? &*id : nullptr;
-  };
-  const json::Json* embedded = nullptr;
-  if (auto e = w.find("_embed"); e != w.end() && e->is_object())
-    if (auto s = e->find("supplier"); s != e->end()) embedded = text_id(&*s);
-  if (embedded) {
-    w["supplierId"] = *embedded;
-    return;
-  }
-  if (auto s = w.find("supplier"); s != w.end())
-    if (auto id = text_id(&*s)) w["supplierId"] = *id;
-}
-
-// A photo that is present but not a path is stored as none; a nota without the key keeps the
-// photo it has locally.
-void normalise_nota_photo(json::Json& w) {
-  auto it = w.find("fotoNota");
-  if (it == w.end()) it = w.find("foto_nota");
-  if (it == w.end()) return;
-  if (it->is_string() && !it->get_ref<const std::string&>().empty()) return;
-  w.erase("fotoNota");
-  w.erase("foto_nota");
-  w["fotoNota"] = nullptr;
-}
-
 void check_history_category(Connection& c, json::Json& w) {
   auto it = w.find("kategoriAlokasiModalId");
   if (it == w.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return;
@@ -217,7 +184,7 @@ std::expected<Rows, std::string> api_first_get(shell::AppHandle app, std::string
       if (auto id = w.find("id"); id != w.end() && id->is_string()) p.supplier_id = id->get<std::string>();
       p.incentives = supplier_default_insentif_of(w);
     }
-    if (table == "notas") lift_nota_supplier(w);
+    if (table == "notas") lift_nota_supplier_id(w);
     w.erase("_embed");
     w.erase("_embedded");
     if (lease) {
@@ -272,7 +239,7 @@ std::expected<json::Json, std::string> api_first_get_single(shell::AppHandle app
   Prepared p{data, std::nullopt, std::move(incentives)};
   auto& w = p.work;
   if (table == "notas") {
-    lift_nota_supplier(w);
+    lift_nota_supplier_id(w);
     normalise_nota_photo(w);
   }
   w.erase("_embed");

@@ -71,6 +71,16 @@ const json::Json* text_id_of(const json::Json& holder, std::string_view key) {
   return id != it->end() && id->is_string() ? &*id : nullptr;
 }
 
+void clean_berita_acara(json::Json& record) {
+  record.erase("items");
+  record.erase("Items");
+  record.erase("mills");
+  for (const char* key : {"mill", "invoice"})
+    if (auto it = record.find(key); it != record.end() && it->is_object()) *it = it->dump();
+}
+
+}  // namespace
+
 // A nota that names its supplier only inside an embedded object still gets its supplier id.
 void lift_nota_supplier_id(json::Json& record) {
   if (record.contains("supplierId") || record.contains("supplier_id")) return;
@@ -85,7 +95,7 @@ void lift_nota_supplier_id(json::Json& record) {
 
 // A photo given as anything but a path clears the stored one; a record that does not speak
 // of the photo at all leaves the stored photo alone (partial saves must not wipe it).
-void nota_photo(json::Json& record) {
+void normalise_nota_photo(json::Json& record) {
   const json::Json* value = nullptr;
   if (auto it = record.find("fotoNota"); it != record.end())
     value = &*it;
@@ -98,15 +108,6 @@ void nota_photo(json::Json& record) {
   record["foto_nota"] = nullptr;
 }
 
-void clean_berita_acara(json::Json& record) {
-  record.erase("items");
-  record.erase("Items");
-  record.erase("mills");
-  for (const char* key : {"mill", "invoice"})
-    if (auto it = record.find(key); it != record.end() && it->is_object()) *it = it->dump();
-}
-
-}  // namespace
 
 void ensure_reflas_harga_berat_mentah_column(Connection& c) {
   auto rows = db_select_helper(c, "PRAGMA table_info(reflas)", {});
@@ -177,7 +178,7 @@ void install_table_save_rules() {
 
     add_save_rule(SaveStage::AfterId, "reflas", [](SaveContext& ctx) { keep_only(ctx.record, kReflasColumns); });
     add_save_rule(SaveStage::AfterId, "notas", [](SaveContext& ctx) {
-      nota_photo(ctx.record);
+      normalise_nota_photo(ctx.record);
       keep_only(ctx.record, kNotasColumns);
     });
   });

@@ -17,6 +17,12 @@ void install_table_save_rules();
 // Log lines carry `tag` ("DB-SAVE-UPSERT", "API-FIRST-GET", ...).
 void ensure_mill_company_cached(Connection& c, const json::Json& record, std::string_view tag);
 
+// A nota that names its supplier only in `_embed.supplier` or `supplier` gets `supplierId`.
+void lift_nota_supplier_id(json::Json& record);
+// A photo given as anything but a path becomes none; a record without the photo key keeps the
+// stored photo.
+void normalise_nota_photo(json::Json& record);
+
 // Adds reflas.harga_berat_mentah when the local table lacks it.
 void ensure_reflas_harga_berat_mentah_column(Connection& c);
 
