@@ -126,14 +126,7 @@ std::expected<json::Json, std::string> local_single(shell::AppHandle app, std::s
     return std::unexpected(std::string("Kas data requires online connection. Please check your internet connection."));
   auto rows = db_get_from_table_internal(app, table, std::string(id), std::nullopt);
   if (!rows) return std::unexpected(rows.error());
-  std::expected<void, std::string> enriched;
-  if (table == "suppliers") {
-    enriched = attach_supplier_default_insentif_from_local(app, *rows);
-  } else if (table == "notas") {
-    enriched = attach_supplier_to_notas_from_local(app, *rows);
-    if (enriched) enriched = attach_approvals_to_notas_from_local(app, *rows);
-  }
-  if (!enriched) return std::unexpected(enriched.error());
+  if (auto enriched = attach_related_from_local(app, table, *rows); !enriched) return std::unexpected(enriched.error());
   if (rows->empty()) return std::unexpected(fmt::format("Record not found: {} with id={}", table, id));
   return std::move(rows->front());
 }

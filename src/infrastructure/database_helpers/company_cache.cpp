@@ -2,6 +2,7 @@
 
 #include "infrastructure/database_helpers/field_names.hpp"
 #include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "support/clock.hpp"
 #include "support/time.hpp"
@@ -54,28 +55,7 @@ std::expected<void, std::string> save_perusahaan_from_api_cache(Connection& c, j
   record["updated_by"] = user_id;
   record["updated_by_nama"] = user_name;
 
-  std::string cols, marks, updates;
-  Params params;
-  params.reserve(record.size() + 2);
-  for (const auto& [key, value] : record.items()) {
-    const std::string q = quote_identifier(key);
-    if (!cols.empty()) {
-      cols += ", ";
-      marks += ", ";
-    }
-    cols += q;
-    marks += "?";
-    if (key != "id" && key != "created_at" && key != "created_by" && key != "created_by_nama") {
-      if (!updates.empty()) updates += ", ";
-      updates += q + " = excluded." + q;
-    }
-    params.push_back(value);
-  }
-  params.emplace_back(now);
-  params.emplace_back(now);
-  const std::string sql = "INSERT INTO perusahaan (" + cols + ", created_at, updated_at) VALUES (" + marks +
-                          ", ?, ?)\n         ON CONFLICT(id) DO UPDATE SET " + updates +
-                          ", updated_at = excluded.updated_at";
+  const auto [sql, params] = upsert_statement("perusahaan", record, "id", now);
   if (auto r = db_execute_helper(c, sql, params); !r) return std::unexpected("Failed to save perusahaan: " + r.error());
   return {};
 }

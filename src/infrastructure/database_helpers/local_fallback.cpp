@@ -108,6 +108,15 @@ std::expected<void, std::string> attach_mill_to_harga_tbs_from_local(shell::AppH
   return {};
 }
 
+std::expected<void, std::string> attach_related_from_local(shell::AppHandle app, std::string_view table, Rows& rows) {
+  if (table == "suppliers") return attach_supplier_default_insentif_from_local(app, rows);
+  if (table == "notas") {
+    if (auto r = attach_supplier_to_notas_from_local(app, rows); !r) return r;
+    return attach_approvals_to_notas_from_local(app, rows);
+  }
+  return {};
+}
+
 std::expected<Rows, std::string> local_list_read(shell::AppHandle app, std::string_view table,
                                                  std::string_view endpoint, const std::optional<json::Json>& filters) {
   if (table == "kas") return Rows{};
@@ -151,15 +160,9 @@ std::expected<Rows, std::string> local_list_read(shell::AppHandle app, std::stri
     *rows = std::move(kept);
   }
 
-  std::expected<void, std::string> enriched;
-  if (table == "suppliers") {
-    enriched = attach_supplier_default_insentif_from_local(app, *rows);
-  } else if (table == "notas") {
-    enriched = attach_supplier_to_notas_from_local(app, *rows);
-    if (enriched) enriched = attach_approvals_to_notas_from_local(app, *rows);
-  } else if (table == "harga_tbs" || table == "harga_brondolan" || table == "harga_berat_mentah") {
+  auto enriched = attach_related_from_local(app, table, *rows);
+  if (enriched && (table == "harga_tbs" || table == "harga_brondolan" || table == "harga_berat_mentah"))
     enriched = attach_mill_to_harga_tbs_from_local(app, *rows);
-  }
   if (!enriched) return std::unexpected(enriched.error());
   return rows;
 }

@@ -79,6 +79,37 @@ std::string sync_operation(const json::Json& row) {
   return "INSERT";
 }
 
+}  // namespace
+
+Upsert upsert_statement(std::string_view table, const json::Json& record, std::string_view conflict,
+                        const std::string& now) {
+  std::string cols, marks, updates;
+  Params params;
+  params.reserve(record.size() + 2);
+  for (const auto& [key, value] : record.items()) {
+    const std::string q = quote_identifier(key);
+    if (!cols.empty()) {
+      cols += ", ";
+      marks += ", ";
+    }
+    cols += q;
+    marks += "?";
+    if (key != "id" && key != "created_at" && key != "created_by" && key != "created_by_nama") {
+      if (!updates.empty()) updates += ", ";
+      updates += q + " = excluded." + q;
+    }
+    params.push_back(value);
+  }
+  params.emplace_back(now);
+  params.emplace_back(now);
+  std::string sql = "INSERT INTO " + quote_identifier(table) + " (" + cols + ", created_at, updated_at) VALUES (" +
+                    marks + ", ?, ?)\n         ON CONFLICT(" + std::string(conflict) + ") DO UPDATE SET " + updates +
+                    ", updated_at = excluded.updated_at";
+  return {std::move(sql), std::move(params)};
+}
+
+namespace {
+
 // The save of one record on one connection; queue_it adds the queue row on the same connection.
 std::expected<json::Json, std::string> save_on(shell::AppHandle app, Connection& c, std::string_view table,
                                                json::Json record, bool queue_it) {
@@ -126,28 +157,7 @@ std::expected<json::Json, std::string> save_on(shell::AppHandle app, Connection&
 
   const bool is_settings = table == "settings";
   const std::string qtable = quote_identifier(table);
-  std::string cols, marks, updates;
-  Params params;
-  params.reserve(work.size() + 2);
-  for (auto& [key, value] : work.items()) {
-    std::string q = quote_identifier(key);
-    if (!cols.empty()) {
-      cols += ", ";
-      marks += ", ";
-    }
-    cols += q;
-    marks += "?";
-    if (key != "id" && key != "created_at" && key != "created_by" && key != "created_by_nama") {
-      if (!updates.empty()) updates += ", ";
-      updates += q + " = excluded." + q;
-    }
-    params.push_back(value);
-  }
-  params.emplace_back(audit.now);
-  params.emplace_back(audit.now);
-  std::string sql = "INSERT INTO " + qtable + " (" + cols + ", created_at, updated_at) VALUES (" + marks +
-                    ", ?, ?)\n         ON CONFLICT(" + (is_settings ? "key" : "id") + ") DO UPDATE SET " + updates +
-                    ", updated_at = excluded.updated_at";
+  auto [sql, params] = upsert_statement(table, work, is_settings ? "key" : "id", audit.now);
   if (auto r = db_execute_helper(c, sql, params); !r) {
     kLog.err("❌ UPSERT FAILED: {}", r.error());
     kLog.err("Failed query: {}", sql);

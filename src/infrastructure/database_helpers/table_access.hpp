@@ -30,6 +30,16 @@ std::expected<json::Json, std::string> db_save_to_table_internal(Connection& c, 
                                                                  std::string_view table, json::Json record,
                                                                  bool skip_sync_queue = true);
 
+// The upsert of one prepared record (keys = columns, audit columns set): its columns in key
+// order, `created_at`/`updated_at` set to now on insert, and on a conflict of `conflict` every
+// column but the creation ones replaced.
+struct Upsert {
+  std::string sql;
+  Params params;
+};
+Upsert upsert_statement(std::string_view table, const json::Json& record, std::string_view conflict,
+                        const std::string& now);
+
 // ---- table-specific rules ----------------------------------------------------------------------
 // A rule adapts the working copy of one table's records at one point of the upsert. Rules never
 // make the save fail; they run on the save's own connection.
