@@ -1,4 +1,5 @@
 #include "store.hpp"
+#include "sqlite.hpp"
 
 #include "jwt.hpp"
 
@@ -13,27 +14,7 @@ namespace standin {
 
 namespace {
 
-struct Stmt {
-  sqlite3_stmt* s = nullptr;
-  Stmt(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-  }
-  ~Stmt() { sqlite3_finalize(s); }
-  Stmt& bind(int i, const std::string& v) {
-    sqlite3_bind_text(s, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  bool step() {
-    int rc = sqlite3_step(s);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(s)));
-  }
-  std::string text(int i) {
-    auto p = sqlite3_column_text(s, i);
-    return p ? reinterpret_cast<const char*>(p) : "";
-  }
-};
+using sql::Stmt;
 
 }  // namespace
 
@@ -71,7 +52,7 @@ void Store::add_role(const std::string& name, const std::vector<std::string>& pe
   Stmt q(db_, "SELECT id FROM roles WHERE name = ?");
   q.bind(1, name);
   q.step();
-  id = q.text(0);
+  id = std::string(q.text(0));
   for (const auto& p : permissions)
     Stmt(db_, "INSERT OR IGNORE INTO role_permissions (role_id, permission) VALUES (?, ?)").bind(1, id).bind(2, p).step();
 }
@@ -84,7 +65,7 @@ void Store::add_user(const std::string& username, const std::string& nama, const
   {
     Stmt q(db_, "SELECT id FROM users WHERE username = ?");
     q.bind(1, username);
-    id = q.step() ? q.text(0) : random_hex(4) + "-" + random_hex(2) + "-4" + random_hex(2).substr(1) + "-a" +
+    id = q.step() ? std::string(q.text(0)) : random_hex(4) + "-" + random_hex(2) + "-4" + random_hex(2).substr(1) + "-a" +
                                     random_hex(2).substr(1) + "-" + random_hex(6);
   }
   Stmt(db_,
@@ -102,15 +83,15 @@ std::optional<User> Store::load(const char* where, const std::string& value) {
   Stmt q(db_, sql.c_str());
   q.bind(1, value);
   if (!q.step()) return std::nullopt;
-  User u{q.text(0), q.text(1), q.text(2), q.text(3), sqlite3_column_int(q.s, 4) != 0, {}, {}};
+  User u{std::string(q.text(0)), std::string(q.text(1)), std::string(q.text(2)), std::string(q.text(3)), sqlite3_column_int(q.s, 4) != 0, {}, {}};
   Stmt r(db_, "SELECT r.name FROM roles r JOIN user_roles ur ON ur.role_id = r.id WHERE ur.user_id = ? ORDER BY r.name");
   r.bind(1, u.id);
-  while (r.step()) u.roles.push_back(r.text(0));
+  while (r.step()) u.roles.emplace_back(r.text(0));
   Stmt p(db_,
          "SELECT DISTINCT rp.permission FROM role_permissions rp JOIN user_roles ur ON ur.role_id = rp.role_id "
          "WHERE ur.user_id = ? ORDER BY rp.permission");
   p.bind(1, u.id);
-  while (p.step()) u.permissions.push_back(p.text(0));
+  while (p.step()) u.permissions.emplace_back(p.text(0));
   return u;
 }
 

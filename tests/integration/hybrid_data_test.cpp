@@ -1,6 +1,7 @@
 // Server-first reads and saves against the stand-in server over loopback, with the local copy in
 // a real SQLite file whose business tables come from the server's schema manifest.
 #include "helpers/dispatch.hpp"
+#include "helpers/local_db.hpp"
 #include "helpers/standin.hpp"
 #include "helpers/switchable_transport.hpp"
 #include "helpers/test_host.hpp"
@@ -98,9 +99,7 @@ class HybridData : public ::testing::Test {
     ASSERT_FALSE(server_->control({{"action", "seed"}, {"resource", resource}, {"records", std::move(records)}}).is_null());
   }
   db::Rows local(const std::string& sql, db::Params params = {}) {
-    auto rows = db::db_select_helper(host_.handle(), sql, std::move(params));
-    EXPECT_TRUE(rows) << rows.error();
-    return rows ? *rows : db::Rows{};
+    return test::select_ok(host_.handle(), sql, std::move(params));
   }
   std::vector<std::string> local_ids(const std::string& table) {
     std::vector<std::string> ids;

@@ -1,5 +1,6 @@
 // The table rules of the upsert, the company cache and the enrichment helpers on a real SQLite
 // file; the server behind the mill's company look-up is a scripted transport.
+#include "helpers/local_db.hpp"
 #include "helpers/fake_transport.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/api/client.hpp"
@@ -103,15 +104,8 @@ class TableRules : public ::testing::Test {
     return out;
   }
 
-  void exec(const std::string& sql, db::Params p = {}) {
-    auto r = db::db_execute_helper(app(), sql, std::move(p));
-    ASSERT_TRUE(r) << r.error();
-  }
-  db::Rows rows(const std::string& sql, db::Params p = {}) {
-    auto r = db::db_select_helper(app(), sql, std::move(p));
-    EXPECT_TRUE(r) << r.error();
-    return r ? *r : db::Rows{};
-  }
+  void exec(const std::string& sql, db::Params p = {}) { test::exec_ok(app(), sql, std::move(p)); }
+  db::Rows rows(const std::string& sql, db::Params p = {}) { return test::select_ok(app(), sql, std::move(p)); }
   Json row(const std::string& sql, db::Params p = {}) {
     auto r = rows(sql, std::move(p));
     return r.empty() ? Json() : r.front();

@@ -1,4 +1,5 @@
 // The local store against real SQLite files in temporary directories.
+#include "helpers/local_db.hpp"
 #include "helpers/dispatch.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/database/bootstrap.hpp"
@@ -45,15 +46,8 @@ class Store : public ::testing::Test {
     db::set_error_report_sender({});
   }
   shell::AppHandle app() { return host.handle(); }
-  void exec(const std::string& sql, db::Params p = {}) {
-    auto r = db::db_execute_helper(app(), sql, std::move(p));
-    ASSERT_TRUE(r) << r.error();
-  }
-  db::Rows rows(const std::string& sql, db::Params p = {}) {
-    auto r = db::db_select_helper(app(), sql, std::move(p));
-    EXPECT_TRUE(r) << r.error();
-    return r ? *r : db::Rows{};
-  }
+  void exec(const std::string& sql, db::Params p = {}) { test::exec_ok(app(), sql, std::move(p)); }
+  db::Rows rows(const std::string& sql, db::Params p = {}) { return test::select_ok(app(), sql, std::move(p)); }
   std::vector<std::string> log_lines() {
     std::lock_guard l(m);
     auto out = lines;
