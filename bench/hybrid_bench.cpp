@@ -1,5 +1,6 @@
 // Reads of 10,000 rows: the local fallback of a list (notas, each given its supplier and its
 // approvals) and an online list read that refreshes the local copy (mills).
+#include "helpers/local_client.hpp"
 #include "helpers/standin.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/api/client.hpp"
@@ -42,41 +43,27 @@ struct World {
       return;
     }
     server.control({{"action", "wipe"}});
-    auto pool = db::Pool::open(db::database_path(dir.path()));
-    if (!pool) {
-      error = pool.error();
+    auto client = test::LocalClient::install(host.handle(), dir.path(), server.url());
+    if (!client) {
+      error = client.error();
       return;
     }
-    db::set_pool(*pool);
-    (void)db::run_bootstrap(host.handle());
-    token_manager::set_session_store(std::make_shared<token_manager::InMemorySessionStore>());
-    network = std::make_shared<network_service::NetworkService>(server.url());
-    network_service::set_network_service(network);
-    api::set_api_client(std::make_shared<api::ApiClient>(server.url()));
-    auto tm = std::make_shared<token_manager::TokenManager>();
-    token_manager::set_token_manager(tm);
-    tm->init(host.handle());
+    network = client->network;
     network->check_and_update();
     if (!interface::auth::login(host.handle(), "owner", test::Standin::kPassword)) {
       error = "login failed";
       return;
     }
-    auto schema = api::get_api_client()->get("/sync/schema");
-    if (!schema || !schema->data) {
-      error = "no schema";
+    if (auto schema = test::LocalClient::apply_server_schema(host.handle()); !schema) {
+      error = schema.error();
       return;
     }
-    db::apply_manifest_tables(host.handle(), (*schema->data)["tables"].get<std::vector<Json>>());
     // As at the next start of the program: the indexes of the tables that now exist.
     (void)db::run_bootstrap(host.handle());
   }
   ~World() {
     log::set_sink(nullptr);
-    db::set_pool(nullptr);
-    token_manager::set_token_manager(nullptr);
-    token_manager::set_session_store(nullptr);
-    api::set_api_client(nullptr);
-    network_service::set_network_service(nullptr);
+    test::LocalClient::uninstall();
   }
 };
 

@@ -1,6 +1,7 @@
 // Server-first reads and saves against the stand-in server over loopback, with the local copy in
 // a real SQLite file whose business tables come from the server's schema manifest.
 #include "helpers/dispatch.hpp"
+#include "helpers/local_client.hpp"
 #include "helpers/local_db.hpp"
 #include "helpers/standin.hpp"
 #include "helpers/switchable_transport.hpp"
@@ -54,32 +55,19 @@ class HybridData : public ::testing::Test {
     ASSERT_FALSE(server_->control({{"action", "wipe"}}).is_null());
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
     transport_->down_ = false;
-    auto pool = db::Pool::open(db::database_path(dir_.path()));
-    ASSERT_TRUE(pool) << pool.error();
-    db::set_pool(*pool);
-    ASSERT_TRUE(db::run_bootstrap(host_.handle()));
-    tokens::set_session_store(std::make_shared<tokens::DbSessionStore>(host_.handle()));
-    fresh_network();
-    api::set_api_client(std::make_shared<api::ApiClient>(server_->url()));
-    tm_ = std::make_shared<tokens::TokenManager>();
-    tokens::set_token_manager(tm_);
-    tm_->init(host_.handle());
+    auto client = test::LocalClient::install(host_.handle(), dir_.path(), server_->url());
+    ASSERT_TRUE(client) << client.error();
     auto in = test::call(dispatcher_, "login", Json{{"username", "owner"}, {"password", test::Standin::kPassword}}.dump(),
                          host_.handle());
     ASSERT_TRUE(in.ok) << in.error;
-    auto schema = api::get_api_client()->get("/sync/schema");
-    ASSERT_TRUE(schema && schema->data) << (schema ? "no data" : schema.error());
-    db::apply_manifest_tables(host_.handle(), (*schema->data)["tables"].get<std::vector<Json>>());
+    auto schema = test::LocalClient::apply_server_schema(host_.handle());
+    ASSERT_TRUE(schema) << schema.error();
     ASSERT_FALSE(db::local_table_columns(host_.handle(), "mills").empty());
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
   }
   void TearDown() override {
     log::set_sink(nullptr);
-    tokens::set_session_store(nullptr);
-    tokens::set_token_manager(nullptr);
-    api::set_api_client(nullptr);
-    network_service::set_network_service(nullptr);
-    db::set_pool(nullptr);
+    test::LocalClient::uninstall();
   }
 
   // A new monitor, so the next question probes the server as it is now.

@@ -4,6 +4,7 @@
 #include "infrastructure/database/database_file.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/token_manager/db_session_store.hpp"
+#include "helpers/local_client.hpp"
 #include "helpers/standin.hpp"
 #include "helpers/switchable_transport.hpp"
 #include "helpers/test_host.hpp"
@@ -55,27 +56,14 @@ class Session : public ::testing::Test {
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
     transport_->down_ = false;
     // The session's keys go to the real local database, as in the program.
-    auto pool = db::Pool::open(db::database_path(dir_.path()));
-    ASSERT_TRUE(pool) << pool.error();
-    db::set_pool(*pool);
-    ASSERT_TRUE(db::run_bootstrap(host_.handle()));
-    store_ = std::make_shared<tokens::DbSessionStore>(host_.handle());
-    tokens::set_session_store(store_);
-    network_ = std::make_shared<network_service::NetworkService>(server_->url());
-    network_service::set_network_service(network_);
-    api::set_api_client(std::make_shared<api::ApiClient>(server_->url()));
-    tm_ = std::make_shared<tokens::TokenManager>();
-    tokens::set_token_manager(tm_);
-    tm_->init(host_.handle());
+    auto client = test::LocalClient::install(host_.handle(), dir_.path(), server_->url());
+    ASSERT_TRUE(client) << client.error();
+    store_ = client->store;
+    network_ = client->network;
+    tm_ = client->tm;
     tokens::clear_offline_reauth_creds();
   }
-  void TearDown() override {
-    tokens::set_session_store(nullptr);
-    db::set_pool(nullptr);
-    tokens::set_token_manager(nullptr);
-    api::set_api_client(nullptr);
-    network_service::set_network_service(nullptr);
-  }
+  void TearDown() override { test::LocalClient::uninstall(); }
 
   test::Answer call(const std::string& name, const std::string& args = "{}") {
     return test::call(dispatcher_, name, args, host_.handle());

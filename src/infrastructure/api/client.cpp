@@ -2,6 +2,7 @@
 
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
+#include "support/service_slot.hpp"
 #include "support/log.hpp"
 
 #include <mutex>
@@ -12,8 +13,7 @@ namespace {
 
 constexpr log::Logger kLog{"API-CLIENT"};
 
-std::mutex g_client_m;
-std::shared_ptr<ApiClient> g_client;
+ServiceSlot<ApiClient> g_client;
 std::mutex g_handle_m;
 std::optional<shell::AppHandle> g_app_handle;
 
@@ -220,18 +220,15 @@ void ApiClient::clear_token() {
 }
 
 std::shared_ptr<ApiClient> get_api_client() {
-  std::lock_guard l(g_client_m);
-  if (!g_client) {
+  return g_client.get([] {
     std::string url = env::get_api_base_url_safe();
     kLog.err("✅ Using API URL: {}", url);
-    g_client = std::make_shared<ApiClient>(url);
-  }
-  return g_client;
+    return std::make_shared<ApiClient>(url);
+  });
 }
 
 void set_api_client(std::shared_ptr<ApiClient> client) {
-  std::lock_guard l(g_client_m);
-  g_client = std::move(client);
+  g_client.set(std::move(client));
 }
 
 std::string get_api_url() { return env::get_api_base_url_safe(); }

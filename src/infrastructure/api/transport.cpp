@@ -1,5 +1,7 @@
 #include "infrastructure/api/transport.hpp"
 
+#include "support/service_slot.hpp"
+
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -107,23 +109,15 @@ class CurlTransport final : public Transport {
   std::vector<CURL*> idle_;
 };
 
-std::mutex g_default_m;
-std::shared_ptr<Transport> g_default;
+ServiceSlot<Transport> g_default;
 
 }  // namespace
 
 std::shared_ptr<Transport> make_curl_transport() { return std::make_shared<CurlTransport>(); }
 
-std::shared_ptr<Transport> default_transport() {
-  std::lock_guard l(g_default_m);
-  if (!g_default) g_default = make_curl_transport();
-  return g_default;
-}
+std::shared_ptr<Transport> default_transport() { return g_default.get(make_curl_transport); }
 
-void set_default_transport(std::shared_ptr<Transport> t) {
-  std::lock_guard l(g_default_m);
-  g_default = std::move(t);
-}
+void set_default_transport(std::shared_ptr<Transport> t) { g_default.set(std::move(t)); }
 
 std::optional<std::string> reason_phrase(int s) {
   switch (s) {

@@ -13,6 +13,7 @@
 #include "infrastructure/network_service/network_service.hpp"
 #include "support/log.hpp"
 #include "support/percent.hpp"
+#include "support/text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -29,33 +30,18 @@ constexpr std::array<std::string_view, 9> kPagingSortingKeys{"page",   "limit", 
 // Keys that make a read one page of the list rather than the whole of it.
 constexpr std::array<std::string_view, 4> kPagingKeys{"page", "limit", "offset", "perpage"};
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool in(std::span<const std::string_view> keys, std::string_view key) {
-  const std::string lower = ascii_lower(key);
+bool is_one_of(std::span<const std::string_view> keys, std::string_view key) {
+  const std::string lower = text::ascii_lower(key);
   return std::find(keys.begin(), keys.end(), lower) != keys.end();
 }
 
-bool is_filter_key(std::string_view key) { return !key.empty() && !in(kPagingSortingKeys, key); }
+bool is_filter_key(std::string_view key) { return !key.empty() && !is_one_of(kPagingSortingKeys, key); }
 
 // Every key of the endpoint's query (text before "=") and every non-null filter key.
 template <class F>
 bool any_key(std::string_view endpoint, const std::optional<json::Json>& filters, F pred) {
-  if (auto q = endpoint.find('?'); q != std::string_view::npos) {
-    std::string_view rest = endpoint.substr(q + 1);
-    while (true) {
-      auto amp = rest.find('&');
-      std::string_view piece = rest.substr(0, amp);
-      if (pred(piece.substr(0, piece.find('=')))) return true;
-      if (amp == std::string_view::npos) break;
-      rest = rest.substr(amp + 1);
-    }
-  }
+  for (const auto& piece : query_pieces(endpoint))
+    if (pred(piece.key)) return true;
   if (filters && filters->is_object())
     for (const auto& [k, v] : filters->items())
       if (!v.is_null() && pred(k)) return true;
@@ -63,7 +49,7 @@ bool any_key(std::string_view endpoint, const std::optional<json::Json>& filters
 }
 
 bool is_paged(std::string_view endpoint, const std::optional<json::Json>& filters) {
-  return any_key(endpoint, filters, [](std::string_view k) { return in(kPagingKeys, k); });
+  return any_key(endpoint, filters, [](std::string_view k) { return is_one_of(kPagingKeys, k); });
 }
 
 // Device-local tables: never replaced from the server.
@@ -116,11 +102,6 @@ void store_prepared(shell::AppHandle app, Connection& c, std::string_view table,
   if (p.supplier_id) persist_supplier_default_insentif_from_api(c, app, *p.supplier_id, p.incentives);
 }
 
-std::expected<Rows, std::string> offline_list(shell::AppHandle app, std::string_view table, std::string_view endpoint,
-                                              const std::optional<json::Json>& filters) {
-  return local_list_read(app, table, endpoint, filters);
-}
-
 std::expected<json::Json, std::string> local_single(shell::AppHandle app, std::string_view table, std::string_view id) {
   if (is_online_only_table(table))
     return std::unexpected(std::string("Kas data requires online connection. Please check your internet connection."));
@@ -151,14 +132,14 @@ std::string api_first_request_path(std::string_view endpoint, const std::optiona
 
 std::expected<Rows, std::string> api_first_get(shell::AppHandle app, std::string_view table,
                                                std::string_view endpoint, const std::optional<json::Json>& filters) {
-  if (!network_service::is_online()) return offline_list(app, table, endpoint, filters);
+  if (!network_service::is_online()) return local_list_read(app, table, endpoint, filters);
 
   const std::string path = api_first_request_path(endpoint, filters);
   auto reply = api::get_api_client()->get_list(path);
   if (!reply) {
     if (reply.error().find("SESSION_EXPIRED") != std::string::npos) return std::unexpected(std::string("SESSION_EXPIRED"));
     kList.err("⚠️ API failed: {} (endpoint={}, falling back to local cache)", reply.error(), endpoint);
-    return offline_list(app, table, endpoint, filters);
+    return local_list_read(app, table, endpoint, filters);
   }
   Rows records;
   if (reply->data) records = reply->data->get<Rows>();

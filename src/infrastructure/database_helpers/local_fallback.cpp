@@ -14,29 +14,6 @@ namespace cvv::db {
 
 namespace {
 
-struct Piece {
-  std::string_view key;
-  std::optional<std::string_view> value;  // absent when the piece has no "="
-};
-
-// The pieces of the text after the first "?", split at every "&".
-std::vector<Piece> query_pieces(std::string_view endpoint) {
-  std::vector<Piece> out;
-  auto q = endpoint.find('?');
-  if (q == std::string_view::npos) return out;
-  std::string_view rest = endpoint.substr(q + 1);
-  while (true) {
-    auto amp = rest.find('&');
-    std::string_view piece = rest.substr(0, amp);
-    auto eq = piece.find('=');
-    if (eq == std::string_view::npos) out.push_back({piece, std::nullopt});
-    else out.push_back({piece.substr(0, eq), piece.substr(eq + 1)});
-    if (amp == std::string_view::npos) break;
-    rest = rest.substr(amp + 1);
-  }
-  return out;
-}
-
 std::optional<std::uint64_t> read_unsigned(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -57,6 +34,23 @@ std::optional<std::uint64_t> whole_number(const json::Json& v) {
 }
 
 }  // namespace
+
+std::vector<QueryPiece> query_pieces(std::string_view endpoint) {
+  std::vector<QueryPiece> out;
+  auto q = endpoint.find('?');
+  if (q == std::string_view::npos) return out;
+  std::string_view rest = endpoint.substr(q + 1);
+  while (true) {
+    auto amp = rest.find('&');
+    std::string_view piece = rest.substr(0, amp);
+    auto eq = piece.find('=');
+    if (eq == std::string_view::npos) out.push_back({piece, std::nullopt});
+    else out.push_back({piece.substr(0, eq), piece.substr(eq + 1)});
+    if (amp == std::string_view::npos) break;
+    rest = rest.substr(amp + 1);
+  }
+  return out;
+}
 
 PageLimit parse_page_limit(std::string_view endpoint, const std::optional<json::Json>& filters) {
   PageLimit out;

@@ -10,8 +10,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cvv::db {
+
+// One piece of the text after the endpoint's first "?", split at every "&".
+struct QueryPiece {
+  std::string_view key;
+  std::optional<std::string_view> value;  // absent when the piece has no "="
+};
+std::vector<QueryPiece> query_pieces(std::string_view endpoint);
 
 struct PageLimit {
   std::optional<std::uint64_t> page;

@@ -4,6 +4,7 @@
 #include "infrastructure/database_helpers/settings_store.hpp"
 #include "infrastructure/database_helpers/sql_helpers.hpp"
 #include "support/clock.hpp"
+#include "support/text.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
 
@@ -36,9 +37,7 @@ std::string device_id(Connection& c) {
 }
 
 std::optional<std::string> operation_of(std::string_view word) {
-  std::string lower(word);
-  for (auto& ch : lower)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  const std::string lower = text::ascii_lower(word);
   if (lower == "create" || lower == "insert") return "INSERT";
   if (lower == "update") return "UPDATE";
   if (lower == "delete") return "DELETE";

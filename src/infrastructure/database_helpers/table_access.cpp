@@ -52,22 +52,6 @@ bool has_column(const std::vector<std::string>& columns, std::string_view name) 
   return std::find(columns.begin(), columns.end(), name) != columns.end();
 }
 
-struct Audit {
-  std::string now;
-  std::string user_id;
-  std::string user_name;
-};
-
-Audit audit_values(Connection& c) {
-  Audit a;
-  a.now = time::rfc3339(clock().now());
-  a.user_id = get_sync_context(c).user_id;
-  auto rows = db_select_helper(c, "SELECT value FROM settings WHERE key = 'current_username' LIMIT 1", {});
-  a.user_name = "system";
-  if (rows && !rows->empty() && (*rows)[0]["value"].is_string()) a.user_name = (*rows)[0]["value"].get<std::string>();
-  return a;
-}
-
 std::string sync_operation(const json::Json& row) {
   auto c = row.find("createdAt");
   auto u = row.find("updatedAt");
@@ -80,6 +64,23 @@ std::string sync_operation(const json::Json& row) {
 }
 
 }  // namespace
+
+Audit audit_values(Connection& c) {
+  Audit a;
+  a.now = time::rfc3339(clock().now());
+  a.user_id = get_sync_context(c).user_id;
+  auto rows = db_select_helper(c, "SELECT value FROM settings WHERE key = 'current_username' LIMIT 1", {});
+  a.user_name = "system";
+  if (rows && !rows->empty() && (*rows)[0]["value"].is_string()) a.user_name = (*rows)[0]["value"].get<std::string>();
+  return a;
+}
+
+void stamp_audit(json::Json& record, const Audit& a) {
+  if (!record.contains("created_by")) record["created_by"] = a.user_id;
+  if (!record.contains("created_by_nama")) record["created_by_nama"] = a.user_name;
+  record["updated_by"] = a.user_id;
+  record["updated_by_nama"] = a.user_name;
+}
 
 Upsert upsert_statement(std::string_view table, const json::Json& record, std::string_view conflict,
                         const std::string& now) {
@@ -150,10 +151,7 @@ std::expected<json::Json, std::string> save_on(shell::AppHandle app, Connection&
       it = work.erase(it);
   }
 
-  if (!work.contains("created_by")) work["created_by"] = audit.user_id;
-  if (!work.contains("created_by_nama")) work["created_by_nama"] = audit.user_name;
-  work["updated_by"] = audit.user_id;
-  work["updated_by_nama"] = audit.user_name;
+  stamp_audit(work, audit);
 
   const bool is_settings = table == "settings";
   const std::string qtable = quote_identifier(table);
@@ -191,12 +189,6 @@ std::expected<json::Json, std::string> save_on(shell::AppHandle app, Connection&
   return answer;
 }
 
-// The built-in table rules are registered before the first save needs them.
-void install_rules_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { install_table_save_rules(); });
-}
-
 }  // namespace
 
 void add_save_rule(SaveStage stage, std::string table, SaveRule rule) {
@@ -207,18 +199,16 @@ void add_save_rule(SaveStage stage, std::string table, SaveRule rule) {
 
 std::expected<json::Json, std::string> db_save_to_table_internal(shell::AppHandle app, std::string_view table,
                                                                  json::Json record, bool skip_sync_queue) {
-  install_rules_once();
-  if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
-  if (skip_sync_queue)
-    return with_connection(app, [&](Connection& c) { return save_on(app, c, table, std::move(record), false); });
+  auto save = [&](Connection& c) { return db_save_to_table_internal(c, app, table, std::move(record), skip_sync_queue); };
+  if (skip_sync_queue) return with_connection(app, save);
   // The change and its queue row are kept or dropped together.
-  return with_transaction(app, [&](Connection& c) { return save_on(app, c, table, std::move(record), true); });
+  return with_transaction(app, save);
 }
 
 std::expected<json::Json, std::string> db_save_to_table_internal(Connection& c, shell::AppHandle app,
                                                                  std::string_view table, json::Json record,
                                                                  bool skip_sync_queue) {
-  install_rules_once();
+  install_table_save_rules();
   if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
   return save_on(app, c, table, std::move(record), !skip_sync_queue);
 }

@@ -30,6 +30,17 @@ std::expected<json::Json, std::string> db_save_to_table_internal(Connection& c, 
                                                                  std::string_view table, json::Json record,
                                                                  bool skip_sync_queue = true);
 
+// The audit values of one write: now, and the signed-in user's id and name ("system" when none).
+struct Audit {
+  std::string now;
+  std::string user_id;
+  std::string user_name;
+};
+Audit audit_values(Connection& c);
+// `created_by`/`created_by_nama` when the record has no such key (null counts as present);
+// `updated_by`/`updated_by_nama` always.
+void stamp_audit(json::Json& record, const Audit& audit);
+
 // The upsert of one prepared record (keys = columns, audit columns set): its columns in key
 // order, `created_at`/`updated_at` set to now on insert, and on a conflict of `conflict` every
 // column but the creation ones replaced.

@@ -81,6 +81,8 @@ void clean_berita_acara(json::Json& record) {
 
 }  // namespace
 
+void keep_company_columns(json::Json& record) { keep_only(record, kPerusahaanColumns); }
+
 // A nota that names its supplier only inside an embedded object still gets its supplier id.
 void lift_nota_supplier_id(json::Json& record) {
   if (record.contains("supplierId") || record.contains("supplier_id")) return;
@@ -169,7 +171,7 @@ void install_table_save_rules() {
     });
 
     add_save_rule(SaveStage::AfterMapping, "perusahaan",
-                  [](SaveContext& ctx) { keep_only(ctx.record, kPerusahaanColumns); });
+                  [](SaveContext& ctx) { keep_company_columns(ctx.record); });
     add_save_rule(SaveStage::AfterMapping, "suppliers",
                   [](SaveContext& ctx) { keep_only(ctx.record, kSuppliersColumns); });
     add_save_rule(SaveStage::AfterMapping, "transaksi_history",

@@ -17,6 +17,9 @@ void install_table_save_rules();
 // Log lines carry `tag` ("DB-SAVE-UPSERT", "API-FIRST-GET", ...).
 void ensure_mill_company_cached(Connection& c, const json::Json& record, std::string_view tag);
 
+// Removes every key that is not one of the 14 columns a stored company keeps.
+void keep_company_columns(json::Json& record);
+
 // A nota that names its supplier only in `_embed.supplier` or `supplier` gets `supplierId`.
 void lift_nota_supplier_id(json::Json& record);
 // A photo given as anything but a path becomes none; a record without the photo key keeps the

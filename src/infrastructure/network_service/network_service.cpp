@@ -1,6 +1,7 @@
 #include "infrastructure/network_service/network_service.hpp"
 
 #include "infrastructure/env/env.hpp"
+#include "support/service_slot.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
 #include "support/runtime.hpp"
@@ -12,8 +13,7 @@ namespace {
 
 constexpr log::Logger kLog{"NETWORK-SERVICE"};
 
-std::mutex g_service_m;
-std::shared_ptr<NetworkService> g_service;
+ServiceSlot<NetworkService> g_service;
 std::mutex g_hook_m;
 ReconnectHook g_hook;
 
@@ -111,18 +111,15 @@ json::Json NetworkService::status_json() const {
 }
 
 std::shared_ptr<NetworkService> get_network_service() {
-  std::lock_guard l(g_service_m);
-  if (!g_service) {
+  return g_service.get([] {
     std::string url = env::get_api_base_url_safe();
     kLog.err("✅ Using API URL: {}", url);
-    g_service = std::make_shared<NetworkService>(url);
-  }
-  return g_service;
+    return std::make_shared<NetworkService>(url);
+  });
 }
 
 void set_network_service(std::shared_ptr<NetworkService> service) {
-  std::lock_guard l(g_service_m);
-  g_service = std::move(service);
+  g_service.set(std::move(service));
 }
 
 bool is_online() { return get_network_service()->is_online(); }

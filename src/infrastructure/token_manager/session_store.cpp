@@ -1,10 +1,11 @@
 #include "infrastructure/token_manager/session_store.hpp"
 
+#include "support/service_slot.hpp"
+
 namespace cvv::token_manager {
 
 namespace {
-std::mutex g_store_m;
-std::shared_ptr<SessionStore> g_store;
+ServiceSlot<SessionStore> g_store;
 }  // namespace
 
 #define CVV_STORE_FAIL_CHECK \
@@ -68,14 +69,11 @@ std::map<std::string, std::string> InMemorySessionStore::snapshot() const {
 }
 
 std::shared_ptr<SessionStore> session_store() {
-  std::lock_guard l(g_store_m);
-  if (!g_store) g_store = std::make_shared<InMemorySessionStore>();
-  return g_store;
+  return g_store.get([] { return std::make_shared<InMemorySessionStore>(); });
 }
 
 void set_session_store(std::shared_ptr<SessionStore> store) {
-  std::lock_guard l(g_store_m);
-  g_store = std::move(store);
+  g_store.set(std::move(store));
 }
 
 const std::vector<std::string>& session_keys() {

@@ -2,6 +2,7 @@
 
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/network_service/network_service.hpp"
+#include "support/service_slot.hpp"
 #include "support/base64.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
 #include "support/clock.hpp"
@@ -17,8 +18,7 @@ namespace {
 constexpr log::Logger kLog{"TOKEN-MANAGER"};
 constexpr std::string_view kExpiredMessage = "Your session has expired. Please login again.";
 
-std::mutex g_tm_m;
-std::shared_ptr<TokenManager> g_tm;
+ServiceSlot<TokenManager> g_tm;
 
 std::mutex g_creds_m;
 std::optional<std::pair<std::string, std::string>> g_creds;
@@ -310,14 +310,11 @@ void TokenManager::emit_expired(std::string_view reason, int status) {
 }
 
 std::shared_ptr<TokenManager> get_token_manager() {
-  std::lock_guard l(g_tm_m);
-  if (!g_tm) g_tm = std::make_shared<TokenManager>();
-  return g_tm;
+  return g_tm.get([] { return std::make_shared<TokenManager>(); });
 }
 
 void set_token_manager(std::shared_ptr<TokenManager> tm) {
-  std::lock_guard l(g_tm_m);
-  g_tm = std::move(tm);
+  g_tm.set(std::move(tm));
 }
 
 std::optional<std::pair<std::string, std::string>> get_offline_reauth_creds() {
