@@ -57,13 +57,6 @@ bool is_infrastructure_table(std::string_view t) {
   return t == "settings" || t == "sync_queue" || t == "sync_metadata" || t == "sync_conflicts" || t == "errors";
 }
 
-// A server row must never replace this device's session or its own keys.
-bool may_cache(std::string_view table, const json::Json& record) {
-  if (table != "settings") return true;
-  auto k = record.find("key");
-  return k == record.end() || !k->is_string() || !is_session_key(k->get_ref<const std::string&>());
-}
-
 std::string query_value(const json::Json& v) {
   if (v.is_string()) return v.get<std::string>();
   return v.dump();
@@ -94,7 +87,8 @@ void log_store_failure(const log::Logger& log, std::string_view table, const std
 
 // Stores one prepared record (and a supplier's incentives) on the caller's connection.
 void store_prepared(shell::AppHandle app, Connection& c, std::string_view table, Prepared& p, const log::Logger& log) {
-  if (may_cache(table, p.work)) {
+  // A server row never replaces this device's session.
+  if (!is_session_record(table, p.work)) {
     map_field_names(p.work, table);
     if (auto saved = db_save_to_table_internal(c, app, table, std::move(p.work)); !saved)
       log_store_failure(log, table, saved.error());

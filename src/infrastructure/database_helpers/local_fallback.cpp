@@ -82,24 +82,26 @@ json::Json typed_query_value(std::string_view text) {
 }
 
 std::expected<void, std::string> attach_mill_to_harga_tbs_from_local(shell::AppHandle app, Rows& rows) {
-  for (auto& row : rows) {
-    if (!row.is_object()) continue;
-    auto it = row.find("millId");
-    if (it == row.end()) it = row.find("mill_id");
-    if (it == row.end() || !it->is_string()) continue;
-    auto mills = db_select_helper(app, "SELECT * FROM mills WHERE id = ? AND deleted_at IS NULL LIMIT 1", {*it},
-                                  "mills");
-    if (!mills) return std::unexpected(mills.error());
-    if (mills->empty()) continue;
-    const auto& mill = mills->front();
-    auto text_or_null = [&](const char* key) -> json::Json {
-      auto v = mill.find(key);
-      return v != mill.end() && v->is_string() ? *v : json::Json();
-    };
-    row["millNama"] = text_or_null("nama");
-    row["millKode"] = text_or_null("kode");
-  }
-  return {};
+  return with_connection(app, [&](Connection& c) -> std::expected<void, std::string> {
+    for (auto& row : rows) {
+      if (!row.is_object()) continue;
+      auto it = row.find("millId");
+      if (it == row.end()) it = row.find("mill_id");
+      if (it == row.end() || !it->is_string()) continue;
+      auto mills =
+          db_select_helper(c, "SELECT * FROM mills WHERE id = ? AND deleted_at IS NULL LIMIT 1", {*it}, "mills");
+      if (!mills) return std::unexpected(mills.error());
+      if (mills->empty()) continue;
+      const auto& mill = mills->front();
+      auto text_or_null = [&](const char* key) -> json::Json {
+        auto v = mill.find(key);
+        return v != mill.end() && v->is_string() ? *v : json::Json();
+      };
+      row["millNama"] = text_or_null("nama");
+      row["millKode"] = text_or_null("kode");
+    }
+    return {};
+  });
 }
 
 std::expected<void, std::string> attach_related_from_local(shell::AppHandle app, std::string_view table, Rows& rows) {

@@ -12,6 +12,12 @@ bool is_session_key(std::string_view key) {
          key == "current_username" || key.starts_with("offline_");
 }
 
+bool is_session_record(std::string_view table, const json::Json& record) {
+  if (table != "settings" || !record.is_object()) return false;
+  auto k = record.find("key");
+  return k != record.end() && k->is_string() && is_session_key(k->get_ref<const std::string&>());
+}
+
 std::expected<std::optional<std::string>, std::string> get_setting(Connection& c, std::string_view key) {
   auto rows = c.select("SELECT value FROM settings WHERE key = ? LIMIT 1", {json::Json(std::string(key))});
   if (!rows) return std::unexpected(rows.error());
