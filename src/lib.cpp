@@ -146,7 +146,7 @@ int run() {
   try {
     if (env_is("CV_VARLO_SHELL", "bridge")) {
       const char* addr = std::getenv("CV_VARLO_BRIDGE_ADDR");
-      shell::BridgeHost host(addr && *addr ? addr : "127.0.0.1:0");
+      shell::BridgeHost host(addr && *addr ? addr : "127.0.0.1:0", shell::BridgeSettings::from_environment());
       shell::IpcRouter router(host, dispatcher, runtime());
       router.register_builtin_plugins();
       host.set_router(&router);

@@ -4,6 +4,8 @@
 #include "shell/config.hpp"
 #include "shell/updater.hpp"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -111,6 +113,21 @@ bool valid_label(std::string_view l) {
   return true;
 }
 
+// Events only the back end sends. From a page, `auth:session-expired` would sign every window
+// out, `__cvv:close` would close a window without a close grant, and the window lifecycle events
+// would tell other windows of windows that never opened or closed.
+constexpr std::array<std::string_view, 4> kBackEndEvents = {"auth:session-expired", "window:created",
+                                                            "window:destroyed", "window:error"};
+constexpr std::string_view kShellEventPrefix = "__cvv:";
+
+bool back_end_event(std::string_view name) {
+  return name.starts_with(kShellEventPrefix) || std::ranges::find(kBackEndEvents, name) != kBackEndEvents.end();
+}
+
+std::string back_end_event_refusal(std::string_view name) {
+  return fmt::format("the event {} can only be sent by the application itself", name);
+}
+
 // A window may only show a page of the application: a path, never another origin.
 bool internal_url(std::string_view url) {
   if (url.empty()) return true;
@@ -135,11 +152,16 @@ void IpcRouter::register_builtin_plugins() {
   add("event", "listen", [](PluginCall&) -> PluginResult { return nullptr; });
   add("event", "unlisten", [](PluginCall&) -> PluginResult { return nullptr; });
   add("event", "emit", [](PluginCall& c) -> PluginResult {
-    c.host.emit(str_arg(c.args, "event"), c.args.value("payload", json::Json()));
+    std::string event = str_arg(c.args, "event");
+    if (back_end_event(event)) return std::unexpected(back_end_event_refusal(event));
+    c.host.emit(event, c.args.value("payload", json::Json()));
     return nullptr;
   });
   add("event", "emit_to", [](PluginCall& c) -> PluginResult {
-    c.host.emit_to(str_arg(c.args, "target"), str_arg(c.args, "event"), c.args.value("payload", json::Json()));
+    std::string target = str_arg(c.args, "target");
+    std::string event = str_arg(c.args, "event");
+    if (back_end_event(event)) return std::unexpected(back_end_event_refusal(event));
+    c.host.emit_to(target, event, c.args.value("payload", json::Json()));
     return nullptr;
   });
 

@@ -148,6 +148,12 @@ test("events reach the pages that listen, and windows are created once per label
     (await invokeIn(main, "plugin:event|emit_to", { target: "nota-42", event: "only-nota", payload: 1 })).ok,
     true,
   );
+  // The back end's own events cannot come from a page (here: closing another window).
+  for (const [cmd, event] of [["emit_to", "__cvv:close"], ["emit", "auth:session-expired"], ["emit", "window:destroyed"]]) {
+    assert.deepEqual(await invokeIn(main, `plugin:event|${cmd}`, { target: "nota-42", event }), {
+      ok: false, error: `the event ${event} can only be sent by the application itself`,
+    });
+  }
   await other.waitForFunction(() => window.__got.some((e) => e.event === "only-nota"));
   await main.waitForFunction(() => window.__got.some((e) => e.event === "sync-progress"));
   assert.deepEqual(

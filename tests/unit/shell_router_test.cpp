@@ -46,4 +46,44 @@ TEST(IpcRouter, RoutesGatesAndKnowsWhichPluginsExist) {
   EXPECT_EQ(host.events()[0].first, "sync-progress");
 }
 
+TEST(IpcRouter, PagesCannotSendTheBackEndsEvents) {
+  test::TempDir dir;
+  test::TestHost host(dir.path());
+  commands::Dispatcher dispatcher(runtime());
+  shell::IpcRouter router(host, dispatcher, runtime());
+  router.register_builtin_plugins();
+
+  struct Case {
+    const char* event;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"auth:session-expired", true}, {"__cvv:close", true},     {"__cvv:anything", true},
+      {"window:created", true},       {"window:destroyed", true}, {"window:error", true},
+      {"sync-progress", false},       {"auth:session-expired-not", false}, {"window:focus", false},
+      {"nota:saved", false},
+  };
+  for (const auto& c : cases) {
+    for (const char* cmd : {"emit", "emit_to"}) {
+      json::Json msg = {{"cmd", std::string("plugin:event|") + cmd},
+                        {"args", {{"event", c.event}, {"target", "main"}, {"payload", {{"reason", "x"}}}}},
+                        {"label", "main"}};
+      std::size_t before = host.events().size();
+      std::string answer = ask(router, msg.dump());
+      if (c.refused) {
+        EXPECT_EQ(answer, json::Json({{"ok", false},
+                                      {"error", fmt::format("the event {} can only be sent by the application itself",
+                                                            c.event)}})
+                              .dump())
+            << cmd << " " << c.event;
+        EXPECT_EQ(host.events().size(), before) << cmd << " " << c.event;
+      } else {
+        EXPECT_EQ(answer, R"({"ok":true,"value":null})") << cmd << " " << c.event;
+        ASSERT_EQ(host.events().size(), before + 1) << cmd << " " << c.event;
+        EXPECT_EQ(host.events().back().first, c.event);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <boost/beast/http.hpp>
 #include <openssl/rand.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace cvv::shell {
@@ -75,45 +76,99 @@ std::string cookie_value(std::string_view header, std::string_view name) {
 }  // namespace
 
 struct BridgeHost::EventStream {
-  explicit EventStream(tcp::socket s) : socket(std::move(s)) {}
+  EventStream(BridgeHost& h, tcp::socket s) : host(h), socket(std::move(s)) {
+    ++host.connections_;
+    ++host.live_streams_;
+  }
+  ~EventStream() {
+    host.queued_bytes_ -= queued;
+    --host.live_streams_;
+    --host.connections_;
+  }
+  EventStream(const EventStream&) = delete;
+  EventStream& operator=(const EventStream&) = delete;
+
+  BridgeHost& host;
   tcp::socket socket;
   std::string label;
-  std::deque<std::string> queue;
+  // One event's text is shared by every stream it goes to; the front is the one being written.
+  std::deque<std::shared_ptr<const std::string>> queue;
+  std::size_t queued = 0;
   bool writing = false;
   bool closed = false;
   char probe[64];
 };
 
 // One HTTP connection: reads requests one after the other; an event stream takes the socket over.
+// The header is judged first: a request that is refused never has its body read.
 class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(BridgeHost& host, tcp::socket socket) : host_(host), socket_(std::move(socket)) {}
+  Connection(BridgeHost& host, tcp::socket socket) : host_(host), stream_(std::move(socket)) { ++host_.connections_; }
+  ~Connection() { --host_.connections_; }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
 
-  void start() { read(); }
+  void start() { read_header(); }
 
  private:
   using Request = http::request<http::string_body>;
   using Response = http::response<http::string_body>;
+  static constexpr std::uint32_t kHeaderLimit = 8 * 1024;
 
-  void read() {
+  void read_header() {
     parser_.emplace();
-    parser_->body_limit(256u * 1024 * 1024);
-    http::async_read(socket_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return;
+    parser_->header_limit(kHeaderLimit);
+    // The body's size is judged after the header, once the sender is known.
+    parser_->body_limit(boost::none);
+    // A large body leaves a large buffer behind; an idle connection need not keep it.
+    if (buffer_.size() == 0 && buffer_.capacity() > 64 * 1024) buffer_.shrink_to_fit();
+    stream_.expires_after(host_.settings_.io_timeout);
+    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->close();
+      self->on_header();
+    });
+  }
+
+  void on_header() {
+    const Request& req = parser_->get();
+    std::string_view target = req.target();
+    std::string_view path = target.substr(0, target.find('?'));
+    if (!allowed(req)) return refuse(http::status::forbidden);
+    if (path == "/__events" && req.method() == http::verb::get) return open_stream(req);
+
+    auto length = parser_->content_length();
+    if (length && *length > host_.settings_.max_body) return refuse(http::status::payload_too_large);
+    parser_->body_limit(host_.settings_.max_body);
+    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec == http::error::body_limit) return self->refuse(http::status::payload_too_large);
+      if (ec) return self->close();
+      // The answer may take a while (a sync, a dialog); the time-out is for the peer, not for us.
+      self->stream_.expires_never();
       self->serve(self->parser_->release());
     });
+  }
+
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.close();
+  }
+
+  // Answers with the status only and ends the connection: whatever body follows is never read.
+  void refuse(http::status status) {
+    const Request& req = parser_->get();
+    Response res = plain(req, status, "");
+    res.keep_alive(false);
+    write(std::move(res));
   }
 
   void write(Response res) {
     auto sp = std::make_shared<Response>(std::move(res));
     sp->prepare_payload();
-    http::async_write(socket_, *sp, [self = shared_from_this(), sp](beast::error_code ec, std::size_t) {
-      if (ec || !sp->keep_alive()) {
-        beast::error_code ignored;
-        self->socket_.shutdown(tcp::socket::shutdown_both, ignored);
-        return;
-      }
-      self->read();
+    stream_.expires_after(host_.settings_.io_timeout);
+    http::async_write(stream_, *sp, [self = shared_from_this(), sp](beast::error_code ec, std::size_t) {
+      if (ec || !sp->keep_alive()) return self->close();
+      self->read_header();
     });
   }
 
@@ -127,30 +182,28 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
     return res;
   }
 
-  bool host_ok(const Request& req) const {
+  // The secret, and exactly one Host (and at most one Origin) that name the bridge itself.
+  bool allowed(const Request& req) {
+    if (req.count(http::field::host) != 1 || req.count(http::field::origin) > 1) return false;
     std::string port = std::to_string(host_.port_);
     auto host = req[http::field::host];
     if (host != "127.0.0.1:" + port && host != "localhost:" + port) return false;
     auto origin = req[http::field::origin];
     if (!origin.empty() && origin != "http://127.0.0.1:" + port && origin != "http://localhost:" + port) return false;
-    return true;
+
+    std::string given(req["X-Bridge-Secret"]);
+    from_query_ = false;
+    if (given.empty()) {
+      given = query_param(req.target(), "secret");
+      from_query_ = !given.empty();
+    }
+    if (given.empty()) given = cookie_value(req[http::field::cookie], kCookie);
+    return same_secret(given, host_.secret_);
   }
 
   void serve(Request req) {
     std::string_view target = req.target();
     std::string_view path = target.substr(0, target.find('?'));
-    std::string given(req["X-Bridge-Secret"]);
-    bool from_query = false;
-    if (given.empty()) {
-      given = query_param(target, "secret");
-      from_query = !given.empty();
-    }
-    if (given.empty()) given = cookie_value(req[http::field::cookie], kCookie);
-    if (!host_ok(req) || !same_secret(given, host_.secret_)) {
-      auto res = plain(req, http::status::forbidden, "");
-      res.keep_alive(false);
-      return write(std::move(res));
-    }
 
     if (path == "/__ipc" && req.method() == http::verb::post) {
       if (!host_.router_) return write(plain(req, http::status::service_unavailable, ""));
@@ -169,8 +222,8 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
       });
       return;
     }
-    if (path == "/__events" && req.method() == http::verb::get) return open_stream(req);
-    if (path.starts_with("/__test/")) return write(test_control(req, path));
+    if (path.starts_with("/__test/"))
+      return write(host_.settings_.test_controls ? test_control(req, path) : plain(req, http::status::not_found, "not found"));
     if (req.method() != http::verb::get && req.method() != http::verb::head)
       return write(plain(req, http::status::method_not_allowed, ""));
 
@@ -179,14 +232,16 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
     Response res = plain(req, http::status::ok, std::string(asset->body), asset->mime);
     res.set("Content-Security-Policy", content_security_policy());
     res.set("Referrer-Policy", "no-referrer");
-    if (from_query)
+    if (from_query_)
       res.set(http::field::set_cookie, fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", kCookie, host_.secret_));
     if (req.method() == http::verb::head) res.body().clear();
     write(std::move(res));
   }
 
   Response test_control(const Request& req, std::string_view path) {
-    json::Json body = json::Json::parse(req.body().empty() ? "null" : req.body(), nullptr, false);
+    auto doc = json::parse(req.body().empty() ? std::string_view("null") : std::string_view(req.body()));
+    if (!doc) return plain(req, http::status::bad_request, "the body is not JSON");
+    json::Json& body = doc->value;
     if (path == "/__test/state") return plain(req, http::status::ok, host_.recorded().dump(), "application/json");
     if (path == "/__test/dialog" && req.method() == http::verb::post) {
       host_.push_dialog_answer(body.is_object() && body.contains("answer") ? body["answer"] : body);
@@ -200,28 +255,38 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void open_stream(const Request& req) {
-    auto stream = std::make_shared<EventStream>(std::move(socket_));
     std::string label = query_param(req.target(), "label");
+    stream_.expires_never();
+    auto stream = std::make_shared<EventStream>(host_, stream_.release_socket());
     stream->label = label.empty() ? "main" : label;
-    auto head = std::make_shared<std::string>(
+    static const std::string head =
         "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
-        "X-Accel-Buffering: no\r\nConnection: keep-alive\r\n\r\n: connected\n\n");
+        "X-Accel-Buffering: no\r\nConnection: keep-alive\r\n\r\n: connected\n\n";
     BridgeHost& host = host_;
-    asio::async_write(stream->socket, asio::buffer(*head), [&host, stream, head](beast::error_code ec, std::size_t) {
+    asio::async_write(stream->socket, asio::buffer(head), [&host, stream](beast::error_code ec, std::size_t) {
       if (ec) return;
       host.stream_opened(stream);
     });
   }
 
   BridgeHost& host_;
-  tcp::socket socket_;
+  beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  bool from_query_ = false;
 };
 
 // ---- the host -----------------------------------------------------------------------------
 
-BridgeHost::BridgeHost(const std::string& addr) : acceptor_(io_), secret_(random_secret()) {
+BridgeSettings BridgeSettings::from_environment() {
+  BridgeSettings s;
+  const char* v = std::getenv("CV_VARLO_BRIDGE_TEST_CONTROLS");
+  s.test_controls = v && std::string_view(v) == "1";
+  return s;
+}
+
+BridgeHost::BridgeHost(const std::string& addr, BridgeSettings settings)
+    : settings_(settings), acceptor_(io_), secret_(random_secret()) {
   auto colon = addr.rfind(':');
   std::string host = colon == std::string::npos ? addr : addr.substr(0, colon);
   unsigned long port = colon == std::string::npos ? 0 : std::stoul(addr.substr(colon + 1));
@@ -242,7 +307,15 @@ std::string BridgeHost::address() const { return fmt::format("http://127.0.0.1:{
 
 void BridgeHost::accept() {
   acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
-    if (!ec) std::make_shared<Connection>(*this, std::move(socket))->start();
+    if (!ec) {
+      // Over the cap the newcomer is closed at once; the connections already served go on.
+      if (connections_.load() >= settings_.max_connections) {
+        beast::error_code ignored;
+        socket.close(ignored);
+      } else {
+        std::make_shared<Connection>(*this, std::move(socket))->start();
+      }
+    }
     if (acceptor_.is_open()) accept();
   });
 }
@@ -269,6 +342,9 @@ void BridgeHost::stream_closed(const std::shared_ptr<EventStream>& s) {
   s->closed = true;
   beast::error_code ignored;
   s->socket.close(ignored);
+  queued_bytes_ -= s->queued;
+  s->queued = 0;
+  s->queue.clear();
   std::erase(streams_, s);
   bool last = std::none_of(streams_.begin(), streams_.end(), [&](const auto& o) { return o->label == s->label; });
   if (!last) return;
@@ -281,29 +357,44 @@ void BridgeHost::stream_closed(const std::shared_ptr<EventStream>& s) {
 }
 
 void BridgeHost::send(std::string_view label, bool to_all, const std::string& data) {
+  auto chunk = std::make_shared<const std::string>("data: " + data + "\n\n");
+  std::vector<std::shared_ptr<EventStream>> stalled;
   for (const auto& s : streams_) {
     if (!to_all && s->label != label) continue;
-    s->queue.push_back("data: " + data + "\n\n");
-    if (s->writing) continue;
-    auto pump = std::make_shared<std::function<void()>>();
-    *pump = [this, s, pump] {
-      if (s->queue.empty() || s->closed) {
-        s->writing = false;
-        return;
-      }
-      s->writing = true;
-      auto chunk = std::make_shared<std::string>(std::move(s->queue.front()));
-      s->queue.pop_front();
-      asio::async_write(s->socket, asio::buffer(*chunk), [this, s, pump, chunk](beast::error_code ec, std::size_t) {
-        if (ec) {
-          s->writing = false;
-          return stream_closed(s);
-        }
-        (*pump)();
-      });
-    };
-    (*pump)();
+    // An empty queue takes any event, so one large event reaches a reader that keeps up.
+    if (s->queued != 0 && s->queued + chunk->size() > settings_.max_stream_queue) {
+      stalled.push_back(s);
+      continue;
+    }
+    s->queue.push_back(chunk);
+    s->queued += chunk->size();
+    queued_bytes_ += chunk->size();
+    if (!s->writing) pump(s);
   }
+  // Closed after the loop: closing edits streams_ and sends an event of its own.
+  for (const auto& s : stalled) stream_closed(s);
+}
+
+// Writes the queue front to back. The handler holds the stream and its chunk only while a write
+// is in flight, so a stream that closes is freed once that write is cancelled.
+void BridgeHost::pump(const std::shared_ptr<EventStream>& s) {
+  if (s->closed || s->queue.empty()) {
+    s->writing = false;
+    return;
+  }
+  s->writing = true;
+  std::shared_ptr<const std::string> chunk = s->queue.front();
+  asio::async_write(s->socket, asio::buffer(*chunk), [this, s, chunk](beast::error_code ec, std::size_t) {
+    if (s->closed) return;
+    if (ec) {
+      s->writing = false;
+      return stream_closed(s);
+    }
+    s->queue.pop_front();
+    s->queued -= chunk->size();
+    queued_bytes_ -= chunk->size();
+    pump(s);
+  });
 }
 
 void BridgeHost::emit(std::string_view event, const json::Json& payload) {
@@ -401,6 +492,10 @@ void BridgeHost::exit_process(int code) {
 void BridgeHost::restart_process() {
   std::lock_guard l(m_);
   ++restarts_;
+}
+
+BridgeStats BridgeHost::stats() const {
+  return {connections_.load(), live_streams_.load(), queued_bytes_.load()};
 }
 
 void BridgeHost::push_dialog_answer(json::Json answer) {

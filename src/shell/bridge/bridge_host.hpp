@@ -1,6 +1,7 @@
 // The loopback bridge: the application served over HTTP on 127.0.0.1 for headless browsers.
 // Every request must carry the per-run secret (header, query or the cookie set when the page
-// was opened with it) and a Host/Origin of the bridge itself; anything else gets 403.
+// was opened with it) and a Host/Origin of the bridge itself; anything else gets 403, decided on
+// the header alone, before any body is read.
 #pragma once
 
 #include "shell/host.hpp"
@@ -8,6 +9,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <memory>
@@ -19,10 +23,33 @@ namespace cvv::shell {
 
 class IpcRouter;
 
+struct BridgeSettings {
+  // The /__test/* routes (dialog answers, clipboard, recorded state): only for test runs, as
+  // they let a page pick any file.
+  bool test_controls = false;
+  // A header or body read, or an answer's write, that takes longer closes the connection.
+  // Event streams have none: they stay open as long as the page does.
+  std::chrono::milliseconds io_timeout{30'000};
+  std::size_t max_body = 16u * 1024 * 1024;
+  std::size_t max_connections = 64;
+  // A reader this far behind has stalled: its stream is closed.
+  std::size_t max_stream_queue = 8u * 1024 * 1024;
+
+  // The defaults, with test_controls from CV_VARLO_BRIDGE_TEST_CONTROLS=1.
+  static BridgeSettings from_environment();
+};
+
+// What the bridge holds right now; any thread may ask.
+struct BridgeStats {
+  std::size_t connections = 0;  // open sockets, event streams included
+  std::size_t streams = 0;      // event streams still alive
+  std::size_t queued_bytes = 0; // event bytes not yet written to a stream
+};
+
 class BridgeHost final : public ShellHost {
  public:
   // addr: "127.0.0.1:PORT" (port 0: any free port). Throws when it cannot listen.
-  explicit BridgeHost(const std::string& addr);
+  explicit BridgeHost(const std::string& addr, BridgeSettings settings = {});
   ~BridgeHost() override;
 
   void set_router(IpcRouter* router) { router_ = router; }
@@ -49,7 +76,9 @@ class BridgeHost final : public ShellHost {
   void exit_process(int code) override;
   void restart_process() override;
 
-  // Test controls, reached over /__test/*.
+  BridgeStats stats() const;
+
+  // Test controls, reached over /__test/* when the settings allow it.
   void push_dialog_answer(json::Json answer);
   void set_clipboard(json::Json content);
   json::Json recorded() const;
@@ -63,7 +92,13 @@ class BridgeHost final : public ShellHost {
   void stream_opened(const std::shared_ptr<EventStream>& s);
   void stream_closed(const std::shared_ptr<EventStream>& s);
   void send(std::string_view label, bool to_all, const std::string& data);
+  void pump(const std::shared_ptr<EventStream>& s);
 
+  BridgeSettings settings_;
+  // Before io_: handlers destroyed with it still count down.
+  std::atomic<std::size_t> connections_{0};
+  std::atomic<std::size_t> live_streams_{0};
+  std::atomic<std::size_t> queued_bytes_{0};
   boost::asio::io_context io_;
   boost::asio::ip::tcp::acceptor acceptor_;
   unsigned short port_ = 0;
