@@ -1,19 +1,14 @@
-import { useQuery } from "@tanstack/react-query";
-import { createFileRoute } from "@tanstack/react-router";
 import { Building2Icon } from "lucide-react";
 import { Alert, AlertDescription, AlertTitle } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Skeleton } from "@/components/ui/small";
 import { getErrorMessage } from "@/lib/errors";
-import { app } from "@/shell";
+import { useAppInfo } from "@/features/about/api/get-app-info";
 
-function AboutPage() {
-  const info = useQuery({
-    queryKey: ["app", "info"],
-    queryFn: async () => ({ name: await app.getName(), version: await app.getVersion() }),
-    retry: 1,
-  });
+/** The first page: the program's name and version. */
+export function AboutPage() {
+  const info = useAppInfo();
   return (
     <main className="flex h-full items-center justify-center bg-muted/40 p-6">
       <Card className="w-full max-w-md">
@@ -48,5 +43,3 @@ function AboutPage() {
     </main>
   );
 }
-
-export const Route = createFileRoute("/")({ component: AboutPage });

@@ -1,0 +1,4 @@
+import { createFileRoute } from "@tanstack/react-router";
+import { AboutPage } from "@/features/about/components/about-page";
+
+export const Route = createFileRoute("/")({ component: AboutPage });
