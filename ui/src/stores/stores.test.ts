@@ -1,3 +1,4 @@
+import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 async function freshUiStore() {
@@ -151,5 +152,16 @@ describe("saved list filters", () => {
     expect(loadReflasFilters().search).toBe("");
     expect(err).toHaveBeenCalledWith("Error loading reflas filters from localStorage:", expect.anything());
     err.mockRestore();
+  });
+
+  it("writes every change back, and a reset removes the entry for good", async () => {
+    const { useNotaFilters } = await import("./saved-filters");
+    const { result, rerender } = renderHook(() => useNotaFilters());
+    act(() => result.current.setSearch("NT-0007"));
+    expect(JSON.parse(localStorage.getItem("nota-filters")!)).toMatchObject({ search: "NT-0007" });
+    act(() => result.current.resetFilters());
+    rerender();
+    expect(localStorage.getItem("nota-filters")).toBeNull();
+    expect(result.current.filters.search).toBe("");
   });
 });
