@@ -10,7 +10,7 @@ function randomBase36(length: number): string {
 
 /** A new `device-…` id from the back end. */
 export function generateDeviceId(): Promise<string> {
-  return invoke<string>("generate_device_id");
+  return invoke("generate_device_id");
 }
 
 /** The installation's device id, made once (by the back end when it can) and kept. */
