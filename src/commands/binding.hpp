@@ -7,6 +7,7 @@
 // A parameter of type shell::AppHandle is the calling window's handle and takes no key.
 #pragma once
 
+#include "commands/describe.hpp"
 #include "commands/ipc.hpp"
 #include "support/json.hpp"
 
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -39,6 +41,9 @@ struct Entry {
   std::string_view name;
   Mode mode;
   Handler run;
+  // What the handler's types say the call carries and answers (for the UI's typed command list).
+  std::span<const Field> args{};
+  const Shape* answer = nullptr;
 };
 
 namespace detail {
@@ -124,6 +129,27 @@ ipc::Result finish(R&& r) {
   }
 }
 
+// The keyed arguments of Fn in parameter order, each with the shape of its parameter.
+template <auto Fn, Key... Keys>
+inline constexpr auto arguments_v = [] {
+  using Params = typename fn_traits<decltype(Fn)>::params;
+  static_assert(key_count<Params>() == sizeof...(Keys), "one key per argument that is not the app handle");
+  constexpr std::array<std::string_view, sizeof...(Keys)> keys{Keys.view()...};
+  std::array<Field, sizeof...(Keys)> out{};
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    auto one = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
+      using P = std::tuple_element_t<J, Params>;
+      if constexpr (!is_handle_v<P>) {
+        constexpr std::size_t k = key_index<Params, J>();
+        out[k] = Field{keys[k], &shape_v<P>};
+      }
+    };
+    (void)one;
+    (one(std::integral_constant<std::size_t, I>{}), ...);
+  }(std::make_index_sequence<std::tuple_size_v<Params>>{});
+  return out;
+}();
+
 }  // namespace detail
 
 template <auto Fn, Key... Keys>
@@ -161,12 +187,14 @@ ipc::Result bind(ipc::Call& call) {
 
 template <auto Fn, Key... Keys>
 constexpr Entry immediate(std::string_view name) {
-  return Entry{name, Mode::Immediate, &bind<Fn, Keys...>};
+  return Entry{name, Mode::Immediate, &bind<Fn, Keys...>, detail::arguments_v<Fn, Keys...>,
+               detail::answer_shape<typename detail::fn_traits<decltype(Fn)>::ret>()};
 }
 
 template <auto Fn, Key... Keys>
 constexpr Entry task(std::string_view name) {
-  return Entry{name, Mode::Task, &bind<Fn, Keys...>};
+  return Entry{name, Mode::Task, &bind<Fn, Keys...>, detail::arguments_v<Fn, Keys...>,
+               detail::answer_shape<typename detail::fn_traits<decltype(Fn)>::ret>()};
 }
 
 // Table order: by length, then bytes. A name is found by comparing lengths and bytes only.

@@ -1,19 +1,10 @@
 import { create } from "zustand";
+import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { useAuthStore } from "@/stores/auth-store";
 
 /** The back end's refusal when a command needs a key the user lacks. */
 export const PERMISSION_REFUSAL = "Anda tidak memiliki permission untuk melakukan aksi ini";
-
-function failureText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (typeof error === "object" && error !== null) {
-    const e = error as { message?: unknown; error?: { message?: unknown } };
-    if (typeof e.message === "string") return e.message;
-    if (typeof e.error?.message === "string") return e.error.message;
-  }
-  return String(error);
-}
 
 function statusOf(error: unknown): number | undefined {
   if (typeof error !== "object" || error === null) return undefined;
@@ -29,7 +20,7 @@ const STATUS_403 = /(?:\b(?:status(?:\s*code)?|http(?:\/[\d.]+)?|code)\s*[:=]?\s
 /** True when a failure is a refusal for lack of rights. */
 export function isPermissionError(error: unknown): boolean {
   if (statusOf(error) === 403) return true;
-  const t = failureText(error);
+  const t = getErrorMessage(error);
   const l = t.toLowerCase();
   return (
     l.includes("permission") ||
@@ -42,7 +33,7 @@ export function isPermissionError(error: unknown): boolean {
 
 /** Permission failures that the calling screen handles itself. */
 export function isSilentPermissionError(error: unknown): boolean {
-  const l = failureText(error).toLowerCase();
+  const l = getErrorMessage(error).toLowerCase();
   return (
     (l.includes("user:manage") && (l.includes("permission") || l.includes("get_permission") || l.includes("/permission"))) ||
     (l.includes("offline mode not supported") && l.includes("permissions query")) ||
@@ -57,7 +48,7 @@ export interface ParsedPermissionError {
 }
 
 export function parsePermissionError(error: unknown): ParsedPermissionError {
-  const message = failureText(error);
+  const message = getErrorMessage(error);
   const out: ParsedPermissionError = { message };
   const key = /[A-Za-z0-9_-]+:[A-Za-z0-9_-]+/.exec(message);
   if (key) out.requiredPermission = key[0];

@@ -5,6 +5,10 @@
 // browsers (the page is opened with `?secret=…`, calls go to POST /__ipc, events come from
 // /__events as Server-Sent Events).
 
+import type { CommandArgs, CommandName, CommandResults } from "./commands.gen";
+
+export type { CommandArgs, CommandName, CommandResults };
+
 export type UnlistenFn = () => void;
 export interface ShellEvent<T> {
   event: string;
@@ -85,11 +89,7 @@ async function send(cmd: string, args: unknown): Promise<Envelope> {
   return (await response.json()) as Envelope;
 }
 
-/**
- * Calls a back-end command (or a "plugin:…|…" command). Resolves with its value; rejects with
- * the error text as a plain string, as the failure policy of the pages expects.
- */
-export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+async function call<T>(cmd: string, args: unknown): Promise<T> {
   let envelope: Envelope;
   try {
     envelope = await send(cmd, args);
@@ -98,6 +98,27 @@ export async function invoke<T = unknown>(cmd: string, args: Record<string, unkn
   }
   if (!envelope.ok) throw envelope.error ?? "unknown error";
   return envelope.value as T;
+}
+
+// The argument object may be left out when the command has no required key.
+type ArgsOf<C extends CommandName> =
+  Record<string, never> extends CommandArgs[C] ? [args?: CommandArgs[C]] : [args: CommandArgs[C]];
+
+/**
+ * Calls a back-end command of the command table (its names, keys and answers are in
+ * commands.gen.ts). Resolves with its value; rejects with the error text as a plain string, as
+ * the failure policy of the pages expects.
+ */
+export function invoke<C extends CommandName>(cmd: C, ...args: ArgsOf<C>): Promise<CommandResults[C]> {
+  return call(cmd, args[0] ?? {});
+}
+
+/** A shell plugin's command, "plugin:name|command"; these are not in the command table. */
+export type PluginCommand = `plugin:${string}|${string}`;
+
+/** Calls a shell plugin's command; answers and failures as `invoke`. */
+export function invokePlugin<T = unknown>(cmd: PluginCommand, args: Record<string, unknown> = {}): Promise<T> {
+  return call(cmd, args);
 }
 
 // ---- events ------------------------------------------------------------------------------
@@ -149,12 +170,12 @@ export async function listen<T>(event: string, cb: EventCallback<T>): Promise<Un
 
 /** Sends an event to every window. */
 export async function emit(event: string, payload?: unknown): Promise<void> {
-  await invoke("plugin:event|emit", { event, payload });
+  await invokePlugin("plugin:event|emit", { event, payload });
 }
 
 /** Sends an event to the window with that label. */
 export async function emitTo(label: string, event: string, payload?: unknown): Promise<void> {
-  await invoke("plugin:event|emit_to", { target: label, event, payload });
+  await invokePlugin("plugin:event|emit_to", { target: label, event, payload });
 }
 
 // ---- windows -----------------------------------------------------------------------------
@@ -173,20 +194,20 @@ export type WindowEvent = "created" | "error" | "destroyed";
  * shell's error text (for example a label that is already taken).
  */
 export async function createWindow(label: string, options: WindowOptions): Promise<void> {
-  await invoke("plugin:webview|create_webview_window", { label, ...options });
+  await invokePlugin("plugin:webview|create_webview_window", { label, ...options });
 }
 
 /** Closes the window with that label, or this window when none is given. */
 export async function closeWindow(label?: string): Promise<void> {
-  await invoke("plugin:window|close", { label: label ?? getCurrentWindowLabel() });
+  await invokePlugin("plugin:window|close", { label: label ?? getCurrentWindowLabel() });
 }
 
 // ---- plugins -----------------------------------------------------------------------------
 
 export const app = {
-  getName: () => invoke<string>("plugin:app|name"),
-  getVersion: () => invoke<string>("plugin:app|version"),
-  getIdentifier: () => invoke<string>("plugin:app|identifier"),
+  getName: () => invokePlugin<string>("plugin:app|name"),
+  getVersion: () => invokePlugin<string>("plugin:app|version"),
+  getIdentifier: () => invokePlugin<string>("plugin:app|identifier"),
 };
 
 export interface DialogFilter {
@@ -196,15 +217,15 @@ export interface DialogFilter {
 
 export const dialog = {
   save: (options: { defaultPath?: string; filters?: DialogFilter[]; title?: string } = {}) =>
-    invoke<string | null>("plugin:dialog|save", { options }),
+    invokePlugin<string | null>("plugin:dialog|save", { options }),
   open: (options: { filters?: DialogFilter[]; multiple?: boolean; directory?: boolean; title?: string } = {}) =>
-    invoke<string | string[] | null>("plugin:dialog|open", { options }),
+    invokePlugin<string | string[] | null>("plugin:dialog|open", { options }),
   ask: (message: string, options: { title?: string; kind?: "info" | "warning" | "error" } = {}) =>
-    invoke<boolean>("plugin:dialog|ask", { message, ...options }),
+    invokePlugin<boolean>("plugin:dialog|ask", { message, ...options }),
   confirm: (message: string, options: { title?: string; kind?: "info" | "warning" | "error" } = {}) =>
-    invoke<boolean>("plugin:dialog|confirm", { message, ...options }),
+    invokePlugin<boolean>("plugin:dialog|confirm", { message, ...options }),
   message: (message: string, options: { title?: string; kind?: "info" | "warning" | "error" } = {}) =>
-    invoke<void>("plugin:dialog|message", { message, ...options }),
+    invokePlugin<void>("plugin:dialog|message", { message, ...options }),
 };
 
 function toBase64(bytes: Uint8Array): string {
@@ -220,9 +241,9 @@ function fromBase64(text: string): Uint8Array {
 }
 
 export const fs = {
-  readFile: async (path: string) => fromBase64(await invoke<string>("plugin:fs|read_file", { path })),
+  readFile: async (path: string) => fromBase64(await invokePlugin<string>("plugin:fs|read_file", { path })),
   writeFile: (path: string, data: Uint8Array) =>
-    invoke<void>("plugin:fs|write_file", { path, data: toBase64(data) }),
+    invokePlugin<void>("plugin:fs|write_file", { path, data: toBase64(data) }),
 };
 
 export interface ClipboardImage {
@@ -232,28 +253,28 @@ export interface ClipboardImage {
 }
 
 export const clipboard = {
-  readText: () => invoke<string>("plugin:clipboard-manager|read_text"),
-  writeText: (text: string) => invoke<void>("plugin:clipboard-manager|write_text", { text }),
+  readText: () => invokePlugin<string>("plugin:clipboard-manager|read_text"),
+  writeText: (text: string) => invokePlugin<void>("plugin:clipboard-manager|write_text", { text }),
   readImage: async (): Promise<ClipboardImage> => {
-    const image = await invoke<{ rgba: string; width: number; height: number }>("plugin:clipboard-manager|read_image");
+    const image = await invokePlugin<{ rgba: string; width: number; height: number }>("plugin:clipboard-manager|read_image");
     return { rgba: fromBase64(image.rgba), width: image.width, height: image.height };
   },
 };
 
 export const notification = {
-  isPermissionGranted: () => invoke<boolean | null>("plugin:notification|is_permission_granted"),
-  requestPermission: () => invoke<"granted" | "denied" | "default">("plugin:notification|request_permission"),
-  sendNotification: (options: { title: string; body?: string }) => invoke<void>("plugin:notification|notify", { options }),
+  isPermissionGranted: () => invokePlugin<boolean | null>("plugin:notification|is_permission_granted"),
+  requestPermission: () => invokePlugin<"granted" | "denied" | "default">("plugin:notification|request_permission"),
+  sendNotification: (options: { title: string; body?: string }) => invokePlugin<void>("plugin:notification|notify", { options }),
 };
 
 export const opener = {
-  openUrl: (url: string) => invoke<void>("plugin:opener|open_url", { url }),
-  revealItemInDir: (path: string) => invoke<void>("plugin:opener|reveal_item_in_dir", { path }),
+  openUrl: (url: string) => invokePlugin<void>("plugin:opener|open_url", { url }),
+  revealItemInDir: (path: string) => invokePlugin<void>("plugin:opener|reveal_item_in_dir", { path }),
 };
 
 export const process = {
-  restart: () => invoke<void>("plugin:process|restart"),
-  exit: (code = 0) => invoke<void>("plugin:process|exit", { code }),
+  restart: () => invokePlugin<void>("plugin:process|restart"),
+  exit: (code = 0) => invokePlugin<void>("plugin:process|exit", { code }),
 };
 
 export type UpdateEvent =
@@ -272,7 +293,7 @@ export interface Update {
 export const updater = {
   /** The available update, or null when this is the newest version. */
   check: async (): Promise<Update | null> => {
-    const found = await invoke<{ version: string; currentVersion: string; date?: string; body?: string } | null>(
+    const found = await invokePlugin<{ version: string; currentVersion: string; date?: string; body?: string } | null>(
       "plugin:updater|check",
     );
     if (!found) return null;
@@ -283,7 +304,7 @@ export const updater = {
           ? await listen<UpdateEvent>("updater:progress", (e) => onEvent(e.payload))
           : undefined;
         try {
-          await invoke("plugin:updater|download_and_install");
+          await invokePlugin("plugin:updater|download_and_install");
         } finally {
           unlisten?.();
         }

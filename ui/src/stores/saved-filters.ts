@@ -105,27 +105,31 @@ export function presetReflasFilters(fields: Partial<ReflasFilters>): void {
   writeEntry(REFLAS_FILTERS_KEY, "reflas", { ...defaultReflasFilters(), ...fields });
 }
 
-function useSavedFilters<F extends object>(
-  load: () => F,
-  defaults: () => F,
-  save: (f: F) => void,
-  clear: () => void,
-) {
-  const [filters, setState] = useState<F>(load);
+// How one list's filters are kept. One constant per list, so the hook's effects depend on
+// nothing that changes between renders.
+interface FilterEntry<F> {
+  load: () => F;
+  defaults: () => F;
+  save: (f: F) => void;
+  clear: () => void;
+}
+
+function useSavedFilters<F extends object>(entry: FilterEntry<F>) {
+  const [filters, setState] = useState<F>(entry.load);
   const resetting = useRef(false);
   useEffect(() => {
     if (resetting.current) {
       resetting.current = false;
       return;
     }
-    save(filters);
-  }, [filters]);
+    entry.save(filters);
+  }, [entry, filters]);
   const setFilters = useCallback((partial: Partial<F>) => setState((f) => ({ ...f, ...partial })), []);
   const resetFilters = useCallback(() => {
     resetting.current = true;
-    clear();
-    setState(defaults());
-  }, []);
+    entry.clear();
+    setState(entry.defaults());
+  }, [entry]);
   return { filters, setFilters, resetFilters };
 }
 
@@ -133,13 +137,15 @@ function setter<F, K extends keyof F>(setFilters: (p: Partial<F>) => void, key: 
   return (value: F[K]) => setFilters({ [key]: value } as unknown as Partial<F>);
 }
 
+const REFLAS_ENTRY: FilterEntry<ReflasFilters> = {
+  load: loadReflasFilters,
+  defaults: defaultReflasFilters,
+  save: (f) => writeEntry(REFLAS_FILTERS_KEY, "reflas", f),
+  clear: () => clearEntry(REFLAS_FILTERS_KEY, "reflas"),
+};
+
 export function useReflasFilters() {
-  const { filters, setFilters, resetFilters } = useSavedFilters<ReflasFilters>(
-    loadReflasFilters,
-    defaultReflasFilters,
-    (f) => writeEntry(REFLAS_FILTERS_KEY, "reflas", f),
-    () => clearEntry(REFLAS_FILTERS_KEY, "reflas"),
-  );
+  const { filters, setFilters, resetFilters } = useSavedFilters(REFLAS_ENTRY);
   return {
     filters,
     setFilters,
@@ -159,18 +165,20 @@ export function useReflasFilters() {
   };
 }
 
+const NOTA_ENTRY: FilterEntry<NotaFilters> = {
+  load: loadNotaFilters,
+  defaults: defaultNotaFilters,
+  save: (f) =>
+    writeEntry(NOTA_FILTERS_KEY, "nota", {
+      ...f,
+      tanggalFrom: f.tanggalFrom.toISOString(),
+      tanggalTo: f.tanggalTo.toISOString(),
+    }),
+  clear: () => clearEntry(NOTA_FILTERS_KEY, "nota"),
+};
+
 export function useNotaFilters() {
-  const { filters, setFilters, resetFilters } = useSavedFilters<NotaFilters>(
-    loadNotaFilters,
-    defaultNotaFilters,
-    (f) =>
-      writeEntry(NOTA_FILTERS_KEY, "nota", {
-        ...f,
-        tanggalFrom: f.tanggalFrom.toISOString(),
-        tanggalTo: f.tanggalTo.toISOString(),
-      }),
-    () => clearEntry(NOTA_FILTERS_KEY, "nota"),
-  );
+  const { filters, setFilters, resetFilters } = useSavedFilters(NOTA_ENTRY);
   return {
     filters,
     setFilters,

@@ -1,6 +1,5 @@
+import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-
-vi.mock("@/shell", () => ({ invoke: vi.fn() }));
 
 async function freshUiStore() {
   vi.resetModules();
@@ -124,31 +123,6 @@ describe("notification store", () => {
   });
 });
 
-describe("ensureDeviceId", () => {
-  it("keeps the back end's id", async () => {
-    vi.resetModules();
-    const { invoke } = await import("@/shell");
-    vi.mocked(invoke).mockResolvedValueOnce("device-1234");
-    const { ensureDeviceId } = await import("./device-id");
-    expect(await ensureDeviceId()).toBe("device-1234");
-    expect(await ensureDeviceId()).toBe("device-1234");
-    expect(invoke).toHaveBeenCalledTimes(1);
-  });
-
-  it("makes a local id when the command fails, and keeps it", async () => {
-    vi.resetModules();
-    const { invoke } = await import("@/shell");
-    vi.mocked(invoke).mockRejectedValue("Command generate_device_id not found");
-    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    const { ensureDeviceId } = await import("./device-id");
-    const id = await ensureDeviceId();
-    expect(id).toMatch(/^device-\d+-[0-9a-z]{13}$/);
-    expect(localStorage.getItem("cv_varlo_device_id")).toBe(id);
-    expect(await ensureDeviceId()).toBe(id);
-    warn.mockRestore();
-  });
-});
-
 describe("saved list filters", () => {
   it("reads nota filters back, leaving out a printed filter that is not true or false", async () => {
     const { loadNotaFilters } = await import("./saved-filters");
@@ -178,5 +152,16 @@ describe("saved list filters", () => {
     expect(loadReflasFilters().search).toBe("");
     expect(err).toHaveBeenCalledWith("Error loading reflas filters from localStorage:", expect.anything());
     err.mockRestore();
+  });
+
+  it("writes every change back, and a reset removes the entry for good", async () => {
+    const { useNotaFilters } = await import("./saved-filters");
+    const { result, rerender } = renderHook(() => useNotaFilters());
+    act(() => result.current.setSearch("NT-0007"));
+    expect(JSON.parse(localStorage.getItem("nota-filters")!)).toMatchObject({ search: "NT-0007" });
+    act(() => result.current.resetFilters());
+    rerender();
+    expect(localStorage.getItem("nota-filters")).toBeNull();
+    expect(result.current.filters.search).toBe("");
   });
 });

@@ -8,13 +8,18 @@ function randomBase36(length: number): string {
   return out.slice(0, length);
 }
 
+/** A new `device-…` id from the back end. */
+export function generateDeviceId(): Promise<string> {
+  return invoke("generate_device_id");
+}
+
 /** The installation's device id, made once (by the back end when it can) and kept. */
 export async function ensureDeviceId(): Promise<string> {
   const stored = localStorage.getItem(DEVICE_ID_KEY);
   if (stored) return stored;
   let id: string;
   try {
-    id = await invoke<string>("generate_device_id");
+    id = await generateDeviceId();
   } catch (error) {
     console.warn("[DEVICE-ID] ⚠️ generate_device_id gagal, memakai id lokal:", error);
     id = `device-${Date.now()}-${randomBase36(13)}`;
