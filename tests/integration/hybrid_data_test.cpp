@@ -293,6 +293,19 @@ TEST_F(HybridData, SingleReadCachesAndFallsBack) {
               std::string::npos);
 }
 
+TEST_F(HybridData, ServerRowsForATableNotCreatedYetAreAnsweredAndLogged) {
+  seed("mills", Json::array({mill("M1", "Satu")}));
+  test::exec_ok(host_.handle(), "DROP TABLE mills");
+  auto list = db::api_first_get(host_.handle(), "mills", "mills", std::nullopt);
+  ASSERT_TRUE(list) << list.error();
+  EXPECT_EQ(list->size(), 1u);
+  EXPECT_TRUE(logged("[API-FIRST-GET] ⚠️ Table mills not found in local DB (migration may not be run yet): no such table: mills"));
+  auto one = db::api_first_get_single(host_.handle(), "mills", "mills", "M1");
+  ASSERT_TRUE(one) << one.error();
+  EXPECT_TRUE(logged(
+      "[API-FIRST-GET-SINGLE] ⚠️ Table mills not found in local DB (migration may not be run yet): no such table: mills"));
+}
+
 TEST_F(HybridData, ServerSettingsRowsNeverReplaceTheSession) {
   seed("kas/kategori-alokasi-modal",
        Json::array({{{"id", "ST1"}, {"key", "access_token"}, {"value", "dari-server"}, {"createdBy", "srv"}},

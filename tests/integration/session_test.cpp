@@ -16,12 +16,15 @@
 #include "infrastructure/token_manager/session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
 #include "interface/commands/auth.hpp"
+#include "helpers/local_db.hpp"
 #include "support/clock.hpp"
 #include "support/runtime.hpp"
+#include "support/time.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 
@@ -242,6 +245,93 @@ TEST_F(Session, PermissionAsksTheServerFirstAndLocalDataOnlyWhenUnreachable) {
   go_down();
   EXPECT_TRUE(permission_helpers::require_permission(app, "reflas:create"));  // offline_user_json
   EXPECT_FALSE(permission_helpers::require_permission(app, "kas:allocate"));
+}
+
+TEST_F(Session, PermissionCheckWithoutAVerdictSaysWhy) {
+  auto app = host_.handle();
+  const std::string refusal =
+      "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: nota:create";
+  const std::string expired = "eyJhbGciOiJIUzI1NiJ9." +
+                              cvv::base64::encode_url(R"({"sub":"u","iat":1000,"exp":1001})") + ".x";
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"server fault",
+       [&] { server_->control({{"action", "fail_next"}, {"path", "/auth/me"}, {"status", 500}, {"body", "<html>mati</html>"}}); },
+       "API error (500): Internal Server Error"},
+      {"server refusal text",
+       [&] { server_->control({{"action", "fail_next"}, {"path", "/auth/me"}, {"status", 503}}); },
+       "Gangguan uji"},
+      {"no refresh token",
+       [&] {
+         ASSERT_TRUE(store_->remove({"refresh_token"}));
+         api::get_api_client()->set_token("rusak");
+       },
+       "SESSION_EXPIRED"},
+      {"refresh token refused",
+       [&] {
+         api::get_api_client()->set_token("rusak");
+         server_->control({{"action", "fail_next"}, {"path", "/auth/refresh"}, {"status", 401}});
+       },
+       "SESSION_EXPIRED"},
+      {"refresh token expired",
+       [&] {
+         ASSERT_TRUE(tm_->save_token("refresh_token", expired));
+         api::get_api_client()->set_token("rusak");
+       },
+       "SESSION_EXPIRED"},
+      {"unreachable, no local list",
+       [&] {
+         ASSERT_TRUE(store_->remove({"offline_user_json"}));
+         go_down();
+       },
+       "Connection failed - server unreachable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    transport_->down_ = false;
+    tokens::clear_offline_reauth_creds();
+    ASSERT_TRUE(login("staff").ok);
+    network_->check_and_update();
+    ASSERT_TRUE(permission_helpers::require_permission(app, "nota:create"));
+    c.arrange();
+    auto r = permission_helpers::require_permission(app, "nota:create");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.expected);
+    EXPECT_NE(r.error(), refusal);
+  }
+}
+
+TEST_F(Session, GetMeNeedsItsTokenArgument) {
+  ASSERT_TRUE(login("owner").ok);
+  EXPECT_EQ(call("get_me", "{}").error,
+            "invalid args `token` for command `get_me`: command get_me missing required key token");
+  EXPECT_EQ(call("get_me").error, "invalid args `token` for command `get_me`: command get_me missing required key token");
+  for (const char* args : {R"({"token":null})", R"({"token":"x"})", R"({"token":{"a":[1]}})"}) {
+    auto me = call("get_me", args);
+    ASSERT_TRUE(me.ok) << args << ": " << me.error;
+    EXPECT_EQ(me.value["username"], "owner");
+  }
+}
+
+TEST_F(Session, SessionRowsCarryRfc3339Stamps) {
+  ASSERT_TRUE(login("owner").ok);
+  auto rows = test::select_ok(host_.handle(), "SELECT key, created_at, updated_at FROM settings WHERE key IN "
+                                              "('access_token', 'refresh_token', 'current_user_id', 'current_username', "
+                                              "'offline_username', 'offline_password_hash', 'offline_user_json')");
+  ASSERT_EQ(rows.size(), 7u);
+  for (auto& row : rows) {
+    for (const char* col : {"created_at", "updated_at"}) {
+      const std::string stamp = row[col];
+      auto parsed = time::parse_rfc3339(stamp);
+      ASSERT_TRUE(parsed) << row["key"] << " " << col << ": " << stamp;
+      EXPECT_EQ(stamp, time::rfc3339(*parsed)) << row["key"];
+      EXPECT_TRUE(stamp.ends_with("+00:00")) << stamp;
+    }
+  }
 }
 
 TEST_F(Session, NetworkMonitorReportsChangesAndReusesAnswers) {

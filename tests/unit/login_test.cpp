@@ -6,12 +6,20 @@
 #include "infrastructure/token_manager/session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
 #include "interface/commands/auth.hpp"
+#include "support/base64.hpp"
+#include "support/log.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace cvv;
 
 namespace {
+
+// The error text, or a marker when the call unexpectedly succeeded.
+template <class T>
+std::string error_of(const std::expected<T, std::string>& r) {
+  return r ? std::string("(succeeded)") : r.error();
+}
 
 class Login : public ::testing::Test {
  protected:
@@ -90,6 +98,101 @@ TEST_F(Login, UnreachableWithoutOfflineCredentials) {
   store_->upsert("offline_password_hash", "$2b$10$broken", "u");
   store_->upsert("offline_user_json", "{}", "u");
   EXPECT_TRUE(login().error().starts_with("Gagal verifikasi password offline: "));
+}
+
+TEST_F(Login, NamesAreTrimmedAndLowerCasedInEveryScript) {
+  EXPECT_EQ(error_of(login("\u3000\u00a0 ")), "Username is required");
+  net_->push(200, R"({"accessToken":"a.b.c","refreshToken":"r.s.t","user":{"id":"u1","username":"ÖZGÜR"}})");
+  ASSERT_TRUE(login("\u3000 ÖZGÜR\u00a0", "pw"));
+  EXPECT_EQ(net_->sent()[0].body, R"({"username":"ÖZGÜR","password":"pw"})");
+  EXPECT_EQ(store_->snapshot()["offline_username"], "özgür");
+  // Offline, the same name typed with other capitals and blanks is the same account.
+  for (std::string name : {std::string("Özgür\u2003"), std::string("\u205fözgüR")}) {
+    net_->push(std::unexpected(api::TransportError{api::TransportFailure::Connect, "failed to connect"}));
+    auto off = login(name, "pw");
+    ASSERT_TRUE(off) << name << ": " << off.error();
+    EXPECT_EQ((*off)["offline"], true);
+  }
+  net_->push(std::unexpected(api::TransportError{api::TransportFailure::Connect, "failed to connect"}));
+  EXPECT_TRUE(error_of(login("ÖZGE", "pw")).starts_with("Mode offline: hanya akun terakhir (özgür) "));
+}
+
+TEST_F(Login, TokensWithControlCharactersAreNotAnAnswer) {
+  struct Case {
+    std::string access;
+    std::string refresh;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a\r\nX-Injected: 1", "r", "Invalid response: invalid accessToken"},
+      {"a", "r\nX-Injected: 1", "Invalid response: invalid refreshToken"},
+      {std::string("a\0", 2), "r", "Invalid response: invalid accessToken"},
+      {"a\x7f", "r", "Invalid response: invalid accessToken"},
+  };
+  for (const auto& c : cases) {
+    net_->push(200, json::Json{{"data", {{"accessToken", c.access}, {"refreshToken", c.refresh}, {"user", {{"id", "u1"}}}}}}.dump());
+    EXPECT_EQ(error_of(login()), c.expected);
+  }
+  EXPECT_TRUE(store_->snapshot().empty());
+  EXPECT_FALSE(api::get_api_client()->get_token());
+
+  auto tm = token_manager::get_token_manager();
+  const std::string refresh = "eyJhbGciOiJIUzI1NiJ9." + cvv::base64::encode_url(R"({"sub":"u1","iat":1,"exp":99999999999})") + ".s";
+  store_->upsert("current_user_id", "u1", "u1");
+  ASSERT_TRUE(tm->save_token("refresh_token", refresh));
+  ASSERT_TRUE(tm->save_token("access_token", "lama"));
+  const auto evil = json::Json{{"data", {{"accessToken", "baru\r\nX-Injected: 1"}}}}.dump();
+  net_->push(200, evil);
+  EXPECT_EQ(error_of(tm->refresh_token()), "Invalid response: invalid accessToken");
+  net_->push(200, evil);
+  EXPECT_EQ(error_of(interface::auth::refresh_token(host_.handle(), json::Json())), "Invalid response: invalid accessToken");
+  EXPECT_EQ(tm->get_access_token(), "lama");
+  EXPECT_FALSE(api::get_api_client()->get_token());
+  EXPECT_EQ(error_of(tm->save_token("access_token", "x\ny")), "Invalid token: it holds a control character");
+  EXPECT_FALSE(tm->protect("x\ry"));
+}
+
+TEST_F(Login, ErrorTextsFromAnswersStayShort) {
+  net_->push(500, std::string(100'000, 'z'));
+  EXPECT_EQ(error_of(login()), "Login failed: 500 Internal Server Error - " + std::string(500, 'z') + "…");
+  net_->push(502, "<p>\xE9t\xE9</p>");  // a Latin-1 error page
+  EXPECT_EQ(error_of(login()), "Login failed: 502 Bad Gateway - <p>\uFFFDt\uFFFD</p>");
+  json::Json details = json::Json::array();
+  for (int i = 0; i < 10'000; ++i) details.push_back({{"path", {"f"}}, {"message", "m"}});
+  net_->push(400, json::Json{{"error", {{"message", "Validasi"}, {"details", details}}}}.dump());
+  const auto many = error_of(login());
+  EXPECT_TRUE(many.starts_with("Validasi - f: m, f: m")) << many;
+  EXPECT_LE(many.size(), 503u);
+  // An answer whose body could not be read is still the server's answer: no offline login.
+  const std::string why = "error decoding response body: answer body larger than 64 MiB";
+  net_->push(api::HttpResponse{502, "", why});
+  EXPECT_EQ(error_of(login()), "Login failed: 502 Bad Gateway - Unknown error");
+  net_->push(api::HttpResponse{200, "", why});
+  EXPECT_EQ(error_of(login()), "Failed to parse response: " + why);
+  EXPECT_TRUE(store_->snapshot().empty());
+}
+
+TEST_F(Login, StartupSaysWhyTheStoredTokenCouldNotBeRead) {
+  std::vector<std::string> lines;
+  log::set_sink([&](log::Stream, std::string_view l) { lines.emplace_back(l); });
+  store_->fail_with("disk I/O error");
+  interface::auth::load_stored_token_into_api_client();
+  store_->fail_with(std::nullopt);
+  store_->upsert("access_token", "a\r\nX-Injected: 1", "u");  // written behind the program's back
+  interface::auth::load_stored_token_into_api_client();
+  log::set_sink({});
+  const std::vector<std::string> expected{
+      "[INIT] Loading access_token for ApiClient...",
+      "[INIT] Failed to read access_token from settings: disk I/O error",
+      "[INIT] No access_token found - ApiClient will use no auth",
+      "[INIT] Please login to enable API authentication",
+      "[INIT] Loading access_token for ApiClient...",
+      "[INIT] Failed to read access_token from settings: Invalid token: it holds a control character",
+      "[INIT] No access_token found - ApiClient will use no auth",
+      "[INIT] Please login to enable API authentication",
+  };
+  EXPECT_EQ(lines, expected);
+  EXPECT_FALSE(api::get_api_client()->get_token());
 }
 
 }  // namespace

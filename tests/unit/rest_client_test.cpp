@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -21,6 +22,12 @@ using api::TransportError;
 using api::TransportFailure;
 
 namespace {
+
+// The error text, or a marker when the call unexpectedly succeeded.
+template <class T>
+std::string error_of(const std::expected<T, std::string>& r) {
+  return r ? std::string("(succeeded)") : r.error();
+}
 
 std::shared_ptr<test::FakeTransport> fake() { return std::make_shared<test::FakeTransport>(); }
 
@@ -136,6 +143,89 @@ TEST(RestClient, GetBytesTexts) {
   api::ApiClient client("http://srv", t, [] { return std::expected<std::string, std::string>(std::unexpected("OFFLINE_MODE: x")); });
   EXPECT_EQ(client.get_bytes("/f").error(), "Timeout - server lama merespons");
   EXPECT_EQ(client.get_bytes("/f").error(), "OFFLINE_MODE: x");
+}
+
+TEST(RestClient, UnreadableBodiesAndLongServerTexts) {
+  const std::string cut = "error decoding response body: answer body larger than 64 MiB";
+  const std::string long_text(4000, 'x');
+  std::string accents = "a";
+  for (int i = 0; i < 400; ++i) accents += "\xC3\xA9";  // é: byte 500 is the second byte of one
+  struct Case {
+    HttpResponse answer;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{200, "", cut}, "Failed to read response body (200 OK): " + cut},
+      {{500, "", "error decoding response body: Failure when receiving data from the peer"},
+       "Failed to read response body (500 Internal Server Error): error decoding response body: Failure when "
+       "receiving data from the peer"},
+      {{599, "", cut}, "Failed to read response body (599 <unknown status code>): " + cut},
+      {{404, json::Json{{"success", false}, {"error", {{"code", "E"}, {"message", long_text}}}}.dump(), std::nullopt},
+       std::string(500, 'x') + "…"},
+      {{502, json::Json{{"error", {{"message", accents}}}}.dump(), std::nullopt}, accents.substr(0, 499) + "…"},
+  };
+  for (const auto& c : cases) {
+    auto t = fake();
+    t->push(c.answer);
+    api::ApiClient client("http://srv", t, [] { return std::expected<std::string, std::string>("n"); });
+    auto r = client.get("/x");
+    ASSERT_FALSE(r) << c.answer.status;
+    EXPECT_EQ(r.error(), c.expected);
+  }
+  // A 401 is judged by its status alone; a download's unreadable body has its own text.
+  auto t = fake();
+  t->push(HttpResponse{401, "", cut});
+  t->push(200, R"({"success":true,"data":1})");
+  t->push(HttpResponse{200, "", cut});
+  t->push(HttpResponse{404, "", cut});
+  api::ApiClient client("http://srv", t, [] { return std::expected<std::string, std::string>("n"); });
+  EXPECT_TRUE(client.get("/x"));
+  EXPECT_EQ(error_of(client.get_bytes("/f")), "Isi berkas gagal dibaca: " + cut);
+  EXPECT_EQ(error_of(client.get_bytes("/f")), "Berkas tidak ada di server (perlu di-upload ulang)");
+}
+
+TEST(RestClient, LogsTheRefreshedTokenLineOncePerRenewal) {
+  std::vector<std::string> lines;
+  log::set_sink([&](log::Stream, std::string_view l) { lines.emplace_back(l); });
+  auto t = fake();
+  api::ApiClient client("http://srv", t, [] { return std::expected<std::string, std::string>("fresh"); });
+  t->push(401, "");
+  t->push(200, R"({"success":true})");
+  EXPECT_TRUE(client.get("/a"));
+  t->push(401, "");
+  t->push(401, "");
+  EXPECT_EQ(error_of(client.get("/a")), "Token expired (refreshed - please retry)");
+  log::set_sink({});
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[API-CLIENT] 💡 Next API call will use refreshed token"), 2);
+}
+
+TEST(RestClient, TokensThatCouldForgeAHeaderAreRefused) {
+  auto t = fake();
+  std::string renewed = "n";
+  api::ApiClient client("http://srv", t, [&] { return std::expected<std::string, std::string>(renewed); });
+  ASSERT_TRUE(client.set_token("good"));
+  for (std::string bad : {std::string("a\r\nX-Injected: 1"), std::string("a\nb"), std::string("a\0b", 3), std::string("a\x7f"),
+                          std::string("\x1b[2J")}) {
+    EXPECT_FALSE(client.set_token(bad));
+    EXPECT_EQ(client.get_token(), "good");
+  }
+  // A renewal that yields such a token is a failed renewal: nothing is sent again.
+  renewed = "fresh\r\nX-Injected: 1";
+  t->push(401, "");
+  EXPECT_EQ(error_of(client.get("/a")), "Token refresh failed: Invalid response: invalid accessToken");
+  EXPECT_EQ(t->sent().size(), 1u);
+  t->push(401, "");
+  EXPECT_EQ(error_of(client.get_bytes("/f")), "Tidak punya izin / sesi berakhir");
+  EXPECT_EQ(t->sent().size(), 2u);
+  EXPECT_EQ(client.get_token(), "good");
+
+  // The libcurl transport refuses such a header before it connects (port 1 would refuse anyway).
+  api::HttpRequest r;
+  r.url = "http://127.0.0.1:1/x";
+  r.headers.emplace_back("Authorization", "Bearer a\r\nX-Injected: 1");
+  auto sent = api::make_curl_transport()->send(r);
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().message, "error sending request: control character in a header");
 }
 
 TEST(Endpoints, EncodeValuesIntoOneSegment) {

@@ -309,7 +309,7 @@ TEST_F(Store, UpsertOrdersColumnsAndNeverOverwritesCreation) {
       << failed.error();
   auto ls = log_lines();
   EXPECT_TRUE(logged(ls, "[DB-SAVE-UPSERT] ❌ UPSERT FAILED: "));
-  EXPECT_TRUE(logged(ls, "[DB-SAVE-UPSERT] Failed query: INSERT INTO \"plain\" (\"created_by\", \"created_by_nama\", \"id\", \"updated_by\", \"updated_by_nama\", \"x\", created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)\n         ON CONFLICT(id) DO UPDATE SET"));
+  EXPECT_TRUE(logged(ls, "[DB-SAVE-UPSERT] Failed query: INSERT INTO \"plain\" (\"created_by\", \"created_by_nama\", \"id\", \"updated_by\", \"updated_by_nama\", \"x\", created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)\\n         ON CONFLICT(id) DO UPDATE SET"));
 }
 
 TEST_F(Store, UpsertRefusesBadInputAndWritesNothing) {

@@ -4,7 +4,9 @@
 #include "infrastructure/token_manager/token_manager.hpp"
 #include "support/service_slot.hpp"
 #include "support/log.hpp"
+#include "support/text.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 namespace cvv::api {
@@ -68,6 +70,18 @@ std::string debug_string(const ApiResponse& r) {
   return fmt::format("ApiResponse {{ success: {}, data: {}, error: {} }}", r.success,
                      r.data ? "Some(" + r.data->dump() + ")" : std::string("None"),
                      r.error ? "Some(" + debug_string(*r.error) + ")" : std::string("None"));
+}
+
+std::string answer_excerpt(std::string_view text) {
+  constexpr std::size_t kMax = 500;
+  const bool cut = text.size() > kMax;
+  std::size_t end = std::min(kMax, text.size());
+  // Back up over the continuation bytes of one character so that it is not split.
+  for (int k = 0; cut && k < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++k) --end;
+  // A Latin-1 error page must not make the error text unwritable.
+  std::string out = text::utf8_lossy(text.substr(0, end));
+  if (cut) out += "…";
+  return out;
 }
 
 std::string transport_error_text(const TransportError& e) {
@@ -142,7 +156,8 @@ ApiResult ApiClient::execute_request(HttpRequest request, int* status, bool list
       return std::unexpected("Token refresh failed: " + token.error());
     }
     kLog.err("✅ Token refreshed by token_manager!");
-    set_token(*token);
+    if (!set_token(*token)) return std::unexpected(std::string("Token refresh failed: Invalid response: invalid accessToken"));
+    kLog.err("💡 Next API call will use refreshed token");
   }
   // The server refused the first sending, so nothing was applied: send it once more.
   set_header(request, "Authorization", "Bearer " + *token);
@@ -150,18 +165,17 @@ ApiResult ApiClient::execute_request(HttpRequest request, int* status, bool list
   if (status) *status = 0;
   if (!again) return std::unexpected(transport_error_text(again.error()));
   if (status) *status = again->status;
-  if (again->status == 401) {
-    kLog.err("💡 Next API call will use refreshed token");
-    return std::unexpected(std::string("Token expired (refreshed - please retry)"));
-  }
+  if (again->status == 401) return std::unexpected(std::string("Token expired (refreshed - please retry)"));
   return parse_response(*again, list_form);
 }
 
 ApiResult ApiClient::parse_response(const HttpResponse& response, bool list_form) {
   const int s = response.status;
+  if (response.body_error)
+    return std::unexpected(fmt::format("Failed to read response body ({}): {}", full_status(s), *response.body_error));
   if (auto env = read_envelope(response.body, list_form)) {
     if (env->success) return *env;
-    return std::unexpected(env->error ? env->error->message : std::string("Unknown error"));
+    return std::unexpected(env->error ? answer_excerpt(env->error->message) : std::string("Unknown error"));
   }
   if (s < 400) return std::unexpected(fmt::format("Failed to parse response ({}): Invalid JSON format", full_status(s)));
   json::Json j = json::Json::parse(response.body, nullptr, false);
@@ -169,7 +183,7 @@ ApiResult ApiClient::parse_response(const HttpResponse& response, bool list_form
     auto e = j.find("error");
     if (e != j.end() && e->is_object()) {
       auto m = e->find("message");
-      if (m != e->end() && m->is_string()) return std::unexpected(m->get<std::string>());
+      if (m != e->end() && m->is_string()) return std::unexpected(answer_excerpt(m->get_ref<const std::string&>()));
     }
   }
   auto phrase = reason_phrase(s);
@@ -191,13 +205,16 @@ std::expected<std::string, std::string> ApiClient::get_bytes(std::string_view pa
   if (res->status == 401) {
     auto token = renew();
     if (!token) return std::unexpected(token.error());
-    set_token(*token);
+    if (!set_token(*token)) return std::unexpected(std::string("Tidak punya izin / sesi berakhir"));
     set_header(request, "Authorization", "Bearer " + *token);
     res = transport_->send(request);
     if (!res) return std::unexpected(texts(res.error()));
   }
   const int s = res->status;
-  if (s >= 200 && s <= 299) return std::move(res->body);
+  if (s >= 200 && s <= 299) {
+    if (res->body_error) return std::unexpected("Isi berkas gagal dibaca: " + *res->body_error);
+    return std::move(res->body);
+  }
   if (s == 401 || s == 403) return std::unexpected(std::string("Tidak punya izin / sesi berakhir"));
   if (s == 404) return std::unexpected(std::string("Berkas tidak ada di server (perlu di-upload ulang)"));
   if (s >= 500 && s <= 599) return std::unexpected(fmt::format("Server bermasalah (HTTP {})", s));
@@ -209,9 +226,14 @@ std::optional<std::string> ApiClient::get_token() const {
   return token_;
 }
 
-void ApiClient::set_token(std::string token) {
+bool ApiClient::set_token(std::string token) {
+  if (!is_header_safe(token)) {
+    kLog.err("⚠️ Token refused: it holds a control character");
+    return false;
+  }
   std::unique_lock l(token_m_);
   token_ = std::move(token);
+  return true;
 }
 
 void ApiClient::clear_token() {

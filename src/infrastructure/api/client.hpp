@@ -58,7 +58,8 @@ class ApiClient {
   static ApiResult parse_response(const HttpResponse& response, bool list_form = false);
 
   std::optional<std::string> get_token() const;
-  void set_token(std::string token);
+  // False, and the slot unchanged, for a token that cannot go into a header.
+  bool set_token(std::string token);
   void clear_token();
 
  private:
@@ -83,5 +84,10 @@ void init_api_client_app_handle(shell::AppHandle app);
 
 // The transport texts of the REST client.
 std::string transport_error_text(const TransportError& e);
+
+// A server's text as it may appear inside an error text: at most 500 bytes of it, cut between
+// two characters, bytes that are not UTF-8 replaced, so that a huge or hostile answer can
+// neither flood a message or the log nor make an answer unwritable.
+std::string answer_excerpt(std::string_view text);
 
 }  // namespace cvv::api

@@ -5,15 +5,35 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace cvv::api {
 
 namespace {
 
+struct BodySink {
+  std::string body;
+  std::size_t limit = kMaxAnswerBytes;
+  bool over = false;
+};
+
+// Returning less than was offered makes libcurl abort the transfer (CURLE_WRITE_ERROR).
 size_t write_body(char* data, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
-  return size * n;
+  auto* sink = static_cast<BodySink*>(user);
+  const size_t len = size * n;
+  if (len > sink->limit - sink->body.size()) {
+    sink->over = true;
+    return 0;
+  }
+  sink->body.append(data, len);
+  return len;
+}
+
+std::string size_text(std::size_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return fmt::format("{} MiB", bytes >> 20);
+  return fmt::format("{} bytes", bytes);
 }
 
 class CurlTransport final : public Transport {
@@ -24,16 +44,29 @@ class CurlTransport final : public Transport {
   }
 
   HttpResult send(const HttpRequest& r) override {
+    // A CR or LF would end the header early and start one the caller never wrote.
+    for (const auto& [k, v] : r.headers)
+      if (!is_header_safe(k) || !is_header_safe(v))
+        return std::unexpected(TransportError{TransportFailure::Other, "error sending request: control character in a header"});
+    if (r.multipart)
+      for (const auto& p : *r.multipart)
+        if (!is_header_safe(p.name) || !is_header_safe(p.file_name.value_or("")) ||
+            !is_header_safe(p.content_type.value_or("")))
+          return std::unexpected(TransportError{TransportFailure::Other, "error sending request: control character in a header"});
     CURL* h = acquire();
     if (!h) return std::unexpected(TransportError{TransportFailure::Other, "error sending request: no handle"});
-    std::string body;
+    BodySink sink;
+    sink.limit = r.max_body;
     curl_slist* headers = nullptr;
     curl_mime* mime = nullptr;
     curl_easy_setopt(h, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count()));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &write_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    // Refuses at once an answer that announces a longer body.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::min<std::size_t>(r.max_body, std::numeric_limits<curl_off_t>::max())));
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     for (const auto& [k, v] : r.headers) headers = curl_slist_append(headers, fmt::format("{}: {}", k, v).c_str());
     // curl adds "Expect: 100-continue" to larger bodies; servers need not support it.
@@ -70,6 +103,13 @@ class CurlTransport final : public Transport {
     curl_slist_free_all(headers);
     if (mime) curl_mime_free(mime);
     release(h);
+    if (rc != CURLE_OK && status >= 200) {
+      // The head arrived: this is an answer whose body could not be read.
+      std::string why = sink.over || rc == CURLE_FILESIZE_EXCEEDED
+                            ? "answer body larger than " + size_text(r.max_body)
+                            : std::string(curl_easy_strerror(rc));
+      return HttpResponse{static_cast<int>(status), std::string(), "error decoding response body: " + why};
+    }
     if (rc != CURLE_OK) {
       std::string what = curl_easy_strerror(rc);
       switch (rc) {
@@ -84,7 +124,7 @@ class CurlTransport final : public Transport {
           return std::unexpected(TransportError{TransportFailure::Other, "error sending request: " + what});
       }
     }
-    return HttpResponse{static_cast<int>(status), std::move(body)};
+    return HttpResponse{static_cast<int>(status), std::move(sink.body), std::nullopt};
   }
 
  private:
@@ -112,6 +152,12 @@ class CurlTransport final : public Transport {
 ServiceSlot<Transport> g_default;
 
 }  // namespace
+
+bool is_header_safe(std::string_view text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
 
 std::shared_ptr<Transport> make_curl_transport() { return std::make_shared<CurlTransport>(); }
 

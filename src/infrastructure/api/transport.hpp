@@ -3,14 +3,19 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace cvv::api {
+
+// The largest answer body kept in memory; the files the system exchanges are a few MB.
+inline constexpr std::size_t kMaxAnswerBytes = 64u << 20;
 
 struct MultipartPart {
   std::string name;
@@ -26,11 +31,16 @@ struct HttpRequest {
   std::optional<std::string> body;
   std::optional<std::vector<MultipartPart>> multipart;
   std::chrono::milliseconds timeout{30'000};
+  // A longer body is not read: the answer then carries `body_error`.
+  std::size_t max_body = kMaxAnswerBytes;
 };
 
 struct HttpResponse {
   int status = 0;
   std::string body;
+  // The head arrived but the body could not be read (cut off, too large, timed out): why, in
+  // the HTTP client's words; `body` is then empty.
+  std::optional<std::string> body_error;
 };
 
 enum class TransportFailure { Timeout, Connect, Other };
@@ -50,7 +60,12 @@ class Transport {
   virtual HttpResult send(const HttpRequest& request) = 0;
 };
 
-// libcurl, with a pool of reusable handles (connections are kept per handle).
+// False when the text holds a byte below 0x20 or 0x7f: such a text never goes into a header
+// (tokens from a server included).
+bool is_header_safe(std::string_view text);
+
+// libcurl, with a pool of reusable handles (connections are kept per handle). A header whose
+// name or value holds a control character is refused before anything is sent.
 std::shared_ptr<Transport> make_curl_transport();
 
 // The process-wide transport (libcurl unless a test installed another).

@@ -78,9 +78,11 @@ struct Prepared {
   std::optional<std::vector<json::Json>> incentives;
 };
 
-void log_store_failure(const log::Logger& log, std::string_view table, const std::string& e) {
+void log_store_failure(Connection& c, const log::Logger& log, std::string_view table, const std::string& e) {
   if (e.find("no such table") != std::string::npos)
     log.err("⚠️ Table {} not found in local DB (migration may not be run yet): {}", table, e);
+  else if (!local_table_exists(c, table))  // the save then keeps no column and says only that
+    log.err("⚠️ Table {} not found in local DB (migration may not be run yet): no such table: {}", table, table);
   else
     log.err("⚠️ Failed to cache {} to local DB: {}", table, e);
 }
@@ -91,7 +93,7 @@ void store_prepared(shell::AppHandle app, Connection& c, std::string_view table,
   if (!is_session_record(table, p.work)) {
     map_field_names(p.work, table);
     if (auto saved = db_save_to_table_internal(c, app, table, std::move(p.work)); !saved)
-      log_store_failure(log, table, saved.error());
+      log_store_failure(c, log, table, saved.error());
   }
   if (p.supplier_id) persist_supplier_default_insentif_from_api(c, app, *p.supplier_id, p.incentives);
 }

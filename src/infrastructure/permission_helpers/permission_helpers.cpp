@@ -3,6 +3,7 @@
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
+#include "infrastructure/token_manager/token_manager.hpp"
 #include "support/log.hpp"
 
 #include <fmt/format.h>
@@ -37,7 +38,9 @@ bool unreachable(std::string_view e) {
 
 }  // namespace
 
-bool check_permission_from_offline_user_json(shell::AppHandle, std::string_view user_id, std::string_view key) {
+// Whether the last online login left a permission list of this user; *held tells whether it
+// holds the key.
+static bool offline_list(std::string_view user_id, std::string_view key, bool* held) {
   auto v = token_manager::session_store()->read("offline_user_json");
   if (!v || !*v) return false;
   json::Json rec = json::Json::parse(**v, nullptr, false);
@@ -45,18 +48,26 @@ bool check_permission_from_offline_user_json(shell::AppHandle, std::string_view 
   auto id = rec.find("id");
   if (id == rec.end() || !id->is_string() || id->get_ref<const std::string&>() != user_id) return false;
   auto p = rec.find("permissions");
-  return p != rec.end() && list_holds(*p, key);
+  if (p == rec.end() || !p->is_array()) return false;
+  *held = list_holds(*p, key);
+  return true;
 }
 
-std::expected<bool, std::string> check_user_permission(shell::AppHandle app, std::string_view key) {
+bool check_permission_from_offline_user_json(shell::AppHandle, std::string_view user_id, std::string_view key) {
+  bool held = false;
+  return offline_list(user_id, key, &held) && held;
+}
+
+std::expected<bool, std::string> check_user_permission(shell::AppHandle, std::string_view key) {
   auto store = token_manager::session_store();
   auto uid = store->read("current_user_id");
   if (!uid) return std::unexpected(uid.error());
   if (!*uid || (*uid)->empty()) return std::unexpected(std::string("User not logged in"));
   const std::string user = **uid;
 
-  bool use_local = !network_service::is_online();
-  if (!use_local) {
+  // Why the server gave no verdict, answered when the local data gives none either.
+  std::string outage = "Connection failed - server unreachable";
+  if (network_service::is_online()) {
     auto me = api::get_api_client()->get("/auth/me");
     if (me) {
       if (me->data && me->data->is_object() && me->data->contains("permissions") &&
@@ -64,22 +75,30 @@ std::expected<bool, std::string> check_user_permission(shell::AppHandle app, std
         kLog.err("✅ User {} has permission: {} (from API)", user, key);
         return true;
       }
-    } else {
-      kLog.err("⚠️ Failed to check permission via API: {}", me.error());
-      use_local = unreachable(me.error());
+      kLog.err("❌ User {} does NOT have permission: {}", user, key);
+      return false;
     }
+    kLog.err("⚠️ Failed to check permission via API: {}", me.error());
+    // A server fault or an ended session says nothing about this user's rights.
+    if (!unreachable(me.error())) return std::unexpected(token_manager::command_error(me.error()));
+    outage = me.error();
   }
-  if (use_local) {
-    auto local = store->user_permissions(user);
-    if (!local) return std::unexpected(local.error());
-    if (*local && permissions_hold(**local, key)) {
-      kLog.err("✅ User {} has permission: {}", user, key);
-      return true;
-    }
-    if (check_permission_from_offline_user_json(app, user, key)) {
-      kLog.err("✅ User {} has permission: {} (offline_user_json)", user, key);
-      return true;
-    }
+
+  auto local = store->user_permissions(user);
+  if (!local) return std::unexpected(local.error());
+  if (*local && permissions_hold(**local, key)) {
+    kLog.err("✅ User {} has permission: {}", user, key);
+    return true;
+  }
+  bool held = false;
+  const bool offline = offline_list(user, key, &held);
+  if (held) {
+    kLog.err("✅ User {} has permission: {} (offline_user_json)", user, key);
+    return true;
+  }
+  if (!*local && !offline) {
+    kLog.err("⚠️ No local permission list for user {}: {}", user, outage);
+    return std::unexpected(outage);
   }
   kLog.err("❌ User {} does NOT have permission: {}", user, key);
   return false;

@@ -12,7 +12,9 @@ namespace cvv::permission_helpers {
 
 std::expected<bool, std::string> check_user_permission(shell::AppHandle app, std::string_view key);
 bool check_permission_from_offline_user_json(shell::AppHandle app, std::string_view user_id, std::string_view key);
-// Nothing when held; otherwise the refusal naming the key (or "User not logged in").
+// Nothing when held; the refusal naming the key only when the user's permission list was read
+// and lacks it. Without a verdict it answers why: "User not logged in", "SESSION_EXPIRED" for an
+// ended session, or the server's or the network's error text.
 std::expected<void, std::string> require_permission(shell::AppHandle app, std::string_view key);
 
 }  // namespace cvv::permission_helpers

@@ -2,6 +2,8 @@
 
 #include "infrastructure/database_helpers/settings_store.hpp"
 #include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "support/clock.hpp"
+#include "support/time.hpp"
 
 namespace cvv::token_manager {
 
@@ -11,13 +13,15 @@ std::expected<std::optional<std::string>, std::string> DbSessionStore::read(std:
 
 std::expected<void, std::string> DbSessionStore::upsert(std::string_view key, std::string_view value,
                                                         std::string_view writer) {
+  // The same stamps as every other row: UTC RFC 3339 from the program's clock.
+  const std::string now = time::rfc3339(clock().now());
   auto r = db::db_execute_helper(
       app_,
       "INSERT INTO settings (id, key, value, created_by, updated_by, created_at, updated_at) "
-      "VALUES (lower(hex(randomblob(16))), ?1, ?2, ?3, ?3, datetime('now'), datetime('now')) "
+      "VALUES (lower(hex(randomblob(16))), ?1, ?2, ?3, ?3, ?4, ?4) "
       "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_by = excluded.updated_by, "
       "updated_at = excluded.updated_at, deleted_at = NULL",
-      {json::Json(key), json::Json(value), json::Json(writer)});
+      {json::Json(key), json::Json(value), json::Json(writer), json::Json(now)});
   if (!r) return std::unexpected(r.error());
   return {};
 }

@@ -17,6 +17,8 @@ namespace {
 
 constexpr log::Logger kLog{"TOKEN-MANAGER"};
 constexpr std::string_view kExpiredMessage = "Your session has expired. Please login again.";
+constexpr std::string_view kUnsafeToken = "Invalid token: it holds a control character";
+constexpr std::string_view kInvalidAnswerToken = "Invalid response: invalid accessToken";
 
 ServiceSlot<TokenManager> g_tm;
 
@@ -177,7 +179,10 @@ TokenResult TokenManager::do_refresh() {
     const int s = res->status;
     if (s == 400 || s == 401) {
       kLog.err("❌ Refresh token invalid/expired ({})", api::full_status(s));
-      kLog.err("Error response: {}", res->body.size() > 300 ? res->body.substr(0, 300) + "…" : res->body);
+      const std::string shown = res->body_error         ? std::string("Unknown error")
+                                : res->body.size() > 300 ? res->body.substr(0, 300) + "…"
+                                                         : res->body;
+      kLog.err("Error response: {}", shown);
       kLog.err("⚠️ Session expired - please login again");
       emit_expired("REFRESH_TOKEN_EXPIRED", s);
       return std::unexpected(std::string("SESSION_EXPIRED"));
@@ -185,6 +190,10 @@ TokenResult TokenManager::do_refresh() {
     if (s < 200 || s > 299) {
       kLog.err("❌ Refresh failed ({}): {}", api::full_status(s), res->body.size() > 300 ? res->body.substr(0, 300) : res->body);
       return std::unexpected("Refresh failed: " + api::full_status(s));
+    }
+    if (res->body_error) {
+      kLog.err("❌ Refresh request failed: {}", *res->body_error);
+      return std::unexpected("Refresh request failed: " + *res->body_error);
     }
     json::Json body;
     try {
@@ -199,6 +208,10 @@ TokenResult TokenManager::do_refresh() {
       token = &body["data"]["accessToken"];
     if (!token) return std::unexpected(std::string("No accessToken in response"));
     std::string access = token->get<std::string>();
+    if (!api::is_header_safe(access)) {
+      kLog.err("❌ Refresh answer refused: accessToken holds a control character");
+      return std::unexpected(std::string(kInvalidAnswerToken));
+    }
     if (auto saved = save_token("access_token", access); !saved) return std::unexpected(saved.error());
     api()->set_token(access);
     kLog.err("✅ Token refreshed successfully! (length: {} chars)", access.size());
@@ -238,9 +251,13 @@ std::optional<std::string> TokenManager::try_offline_reauth() {
   const auto& data = body["data"];
   if (!data.contains("accessToken") || !data["accessToken"].is_string()) return std::nullopt;
   std::string access = data["accessToken"].get<std::string>();
+  const bool new_refresh = data.contains("refreshToken") && data["refreshToken"].is_string() &&
+                           !data["refreshToken"].get_ref<const std::string&>().empty();
+  // An answer with a token that could forge a header is not an answer.
+  if (!api::is_header_safe(access) || (new_refresh && !api::is_header_safe(data["refreshToken"].get_ref<const std::string&>())))
+    return std::nullopt;
   if (!save_token("access_token", access)) return std::nullopt;
-  if (data.contains("refreshToken") && data["refreshToken"].is_string() &&
-      !data["refreshToken"].get_ref<const std::string&>().empty()) {
+  if (new_refresh) {
     if (!save_token("refresh_token", data["refreshToken"].get<std::string>())) return std::nullopt;
   }
   api()->set_token(access);
@@ -250,12 +267,14 @@ std::optional<std::string> TokenManager::try_offline_reauth() {
 }
 
 std::expected<std::string, std::string> TokenManager::protect(std::string_view value) {
+  if (!api::is_header_safe(value)) return std::unexpected(std::string(kUnsafeToken));
   std::shared_lock l(handle_m_);
   if (!protector_) return std::unexpected(std::string("Session key unavailable"));
   return protector_->protect(value);
 }
 
 std::expected<void, std::string> TokenManager::save_token(std::string_view key, std::string_view value) {
+  if (!api::is_header_safe(value)) return std::unexpected(std::string(kUnsafeToken));
   std::shared_lock l(handle_m_);
   if (!app_) return std::unexpected(std::string("AppHandle not initialized"));
   if (!protector_) return std::unexpected(std::string("Session key unavailable"));
@@ -277,18 +296,26 @@ void TokenManager::clear_session() {
   api()->clear_token();
 }
 
-std::optional<std::string> TokenManager::read_token(std::string_view key) {
+std::expected<std::optional<std::string>, std::string> TokenManager::read_token(std::string_view key) {
   std::shared_lock l(handle_m_);
-  if (!app_) return std::nullopt;
+  if (!app_) return std::optional<std::string>{};
   auto v = session_store()->read(key);
-  if (!v || !*v) return std::nullopt;
-  if (!(*v)->starts_with(kProtectedPrefix)) return **v;
-  if (!protector_) return std::nullopt;
-  return protector_->unprotect(**v);
+  if (!v) return std::unexpected(v.error());
+  if (!*v) return std::optional<std::string>{};
+  std::optional<std::string> plain;
+  if (!(*v)->starts_with(kProtectedPrefix)) plain = **v;
+  else if (!protector_) return std::unexpected(std::string("Session key unavailable"));
+  else if (!(plain = protector_->unprotect(**v))) return std::unexpected(std::string("the stored token cannot be opened"));
+  // A row written behind the program's back must not put a header into a request.
+  if (!api::is_header_safe(*plain)) return std::unexpected(std::string(kUnsafeToken));
+  return plain;
 }
 
-std::optional<std::string> TokenManager::get_access_token() { return read_token("access_token"); }
-std::optional<std::string> TokenManager::get_refresh_token() { return read_token("refresh_token"); }
+std::expected<std::optional<std::string>, std::string> TokenManager::read_access_token() {
+  return read_token("access_token");
+}
+std::optional<std::string> TokenManager::get_access_token() { return read_token("access_token").value_or(std::nullopt); }
+std::optional<std::string> TokenManager::get_refresh_token() { return read_token("refresh_token").value_or(std::nullopt); }
 
 bool TokenManager::is_user_logged_in() {
   std::shared_lock l(handle_m_);

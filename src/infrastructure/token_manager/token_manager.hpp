@@ -48,10 +48,14 @@ class TokenManager {
   std::expected<void, std::string> save_token(std::string_view key, std::string_view value);
   void clear_session();
   std::optional<std::string> get_access_token();
+  // The same, telling a failed read (store error, a value that cannot be opened or used) apart
+  // from no token.
+  std::expected<std::optional<std::string>, std::string> read_access_token();
   std::optional<std::string> get_refresh_token();
   bool is_user_logged_in();
 
-  // The protected form of a token value, for the other writers of the two token keys.
+  // The protected form of a token value, for the other writers of the two token keys. Like
+  // save_token it refuses a value with a control character.
   std::expected<std::string, std::string> protect(std::string_view value);
 
   // How many requests renewals have sent to "/auth/refresh" (benchmarks and tests).
@@ -60,7 +64,7 @@ class TokenManager {
  private:
   TokenResult do_refresh();
   std::optional<std::string> try_offline_reauth();
-  std::optional<std::string> read_token(std::string_view key);
+  std::expected<std::optional<std::string>, std::string> read_token(std::string_view key);
   void emit_expired(std::string_view reason, int status);
   std::shared_ptr<api::ApiClient> api() const;
   std::string base_url() const;

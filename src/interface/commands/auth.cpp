@@ -8,8 +8,13 @@
 #include "support/clock.hpp"
 #include "support/log.hpp"
 
-#include <algorithm>
-#include <cctype>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <limits>
 #include <mutex>
 
 namespace cvv::interface::auth {
@@ -27,16 +32,39 @@ std::function<void(shell::AppHandle)> g_post_login;
 
 namespace tm = token_manager;
 
+constexpr std::size_t kIcuMax = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
+
+// Without the White_Space characters at either end (no-break and ideographic spaces included).
 std::string trim(std::string_view s) {
-  auto b = s.find_first_not_of(" \t\n\r\f\v");
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(" \t\n\r\f\v");
-  return std::string(s.substr(b, e - b + 1));
+  if (s.size() > kIcuMax) return std::string(s);
+  const char* p = s.data();
+  int32_t b = 0;
+  int32_t e = static_cast<int32_t>(s.size());
+  while (b < e) {
+    int32_t i = b;
+    UChar32 c;
+    U8_NEXT(p, i, e, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    b = i;
+  }
+  while (e > b) {
+    int32_t i = e;
+    UChar32 c;
+    U8_PREV(p, b, i, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    e = i;
+  }
+  return std::string(s.substr(static_cast<std::size_t>(b), static_cast<std::size_t>(e - b)));
 }
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
+// Small letters in every script, without the rules of one language ("İ" is not Turkish here).
+std::string lower(std::string_view s) {
+  if (s.size() > kIcuMax) return std::string(s);
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+  u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
 }
 
 std::string base_url() { return env::get_api_base_url_safe(); }
@@ -59,7 +87,7 @@ std::expected<void, std::string> store_token(std::string_view key, std::string_v
 }
 
 std::string login_error(int status, const std::string& body) {
-  kLogin.err("API Error Response ({}): {}", api::full_status(status), body.size() > 500 ? body.substr(0, 500) : body);
+  kLogin.err("API Error Response ({}): {}", api::full_status(status), api::answer_excerpt(body));
   json::Json j = json::Json::parse(body, nullptr, false);
   if (!j.is_discarded() && j.is_object() && j.contains("error")) {
     const auto& e = j["error"];
@@ -80,12 +108,15 @@ std::string login_error(int status, const std::string& body) {
         parts.push_back(path + ": " + m);
       }
     }
-    if (parts.empty()) return msg;
+    if (parts.empty()) return api::answer_excerpt(msg);
     std::string joined;
-    for (const auto& p : parts) joined += (joined.empty() ? "" : ", ") + p;
-    return msg + " - " + joined;
+    for (const auto& p : parts) {
+      joined += (joined.empty() ? "" : ", ") + p;
+      if (msg.size() + joined.size() > 1000) break;  // cut to an excerpt below anyway
+    }
+    return api::answer_excerpt(msg + " - " + joined);
   }
-  return fmt::format("Login failed: {} - {}", api::full_status(status), body);
+  return fmt::format("Login failed: {} - {}", api::full_status(status), api::answer_excerpt(body));
 }
 
 void save_offline_credentials(const std::string& username, const std::string& password, const json::Json& user,
@@ -119,7 +150,8 @@ std::expected<json::Json, std::string> offline_login(const std::string& username
     *no_session = true;
     return std::unexpected(std::string("NO_OFFLINE_SESSION"));
   }
-  if (lower(trim(username)) != *stored_name)
+  // Rows stored before names were lower-cased beyond ASCII still match.
+  if (lower(trim(username)) != lower(*stored_name))
     return std::unexpected(fmt::format(
         "Mode offline: hanya akun terakhir ({}) yang bisa login di perangkat ini. Akun lain butuh koneksi ke server.",
         *stored_name));
@@ -196,7 +228,12 @@ std::expected<json::Json, std::string> login(shell::AppHandle app, std::string u
     }
     return std::unexpected("NETWORK_ERROR: " + t);
   }
-  if (res->status < 200 || res->status > 299) return std::unexpected(login_error(res->status, res->body));
+  const bool success = res->status >= 200 && res->status <= 299;
+  if (res->body_error) {
+    if (success) return std::unexpected("Failed to parse response: " + *res->body_error);
+    return std::unexpected(login_error(res->status, "Unknown error"));
+  }
+  if (!success) return std::unexpected(login_error(res->status, res->body));
 
   json::Json body;
   try {
@@ -211,6 +248,12 @@ std::expected<json::Json, std::string> login(shell::AppHandle app, std::string u
     return std::unexpected(std::string("Invalid response: missing refreshToken"));
   if (!data.contains("user") || !data["user"].is_object())
     return std::unexpected(std::string("Invalid response: missing user"));
+  // A token goes into the Authorization header of later requests: a CR or LF in it would add
+  // headers of the server's choosing.
+  if (!api::is_header_safe(data["accessToken"].get_ref<const std::string&>()))
+    return std::unexpected(std::string("Invalid response: invalid accessToken"));
+  if (!api::is_header_safe(data["refreshToken"].get_ref<const std::string&>()))
+    return std::unexpected(std::string("Invalid response: invalid refreshToken"));
 
   const json::Json& user = data["user"];
   const std::string access = data["accessToken"].get<std::string>();
@@ -287,7 +330,7 @@ std::expected<void, std::string> logout(shell::AppHandle, std::optional<json::Js
   return {};
 }
 
-std::expected<json::Json, std::string> get_me(shell::AppHandle, std::optional<json::Json>) {
+std::expected<json::Json, std::string> get_me(shell::AppHandle, json::Json) {
   auto r = api::get_api_client()->get("/auth/me");
   if (!r) {
     if (r.error().find("401") != std::string::npos || r.error().find("Unauthorized") != std::string::npos)
@@ -344,6 +387,7 @@ std::expected<json::Json, std::string> refresh_token(shell::AppHandle, std::opti
   if (!res) return std::unexpected("Network error: " + res.error().message);
   if (res->status < 200 || res->status > 299)
     return std::unexpected("Failed to refresh token: " + api::full_status(res->status));
+  if (res->body_error) return std::unexpected("Network error: " + *res->body_error);
   json::Json body;
   try {
     body = json::Json::parse(res->body);
@@ -351,6 +395,9 @@ std::expected<json::Json, std::string> refresh_token(shell::AppHandle, std::opti
     return std::unexpected(std::string("Failed to parse response: ") + e.what());
   }
   json::Json data = body.is_object() && body.contains("data") ? body["data"] : json::Json();
+  for (const char* k : {"accessToken", "refreshToken"})
+    if (data.is_object() && data.contains(k) && data[k].is_string() && !api::is_header_safe(data[k].get_ref<const std::string&>()))
+      return std::unexpected(fmt::format("Invalid response: invalid {}", k));
   auto store = tm::session_store();
   std::string writer = "system";
   if (auto v = store->read("current_user_id"); v && *v && !(*v)->empty()) writer = **v;
@@ -380,13 +427,14 @@ void set_post_login_hook(std::function<void(shell::AppHandle)> hook) {
 
 void load_stored_token_into_api_client() {
   kInit.err("Loading access_token for ApiClient...");
-  auto token = tm::get_token_manager()->get_access_token();
-  if (!token) {
+  auto token = tm::get_token_manager()->read_access_token();
+  if (!token) kInit.err("Failed to read access_token from settings: {}", token.error());
+  if (!token || !*token) {
     kInit.err("No access_token found - ApiClient will use no auth");
     kInit.err("Please login to enable API authentication");
     return;
   }
-  api::get_api_client()->set_token(*token);
+  api::get_api_client()->set_token(**token);
   kInit.err("✅ ApiClient token loaded from SQLite");
 }
 

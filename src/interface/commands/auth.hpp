@@ -15,7 +15,8 @@ namespace cvv::interface::auth {
 
 std::expected<json::Json, std::string> login(shell::AppHandle app, std::string username, std::string password);
 std::expected<void, std::string> logout(shell::AppHandle app, std::optional<json::Json> token);
-std::expected<json::Json, std::string> get_me(shell::AppHandle app, std::optional<json::Json> token);
+// `token` must be given (any value) though the client's own token is the one sent.
+std::expected<json::Json, std::string> get_me(shell::AppHandle app, json::Json token);
 json::Json check_session_on_startup(shell::AppHandle app);
 void clear_session_manual();
 std::expected<json::Json, std::string> refresh_token(shell::AppHandle app, std::optional<json::Json> refresh_token);

@@ -1,0 +1,147 @@
+// The libcurl transport against a hostile server on loopback: answers too large to keep, bodies
+// cut off, and headers a caller could be tricked into sending.
+#include "infrastructure/api/client.hpp"
+#include "infrastructure/api/transport.hpp"
+
+#include <boost/asio.hpp>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+using namespace cvv;
+namespace asio = boost::asio;
+
+namespace {
+
+// The error text, or a marker when the call unexpectedly succeeded.
+template <class T>
+std::string error_of(const std::expected<T, std::string>& r) {
+  return r ? std::string("(succeeded)") : r.error();
+}
+
+// Answers every connection with what the handler writes, and keeps the request heads.
+class RawServer {
+ public:
+  using Handler = std::function<void(asio::ip::tcp::socket&, const std::string& head)>;
+
+  explicit RawServer(Handler h) : handler_(std::move(h)), acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        asio::ip::tcp::socket s(io_);
+        boost::system::error_code ec;
+        acceptor_.accept(s, ec);
+        if (ec || stop_) break;
+        asio::streambuf buf;
+        asio::read_until(s, buf, "\r\n\r\n", ec);
+        if (ec) continue;
+        std::string head{asio::buffers_begin(buf.data()), asio::buffers_end(buf.data())};
+        {
+          std::lock_guard l(m_);
+          heads_.push_back(head);
+        }
+        handler_(s, head);
+        s.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+      }
+    });
+  }
+  ~RawServer() {
+    stop_ = true;
+    boost::system::error_code ec;
+    asio::ip::tcp::socket poke(io_);
+    poke.connect(acceptor_.local_endpoint(), ec);
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()); }
+  std::vector<std::string> heads() const {
+    std::lock_guard l(m_);
+    return heads_;
+  }
+
+ private:
+  Handler handler_;
+  asio::io_context io_;
+  asio::ip::tcp::acceptor acceptor_;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex m_;
+  std::vector<std::string> heads_;
+  std::thread thread_;
+};
+
+void write(asio::ip::tcp::socket& s, const std::string& bytes) {
+  boost::system::error_code ec;
+  asio::write(s, asio::buffer(bytes), ec);
+}
+
+// `total` bytes of a JSON text in 1 MiB chunks, with no length announced; stops when the reader goes.
+void stream_chunked(asio::ip::tcp::socket& s, std::size_t total) {
+  write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+  const std::string chunk = "100000\r\n" + std::string(1u << 20, ' ') + "\r\n";
+  boost::system::error_code ec;
+  for (std::size_t sent = 0; sent < total && !ec; sent += 1u << 20) asio::write(s, asio::buffer(chunk), ec);
+  if (!ec) asio::write(s, asio::buffer(std::string("0\r\n\r\n")), ec);
+}
+
+const std::string kTooLarge = "Failed to read response body (200 OK): error decoding response body: answer body larger than 64 MiB";
+
+TEST(Transport, AnswersLargerThanTheCapAreNotKept) {
+  RawServer server([](asio::ip::tcp::socket& s, const std::string& head) {
+    if (head.starts_with("GET /stream ")) stream_chunked(s, 300u << 20);
+    if (head.starts_with("GET /announced ")) write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 314572800\r\n\r\n{\"success\":");
+    if (head.starts_with("GET /cut ")) write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 100\r\n\r\n{\"success\":");
+    if (head.starts_with("GET /fits ")) {
+      const std::string body = R"({"success":true,"data":")" + std::string(1u << 20, 'x') + "\"}";
+      write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+    if (head.starts_with("GET /file ")) {
+      const std::string file(5u << 20, '\x7f');  // the largest proof file a user may attach
+      write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + std::to_string(file.size()) + "\r\n\r\n" + file);
+    }
+  });
+  api::ApiClient client(server.url(), api::make_curl_transport());
+  EXPECT_EQ(error_of(client.get("/stream")), kTooLarge);
+  EXPECT_EQ(error_of(client.get("/announced")), kTooLarge);
+  EXPECT_TRUE(error_of(client.get("/cut")).starts_with(
+      "Failed to read response body (200 OK): error decoding response body: "));
+  auto fits = client.get("/fits");
+  ASSERT_TRUE(fits) << fits.error();
+  EXPECT_EQ(fits->data->get_ref<const std::string&>().size(), 1u << 20);
+  auto file = client.get_bytes("/file");
+  ASSERT_TRUE(file) << file.error();
+  EXPECT_EQ(file->size(), 5u << 20);
+  EXPECT_EQ(error_of(client.get_bytes("/stream")),
+            "Isi berkas gagal dibaca: error decoding response body: answer body larger than 64 MiB");
+}
+
+TEST(Transport, HeadersWithControlCharactersAreNeverSent) {
+  RawServer server([](asio::ip::tcp::socket& s, const std::string&) {
+    write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 16\r\n\r\n{\"success\":true}");
+  });
+  auto transport = api::make_curl_transport();
+  for (std::string value : {std::string("Bearer a\r\nX-Injected: 1"), std::string("Bearer a\nX-Injected: 1"),
+                            std::string("Bearer a\rb"), std::string("Bearer a\0b", 10)}) {
+    api::HttpRequest r;
+    r.url = server.url() + "/x";
+    r.headers.emplace_back("Authorization", value);
+    auto res = transport->send(r);
+    ASSERT_FALSE(res);
+    EXPECT_EQ(res.error().message, "error sending request: control character in a header");
+  }
+  api::HttpRequest form;
+  form.method = "POST";
+  form.url = server.url() + "/upload";
+  form.multipart = std::vector<api::MultipartPart>{{"file", "bytes", "a.png", "image/png\r\nX-Injected: 1"}};
+  EXPECT_FALSE(transport->send(form));
+  EXPECT_TRUE(server.heads().empty());
+
+  api::HttpRequest fine;
+  fine.url = server.url() + "/x";
+  fine.headers.emplace_back("Authorization", "Bearer a.b.c");
+  ASSERT_TRUE(transport->send(fine));
+  ASSERT_EQ(server.heads().size(), 1u);
+  EXPECT_NE(server.heads()[0].find("Authorization: Bearer a.b.c\r\n"), std::string::npos);
+}
+
+}  // namespace
