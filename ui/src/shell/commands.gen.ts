@@ -37,7 +37,7 @@ export interface CommandArgs {
   get_app_data_dir: Record<string, never>;
   get_database_size: Record<string, never>;
   get_errors: { limit?: number };
-  get_me: { token?: unknown };
+  get_me: { token: unknown };
   get_network_status: Record<string, never>;
   get_stored_access_token: Record<string, never>;
   get_system_info: Record<string, never>;
