@@ -23,7 +23,9 @@ IpcRouter::~IpcRouter() = default;
 void IpcRouter::handle_message(std::string_view text, std::optional<std::string> label, Reply reply) {
   auto doc = json::parse(text);
   if (!doc || !doc->value.is_object() || !doc->value.contains("cmd") || !doc->value["cmd"].is_string()) {
-    reply(answer_text(std::unexpected(std::string(R"(expected {"cmd": name, "args": {...}, "label": label})"))));
+    // Text the reader refuses (too deep, not JSON) is told why; other shapes get the expected one.
+    std::string why = doc ? std::string(R"(expected {"cmd": name, "args": {...}, "label": label})") : doc.error();
+    reply(answer_text(std::unexpected(std::move(why))));
     return;
   }
   std::string cmd = doc->value["cmd"].get<std::string>();

@@ -186,7 +186,7 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
   }
 
   Response test_control(const Request& req, std::string_view path) {
-    json::Json body = json::Json::parse(req.body().empty() ? "null" : req.body(), nullptr, false);
+    json::Json body = json::parse_or_discarded(req.body().empty() ? "null" : req.body());
     if (path == "/__test/state") return plain(req, http::status::ok, host_.recorded().dump(), "application/json");
     if (path == "/__test/dialog" && req.method() == http::verb::post) {
       host_.push_dialog_answer(body.is_object() && body.contains("answer") ? body["answer"] : body);
