@@ -11,7 +11,7 @@ namespace cvv::shell {
 
 std::string answer_text(const ipc::Result& r) {
   if (r) return R"({"ok":true,"value":)" + *r + "}";
-  return json::Json{{"ok", false}, {"error", r.error()}}.dump();
+  return json::to_text(json::Json{{"ok", false}, {"error", r.error()}});
 }
 
 IpcRouter::IpcRouter(ShellHost& host, const commands::Dispatcher& dispatcher, Runtime& runtime,
@@ -69,8 +69,10 @@ void IpcRouter::handle(std::string cmd, json::Document args, std::string label, 
       r = handler(*call);
     } catch (const std::exception& e) {
       r = std::unexpected(std::string(e.what()));
+    } catch (...) {
+      r = std::unexpected(std::string("unknown error"));
     }
-    reply(answer_text(r ? ipc::Result(r->dump()) : ipc::Result(std::unexpected(r.error()))));
+    reply(answer_text(r ? ipc::Result(json::to_text(*r)) : ipc::Result(std::unexpected(r.error()))));
   });
 }
 

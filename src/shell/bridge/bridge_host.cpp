@@ -276,7 +276,7 @@ void BridgeHost::stream_closed(const std::shared_ptr<EventStream>& s) {
     std::lock_guard l(m_);
     windows_.erase(s->label);
   }
-  std::string data = json::Json{{"event", "window:destroyed"}, {"payload", {{"label", s->label}}}}.dump();
+  std::string data = json::to_text(json::Json{{"event", "window:destroyed"}, {"payload", {{"label", s->label}}}});
   send("", true, data);
 }
 
@@ -307,12 +307,12 @@ void BridgeHost::send(std::string_view label, bool to_all, const std::string& da
 }
 
 void BridgeHost::emit(std::string_view event, const json::Json& payload) {
-  std::string data = json::Json{{"event", event}, {"payload", payload}}.dump();
+  std::string data = json::to_text(json::Json{{"event", event}, {"payload", payload}});
   asio::post(io_, [this, data] { send("", true, data); });
 }
 
 void BridgeHost::emit_to(std::string_view label, std::string_view event, const json::Json& payload) {
-  std::string data = json::Json{{"event", event}, {"payload", payload}}.dump();
+  std::string data = json::to_text(json::Json{{"event", event}, {"payload", payload}});
   asio::post(io_, [this, data, label = std::string(label)] { send(label, false, data); });
 }
 
