@@ -13,7 +13,7 @@ namespace cvv::shell {
 
 std::string answer_text(const ipc::Result& r) {
   if (r) return R"({"ok":true,"value":)" + *r + "}";
-  return json::Json{{"ok", false}, {"error", r.error()}}.dump();
+  return json::to_text(json::Json{{"ok", false}, {"error", r.error()}});
 }
 
 IpcRouter::IpcRouter(ShellHost& host, const commands::Dispatcher& dispatcher, Runtime& runtime,
@@ -25,7 +25,9 @@ IpcRouter::~IpcRouter() = default;
 void IpcRouter::handle_message(std::string_view text, std::optional<std::string> label, Reply reply) {
   auto doc = json::parse(text);
   if (!doc || !doc->value.is_object() || !doc->value.contains("cmd") || !doc->value["cmd"].is_string()) {
-    reply(answer_text(std::unexpected(std::string(R"(expected {"cmd": name, "args": {...}, "label": label})"))));
+    // Text the reader refuses (too deep, not JSON) is told why; other shapes get the expected one.
+    std::string why = doc ? std::string(R"(expected {"cmd": name, "args": {...}, "label": label})") : doc.error();
+    reply(answer_text(std::unexpected(std::move(why))));
     return;
   }
   std::string cmd = doc->value["cmd"].get<std::string>();
@@ -69,8 +71,10 @@ void IpcRouter::handle(std::string cmd, json::Document args, std::string label, 
       r = handler(*call);
     } catch (const std::exception& e) {
       r = std::unexpected(std::string(e.what()));
+    } catch (...) {
+      r = std::unexpected(std::string("unknown error"));
     }
-    reply(answer_text(r ? ipc::Result(r->dump()) : ipc::Result(std::unexpected(r.error()))));
+    reply(answer_text(r ? ipc::Result(json::to_text(*r)) : ipc::Result(std::unexpected(r.error()))));
   });
 }
 

@@ -181,7 +181,7 @@ Updater::Updater(UpdaterConfig config, std::string current_version, std::string 
 std::expected<json::Json, std::string> Updater::check() {
   auto body = http_get(config_.endpoint);
   if (!body) return std::unexpected(body.error());
-  json::Json m = json::Json::parse(*body, nullptr, false);
+  json::Json m = json::parse_or_discarded(*body);
   if (!m.is_object() || !m.contains("version") || !m["version"].is_string())
     return std::unexpected(std::string("the release manifest is not valid"));
   auto latest = parse_semver(m["version"].get<std::string>());

@@ -1,11 +1,27 @@
 #include "support/json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 
 namespace cvv::json {
 
 namespace {
+
+// nlohmann quotes the whole token it stopped in, which can be most of the input (a long string).
+// The quote is cut, so a refusal stays short wherever it is shown.
+std::string shorten_last_read(std::string text, const std::string& last_read) {
+  constexpr std::size_t kQuoted = 40;
+  const std::string_view lead = "last read: '";
+  auto at = text.find(lead);
+  if (last_read.size() <= kQuoted || at == std::string::npos) return text;
+  at += lead.size();
+  if (text.compare(at, last_read.size(), last_read) != 0) return text;
+  std::size_t keep = kQuoted;
+  while (keep > 0 && (static_cast<unsigned char>(last_read[keep]) & 0xC0) == 0x80) --keep;
+  return text.replace(at, last_read.size(), last_read.substr(0, keep) + "…");
+}
 
 // Builds the tree like nlohmann's own DOM parser and notes every key that an object repeats.
 class DomBuilder {
@@ -34,6 +50,7 @@ class DomBuilder {
   bool binary(binary_t& v) { return put(Json::binary(std::move(v))); }
 
   bool start_object(std::size_t) {
+    if (!deeper()) return false;
     stack_.push_back(place(Json::object()));
     return true;
   }
@@ -49,6 +66,7 @@ class DomBuilder {
     return true;
   }
   bool start_array(std::size_t) {
+    if (!deeper()) return false;
     stack_.push_back(place(Json::array()));
     return true;
   }
@@ -56,14 +74,19 @@ class DomBuilder {
     stack_.pop_back();
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
-    if (error_.empty()) error_ = ex.id == 406 ? "number out of range" : ex.what();
+  bool parse_error(std::size_t, const std::string& last_read, const nlohmann::detail::exception& ex) {
+    if (error_.empty()) error_ = ex.id == 406 ? "number out of range" : shorten_last_read(ex.what(), last_read);
     return false;
   }
 
   const std::string& error() const { return error_; }
 
  private:
+  bool deeper() {
+    if (stack_.size() < max_depth) return true;
+    error_ = fmt::format("nesting deeper than {} levels", max_depth);
+    return false;
+  }
   bool put(Json v) {
     place(std::move(v));
     return true;
@@ -107,6 +130,21 @@ std::string debug_string(std::string_view s) {
   return out + "\"";
 }
 
+// nlohmann's lexer takes a NUL byte for the end of the input, so whatever follows a complete
+// value from there on would be ignored. A NUL anywhere else already fails the parse.
+std::optional<std::string> trailing_nul(std::string_view text) {
+  auto at = text.find('\0');
+  if (at == std::string_view::npos) return std::nullopt;
+  auto before = text.substr(0, at);
+  auto line_start = before.rfind('\n');
+  std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  std::size_t column = at - (line_start == std::string_view::npos ? 0 : line_start + 1) + 1;
+  return fmt::format(
+      "[json.exception.parse_error.101] parse error at line {}, column {}: syntax error while parsing value - "
+      "unexpected NUL byte; expected end of input",
+      line, column);
+}
+
 }  // namespace
 
 Document Document::take(std::string_view key) {
@@ -122,8 +160,20 @@ std::expected<Document, std::string> parse(std::string_view text) {
   DomBuilder builder(root, *dups);
   bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
   if (!ok) return std::unexpected(builder.error().empty() ? std::string("invalid JSON") : builder.error());
+  if (auto nul = trailing_nul(text)) return std::unexpected(std::move(*nul));
   if (dups->empty()) return Document(std::move(root));
   return Document(std::move(root), std::move(dups));
+}
+
+Json parse_or_discarded(std::string_view text) {
+  auto doc = parse(text);
+  return doc ? std::move(doc->value) : Json(Json::value_t::discarded);
+}
+
+Json parse_or_throw(std::string_view text) {
+  auto doc = parse(text);
+  if (!doc) throw std::runtime_error(doc.error());
+  return std::move(doc->value);
 }
 
 const std::vector<std::string>* Ctx::duplicates_of(const Json& object) const {

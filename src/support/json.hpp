@@ -45,8 +45,17 @@ struct Document {
   Document take(std::string_view key);
 };
 
-// Parses JSON text. The error is the parser's message.
+// Deepest nesting the reader takes. Copying, comparing and writing a tree recurse, so a tree
+// built from outside input must stay shallow.
+inline constexpr std::size_t max_depth = 128;
+
+// Parses JSON text. The error is the parser's message. Every JSON text from outside (pages,
+// server answers, stored settings) is read here, never by nlohmann's own parse.
 std::expected<Document, std::string> parse(std::string_view text);
+// The value, or a discarded one for text that parse refuses.
+Json parse_or_discarded(std::string_view text);
+// The value; text that parse refuses throws std::runtime_error with its message.
+Json parse_or_throw(std::string_view text);
 
 // Reader context: where duplicate keys are looked up.
 struct Ctx {

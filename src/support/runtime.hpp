@@ -7,6 +7,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 
+#include <exception>
 #include <functional>
 #include <future>
 #include <thread>
@@ -23,10 +24,17 @@ class Runtime {
 
   boost::asio::io_context& io() { return io_; }
 
-  // Runs f on the worker pool; the caller does not wait.
+  // Runs f on the worker pool; the caller does not wait. An exception f lets escape is logged
+  // and dropped: escaping a pool thread, it would end the process.
   template <class F>
   void spawn(F&& f) {
-    boost::asio::post(pool_, std::forward<F>(f));
+    boost::asio::post(pool_, [f = std::forward<F>(f)]() mutable {
+      try {
+        f();
+      } catch (...) {
+        task_failed(std::current_exception());
+      }
+    });
   }
 
   // Runs f on the worker pool and blocks until it has finished (the setup hook's waits).
@@ -42,6 +50,9 @@ class Runtime {
   void shutdown();
 
   static unsigned default_workers();
+
+  // Logs that a task ended by an exception: its kind only, as its text may quote outside input.
+  static void task_failed(std::exception_ptr e) noexcept;
 
  private:
   boost::asio::io_context io_;

@@ -64,6 +64,32 @@ TEST(Parse, RefusesLiteralsBeyondTheDoubleRange) {
   EXPECT_FALSE(json::parse("{"));
 }
 
+TEST(Parse, RefusesDeepNestingTrailingNulsAndQuotesLittleOfALongToken) {
+  const std::string deepest = std::string(128, '[') + std::string(128, ']');
+  EXPECT_TRUE(json::parse(deepest));
+  const std::pair<std::string, std::string> cases[] = {
+      {"[" + deepest + "]", "nesting deeper than 128 levels"},
+      {std::string(64, '{') + R"("a":)", "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
+                                           "while parsing object key - unexpected '{'; expected string literal"},
+      {std::string("123\0", 4), "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error while "
+                                "parsing value - unexpected NUL byte; expected end of input"},
+      {std::string("{\"a\":\n [1]}  \0[", 16), "[json.exception.parse_error.101] parse error at line 2, column 8: "
+                                                "syntax error while parsing value - unexpected NUL byte; expected end "
+                                                "of input"},
+      {"\"" + std::string(1000, 'x') + "\xe9", "[json.exception.parse_error.101] parse error at line 1, column 1003: "
+                                               "syntax error while parsing value - invalid string: ill-formed UTF-8 "
+                                               "byte; last read: '\"" + std::string(39, 'x') + "…'"},
+  };
+  for (const auto& [text, error] : cases) {
+    auto r = json::parse(text);
+    ASSERT_FALSE(r) << text.substr(0, 40);
+    EXPECT_EQ(r.error(), error);
+  }
+  EXPECT_TRUE(json::parse_or_discarded(std::string("1\0", 2)).is_discarded());
+  EXPECT_THROW(json::parse_or_throw("[" + deepest + "]"), std::runtime_error);
+  EXPECT_EQ(json::parse_or_throw(R"({"a":[1]})"), (Json{{"a", {1}}}));
+}
+
 struct Inner {
   std::string kode;
 };

@@ -37,7 +37,7 @@ std::string bearer_of(const HttpRequest& r) {
 
 // The envelope, or nothing when the text is not one.
 std::optional<ApiResponse> read_envelope(std::string_view body, bool list_form) {
-  json::Json j = json::Json::parse(body, nullptr, false);
+  json::Json j = json::parse_or_discarded(body);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   auto s = j.find("success");
   if (s == j.end() || !s->is_boolean()) return std::nullopt;
@@ -178,7 +178,7 @@ ApiResult ApiClient::parse_response(const HttpResponse& response, bool list_form
     return std::unexpected(env->error ? answer_excerpt(env->error->message) : std::string("Unknown error"));
   }
   if (s < 400) return std::unexpected(fmt::format("Failed to parse response ({}): Invalid JSON format", full_status(s)));
-  json::Json j = json::Json::parse(response.body, nullptr, false);
+  json::Json j = json::parse_or_discarded(response.body);
   if (!j.is_discarded() && j.is_object()) {
     auto e = j.find("error");
     if (e != j.end() && e->is_object()) {

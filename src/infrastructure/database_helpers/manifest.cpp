@@ -189,7 +189,7 @@ std::expected<void, std::string> apply_manifest_from_cache(shell::AppHandle app)
   }
   std::vector<json::Json> entries;
   try {
-    auto parsed = json::Json::parse((*rows)[0]["value"].get<std::string>());
+    auto parsed = json::parse_or_throw((*rows)[0]["value"].get<std::string>());
     if (parsed.is_array()) entries = parsed.get<std::vector<json::Json>>();
   } catch (const std::exception&) {
     // text that is not a manifest counts as an empty one

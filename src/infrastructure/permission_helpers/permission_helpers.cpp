@@ -24,7 +24,7 @@ bool list_holds(const json::Json& list, std::string_view key) {
 // A text holding a JSON list, or a list.
 bool permissions_hold(const json::Json& p, std::string_view key) {
   if (p.is_string()) {
-    json::Json parsed = json::Json::parse(p.get_ref<const std::string&>(), nullptr, false);
+    json::Json parsed = json::parse_or_discarded(p.get_ref<const std::string&>());
     return !parsed.is_discarded() && list_holds(parsed, key);
   }
   return list_holds(p, key);
@@ -43,7 +43,7 @@ bool unreachable(std::string_view e) {
 static bool offline_list(std::string_view user_id, std::string_view key, bool* held) {
   auto v = token_manager::session_store()->read("offline_user_json");
   if (!v || !*v) return false;
-  json::Json rec = json::Json::parse(**v, nullptr, false);
+  json::Json rec = json::parse_or_discarded(**v);
   if (rec.is_discarded() || !rec.is_object()) return false;
   auto id = rec.find("id");
   if (id == rec.end() || !id->is_string() || id->get_ref<const std::string&>() != user_id) return false;

@@ -97,7 +97,7 @@ std::pair<bool, std::int64_t> TokenManager::check_token_expiry(std::string_view 
     kLog.err("Failed to decode JWT payload");
     return {true, 0};
   }
-  json::Json claims = json::Json::parse(*payload, nullptr, false);
+  json::Json claims = json::parse_or_discarded(*payload);
   if (claims.is_discarded() || !claims.is_object() || !claims.contains("sub") || !claims["sub"].is_string() ||
       !claims.contains("exp") || !is_i64(claims["exp"]) || !claims.contains("iat") || !is_i64(claims["iat"]) ||
       (claims["exp"].is_number_unsigned() &&
@@ -197,7 +197,7 @@ TokenResult TokenManager::do_refresh() {
     }
     json::Json body;
     try {
-      body = json::Json::parse(res->body);
+      body = json::parse_or_throw(res->body);
     } catch (const std::exception& e) {
       kLog.err("❌ Failed to parse refresh response: {}", e.what());
       return std::unexpected(std::string("Parse error: ") + e.what());
@@ -246,7 +246,7 @@ std::optional<std::string> TokenManager::try_offline_reauth() {
     clear_offline_reauth_creds();
     return std::nullopt;
   }
-  json::Json body = json::Json::parse(res->body, nullptr, false);
+  json::Json body = json::parse_or_discarded(res->body);
   if (body.is_discarded() || !body.is_object() || !body.contains("data") || !body["data"].is_object()) return std::nullopt;
   const auto& data = body["data"];
   if (!data.contains("accessToken") || !data["accessToken"].is_string()) return std::nullopt;

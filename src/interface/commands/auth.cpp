@@ -88,7 +88,7 @@ std::expected<void, std::string> store_token(std::string_view key, std::string_v
 
 std::string login_error(int status, const std::string& body) {
   kLogin.err("API Error Response ({}): {}", api::full_status(status), api::answer_excerpt(body));
-  json::Json j = json::Json::parse(body, nullptr, false);
+  json::Json j = json::parse_or_discarded(body);
   if (!j.is_discarded() && j.is_object() && j.contains("error")) {
     const auto& e = j["error"];
     std::string msg = e.is_object() && e.contains("message") && e["message"].is_string()
@@ -160,7 +160,7 @@ std::expected<json::Json, std::string> offline_login(const std::string& username
   if (!*ok) return std::unexpected(std::string("Password salah"));
   json::Json user;
   try {
-    user = json::Json::parse(*stored_user);
+    user = json::parse_or_throw(*stored_user);
   } catch (const std::exception& e) {
     return std::unexpected(std::string("Data user offline korup: ") + e.what());
   }
@@ -237,7 +237,7 @@ std::expected<json::Json, std::string> login(shell::AppHandle app, std::string u
 
   json::Json body;
   try {
-    body = json::Json::parse(res->body);
+    body = json::parse_or_throw(res->body);
   } catch (const std::exception& e) {
     return std::unexpected(std::string("Failed to parse response: ") + e.what());
   }
@@ -390,7 +390,7 @@ std::expected<json::Json, std::string> refresh_token(shell::AppHandle, std::opti
   if (res->body_error) return std::unexpected("Network error: " + *res->body_error);
   json::Json body;
   try {
-    body = json::Json::parse(res->body);
+    body = json::parse_or_throw(res->body);
   } catch (const std::exception& e) {
     return std::unexpected(std::string("Failed to parse response: ") + e.what());
   }

@@ -6,6 +6,7 @@
 #include "shell/router.hpp"
 #include "support/log.hpp"
 #include "support/percent.hpp"
+#include "support/runtime.hpp"
 
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
@@ -242,7 +243,7 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
     auto doc = json::parse(req.body().empty() ? std::string_view("null") : std::string_view(req.body()));
     if (!doc) return plain(req, http::status::bad_request, "the body is not JSON");
     json::Json& body = doc->value;
-    if (path == "/__test/state") return plain(req, http::status::ok, host_.recorded().dump(), "application/json");
+    if (path == "/__test/state") return plain(req, http::status::ok, json::to_text(host_.recorded()), "application/json");
     if (path == "/__test/dialog" && req.method() == http::verb::post) {
       host_.push_dialog_answer(body.is_object() && body.contains("answer") ? body["answer"] : body);
       return plain(req, http::status::ok, "{}", "application/json");
@@ -323,8 +324,15 @@ void BridgeHost::accept() {
 int BridgeHost::run() {
   accept();
   kLog.out("✅ {}", address());
-  io_.run();
-  return exit_code_;
+  // A handler's exception leaves run(); the bridge goes on serving the next one.
+  for (;;) {
+    try {
+      io_.run();
+      return exit_code_;
+    } catch (...) {
+      Runtime::task_failed(std::current_exception());
+    }
+  }
 }
 
 void BridgeHost::stream_opened(const std::shared_ptr<EventStream>& s) {
@@ -352,7 +360,7 @@ void BridgeHost::stream_closed(const std::shared_ptr<EventStream>& s) {
     std::lock_guard l(m_);
     windows_.erase(s->label);
   }
-  std::string data = json::Json{{"event", "window:destroyed"}, {"payload", {{"label", s->label}}}}.dump();
+  std::string data = json::to_text(json::Json{{"event", "window:destroyed"}, {"payload", {{"label", s->label}}}});
   send("", true, data);
 }
 
@@ -398,12 +406,12 @@ void BridgeHost::pump(const std::shared_ptr<EventStream>& s) {
 }
 
 void BridgeHost::emit(std::string_view event, const json::Json& payload) {
-  std::string data = json::Json{{"event", event}, {"payload", payload}}.dump();
+  std::string data = json::to_text(json::Json{{"event", event}, {"payload", payload}});
   asio::post(io_, [this, data] { send("", true, data); });
 }
 
 void BridgeHost::emit_to(std::string_view label, std::string_view event, const json::Json& payload) {
-  std::string data = json::Json{{"event", event}, {"payload", payload}}.dump();
+  std::string data = json::to_text(json::Json{{"event", event}, {"payload", payload}});
   asio::post(io_, [this, data, label = std::string(label)] { send(label, false, data); });
 }
 
