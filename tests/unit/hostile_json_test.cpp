@@ -1,6 +1,7 @@
 // Hostile JSON through the real IPC door and from a faked server: bodies nested far too deep,
 // error texts that are not UTF-8, a NUL after the message. Every call is answered with valid
 // UTF-8 JSON and the process goes on.
+#include "helpers/fake_session.hpp"
 #include "helpers/fake_transport.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/api/client.hpp"
@@ -34,21 +35,10 @@ std::string deep_mixed(std::size_t levels) {
 class HostileJson : public ::testing::Test {
  protected:
   void SetUp() override {
-    env::init_env_with(env::EnvConfig{"http://srv", std::nullopt});
-    api::set_default_transport(net_);
-    token_manager::set_session_store(store_);
-    api::set_api_client(std::make_shared<api::ApiClient>("http://srv", net_));
-    auto tm = std::make_shared<token_manager::TokenManager>(token_manager::Deps{net_, [] { return true; }});
-    token_manager::set_token_manager(tm);
-    tm->init(host_.handle());
+    test::install_fake_session(net_, store_, host_.handle());
     router_.register_builtin_plugins();
   }
-  void TearDown() override {
-    api::set_default_transport(nullptr);
-    token_manager::set_session_store(nullptr);
-    token_manager::set_token_manager(nullptr);
-    api::set_api_client(nullptr);
-  }
+  void TearDown() override { test::remove_fake_session(); }
 
   // The answer text as the shell sends it, checked to be valid UTF-8 JSON.
   json::Json ask(const std::string& message) {

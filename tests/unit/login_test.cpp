@@ -1,4 +1,5 @@
 // The login's reading of the server's answers, with the network faked.
+#include "helpers/fake_session.hpp"
 #include "helpers/fake_transport.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/api/client.hpp"
@@ -24,20 +25,9 @@ std::string error_of(const std::expected<T, std::string>& r) {
 class Login : public ::testing::Test {
  protected:
   void SetUp() override {
-    env::init_env_with(env::EnvConfig{"http://srv", std::nullopt});
-    api::set_default_transport(net_);
-    token_manager::set_session_store(store_);
-    api::set_api_client(std::make_shared<api::ApiClient>("http://srv", net_));
-    auto tm = std::make_shared<token_manager::TokenManager>(token_manager::Deps{net_, [] { return true; }});
-    token_manager::set_token_manager(tm);
-    tm->init(host_.handle());
+    test::install_fake_session(net_, store_, host_.handle());
   }
-  void TearDown() override {
-    api::set_default_transport(nullptr);
-    token_manager::set_session_store(nullptr);
-    token_manager::set_token_manager(nullptr);
-    api::set_api_client(nullptr);
-  }
+  void TearDown() override { test::remove_fake_session(); }
   std::expected<json::Json, std::string> login(std::string user = "Owner", std::string pw = "pw") {
     return interface::auth::login(host_.handle(), user, pw);
   }
