@@ -15,6 +15,7 @@
 #include "support/log.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <limits>
@@ -177,6 +178,38 @@ TEST_F(Store, PoolCreatesDirectoryAndReportsItsFailures) {
   EXPECT_TRUE(e.error().starts_with("Failed to create app data directory: ")) << e.error();
   blocked.fail_app_data_dir(true);
   EXPECT_EQ(db::db_select_helper(blocked.handle(), "SELECT 1", {}).error(), "Failed to get app data dir: unknown path");
+}
+
+unsigned mode_of(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 01000;
+}
+
+TEST_F(Store, TheDataDirectoryAndTheDatabaseAreTheOwnersOnly) {
+  db::set_pool(nullptr);
+  test::TempDir base;
+  // made by the store
+  test::TestHost fresh(base.path() / "new" / "data");
+  ASSERT_TRUE(db::db_select_helper(fresh.handle(), "SELECT 1", {}));
+  EXPECT_EQ(mode_of(base.path() / "new" / "data"), 0700u);
+  EXPECT_EQ(mode_of(base.path() / "new" / "data" / "cv_varlo_local.db"), 0600u);
+
+  // left wider by an older version
+  db::set_pool(nullptr);
+  auto old = base.path() / "old";
+  std::filesystem::create_directories(old);
+  for (const char* name : {"cv_varlo_local.db", "cv_varlo_local.db-wal", "cv_varlo_local.db-shm"}) std::ofstream(old / name);
+  ::chmod(old.c_str(), 0755);
+  for (const char* name : {"cv_varlo_local.db", "cv_varlo_local.db-wal", "cv_varlo_local.db-shm"})
+    ::chmod((old / name).c_str(), 0644);
+  test::TestHost older(old);
+  ASSERT_TRUE(db::run_bootstrap(older.handle()));
+  EXPECT_EQ(mode_of(old), 0700u);
+  for (const char* name : {"cv_varlo_local.db", "cv_varlo_local.db-wal", "cv_varlo_local.db-shm"}) {
+    if (std::filesystem::exists(old / name)) {
+      EXPECT_EQ(mode_of(old / name), 0600u) << name;
+    }
+  }
 }
 
 TEST_F(Store, ConcurrentFirstCallsShareOnePool) {

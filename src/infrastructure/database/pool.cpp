@@ -1,6 +1,7 @@
 #include "infrastructure/database/pool.hpp"
 
 #include "infrastructure/database/database_file.hpp"
+#include "support/private_files.hpp"
 #include "support/text.hpp"
 
 #include <fmt/format.h>
@@ -305,6 +306,9 @@ int Connection::authorize(void* self, int action, const char* a, const char* b, 
 
 std::expected<std::shared_ptr<Pool>, std::string> Pool::open(const fs::path& file, PoolOptions options) {
   auto pool = std::make_shared<Pool>(file, options);
+  // The file holds the sealed session: its owner's alone, also when an older one was wider.
+  files::make_private_file(file);
+  for (const char* side : {"-wal", "-shm", "-journal"}) files::restrict_existing_file(fs::path(file) += side);
   auto first = Connection::open(file);
   if (!first) return std::unexpected(first.error());
   pool->open_count_ = 1;
@@ -393,9 +397,8 @@ std::expected<std::shared_ptr<Pool>, std::string> get_pool(shell::AppHandle app)
   if (g_pool) return g_pool;
   auto dir = app ? app.host().app_data_dir() : shell::default_app_data_dir();
   if (!dir) return std::unexpected("Failed to get app data dir: " + dir.error());
-  std::error_code ec;
-  fs::create_directories(*dir, ec);
-  if (ec) return std::unexpected("Failed to create app data directory: " + ec.message());
+  if (auto ec = files::make_private_dir(*dir))
+    return std::unexpected("Failed to create app data directory: " + ec.message());
   auto pool = Pool::open(database_path(*dir));
   if (!pool) return std::unexpected("Failed to connect to database: " + pool.error());
   g_pool = *pool;
