@@ -497,6 +497,56 @@ TEST_F(Store, ManifestCreatesAndWidensWithSafeTypesOnly) {
   EXPECT_TRUE(logged(log_lines(), "[SYNC-SCHEMA] Selesai. 0 tabel dibuat, 1 kolom ditambah."));
 }
 
+TEST(StoreManifest, DeclaredTypesAreKeptWhenTheyFitTheTypeGrammar) {
+  std::pair<Json, const char*> cases[] = {
+      {"BOOLEAN", "BOOLEAN"}, {"INT8", "INT8"}, {"DECIMAL(15,2)", "DECIMAL(15,2)"}, {"decimal ( 15 , 2 ) ", "DECIMAL(15,2)"},
+      {"TIMESTAMP", "TIMESTAMP"}, {"DATE", "DATE"}, {"double  precision", "DOUBLE PRECISION"},
+      {"timestamp with time zone", "TIMESTAMP WITH TIME ZONE"}, {"VARCHAR(255)", "VARCHAR(255)"},
+      {"integer", "INTEGER"}, {"NUMERIC(10, 2)", "NUMERIC(10,2)"},
+      // a second column, a constraint, a default, a generated value or anything unusual: TEXT
+      {"TEXT, evil INTEGER", "TEXT"}, {"INT8 NOT NULL", "TEXT"}, {"BOOLEAN DEFAULT 1", "TEXT"},
+      {"TEXT CHECK (0)", "TEXT"}, {"INT PRIMARY KEY", "TEXT"}, {"TEXT COLLATE NOCASE", "TEXT"},
+      {"INTEGER REFERENCES users", "TEXT"}, {"TEXT GENERATED ALWAYS AS (randomblob(1000000000))", "TEXT"},
+      {"TEXT AS (1)", "TEXT"}, {"DECIMAL(15,2,3)", "TEXT"}, {"DECIMAL(a)", "TEXT"}, {"DECIMAL(15,2) X", "TEXT"},
+      {"DECIMAL()", "TEXT"}, {"BOOLEAN)", "TEXT"}, {"(5)", "TEXT"}, {"INT8\tX", "TEXT"}, {"INT_8", "TEXT"},
+      {"TEXT\"", "TEXT"}, {"TEXT -- x", "TEXT"}, {"TEXT/*", "TEXT"}, {"", "TEXT"}, {"   ", "TEXT"}, {"8BIT", "TEXT"},
+      {std::string(64, 'A'), ""}, {std::string(65, 'A'), "TEXT"}, {5, "TEXT"}, {nullptr, "TEXT"},
+      {"BOOLÉEN", "TEXT"},
+  };
+  for (const auto& [in, out] : cases) {
+    std::string want = *out ? out : in.get<std::string>();
+    EXPECT_EQ(db::usable_column_type(in), want) << in.dump();
+  }
+}
+
+TEST_F(Store, ManifestTypesKeepNumbersAndBooleansAsNumbers) {
+  bootstrap();
+  db::apply_manifest_tables(app(), {Json::parse(R"J({"table": "suppliers", "columns": [
+      {"name": "id", "type": "TEXT", "primaryKey": true}, {"name": "is_active", "type": "BOOLEAN"},
+      {"name": "total_kredit_aktif", "type": "DECIMAL(15,2)"}, {"name": "created_by", "type": "TEXT"},
+      {"name": "created_by_nama", "type": "TEXT"}, {"name": "updated_by", "type": "TEXT"},
+      {"name": "updated_by_nama", "type": "TEXT"}, {"name": "created_at", "type": "TIMESTAMP"},
+      {"name": "updated_at", "type": "TIMESTAMP"}, {"name": "deleted_at", "type": "TIMESTAMP"}]})J"),
+                                    Json::parse(R"J({"table": "timbangan", "columns": [
+      {"name": "id", "primaryKey": true}, {"name": "bruto", "type": "INT8"}, {"name": "tanggal", "type": "DATE"}]})J"),
+                                    Json::parse(R"J({"table": "Settings", "columns": [{"name": "extra", "type": "TEXT"}]})J")});
+  // as the server sends them: numbers and booleans, also as text
+  auto saved = db::db_save_to_table_internal(app(), "suppliers",
+                                             {{"id", "s1"}, {"isActive", false}, {"totalKreditAktif", "1500.5"}}, true);
+  ASSERT_TRUE(saved) << saved.error();
+  exec("INSERT INTO timbangan (id, bruto, tanggal) VALUES ('t1', ?, ?)", {"2500", "2025-01-31"});
+  EXPECT_EQ(rows("SELECT typeof(is_active) AS a, typeof(total_kredit_aktif) AS k, typeof(created_at) AS c FROM suppliers")[0],
+            (Json{{"a", "integer"}, {"k", "real"}, {"c", "text"}}));
+  EXPECT_EQ(rows("SELECT typeof(bruto) AS b, bruto, typeof(tanggal) AS t FROM timbangan")[0],
+            (Json{{"b", "integer"}, {"bruto", 2500}, {"t", "text"}}));
+  auto read = db::db_get_from_table_internal(app(), "suppliers", "s1", std::nullopt);
+  ASSERT_TRUE(read && read->size() == 1u);
+  EXPECT_EQ((*read)[0]["isActive"], false);  // not "0", which a page takes for true
+  EXPECT_EQ((*read)[0]["totalKreditAktif"], 1500.5);
+  // an infrastructure table by another letter case stays as it is
+  EXPECT_TRUE(rows("SELECT * FROM pragma_table_info('settings') WHERE name = 'extra'").empty());
+}
+
 // ---- database commands ---------------------------------------------------------------------------
 
 class StoreCommands : public Store {
