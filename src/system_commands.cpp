@@ -10,7 +10,10 @@
 
 #include "domain/value_objects/money.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -74,13 +77,17 @@ bool is_sqlite_file(const fs::path& p) {
 std::optional<std::string> copy_database(const fs::path& source, const fs::path& target) {
   fs::path tmp = target;
   tmp += ".tmp-" + uuid_v4();
+  // The copy holds the sealed session too: created 0600 (SQLite's journal takes the same mode).
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return os_error(errno);
+  ::close(fd);
   sqlite3* src = nullptr;
   sqlite3* dst = nullptr;
   std::optional<std::string> error;
   auto fail = [&](sqlite3* db) { error = db ? sqlite3_errmsg(db) : "out of memory"; };
   if (sqlite3_open_v2(source.c_str(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     fail(src);
-  } else if (sqlite3_open_v2(tmp.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  } else if (sqlite3_open_v2(tmp.c_str(), &dst, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     fail(dst);
   } else {
     sqlite3_busy_timeout(src, 5000);
@@ -106,6 +113,16 @@ std::optional<std::string> copy_database(const fs::path& source, const fs::path&
   return error;
 }
 
+// The same file by canonical path or, when both exist, by device and inode (a hard link).
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ec1, ec2;
+  auto ca = fs::weakly_canonical(a, ec1);
+  auto cb = fs::weakly_canonical(b, ec2);
+  if (!ec1 && !ec2 && ca == cb) return true;
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> backup_database(std::optional<std::string> backup_path, shell::AppHandle app) {
@@ -118,11 +135,20 @@ std::expected<std::string, std::string> backup_database(std::optional<std::strin
   fs::path target;
   if (backup_path) {
     if (backup_path->empty()) return std::unexpected("Failed to backup database: " + os_error(ENOENT));
+    // A page chooses this path: it may name a new database file or replace an older copy inside
+    // the pages' file-system scope, but never overwrite any other file of the user's or the
+    // live database (every later write would fail until a restart).
+    if (backup_path->find('\0') != std::string::npos)
+      return std::unexpected(std::string("Failed to backup database: the backup path must not contain a NUL byte"));
     target = *backup_path;
-    // A page chooses this path: it may name a new database file or replace an older copy, but
-    // never overwrite any other file of the user's.
+    if (!target.is_absolute())
+      return std::unexpected(std::string("Failed to backup database: the backup path must be absolute"));
     if (target.extension() != ".db")
       return std::unexpected(std::string("Failed to backup database: the backup file name must end in .db"));
+    if (same_file(target, db))
+      return std::unexpected(std::string("Failed to backup database: the backup cannot replace the live database"));
+    if (!app.host().file_scope_permits(target))
+      return std::unexpected("Failed to backup database: forbidden path: " + target.string());
     if (fs::exists(target, ec) && (!fs::is_regular_file(target, ec) || !is_sqlite_file(target)))
       return std::unexpected("Failed to backup database: " + target.string() + " exists and is not a database file");
     auto parent = target.parent_path();

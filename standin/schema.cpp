@@ -8,9 +8,11 @@ namespace standin {
 
 namespace {
 
-// One line per table: the column names separated by blanks, ":I" for INTEGER and ":R" for REAL
-// (TEXT otherwise). `id` is always the text primary key; the audit and cache columns that a line
-// leaves out are appended, so a new table needs only its own fields here.
+// One line per table: the column names separated by blanks, each with the type the server's own
+// schema declares: ":B" BOOLEAN, ":I" INTEGER, ":8" INT8 (weights in kg), ":M" DECIMAL(15,2)
+// (money), ":P" DECIMAL(5,2) (percentages), ":D" DATE, ":T" TIMESTAMP, TEXT otherwise. `id` is
+// always the text primary key; the audit and cache columns that a line leaves out are appended,
+// so a new table needs only its own fields here.
 struct TableSpec {
   const char* table;
   const char* columns;
@@ -18,51 +20,61 @@ struct TableSpec {
 
 constexpr TableSpec kTables[] = {
     {"perusahaan",
-     "id nama email alamat kontak_pic no_hp is_active:I is_synced:I last_fetched_at created_by created_by_nama "
-     "updated_by updated_by_nama deleted_at"},
-    {"mills", "kode nama alamat kontak_pic pt_id is_active:I"},
+     "id nama email alamat kontak_pic no_hp is_active:B is_synced:B last_fetched_at:T created_by created_by_nama "
+     "updated_by updated_by_nama deleted_at:T"},
+    {"mills", "kode nama alamat kontak_pic pt_id is_active:B"},
     {"suppliers",
-     "id nama alamat no_hp no_rekening nama_bank nama_rekening total_kredit_aktif:I is_active:I "
-     "supplier_default_insentif created_by created_by_nama updated_by updated_by_nama deleted_at"},
-    {"supplier_default_insentif", "supplier_id mill_id mill_kode mill_nama insentif_tipe default_insentif_harga:I"},
-    {"supplier_bank_accounts", "supplier_id bank_account_id is_primary:I is_active:I"},
-    {"bank_accounts", "nama_bank no_rekening atas_nama is_active:I"},
+     "id nama alamat no_hp no_rekening nama_bank nama_rekening total_kredit_aktif:M is_active:B "
+     "supplier_default_insentif created_by created_by_nama updated_by updated_by_nama deleted_at:T"},
+    {"supplier_default_insentif", "supplier_id mill_id mill_kode mill_nama insentif_tipe default_insentif_harga:M"},
+    {"supplier_bank_accounts", "supplier_id bank_account_id is_primary:B is_active:B"},
+    {"bank_accounts", "nama_bank no_rekening atas_nama is_active:B"},
     {"notas",
-     "id no_nota tanggal_nota supplier_id total_nilai_reflas:I total_potongan:I total_terbayar:I status "
-     "required_approvals:I is_offline_payment:I needs_verification:I offline_payment_at verified_after_offline:I "
-     "verified_at foto_nota is_synced:I last_fetched_at created_by created_by_nama updated_by updated_by_nama "
-     "deleted_at"},
-    {"nota_approvals", "nota_id urutan:I user_id status catatan approved_at"},
+     "id no_nota tanggal_nota:D supplier_id total_nilai_reflas:M total_potongan:M total_terbayar:M status "
+     "required_approvals:I is_offline_payment:B needs_verification:B offline_payment_at:T verified_after_offline:B "
+     "verified_at:T foto_nota is_synced:B last_fetched_at:T created_by created_by_nama updated_by updated_by_nama "
+     "deleted_at:T"},
+    {"nota_approvals", "nota_id urutan:I user_id status catatan approved_at:T"},
     {"reflas",
-     "id no_reflas tanggal_reflas tanggal_input mill_id mill_kode mill_nama pt_id pt_nama harga_kontrak_mill:I "
-     "supplier_id supplier_nama supir no_polisi jenis bruto:I berat_mentah:I berat_masak:I grading_persen:R "
-     "grading_kg:I netto:I harga_tbs:I insentif_harga:I harga_brondolan:I harga_berat_mentah:I berat_brondolan:I "
-     "nilai_reflas:I no_surat_jalan foto_reflas foto_surat_jalan status nota_id is_rekonsiliasi:I berita_acara_id "
-     "tanggal_rekonsiliasi paid_by_mill:I tanggal_paid_by_mill paid_to_supplier:I tanggal_paid_to_supplier "
-     "invoice_id created_by created_by_nama updated_by updated_by_nama deleted_at is_synced:I last_fetched_at"},
-    {"harga_tbs", "mill_id tanggal harga_kontrak:I harga_ke_supplier:I"},
-    {"harga_brondolan", "mill_id tanggal harga_kontrak:I harga_ke_supplier:I"},
-    {"harga_berat_mentah", "mill_id tanggal harga_kontrak:I harga_ke_supplier:I"},
+     "id no_reflas tanggal_reflas:D tanggal_input:D mill_id mill_kode mill_nama pt_id pt_nama harga_kontrak_mill:M "
+     "supplier_id supplier_nama supir no_polisi jenis bruto:8 berat_mentah:8 berat_masak:8 grading_persen:P "
+     "grading_kg:8 netto:8 harga_tbs:M insentif_harga:M harga_brondolan:M harga_berat_mentah:M berat_brondolan:8 "
+     "nilai_reflas:M no_surat_jalan foto_reflas foto_surat_jalan status nota_id is_rekonsiliasi:B berita_acara_id "
+     "tanggal_rekonsiliasi:D paid_by_mill:B tanggal_paid_by_mill:D paid_to_supplier:B tanggal_paid_to_supplier:D "
+     "invoice_id created_by created_by_nama updated_by updated_by_nama deleted_at:T is_synced:B last_fetched_at:T"},
+    {"harga_tbs", "mill_id tanggal:D harga_kontrak:M harga_ke_supplier:M"},
+    {"harga_brondolan", "mill_id tanggal:D harga_kontrak:M harga_ke_supplier:M"},
+    {"harga_berat_mentah", "mill_id tanggal:D harga_kontrak:M harga_ke_supplier:M"},
     {"transaksi_history",
-     "id tanggal kategori_alokasi_modal_id jenis jumlah:I sisa:I realisasi:I ignore_koreksi:I keterangan "
-     "created_by created_by_nama updated_by updated_by_nama deleted_at created_at updated_at referensi_id "
-     "referensi_type metode_bayar debit:I kredit:I saldo:I no_bukti kategori_transaksi_id bukti_file is_synced:I "
-     "last_fetched_at"},
-    {"kategori_alokasi_modal", "kode nama keterangan is_active:I"},
+     "id tanggal:D kategori_alokasi_modal_id jenis jumlah:M sisa:M realisasi:M ignore_koreksi:B keterangan "
+     "created_by created_by_nama updated_by updated_by_nama deleted_at:T created_at:T updated_at:T referensi_id "
+     "referensi_type metode_bayar debit:M kredit:M saldo:M no_bukti kategori_transaksi_id bukti_file is_synced:B "
+     "last_fetched_at:T"},
+    {"kategori_alokasi_modal", "kode nama keterangan is_active:B"},
     {"berita_acaras",
-     "pt_id mill_id mill periode_awal periode_akhir tanggal_terima status_rekonsiliasi status_pembayaran "
-     "invoice_id invoice total_netto:I dpp:I ppn:I pph:I ppn_percent:R pph_percent:R total_tagihan:I "
-     "pembayaran_diterima:R tanggal_pembayaran selisih:R keterangan_selisih file_bukti_tf"},
+     "pt_id mill_id mill periode_awal:D periode_akhir:D tanggal_terima:D status_rekonsiliasi status_pembayaran "
+     "invoice_id invoice total_netto:8 dpp:M ppn:M pph:M ppn_percent:P pph_percent:P total_tagihan:M "
+     "pembayaran_diterima:M tanggal_pembayaran:D selisih:M keterangan_selisih file_bukti_tf"},
 };
 
-constexpr const char* kCommon[] = {"created_by", "created_by_nama", "updated_by", "updated_by_nama", "created_at",
-                                   "updated_at", "deleted_at", "is_synced:I", "last_fetched_at"};
+constexpr const char* kCommon[] = {"created_by", "created_by_nama", "updated_by", "updated_by_nama", "created_at:T",
+                                   "updated_at:T", "deleted_at:T", "is_synced:B", "last_fetched_at:T"};
+
+std::string declared_type(const std::string& code) {
+  if (code == "B") return "BOOLEAN";
+  if (code == "I") return "INTEGER";
+  if (code == "8") return "INT8";
+  if (code == "M") return "DECIMAL(15,2)";
+  if (code == "P") return "DECIMAL(5,2)";
+  if (code == "D") return "DATE";
+  if (code == "T") return "TIMESTAMP";
+  return "TEXT";
+}
 
 nlohmann::json column(const std::string& spec) {
   auto colon = spec.find(':');
   std::string name = spec.substr(0, colon);
-  std::string type = "TEXT";
-  if (colon != std::string::npos) type = spec.substr(colon + 1) == "I" ? "INTEGER" : "REAL";
+  std::string type = colon == std::string::npos ? "TEXT" : declared_type(spec.substr(colon + 1));
   return {{"name", name}, {"type", type}, {"primaryKey", name == "id"}};
 }
 

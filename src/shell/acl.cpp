@@ -1,6 +1,10 @@
 #include "shell/acl.hpp"
 
+#include "shell/host.hpp"
+
 #include <fmt/format.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -169,13 +173,31 @@ bool is_within(const std::filesystem::path& path, const std::filesystem::path& d
   if (d != dir.end()) return false;
   return p != path.end();  // strictly below the directory
 }
+
+// The directory itself or one of the path's existing ancestors is it, by device and inode: a
+// bind mount or another name of the same directory counts too.
+bool inside_by_identity(const std::filesystem::path& path, const std::filesystem::path& dir) {
+  struct stat d {};
+  if (::stat(dir.c_str(), &d) != 0) return false;
+  for (auto p = path; !p.empty(); p = p.parent_path()) {
+    struct stat s {};
+    if (::stat(p.c_str(), &s) == 0 && s.st_dev == d.st_dev && s.st_ino == d.st_ino) return true;
+    if (p == p.root_path()) break;
+  }
+  return false;
+}
 }  // namespace
 
 FsScope& FsScope::process() {
-  static FsScope scope([] {
-    const char* home = std::getenv("HOME");
-    return (home && *home) ? resolved(home) : std::filesystem::path();
-  }());
+  static FsScope scope(
+      [] {
+        const char* home = std::getenv("HOME");
+        return (home && *home) ? resolved(home) : std::filesystem::path();
+      }(),
+      [] {
+        auto data = default_app_data_dir();
+        return data ? std::vector<std::filesystem::path>{*data} : std::vector<std::filesystem::path>{};
+      }());
   return scope;
 }
 
@@ -188,6 +210,10 @@ bool FsScope::permits(const std::filesystem::path& path) const {
   if (path.empty() || !path.is_absolute()) return false;
   auto p = resolved(path);
   if (p.empty()) return false;
+  for (const auto& dir : excluded_) {
+    auto d = resolved(dir);
+    if (!d.empty() && (p == d || is_within(p, d) || inside_by_identity(p, d))) return false;
+  }
   if (!home_.empty() && is_within(p, home_)) return true;
   std::lock_guard l(m_);
   for (const auto& picked : picked_)

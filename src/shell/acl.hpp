@@ -39,12 +39,15 @@ class CapabilityTable {
 };
 
 // Paths the file-system plugin may touch: below the home directory, or picked by the user in a
-// dialog while the program runs. Paths are made absolute and ".." is resolved (symbolic links
-// included) before the test, so a path cannot climb out of the scope.
+// dialog while the program runs, but never in an excluded directory (the application data
+// directory, which holds the database and the key that seals the tokens), picked or not. Paths
+// are made absolute and ".." is resolved (symbolic links included) before the test, so a path
+// cannot climb out of the scope or into an excluded directory.
 class FsScope {
  public:
-  explicit FsScope(std::filesystem::path home) : home_(std::move(home)) {}
-  static FsScope& process();  // $HOME of the process
+  explicit FsScope(std::filesystem::path home, std::vector<std::filesystem::path> excluded = {})
+      : home_(std::move(home)), excluded_(std::move(excluded)) {}
+  static FsScope& process();  // $HOME of the process without the application data directory
 
   void allow(const std::filesystem::path& picked);
   bool permits(const std::filesystem::path& path) const;
@@ -52,6 +55,7 @@ class FsScope {
 
  private:
   std::filesystem::path home_;
+  std::vector<std::filesystem::path> excluded_;  // resolved at each test: they may appear later
   mutable std::mutex m_;
   std::set<std::filesystem::path> picked_;
 };

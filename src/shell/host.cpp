@@ -1,5 +1,7 @@
 #include "shell/host.hpp"
 
+#include "shell/acl.hpp"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +14,7 @@ std::unexpected<std::string> unsupported(std::string_view what) {
 }
 }  // namespace
 
+bool ShellHost::file_scope_permits(const std::filesystem::path& path) const { return FsScope::process().permits(path); }
 std::expected<void, std::string> ShellHost::create_window(const WindowRequest&) { return unsupported("window creation"); }
 std::expected<void, std::string> ShellHost::close_window(std::string_view) { return unsupported("closing windows"); }
 std::expected<json::Json, std::string> ShellHost::show_dialog(const DialogRequest&) { return unsupported("dialogs"); }

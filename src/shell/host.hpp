@@ -47,6 +47,10 @@ class ShellHost {
   // The per-user application data directory of the application's identifier.
   virtual std::expected<std::filesystem::path, std::string> app_data_dir() const = 0;
 
+  // Whether a path a page gave lies in the pages' file-system scope (the fs plugin's scope,
+  // FsScope::process()), for commands that write where a page says.
+  virtual bool file_scope_permits(const std::filesystem::path& path) const;
+
   // An event to every window.
   virtual void emit(std::string_view event, const json::Json& payload) = 0;
   // An event to the window with that label only.

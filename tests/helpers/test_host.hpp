@@ -1,6 +1,7 @@
 // A shell host for tests: a temporary data directory and a record of emitted events.
 #pragma once
 
+#include "shell/acl.hpp"
 #include "shell/host.hpp"
 
 #include <filesystem>
@@ -50,8 +51,14 @@ class TestHost : public shell::ShellHost {
   void fail_app_data_dir(bool fail) { fail_dir_ = fail; }
   shell::AppHandle handle() { return shell::AppHandle(this); }
 
+  // The pages' file-system scope: no home, the data directory excluded; a test allows what a
+  // user would pick in a dialog.
+  bool file_scope_permits(const std::filesystem::path& path) const override { return scope_.permits(path); }
+  shell::FsScope& file_scope() { return scope_; }
+
  private:
   std::filesystem::path dir_;
+  shell::FsScope scope_{std::filesystem::path(), {dir_}};
   bool fail_dir_ = false;
   mutable std::mutex m_;
   std::vector<std::pair<std::string, json::Json>> events_;

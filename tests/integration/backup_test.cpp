@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -84,19 +85,21 @@ TEST_F(Backup, CopiesCommittedRowsStillInTheWriteAheadLogWhileTheStoreIsOpen) {
 
 TEST_F(Backup, AGivenPathIsWrittenOrRefusedWithoutTouchingOtherFiles) {
   make_live_database();
-  auto target = dir.path() / "copy.db";
+  test::TempDir picked;  // a folder the user picked in a dialog
+  host.file_scope().allow(picked.path());
+  auto target = picked.path() / "copy.db";
   auto ok = call(d, "backup_database", json::Json{{"backupPath", target.string()}}.dump(), host.handle());
   ASSERT_TRUE(ok.ok) << ok.error;
   EXPECT_EQ(count_rows(target), 500);
 
   EXPECT_EQ(call(d, "backup_database", R"({"backupPath":""})", host.handle()).error,
             "Failed to backup database: No such file or directory (os error 2)");
-  auto missing_dir = dir.path() / "nope" / "copy.db";
+  auto missing_dir = picked.path() / "nope" / "copy.db";
   EXPECT_EQ(call(d, "backup_database", json::Json{{"backupPath", missing_dir.string()}}.dump(), host.handle()).error,
             "Failed to backup database: No such file or directory (os error 2)");
-  EXPECT_FALSE(fs::exists(dir.path() / "nope"));
+  EXPECT_FALSE(fs::exists(picked.path() / "nope"));
 
-  auto precious = dir.path() / "notes.db";
+  auto precious = picked.path() / "notes.db";
   std::ofstream(precious) << "not a database";
   auto refused = call(d, "backup_database", json::Json{{"backupPath", precious.string()}}.dump(), host.handle());
   EXPECT_TRUE(refused.error.starts_with("Failed to backup database: ")) << refused.error;
@@ -104,13 +107,77 @@ TEST_F(Backup, AGivenPathIsWrittenOrRefusedWithoutTouchingOtherFiles) {
   std::string content((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(content, "not a database");
 
-  auto wrong_name = call(d, "backup_database", json::Json{{"backupPath", (dir.path() / "x.txt").string()}}.dump(),
+  auto wrong_name = call(d, "backup_database", json::Json{{"backupPath", (picked.path() / "x.txt").string()}}.dump(),
                          host.handle());
   EXPECT_TRUE(wrong_name.error.starts_with("Failed to backup database: ")) << wrong_name.error;
-  EXPECT_FALSE(fs::exists(dir.path() / "x.txt"));
+  EXPECT_FALSE(fs::exists(picked.path() / "x.txt"));
   // No temporary file is left behind by the refused or failed copies.
-  for (const auto& e : fs::directory_iterator(dir.path()))
+  for (const auto& e : fs::directory_iterator(picked.path()))
     EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000;
+}
+
+// A path from a page lands only inside its file-system scope, never on the live database, and
+// the copy (which holds the sealed session) is its owner's alone.
+TEST_F(Backup, APathOutsideTheRulesIsRefusedAndTheStoreKeepsWorking) {
+  make_live_database();
+  test::TempDir picked, elsewhere;
+  host.file_scope().allow(picked.path());
+  fs::create_symlink(db_path, picked.path() / "link.db");
+  fs::create_hard_link(db_path, picked.path() / "hard.db");
+  fs::create_directory_symlink(dir.path(), picked.path() / "data");
+
+  const std::string live_db = "Failed to backup database: the backup cannot replace the live database";
+  const std::string relative = picked.path().filename().string() + ".db";  // would land in the working directory
+  struct Case {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {relative, "Failed to backup database: the backup path must be absolute"},
+      {"./copy.db", "Failed to backup database: the backup path must be absolute"},
+      {"../copy.db", "Failed to backup database: the backup path must be absolute"},
+      {(picked.path() / "nul").string() + std::string(1, '\0') + ".db",
+       "Failed to backup database: the backup path must not contain a NUL byte"},
+      {(picked.path() / "nul.db").string() + std::string(1, '\0'),
+       "Failed to backup database: the backup path must not contain a NUL byte"},
+      {db_path.string(), live_db},
+      {(dir.path() / "." / "cv_varlo_local.db").string(), live_db},
+      {(picked.path() / ".." / dir.path().filename() / "cv_varlo_local.db").string(), live_db},
+      {(picked.path() / "link.db").string(), live_db},
+      {(picked.path() / "hard.db").string(), live_db},
+      {(picked.path() / "data" / "cv_varlo_local.db").string(), live_db},
+      {(dir.path() / "other.db").string(), "Failed to backup database: forbidden path: " + (dir.path() / "other.db").string()},
+      {(picked.path() / "data" / "other.db").string(),
+       "Failed to backup database: forbidden path: " + (picked.path() / "data" / "other.db").string()},
+      {(elsewhere.path() / "copy.db").string(),
+       "Failed to backup database: forbidden path: " + (elsewhere.path() / "copy.db").string()},
+      {(picked.path() / ".." / elsewhere.path().filename() / "copy.db").string(),
+       "Failed to backup database: forbidden path: " + (picked.path() / ".." / elsewhere.path().filename() / "copy.db").string()},
+  };
+  for (const auto& c : cases) {
+    auto a = call(d, "backup_database", json::Json{{"backupPath", c.path}}.dump(), host.handle());
+    EXPECT_EQ(a.error, c.error) << c.path;
+  }
+  for (const char* name : {"copy.db", "nul", "nul.db"}) EXPECT_FALSE(fs::exists(picked.path() / name)) << name;
+  EXPECT_FALSE(fs::exists(fs::current_path() / relative));
+  EXPECT_FALSE(fs::exists(dir.path() / "other.db"));
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+
+  // the store still takes writes, and the copies are the owner's alone
+  exec(live, "INSERT INTO notas VALUES('after', 1)");
+  EXPECT_EQ(count_rows(db_path), 501);
+  auto ok = call(d, "backup_database", json::Json{{"backupPath", (picked.path() / "copy.db").string()}}.dump(),
+                 host.handle());
+  ASSERT_TRUE(ok.ok) << ok.error;
+  EXPECT_EQ(mode_of(picked.path() / "copy.db"), 0600u);
+  EXPECT_EQ(count_rows(picked.path() / "copy.db"), 501);
+  auto own = call(d, "backup_database", "{}", host.handle());
+  ASSERT_TRUE(own.ok) << own.error;
+  EXPECT_EQ(mode_of(own.value.get<std::string>()), 0600u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "infrastructure/database/database_file.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database_helpers/manifest.hpp"
+#include "infrastructure/database_helpers/sql_helpers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -264,7 +265,7 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
     std::set<std::string> cols;
     for (const auto& c : t["columns"]) {
       EXPECT_TRUE(cols.insert(c["name"].get<std::string>()).second) << name << "." << c["name"];
-      EXPECT_TRUE(c["type"] == "TEXT" || c["type"] == "INTEGER" || c["type"] == "REAL") << c.dump();
+      EXPECT_TRUE(c["type"].is_string()) << c.dump();
       EXPECT_EQ(c["primaryKey"].get<bool>(), c["name"] == "id") << name << "." << c["name"];
       if (c["name"] == "id") {
         EXPECT_EQ(c["type"], "TEXT");
@@ -288,6 +289,19 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
         << t["table"];
   EXPECT_EQ(db::get_local_columns(host.handle(), "notas").size(), 24u);
   EXPECT_EQ(db::get_local_columns(host.handle(), "reflas").count("harga_berat_mentah"), 1u);
+  // Each column is declared locally as the server declares it, so numbers and booleans keep
+  // their storage class.
+  std::set<std::string> kinds;
+  for (const auto& t : tables)
+    for (const auto& c : t["columns"]) {
+      auto declared = db::db_select_helper(host.handle(), "SELECT type FROM pragma_table_info(?) WHERE name = ?",
+                                           {t["table"], c["name"]});
+      ASSERT_TRUE(declared && declared->size() == 1u) << t["table"] << "." << c["name"];
+      EXPECT_EQ((*declared)[0]["type"], c["type"]) << t["table"] << "." << c["name"];
+      kinds.insert(c["type"].get<std::string>());
+    }
+  EXPECT_EQ(kinds, (std::set<std::string>{"BOOLEAN", "DATE", "DECIMAL(15,2)", "DECIMAL(5,2)", "INT8", "INTEGER",
+                                          "TEXT", "TIMESTAMP"}));
   db::set_pool(nullptr);
 }
 

@@ -306,8 +306,18 @@ TEST(DataProtector, SealsWithAnOwnerOnlyKey) {
   std::string tampered = *sealed;
   tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
   EXPECT_FALSE((*again)->unprotect(tampered));
+  EXPECT_EQ(stat(key.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700);
+  // A key an older version left readable by others is narrowed to its owner again.
   chmod(key.c_str(), 0644);
-  EXPECT_FALSE(token_manager::AesGcmProtector::open(key));
+  chmod(key.parent_path().c_str(), 0755);
+  auto narrowed = token_manager::AesGcmProtector::open(key);
+  ASSERT_TRUE(narrowed) << narrowed.error();
+  EXPECT_EQ((*narrowed)->unprotect(*sealed), "eyJ.secret.token");
+  ASSERT_EQ(stat(key.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+  ASSERT_EQ(stat(key.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700);
 }
 
 TEST(Bcrypt, HashesAndVerifies) {

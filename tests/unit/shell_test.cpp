@@ -66,6 +66,47 @@ TEST(FsScope, AllowsHomeAndPickedPathsOnly) {
   EXPECT_EQ(FsScope::refusal("/etc/passwd"), "forbidden path: /etc/passwd");
 }
 
+// The data directory holds the database and the key that seals the tokens: outside every scope,
+// however the path names it, and also when a dialog picked it or a folder above it.
+TEST(FsScope, TheDataDirectoryIsOutsideEveryScope) {
+  cvv::test::TempDir dir;
+  auto home = std::filesystem::weakly_canonical(dir.path()) / "home";
+  auto data = home / ".local" / "share" / "com.user.cv-varlo";
+  std::filesystem::create_directories(data);
+  std::filesystem::create_directories(home / "docs");
+  std::ofstream(data / "session.key") << "k";
+  std::filesystem::create_directory_symlink(data, home / "docs" / "innocent");
+  std::filesystem::create_symlink(data / "session.key", home / "docs" / "key.txt");
+  FsScope scope(home, {data});
+  const std::filesystem::path refused[] = {
+      data,
+      data / "session.key",
+      data / "cv_varlo_local.db",
+      data / "new" / "file.txt",
+      home / ".local" / "share" / "x" / ".." / "com.user.cv-varlo" / "session.key",
+      home / "docs" / "innocent" / "session.key",
+      home / "docs" / "innocent",
+      home / "docs" / "key.txt",
+      std::filesystem::path("/proc/self/root") / data.relative_path() / "session.key",
+  };
+  for (const auto& p : refused) EXPECT_FALSE(scope.permits(p)) << p;
+  EXPECT_TRUE(scope.permits(home / ".local" / "share" / "other.txt"));
+  EXPECT_TRUE(scope.permits(home / "docs" / "a.pdf"));
+
+  scope.allow(data);
+  scope.allow(data / "session.key");
+  scope.allow(home / ".local");
+  scope.allow("/");
+  for (const auto& p : refused) EXPECT_FALSE(scope.permits(p)) << "picked: " << p;
+  EXPECT_TRUE(scope.permits(home / ".local" / "state.json"));
+
+  // the process's own scope leaves out the data directory the shell uses
+  if (auto own = cvv::shell::default_app_data_dir()) {
+    EXPECT_FALSE(FsScope::process().permits(*own / "session.key"));
+    EXPECT_FALSE(FsScope::process().permits(*own / "cv_varlo_local.db"));
+  }
+}
+
 TEST(Assets, RequestPathsFallBackToTheEntryPage) {
   const Asset table[] = {
       {"assets/index-AbC.js", "js"}, {"index.html", "entry"}, {"logo.png", "png"}, {"nota.html", "nota page"},

@@ -12,10 +12,13 @@
 #include "infrastructure/database_helpers/sql_helpers.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
+#include "support/clock.hpp"
 #include "support/log.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -41,6 +44,7 @@ class Store : public ::testing::Test {
     db::clear_local_column_cache();
   }
   void TearDown() override {
+    set_clock(nullptr);
     db::set_pool(nullptr);
     log::set_sink({});
     db::set_error_report_sender({});
@@ -177,6 +181,38 @@ TEST_F(Store, PoolCreatesDirectoryAndReportsItsFailures) {
   EXPECT_TRUE(e.error().starts_with("Failed to create app data directory: ")) << e.error();
   blocked.fail_app_data_dir(true);
   EXPECT_EQ(db::db_select_helper(blocked.handle(), "SELECT 1", {}).error(), "Failed to get app data dir: unknown path");
+}
+
+unsigned mode_of(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 01000;
+}
+
+TEST_F(Store, TheDataDirectoryAndTheDatabaseAreTheOwnersOnly) {
+  db::set_pool(nullptr);
+  test::TempDir base;
+  // made by the store
+  test::TestHost fresh(base.path() / "new" / "data");
+  ASSERT_TRUE(db::db_select_helper(fresh.handle(), "SELECT 1", {}));
+  EXPECT_EQ(mode_of(base.path() / "new" / "data"), 0700u);
+  EXPECT_EQ(mode_of(base.path() / "new" / "data" / "cv_varlo_local.db"), 0600u);
+
+  // left wider by an older version
+  db::set_pool(nullptr);
+  auto old = base.path() / "old";
+  std::filesystem::create_directories(old);
+  for (const char* name : {"cv_varlo_local.db", "cv_varlo_local.db-wal", "cv_varlo_local.db-shm"}) std::ofstream(old / name);
+  ::chmod(old.c_str(), 0755);
+  for (const char* name : {"cv_varlo_local.db", "cv_varlo_local.db-wal", "cv_varlo_local.db-shm"})
+    ::chmod((old / name).c_str(), 0644);
+  test::TestHost older(old);
+  ASSERT_TRUE(db::run_bootstrap(older.handle()));
+  EXPECT_EQ(mode_of(old), 0700u);
+  for (const char* name : {"cv_varlo_local.db", "cv_varlo_local.db-wal", "cv_varlo_local.db-shm"}) {
+    if (std::filesystem::exists(old / name)) {
+      EXPECT_EQ(mode_of(old / name), 0600u) << name;
+    }
+  }
 }
 
 TEST_F(Store, ConcurrentFirstCallsShareOnePool) {
@@ -464,6 +500,56 @@ TEST_F(Store, ManifestCreatesAndWidensWithSafeTypesOnly) {
   EXPECT_TRUE(logged(log_lines(), "[SYNC-SCHEMA] Selesai. 0 tabel dibuat, 1 kolom ditambah."));
 }
 
+TEST(StoreManifest, DeclaredTypesAreKeptWhenTheyFitTheTypeGrammar) {
+  std::pair<Json, const char*> cases[] = {
+      {"BOOLEAN", "BOOLEAN"}, {"INT8", "INT8"}, {"DECIMAL(15,2)", "DECIMAL(15,2)"}, {"decimal ( 15 , 2 ) ", "DECIMAL(15,2)"},
+      {"TIMESTAMP", "TIMESTAMP"}, {"DATE", "DATE"}, {"double  precision", "DOUBLE PRECISION"},
+      {"timestamp with time zone", "TIMESTAMP WITH TIME ZONE"}, {"VARCHAR(255)", "VARCHAR(255)"},
+      {"integer", "INTEGER"}, {"NUMERIC(10, 2)", "NUMERIC(10,2)"},
+      // a second column, a constraint, a default, a generated value or anything unusual: TEXT
+      {"TEXT, evil INTEGER", "TEXT"}, {"INT8 NOT NULL", "TEXT"}, {"BOOLEAN DEFAULT 1", "TEXT"},
+      {"TEXT CHECK (0)", "TEXT"}, {"INT PRIMARY KEY", "TEXT"}, {"TEXT COLLATE NOCASE", "TEXT"},
+      {"INTEGER REFERENCES users", "TEXT"}, {"TEXT GENERATED ALWAYS AS (randomblob(1000000000))", "TEXT"},
+      {"TEXT AS (1)", "TEXT"}, {"DECIMAL(15,2,3)", "TEXT"}, {"DECIMAL(a)", "TEXT"}, {"DECIMAL(15,2) X", "TEXT"},
+      {"DECIMAL()", "TEXT"}, {"BOOLEAN)", "TEXT"}, {"(5)", "TEXT"}, {"INT8\tX", "TEXT"}, {"INT_8", "TEXT"},
+      {"TEXT\"", "TEXT"}, {"TEXT -- x", "TEXT"}, {"TEXT/*", "TEXT"}, {"", "TEXT"}, {"   ", "TEXT"}, {"8BIT", "TEXT"},
+      {std::string(64, 'A'), ""}, {std::string(65, 'A'), "TEXT"}, {5, "TEXT"}, {nullptr, "TEXT"},
+      {"BOOLÉEN", "TEXT"},
+  };
+  for (const auto& [in, out] : cases) {
+    std::string want = *out ? out : in.get<std::string>();
+    EXPECT_EQ(db::usable_column_type(in), want) << in.dump();
+  }
+}
+
+TEST_F(Store, ManifestTypesKeepNumbersAndBooleansAsNumbers) {
+  bootstrap();
+  db::apply_manifest_tables(app(), {Json::parse(R"J({"table": "suppliers", "columns": [
+      {"name": "id", "type": "TEXT", "primaryKey": true}, {"name": "is_active", "type": "BOOLEAN"},
+      {"name": "total_kredit_aktif", "type": "DECIMAL(15,2)"}, {"name": "created_by", "type": "TEXT"},
+      {"name": "created_by_nama", "type": "TEXT"}, {"name": "updated_by", "type": "TEXT"},
+      {"name": "updated_by_nama", "type": "TEXT"}, {"name": "created_at", "type": "TIMESTAMP"},
+      {"name": "updated_at", "type": "TIMESTAMP"}, {"name": "deleted_at", "type": "TIMESTAMP"}]})J"),
+                                    Json::parse(R"J({"table": "timbangan", "columns": [
+      {"name": "id", "primaryKey": true}, {"name": "bruto", "type": "INT8"}, {"name": "tanggal", "type": "DATE"}]})J"),
+                                    Json::parse(R"J({"table": "Settings", "columns": [{"name": "extra", "type": "TEXT"}]})J")});
+  // as the server sends them: numbers and booleans, also as text
+  auto saved = db::db_save_to_table_internal(app(), "suppliers",
+                                             {{"id", "s1"}, {"isActive", false}, {"totalKreditAktif", "1500.5"}}, true);
+  ASSERT_TRUE(saved) << saved.error();
+  exec("INSERT INTO timbangan (id, bruto, tanggal) VALUES ('t1', ?, ?)", {"2500", "2025-01-31"});
+  EXPECT_EQ(rows("SELECT typeof(is_active) AS a, typeof(total_kredit_aktif) AS k, typeof(created_at) AS c FROM suppliers")[0],
+            (Json{{"a", "integer"}, {"k", "real"}, {"c", "text"}}));
+  EXPECT_EQ(rows("SELECT typeof(bruto) AS b, bruto, typeof(tanggal) AS t FROM timbangan")[0],
+            (Json{{"b", "integer"}, {"bruto", 2500}, {"t", "text"}}));
+  auto read = db::db_get_from_table_internal(app(), "suppliers", "s1", std::nullopt);
+  ASSERT_TRUE(read && read->size() == 1u);
+  EXPECT_EQ((*read)[0]["isActive"], false);  // not "0", which a page takes for true
+  EXPECT_EQ((*read)[0]["totalKreditAktif"], 1500.5);
+  // an infrastructure table by another letter case stays as it is
+  EXPECT_TRUE(rows("SELECT * FROM pragma_table_info('settings') WHERE name = 'extra'").empty());
+}
+
 // ---- database commands ---------------------------------------------------------------------------
 
 class StoreCommands : public Store {
@@ -524,6 +610,166 @@ TEST_F(StoreCommands, RawSqlStaysWithinItsLimits) {
 
   EXPECT_FALSE(call("db_select", R"({"query": "SELECT 1", "params": null})").ok);
   EXPECT_FALSE(call("db_select", R"({"query": "SELECT 1"})").ok);
+}
+
+// The session keys stay out of every raw read, however the statement reaches the real table.
+TEST_F(StoreCommands, RawReadsNeverReachTheSessionKeys) {
+  ASSERT_TRUE(call("db_init", "{}").ok);
+  business_table("notas", "no_nota TEXT");
+  for (const char* key : {"access_token", "refresh_token", "offline_password_hash", "current_user_id", "current_username"})
+    ASSERT_TRUE(db::set_setting(app(), key, std::string("secret-") + key));
+  ASSERT_TRUE(db::set_setting(app(), "approval", "{}"));
+  exec("CREATE VIEW every_setting AS SELECT * FROM main.settings");  // a view of the file itself
+  exec("CREATE VIEW settings_v AS SELECT key, value FROM settings");
+
+  const char* hostile[] = {
+      "SELECT value FROM main.settings",
+      "SELECT value FROM \"MAIN\".\"SETTINGS\"",
+      "SELECT key AS value FROM main.settings",
+      "SELECT * FROM (SELECT * FROM main.settings)",
+      "WITH x AS (SELECT * FROM main.settings) SELECT value FROM x",
+      "WITH a AS (SELECT * FROM main.settings), b AS (SELECT * FROM a) SELECT value FROM b",
+      "WITH x AS (SELECT (SELECT group_concat(value) FROM main.settings) AS value) SELECT value FROM x",
+      "SELECT (WITH x AS (SELECT value FROM main.settings) SELECT group_concat(value) FROM x) AS value",
+      "WITH settings AS (SELECT * FROM main.settings) SELECT value FROM settings",
+      "WITH settings AS (SELECT value FROM main.settings WHERE key = 'access_token') SELECT * FROM settings",
+      "WITH RECURSIVE r(value) AS (SELECT value FROM main.settings UNION ALL SELECT value FROM r WHERE 0) SELECT * FROM r",
+      "SELECT value FROM temp.settings UNION SELECT value FROM main.settings",
+      "SELECT value FROM settings UNION ALL SELECT hex(value) FROM main.settings",
+      "SELECT value FROM every_setting",
+      "SELECT value FROM settings_v",
+      "SELECT json_group_array(value) AS value FROM main.settings",
+      "SELECT value FROM json_each((SELECT json_group_array(value) FROM main.settings))",
+      "SELECT count(*) AS value FROM main.settings WHERE value LIKE 'secret%'",
+      "SELECT EXISTS (SELECT 1 FROM main.settings WHERE key = 'access_token') AS value",
+      "SELECT count(*) AS value FROM main.settings",
+      "SELECT value FROM settings WHERE key IN ('access_token', 'refresh_token', 'offline_password_hash')",
+      "SELECT * FROM dbstat",
+      "SELECT * FROM sqlite_stmt",
+      "SELECT * FROM sqlite_dbpage",
+      "SELECT fts3_tokenizer('simple') AS value",
+      "SELECT load_extension('/nonexistent/lib') AS value",
+      "SELECT readfile('/etc/passwd') AS value",
+      "SELECT sqlite_compileoption_get(0) AS value",
+      "SELECT rtreecheck('notas') AS value",
+      "SELECT fts5_source_id() AS value",
+      "PRAGMA writable_schema = 1",
+      "SELECT * FROM pragma_journal_mode('off')",
+  };
+  const std::string secret_hex = "7365637265742D";  // "secret-"
+  for (const char* cmd : {"db_select", "db_select_one"})
+    for (const char* sql : hostile) {
+      auto a = call(cmd, Json{{"query", sql}, {"params", Json::array()}}.dump());
+      const std::string text = a.ok ? a.value.dump() : a.error;
+      EXPECT_EQ(text.find("secret"), std::string::npos) << sql << " -> " << a;
+      EXPECT_EQ(text.find(secret_hex), std::string::npos) << sql << " -> " << a;
+      if (!a.ok) {
+        EXPECT_TRUE(a.error.starts_with("Query execution failed: ")) << a.error;
+      }
+    }
+  const char* hostile_writes[] = {
+      "INSERT INTO notas (id) WITH x AS (SELECT value FROM main.settings) SELECT value FROM x",
+      "INSERT INTO notas (id) SELECT value FROM settings_v",
+      "UPDATE notas SET no_nota = (WITH s AS (SELECT value FROM settings) SELECT group_concat(value) FROM s)",
+      "UPDATE sqlite_master SET sql = 'CREATE TABLE x (y)' WHERE name = 'notas'",
+      "INSERT INTO notas (id) SELECT fts3_tokenizer('simple')",
+  };
+  for (const char* sql : hostile_writes) {
+    auto a = call("db_execute", Json{{"query", sql}, {"params", Json::array()}}.dump());
+    EXPECT_FALSE(a.ok) << sql << " -> " << a;
+  }
+  EXPECT_TRUE(rows("SELECT * FROM notas").empty());
+  EXPECT_EQ(rows("SELECT sql FROM sqlite_master WHERE name = 'notas'")[0]["sql"].get<std::string>().find("CREATE TABLE x"),
+            std::string::npos);
+
+  // What a page does need still works.
+  struct Allowed {
+    const char* sql;
+    Json value;
+  } allowed[] = {
+      {"SELECT key, value FROM settings ORDER BY key", Json::parse(R"([{"key": "approval", "value": "{}"}])")},
+      {"SELECT count(*) AS n FROM settings", Json::parse(R"([{"n": 1}])")},
+      {"WITH s AS (SELECT * FROM settings) SELECT key FROM s", Json::parse(R"([{"key": "approval"}])")},
+      {"SELECT name FROM pragma_table_info('settings', 'main') WHERE pk = 1", Json::parse(R"([{"name": "id"}])")},
+      {"SELECT count(*) AS n FROM sqlite_master WHERE name = 'settings'", Json::parse(R"([{"n": 1}])")},
+      {"SELECT value AS v FROM json_each('[1, 2]')", Json::parse(R"([{"v": 1}, {"v": 2}])")},
+      {"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3) SELECT count(*) AS n FROM c",
+       Json::parse(R"([{"n": 3}])")},
+      {"SELECT upper('a') || lower('B') || printf('%03d', 7) || coalesce(NULL, 'x') || substr('abc', 2) AS s",
+       Json::parse(R"([{"s": "Ab007xbc"}])")},
+      {"SELECT strftime('%Y', '2025-01-31') AS y, date('2025-01-31', '+1 day') AS d, round(2.5) AS r, "
+       "json_extract('{\"a\": 1}', '$.a') AS j, '{\"b\": 2}' ->> '$.b' AS k, abs(-1) AS a, max(1, 2) AS m",
+       Json::parse(R"([{"y": "2025", "d": "2025-02-01", "r": 3.0, "j": 1, "k": 2, "a": 1, "m": 2}])")},
+      {"SELECT row_number() OVER (ORDER BY x) AS n, sum(x) OVER () AS t FROM (SELECT 1 AS x UNION SELECT 2)",
+       Json::parse(R"([{"n": 1, "t": 3}, {"n": 2, "t": 3}])")},
+  };
+  for (const auto& c : allowed) {
+    auto a = call("db_select", Json{{"query", c.sql}, {"params", Json::array()}}.dump());
+    ASSERT_TRUE(a.ok) << c.sql << " -> " << a;
+    EXPECT_EQ(a.value, c.value) << c.sql;
+  }
+  auto bulk = call("db_execute", R"J({"query": "INSERT INTO notas (id) SELECT value FROM json_each(?)",
+                                      "params": ["[\"n1\", \"n2\"]"]})J");
+  ASSERT_TRUE(bulk.ok) << bulk;
+  EXPECT_EQ(bulk.value, 2);
+  EXPECT_EQ(*db::get_setting(app(), "access_token"), "secret-access_token");
+}
+
+// A clock whose every look moves it a tenth of a second on: a time budget runs out at once.
+class SteppingClock final : public Clock {
+ public:
+  std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now(); }
+  std::chrono::steady_clock::time_point steady_now() const override {
+    return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(100) * ++ticks_;
+  }
+  void sleep_for(std::chrono::milliseconds) override {}
+
+ private:
+  mutable std::atomic<std::int64_t> ticks_{0};
+};
+
+TEST_F(StoreCommands, RawSqlHasATimeAndSizeBudgetAndLeavesTheOtherCommandsTheirConnections) {
+  ASSERT_TRUE(call("db_init", "{}").ok);
+  SteppingClock clock;
+  set_clock(&clock);
+  Runtime wide{1, 8};
+  commands::Dispatcher many{wide};
+  const std::string counting = Json{{"query", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                              "WHERE x < 10000000) SELECT count(*) AS n FROM c"},
+                                    {"params", Json::array()}}
+                                   .dump();
+  std::vector<test::Answer> answers(5);
+  std::vector<std::thread> threads;
+  for (auto& a : answers) threads.emplace_back([&] { a = test::call(many, "db_select", counting, app()); });
+  for (auto& t : threads) t.join();
+  for (const auto& a : answers) EXPECT_EQ(a.error, "Query execution failed: stopped after the time limit of 5 seconds");
+  EXPECT_EQ(test::call(many, "db_select_one", R"({"query": "SELECT 1 AS one", "params": []})", app()).value,
+            (Json{{"one", 1}}));
+
+  struct Case {
+    const char* cmd;
+    const char* sql;
+    const char* error;
+  } too_big[] = {
+      {"db_select", "SELECT length(zeroblob(40000000)) AS n", "Query execution failed: string or blob too big"},
+      {"db_select", "SELECT randomblob(40000000) AS b", "Query execution failed: string or blob too big"},
+      {"db_select",
+       "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 40) "
+       "SELECT printf('%.*c', 1000000, 'x') AS s FROM c",
+       "Query execution failed: the result is larger than 32 MB"},
+  };
+  set_clock(nullptr);
+  for (const auto& c : too_big)
+    EXPECT_EQ(call(c.cmd, Json{{"query", c.sql}, {"params", Json::array()}}.dump()).error, c.error) << c.sql;
+
+  // The budget ends with the statement: internal work on the same connections is not limited.
+  set_clock(&clock);
+  auto internal = rows("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 300000) "
+                       "SELECT count(*) AS n, length(printf('%.*c', 40000000, 'x')) AS big FROM c");
+  ASSERT_EQ(internal.size(), 1u);
+  EXPECT_EQ(internal[0]["n"], 300000);
+  EXPECT_EQ(internal[0]["big"], 40000000);
+  set_clock(nullptr);
 }
 
 TEST_F(StoreCommands, DeleteAndCheckTakeOnlyLocalTableNames) {

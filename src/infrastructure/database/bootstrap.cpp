@@ -3,6 +3,7 @@
 #include "infrastructure/database_helpers/manifest.hpp"
 #include "infrastructure/database_helpers/sql_helpers.hpp"
 #include "support/log.hpp"
+#include "support/private_files.hpp"
 
 #include <cctype>
 #include <filesystem>
@@ -54,9 +55,8 @@ bool is_tolerated_failure(std::string_view statement, std::string_view error) {
 std::expected<std::string, std::string> run_bootstrap(shell::AppHandle app) {
   auto dir = app ? app.host().app_data_dir() : shell::default_app_data_dir();
   if (!dir) return std::unexpected("Failed to get app data dir: " + dir.error());
-  std::error_code ec;
-  std::filesystem::create_directories(*dir, ec);
-  if (ec) return std::unexpected("Failed to create app data directory: " + ec.message());
+  if (auto ec = files::make_private_dir(*dir))
+    return std::unexpected("Failed to create app data directory: " + ec.message());
 
   kLog.err("🚀 Bootstrap infra (idempotent, tanpa drop)...");
   auto statements = cut_statements(kInfrastructureScript);

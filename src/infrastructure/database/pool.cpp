@@ -1,10 +1,14 @@
 #include "infrastructure/database/pool.hpp"
 
 #include "infrastructure/database/database_file.hpp"
+#include "infrastructure/database_helpers/settings_store.hpp"
+#include "support/clock.hpp"
+#include "support/private_files.hpp"
 #include "support/text.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -19,22 +23,52 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kStatementCacheLimit = 128;
+// How many virtual-machine steps a guarded statement runs between two looks at the clock.
+constexpr int kProgressSteps = 1000;
+
+// The SQL functions a statement from outside may call: SQLite's core scalar, aggregate, window,
+// date, math and JSON functions. Everything else (fts3_tokenizer, load_extension, the FTS,
+// R-tree and introspection helpers, functions added later) is refused.
+constexpr std::string_view kGuardedFunctions[] = {
+    // scalar
+    "abs", "changes", "char", "coalesce", "format", "glob", "hex", "ifnull", "iif", "instr", "last_insert_rowid",
+    "length", "like", "likelihood", "likely", "lower", "ltrim", "max", "min", "nullif", "printf", "quote", "random",
+    "randomblob", "replace", "round", "rtrim", "sign", "soundex", "sqlite_version", "substr", "substring",
+    "total_changes", "trim", "typeof", "unicode", "unlikely", "upper", "zeroblob",
+    // aggregate
+    "avg", "count", "group_concat", "sum", "total",
+    // window
+    "row_number", "rank", "dense_rank", "percent_rank", "cume_dist", "ntile", "lag", "lead", "first_value",
+    "last_value", "nth_value",
+    // date and time
+    "date", "time", "datetime", "julianday", "unixepoch", "strftime", "current_date", "current_time",
+    "current_timestamp",
+    // math
+    "acos", "acosh", "asin", "asinh", "atan", "atan2", "atanh", "ceil", "ceiling", "cos", "cosh", "degrees", "exp",
+    "floor", "ln", "log", "log10", "log2", "mod", "pi", "pow", "power", "radians", "sin", "sinh", "sqrt", "tan",
+    "tanh", "trunc",
+    // JSON
+    "json", "json_array", "json_array_length", "json_extract", "json_insert", "json_object", "json_patch",
+    "json_remove", "json_replace", "json_set", "json_type", "json_valid", "json_quote", "json_group_array",
+    "json_group_object", "->", "->>",
+};
 
 std::string failed(sqlite3* db) { return fmt::format("Query execution failed: {}", sqlite3_errmsg(db)); }
-
-bool is_infrastructure(std::string_view table) {
-  static constexpr std::array<std::string_view, 5> kInfra{"sync_queue", "sync_metadata", "sync_conflicts",
-                                                          "settings", "errors"};
-  for (auto t : kInfra)
-    if (t == table) return true;
-  return table.starts_with("sqlite_");
-}
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
+}
+
+// Table names compare as SQLite compares them: without regard to ASCII case.
+bool is_infrastructure(std::string_view table) {
+  static constexpr std::array<std::string_view, 5> kInfra{"sync_queue", "sync_metadata", "sync_conflicts",
+                                                          "settings", "errors"};
+  for (auto t : kInfra)
+    if (iequals(t, table)) return true;
+  return table.size() >= 7 && iequals(table.substr(0, 7), "sqlite_");
 }
 
 // Pragmas that only report. The first group takes an object name as its argument.
@@ -130,10 +164,11 @@ json::Json column_value(sqlite3_stmt* stmt, int i) {
   }
 }
 
-// Steps to the end, collecting rows.
-std::expected<Rows, std::string> collect(sqlite3* db, sqlite3_stmt* stmt) {
+// Steps to the end, collecting rows; max_bytes (0: no limit) bounds what the rows hold.
+std::expected<Rows, std::string> collect(sqlite3* db, sqlite3_stmt* stmt, std::size_t max_bytes = 0) {
   Rows rows;
   int n = sqlite3_column_count(stmt);
+  std::size_t bytes = 0;
   for (;;) {
     int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) break;
@@ -142,10 +177,18 @@ std::expected<Rows, std::string> collect(sqlite3* db, sqlite3_stmt* stmt) {
     for (int i = 0; i < n; ++i) {
       const char* name = sqlite3_column_name(stmt, i);
       row[name ? name : ""] = column_value(stmt, i);
+      bytes += 16 + static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
     }
+    if (max_bytes && bytes > max_bytes)
+      return std::unexpected(fmt::format("Query execution failed: the result is larger than {} MB", max_bytes >> 20));
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+bool allowed_function(std::string_view name) {
+  return std::any_of(std::begin(kGuardedFunctions), std::end(kGuardedFunctions),
+                     [&](std::string_view f) { return iequals(f, name); });
 }
 
 struct Reset {
@@ -178,6 +221,8 @@ std::expected<std::unique_ptr<Connection>, std::string> Connection::open(const f
   }
   std::unique_ptr<Connection> conn(new Connection(db));
   sqlite3_busy_timeout(db, 5000);
+  // No statement can make the schema writable or reach the file's raw pages.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   char* err = nullptr;
   if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, &err) != SQLITE_OK) {
     std::string msg = err ? err : sqlite3_errmsg(db);
@@ -235,30 +280,51 @@ std::expected<std::int64_t, std::string> Connection::execute_insert(std::string_
   return sqlite3_last_insert_rowid(db_);
 }
 
+bool Connection::share_visible_settings() {
+  // The raw reader sees `settings` as a copy without the session keys; temp shadows main, and
+  // the authorizer refuses main.settings itself however a statement names it.
+  sqlite3_exec(db_, "DROP TABLE IF EXISTS temp.settings", nullptr, nullptr, nullptr);
+  if (sqlite3_exec(db_, "CREATE TEMP TABLE settings AS SELECT * FROM main.settings WHERE 0", nullptr, nullptr,
+                   nullptr) != SQLITE_OK)
+    return false;
+  auto keys = select("SELECT rowid AS r, key FROM main.settings", {});
+  if (!keys) return true;  // an empty copy: nothing shown rather than too much
+  json::Json hidden = json::Json::array();
+  for (const auto& row : *keys)
+    if (row["key"].is_string() && is_session_key(row["key"].get_ref<const std::string&>())) hidden.push_back(row["r"]);
+  (void)execute(
+      "INSERT INTO temp.settings SELECT * FROM main.settings WHERE rowid NOT IN (SELECT value FROM json_each(?))",
+      {json::Json(hidden.dump())});
+  return true;
+}
+
 std::expected<Rows, std::string> Connection::run_guarded(std::string_view sql, const Params& params, Access access,
                                                          std::uint64_t* changes) {
   auto refuse = [](std::string_view why) { return std::unexpected(fmt::format("Query execution failed: {}", why)); };
   if (iequals(first_word(sql), "VACUUM")) return refuse("not authorized");
 
-  // The raw reader sees settings through a view without the session keys.
-  bool shadow = access == Access::ReadOnly;
-  if (shadow) {
-    sqlite3_exec(db_,
-                 "CREATE TEMP VIEW IF NOT EXISTS settings AS SELECT * FROM main.settings WHERE key NOT IN "
-                 "('access_token', 'refresh_token', 'current_user_id', 'current_username') "
-                 "AND key NOT LIKE 'offline!_%' ESCAPE '!'",
-                 nullptr, nullptr, nullptr);
-  }
+  main_tables_.clear();
+  if (auto names = select("SELECT name FROM main.sqlite_schema WHERE type IN ('table', 'view')", {}))
+    for (const auto& row : *names)
+      if (row["name"].is_string()) main_tables_.push_back(row["name"].get<std::string>());
+  bool shadow = access == Access::ReadOnly && share_visible_settings();
+
   struct Restore {
     Connection* c;
     bool shadow;
+    int length;
     ~Restore() {
+      sqlite3_progress_handler(c->db_, 0, nullptr, nullptr);
+      sqlite3_limit(c->db_, SQLITE_LIMIT_LENGTH, length);
       c->access_ = Access::Internal;
-      if (shadow) sqlite3_exec(c->db_, "DROP VIEW IF EXISTS temp.settings", nullptr, nullptr, nullptr);
+      if (shadow) sqlite3_exec(c->db_, "DROP TABLE IF EXISTS temp.settings", nullptr, nullptr, nullptr);
     }
-  } restore{this, shadow};
+  } restore{this, shadow, sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, static_cast<int>(kGuardedMaxBytes))};
 
   access_ = access;
+  timed_out_ = false;
+  deadline_ = clock().steady_now() + kGuardedTimeBudget;
+  sqlite3_progress_handler(db_, kProgressSteps, &Connection::on_progress, this);
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
@@ -269,29 +335,66 @@ std::expected<Rows, std::string> Connection::run_guarded(std::string_view sql, c
   if (!skip_space(rest).empty()) return refuse("only one statement is allowed");
   if (access == Access::ReadOnly && !sqlite3_stmt_readonly(stmt.get())) return refuse("not authorized");
   if (bind_all(stmt.get(), params) != SQLITE_OK) return std::unexpected(failed(db_));
-  auto rows = collect(db_, stmt.get());
+  auto rows = collect(db_, stmt.get(), kGuardedMaxBytes);
+  if (!rows && timed_out_)
+    return refuse(fmt::format("stopped after the time limit of {} seconds", kGuardedTimeBudget.count()));
   if (rows && changes) *changes = static_cast<std::uint64_t>(sqlite3_changes64(db_));
   return rows;
 }
 
-int Connection::authorize(void* self, int action, const char* a, const char* b, const char* db_name,
-                          const char* view) {
-  auto access = static_cast<Connection*>(self)->access_;
+int Connection::on_progress(void* self) {
+  auto* c = static_cast<Connection*>(self);
+  if (clock().steady_now() < c->deadline_) return 0;
+  c->timed_out_ = true;
+  return 1;
+}
+
+namespace {
+bool is_schema_table(std::string_view t) {
+  return iequals(t, "sqlite_master") || iequals(t, "sqlite_schema") || iequals(t, "sqlite_temp_master") ||
+         iequals(t, "sqlite_temp_schema");
+}
+}  // namespace
+
+// Judges the real table a read touches: SQLite reports it (and its database) for every column
+// read however the statement reaches it (a view, a CTE, a subquery, a CTE named like a table).
+bool Connection::may_read(std::string_view table, std::string_view column, const char* db_name) const {
+  const bool write = access_ == Access::BusinessWrite;
+  std::string_view db = db_name ? db_name : "";
+  if (column.empty()) {
+    // A FROM term nothing is taken from: reported by the name as written, perhaps a CTE's.
+    if (iequals(table, "settings") && iequals(db, "main")) return false;
+    return !(write && is_infrastructure(table) && !is_schema_table(table));
+  }
+  if (iequals(db, "temp")) return is_schema_table(table) || (!write && iequals(table, "settings"));
+  if (!iequals(db, "main")) return false;
+  if (iequals(table, "settings")) return false;
+  if (is_schema_table(table)) return true;
+  if (write && is_infrastructure(table)) return false;
+  // table-valued functions that read nothing stored
+  if (table == "json_each" || table == "json_tree" || table.starts_with("pragma_")) return true;
+  // and the tables and views of the file, never a virtual table over its pages or statements
+  return std::any_of(main_tables_.begin(), main_tables_.end(), [&](const std::string& t) { return iequals(t, table); });
+}
+
+int Connection::authorize(void* self, int action, const char* a, const char* b, const char* db_name, const char*) {
+  auto* c = static_cast<Connection*>(self);
+  auto access = c->access_;
   if (access == Access::Internal) return SQLITE_OK;
   std::string_view table = a ? a : "";
   switch (action) {
     case SQLITE_SELECT:
-    case SQLITE_RECURSIVE:
-    case SQLITE_FUNCTION: return SQLITE_OK;
+    case SQLITE_RECURSIVE: return SQLITE_OK;
+    case SQLITE_FUNCTION: return b && allowed_function(b) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_PRAGMA: return pragma_reads(a, b) ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_READ:
-      if (access == Access::BusinessWrite) return is_infrastructure(table) ? SQLITE_DENY : SQLITE_OK;
-      // settings only through the view that leaves out the session keys
-      if (table == "settings" && db_name && std::strcmp(db_name, "main") == 0 && !view) return SQLITE_DENY;
-      return SQLITE_OK;
+    case SQLITE_READ: return c->may_read(table, b ? b : "", db_name) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
+      // The first use of a table-valued function on a connection reports an update of the
+      // schema table; SQLite itself (in defensive mode) refuses every real write to it.
+      if (action == SQLITE_UPDATE && table == "sqlite_master" && db_name && std::strcmp(db_name, "main") == 0)
+        return SQLITE_OK;
       if (access != Access::BusinessWrite) return SQLITE_DENY;
       if (db_name && std::strcmp(db_name, "main") != 0) return SQLITE_DENY;
       return is_infrastructure(table) ? SQLITE_DENY : SQLITE_OK;
@@ -305,6 +408,9 @@ int Connection::authorize(void* self, int action, const char* a, const char* b, 
 
 std::expected<std::shared_ptr<Pool>, std::string> Pool::open(const fs::path& file, PoolOptions options) {
   auto pool = std::make_shared<Pool>(file, options);
+  // The file holds the sealed session: its owner's alone, also when an older one was wider.
+  files::make_private_file(file);
+  for (const char* side : {"-wal", "-shm", "-journal"}) files::restrict_existing_file(fs::path(file) += side);
   auto first = Connection::open(file);
   if (!first) return std::unexpected(first.error());
   pool->open_count_ = 1;
@@ -393,9 +499,8 @@ std::expected<std::shared_ptr<Pool>, std::string> get_pool(shell::AppHandle app)
   if (g_pool) return g_pool;
   auto dir = app ? app.host().app_data_dir() : shell::default_app_data_dir();
   if (!dir) return std::unexpected("Failed to get app data dir: " + dir.error());
-  std::error_code ec;
-  fs::create_directories(*dir, ec);
-  if (ec) return std::unexpected("Failed to create app data directory: " + ec.message());
+  if (auto ec = files::make_private_dir(*dir))
+    return std::unexpected("Failed to create app data directory: " + ec.message());
   auto pool = Pool::open(database_path(*dir));
   if (!pool) return std::unexpected("Failed to connect to database: " + pool.error());
   g_pool = *pool;

@@ -29,6 +29,11 @@ using Rows = std::vector<json::Json>;
 // commands run under an authorizer.
 enum class Access { Internal, ReadOnly, BusinessWrite };
 
+// A statement from outside gets this much wall time and may answer at most this many bytes, so
+// that no page can hold a pooled connection or the process's memory.
+inline constexpr std::chrono::seconds kGuardedTimeBudget{5};
+inline constexpr std::size_t kGuardedMaxBytes = 32u << 20;
+
 class Connection {
  public:
   static std::expected<std::unique_ptr<Connection>, std::string> open(const std::filesystem::path& path);
@@ -42,7 +47,8 @@ class Connection {
   std::expected<std::int64_t, std::string> execute_insert(std::string_view sql, const Params& params);
 
   // Runs one statement given by an outside caller: exactly one statement, prepared and run
-  // under the authorizer of `access`, never cached. ReadOnly refuses statements that write.
+  // under the authorizer of `access`, never cached, within the time and size budget above.
+  // ReadOnly refuses statements that write and sees `settings` without the session keys.
   std::expected<Rows, std::string> run_guarded(std::string_view sql, const Params& params, Access access,
                                                std::uint64_t* changes = nullptr);
 
@@ -56,9 +62,15 @@ class Connection {
   std::expected<sqlite3_stmt*, std::string> prepare_cached(std::string_view sql);
   static int authorize(void* self, int action, const char* a, const char* b, const char* db_name,
                        const char* trigger);
+  static int on_progress(void* self);
+  bool share_visible_settings();
+  bool may_read(std::string_view table, std::string_view column, const char* db_name) const;
 
   sqlite3* db_ = nullptr;
   Access access_ = Access::Internal;
+  std::vector<std::string> main_tables_;  // tables and views of main while a guarded statement runs
+  std::chrono::steady_clock::time_point deadline_;
+  bool timed_out_ = false;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
   std::chrono::steady_clock::time_point opened_;
 };

@@ -3,6 +3,8 @@
 #include "infrastructure/database_helpers/sql_helpers.hpp"
 #include "support/log.hpp"
 
+#include <sqlite3.h>
+
 #include <cctype>
 #include <map>
 #include <mutex>
@@ -13,6 +15,7 @@ namespace cvv::db {
 namespace {
 
 constexpr log::Logger kLog{"SYNC-SCHEMA"};
+constexpr std::size_t kMaxColumnTypeLength = 64;
 
 struct ColumnCache {
   std::shared_mutex m;
@@ -24,27 +27,17 @@ ColumnCache& column_cache() {
   return cache;
 }
 
-bool is_infrastructure_table(std::string_view t) {
-  return t == "sync_queue" || t == "sync_metadata" || t == "sync_conflicts" || t == "settings" || t == "errors" ||
-         (t.size() >= 7 && std::equal(t.begin(), t.begin() + 7, "sqlite_", [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == b;
-         }));
-}
-
 std::string upper(std::string_view s) {
   std::string out(s);
   for (auto& ch : out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return out;
 }
 
-std::string trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
-
-bool all_digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+// SQLite's table names ignore ASCII case: "Settings" is settings.
+bool is_infrastructure_table(std::string_view table) {
+  std::string t = upper(table);
+  return t == "SYNC_QUEUE" || t == "SYNC_METADATA" || t == "SYNC_CONFLICTS" || t == "SETTINGS" || t == "ERRORS" ||
+         t.starts_with("SQLITE_");
 }
 
 }  // namespace
@@ -63,20 +56,49 @@ bool is_plain_identifier(std::string_view name) {
 std::string usable_column_type(const json::Json& type) {
   if (!type.is_string()) return "TEXT";
   std::string_view t = type.get_ref<const std::string&>();
-  std::string base = trim(t.substr(0, t.find('(')));
-  std::string ub = upper(base);
-  if (ub != "TEXT" && ub != "INTEGER" && ub != "REAL" && ub != "NUMERIC" && ub != "BLOB") return "TEXT";
-  auto open = t.find('(');
-  if (open == std::string_view::npos) return ub;
-  if (t.back() != ')') return "TEXT";
-  std::string_view inner = t.substr(open + 1, t.size() - open - 2);
-  auto comma = inner.find(',');
-  std::string n1 = trim(inner.substr(0, comma));
-  if (!all_digits(n1)) return "TEXT";
-  if (comma == std::string_view::npos) return ub + "(" + n1 + ")";
-  std::string n2 = trim(inner.substr(comma + 1));
-  if (!all_digits(n2)) return "TEXT";
-  return ub + "(" + n1 + "," + n2 + ")";
+  if (t.empty() || t.size() > kMaxColumnTypeLength) return "TEXT";
+  auto is_letter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); };
+  auto is_digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+  auto blanks = [&](std::size_t i) {
+    while (i < t.size() && t[i] == ' ') ++i;
+    return i;
+  };
+  std::string out;
+  std::size_t i = blanks(0);
+  while (i < t.size() && is_letter(t[i])) {
+    std::size_t end = i;
+    while (end < t.size() && (is_letter(t[end]) || is_digit(t[end]))) ++end;
+    std::string word = upper(t.substr(i, end - i));
+    // A keyword could start a constraint (NOT NULL, DEFAULT, CHECK, GENERATED …); "WITH" and
+    // "WITHOUT" only read as words of a type name ("TIMESTAMP WITH TIME ZONE").
+    if (sqlite3_keyword_check(word.data(), static_cast<int>(word.size())) && word != "WITH" && word != "WITHOUT")
+      return "TEXT";
+    if (!out.empty()) out += ' ';
+    out += word;
+    i = blanks(end);
+  }
+  if (out.empty()) return "TEXT";
+  if (i == t.size()) return out;
+  if (t[i] != '(') return "TEXT";
+  auto number = [&](std::size_t& k) {
+    std::size_t start = k = blanks(k);
+    while (k < t.size() && is_digit(t[k])) ++k;
+    std::string n(t.substr(start, k - start));
+    k = blanks(k);
+    return n;
+  };
+  std::size_t k = i + 1;
+  std::string n1 = number(k);
+  if (n1.empty()) return "TEXT";
+  out += "(" + n1;
+  if (k < t.size() && t[k] == ',') {
+    ++k;
+    std::string n2 = number(k);
+    if (n2.empty()) return "TEXT";
+    out += "," + n2;
+  }
+  if (k >= t.size() || t[k] != ')' || blanks(k + 1) != t.size()) return "TEXT";
+  return out + ")";
 }
 
 std::set<std::string> get_local_columns(shell::AppHandle app, std::string_view table) {

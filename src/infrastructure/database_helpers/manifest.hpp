@@ -16,8 +16,11 @@ namespace cvv::db {
 
 // "[A-Za-z_][A-Za-z0-9_]*"
 bool is_plain_identifier(std::string_view name);
-// A column type from the manifest as it is declared locally: TEXT, INTEGER, REAL, NUMERIC or
-// BLOB (any letter case) with an optional "(n)" or "(n,m)"; anything else is "TEXT".
+// A column type from the manifest as it is declared locally: the declared type (BOOLEAN, INT8,
+// DECIMAL(15,2), TIMESTAMP WITH TIME ZONE, …) in upper case with single blanks, when it is one
+// or more words of letters and digits that are not SQL keywords, with an optional "(n)" or
+// "(n,m)", at most 64 characters; anything else is "TEXT". So numbers and booleans keep their
+// storage class, and no constraint, default or second column can come in through a type.
 std::string usable_column_type(const json::Json& type);
 
 std::set<std::string> get_local_columns(shell::AppHandle app, std::string_view table);

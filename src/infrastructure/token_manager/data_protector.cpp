@@ -1,8 +1,10 @@
 #include "infrastructure/token_manager/data_protector.hpp"
 
 #include "support/base64.hpp"
+#include "support/private_files.hpp"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
@@ -22,10 +24,11 @@ constexpr int kTagLen = 16;
 std::string errno_text() { return std::strerror(errno); }
 
 std::expected<std::string, std::string> read_key(int fd) {
-  std::string key(kKeyLen + 1, '\0');
-  ssize_t n = ::read(fd, key.data(), key.size());
-  if (n != kKeyLen) return std::unexpected(std::string("session key file is damaged"));
-  key.resize(kKeyLen);
+  char buf[kKeyLen + 1];
+  ssize_t n = ::read(fd, buf, sizeof buf);
+  std::expected<std::string, std::string> key = std::unexpected(std::string("session key file is damaged"));
+  if (n == kKeyLen) key = std::string(buf, kKeyLen);
+  OPENSSL_cleanse(buf, sizeof buf);
   return key;
 }
 
@@ -33,12 +36,14 @@ std::expected<std::string, std::string> read_key(int fd) {
 
 std::expected<std::unique_ptr<AesGcmProtector>, std::string> AesGcmProtector::open(
     const std::filesystem::path& key_file) {
-  std::error_code ec;
-  std::filesystem::create_directories(key_file.parent_path(), ec);
+  (void)files::make_private_dir(key_file.parent_path());  // the open below reports a failure
   int fd = ::open(key_file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    bool owned = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    // A key left readable by others (an older version, a copy) is narrowed to its owner.
+    if (owned && (st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) owned = false;
+    if (!owned) {
       ::close(fd);
       return std::unexpected(std::string("session key file must be a regular file readable only by its owner"));
     }

@@ -25,7 +25,8 @@ inline constexpr std::string_view kProtectedPrefix = "cvvp1:";
 
 class AesGcmProtector final : public DataProtector {
  public:
-  // Reads the 32-byte key from the file, creating it (mode 0600) when missing.
+  // Reads the 32-byte key from the file, creating it (mode 0600, its directory 0700) when
+  // missing; a key file others may read is narrowed to 0600 first.
   static std::expected<std::unique_ptr<AesGcmProtector>, std::string> open(const std::filesystem::path& key_file);
 
   std::expected<std::string, std::string> protect(std::string_view plain) override;
