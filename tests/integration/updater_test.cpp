@@ -1,4 +1,5 @@
 // The updater against a release manifest served on loopback, with a key pair made by the test.
+#include "helpers/raw_server.hpp"
 #include "helpers/test_host.hpp"
 #include "support/base64.hpp"
 #include "shell/updater.hpp"
@@ -56,44 +57,21 @@ struct KeyPair {
 // Serves fixed bodies by path on 127.0.0.1 until destroyed.
 class Server {
  public:
-  explicit Server(std::map<std::string, std::string> files)
-      : files_(std::move(files)), acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        asio::ip::tcp::socket s(io_);
-        boost::system::error_code ec;
-        acceptor_.accept(s, ec);
-        if (ec || stop_) break;
-        asio::streambuf buf;
-        asio::read_until(s, buf, "\r\n\r\n", ec);
-        std::string head{asio::buffers_begin(buf.data()), asio::buffers_end(buf.data())};
-        std::string path = head.substr(4, head.find(' ', 4) - 4);
-        auto it = files_.find(path);
-        std::string res = it == files_.end()
-                              ? std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
-                              : "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(it->second.size()) +
-                                    "\r\nConnection: close\r\n\r\n" + it->second;
-        asio::write(s, asio::buffer(res), ec);
-      }
-    });
-  }
-  ~Server() {
-    stop_ = true;
-    boost::system::error_code ec;
-    asio::ip::tcp::socket poke(io_);
-    poke.connect(acceptor_.local_endpoint(), ec);
-    thread_.join();
-  }
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + path;
-  }
+  explicit Server(std::map<std::string, std::string> files) : files_(std::move(files)) {}
+  std::string url(const std::string& path) const { return raw_.url() + path; }
   std::map<std::string, std::string> files_;
 
  private:
-  asio::io_context io_;
-  asio::ip::tcp::acceptor acceptor_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  cvv::test::RawServer raw_{[this](boost::asio::ip::tcp::socket& s, const std::string& head) {
+    std::string path = head.substr(4, head.find(' ', 4) - 4);
+    auto it = files_.find(path);
+    std::string res = it == files_.end()
+                          ? std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                          : "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(it->second.size()) +
+                                "\r\nConnection: close\r\n\r\n" + it->second;
+    boost::system::error_code ec;
+    boost::asio::write(s, boost::asio::buffer(res), ec);
+  }};
 };
 
 std::string manifest(const Server& s, const std::string& version, const std::string& signature) {

@@ -83,19 +83,9 @@ class Raw {
   std::string read_all(std::chrono::milliseconds limit) {
     std::string out;
     auto end = Clock::now() + limit;
-    while (true) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) return out;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, int(left)) <= 0) continue;
-      char buf[16384];
-      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) {
-        closed_ = true;
-        return out;
-      }
-      out.append(buf, std::size_t(n));
+    while (receive_some(end, out)) {
     }
+    return out;
   }
 
   // Reads until `needle` has arrived (or the bridge closes, or `limit` passes).
@@ -105,19 +95,27 @@ class Raw {
     std::size_t from = 0;  // only the new bytes are searched: answers can be megabytes
     while (out.find(needle, from) == std::string::npos) {
       from = out.size() < needle.size() ? 0 : out.size() - needle.size() + 1;
+      if (!receive_some(end, out)) break;
+    }
+    return out;
+  }
+
+  // Waits for bytes until `end` and appends them; false once the time is up or the bridge closed.
+  bool receive_some(Clock::time_point end, std::string& out) {
+    while (true) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) break;
+      if (left <= 0) return false;
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, int(left)) <= 0) continue;
       char buf[16384];
       ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
       if (n <= 0) {
         closed_ = true;
-        break;
+        return false;
       }
       out.append(buf, std::size_t(n));
+      return true;
     }
-    return out;
   }
 
   bool closed_by_bridge() const { return closed_; }
