@@ -52,8 +52,10 @@ class IpcRouter {
 
   bool has_plugin(std::string_view name) const;
 
- private:
+  // Used by the plugins' register functions (shell/plugins/), one file per plugin.
   void add(std::string_view plugin, std::string_view command, PluginHandler handler);
+
+ private:
 
   ShellHost& host_;
   const commands::Dispatcher& dispatcher_;
