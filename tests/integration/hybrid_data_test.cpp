@@ -3,6 +3,7 @@
 #include "helpers/dispatch.hpp"
 #include "helpers/local_client.hpp"
 #include "helpers/local_db.hpp"
+#include "helpers/log_capture.hpp"
 #include "helpers/standin.hpp"
 #include "helpers/switchable_transport.hpp"
 #include "helpers/test_host.hpp"
@@ -48,10 +49,6 @@ class HybridData : public ::testing::Test {
   }
 
   void SetUp() override {
-    log::set_sink([this](log::Stream, std::string_view line) {
-      std::lock_guard l(log_m_);
-      logs_.emplace_back(line);
-    });
     ASSERT_FALSE(server_->control({{"action", "wipe"}}).is_null());
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
     transport_->down_ = false;
@@ -66,7 +63,6 @@ class HybridData : public ::testing::Test {
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
   }
   void TearDown() override {
-    log::set_sink(nullptr);
     test::LocalClient::uninstall();
   }
 
@@ -102,10 +98,7 @@ class HybridData : public ::testing::Test {
   long queued(const std::string& table) {
     return local("SELECT COUNT(*) AS n FROM sync_queue WHERE table_name = ?", {Json(table)})[0]["n"];
   }
-  bool logged(std::string_view part) {
-    std::lock_guard l(log_m_);
-    return std::any_of(logs_.begin(), logs_.end(), [&](const std::string& s) { return s.find(part) != std::string::npos; });
-  }
+  bool logged(std::string_view part) { return logs_.contains(part); }
   std::optional<Json> server_record(const std::string& path) {
     auto r = api::get_api_client()->get(path);
     if (!r || !r->data) return std::nullopt;
@@ -122,8 +115,7 @@ class HybridData : public ::testing::Test {
   test::TestHost host_{dir_.path()};
   std::shared_ptr<tokens::TokenManager> tm_;
   commands::Dispatcher dispatcher_{runtime()};
-  std::mutex log_m_;
-  std::vector<std::string> logs_;
+  test::LogCapture logs_;
 };
 
 test::Standin* HybridData::server_ = nullptr;

@@ -2,6 +2,7 @@
 // file; the server behind the mill's company look-up is a scripted transport.
 #include "helpers/local_db.hpp"
 #include "helpers/fake_transport.hpp"
+#include "helpers/log_capture.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/bootstrap.hpp"
@@ -49,10 +50,6 @@ Json table(const std::string& name, std::vector<std::string> columns) {
 class TableRules : public ::testing::Test {
  protected:
   void SetUp() override {
-    log::set_sink([this](log::Stream, std::string_view line) {
-      std::lock_guard l(m_);
-      lines_.emplace_back(line);
-    });
     set_clock(&clock_);
     auto pool = db::Pool::open(db::database_path(dir_.path()));
     ASSERT_TRUE(pool) << pool.error();
@@ -79,7 +76,6 @@ class TableRules : public ::testing::Test {
     db::set_pool(nullptr);
     db::clear_local_column_cache();
     set_clock(nullptr);
-    log::set_sink({});
   }
 
   shell::AppHandle app() { return host_.handle(); }
@@ -115,12 +111,7 @@ class TableRules : public ::testing::Test {
     EXPECT_TRUE(r) << r.error();
     return r ? *r : Json();
   }
-  std::vector<std::string> lines() {
-    std::lock_guard l(m_);
-    auto out = std::move(lines_);
-    lines_.clear();
-    return out;
-  }
+  std::vector<std::string> lines() { return logs_.take(); }
   static std::string joined(const std::vector<std::string>& ls) {
     std::string out;
     for (auto& l : ls) out += l + "\n";
@@ -135,8 +126,7 @@ class TableRules : public ::testing::Test {
   test::TestHost host_{dir_.path()};
   ManualClock clock_;
   std::shared_ptr<test::FakeTransport> fake_;
-  std::mutex m_;
-  std::vector<std::string> lines_;
+  test::LogCapture logs_;
 };
 
 // ---- notas ------------------------------------------------------------------------------------

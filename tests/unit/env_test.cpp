@@ -1,3 +1,4 @@
+#include "helpers/log_capture.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/env/env.hpp"
 #include "support/log.hpp"
@@ -18,13 +19,7 @@ void write(const fs::path& p, const std::string& text) {
 
 class EnvFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    log::set_sink([this](log::Stream s, std::string_view l) {
-      if (s == log::Stream::Err) lines.emplace_back(l);
-    });
-  }
-  void TearDown() override { log::set_sink({}); }
-
+  test::LogCapture logs{log::Stream::Err};
   test::TempDir root;
   env::MapEnvironment vars;
   std::vector<std::string> lines;
@@ -34,6 +29,7 @@ class EnvFiles : public ::testing::Test {
     fs::create_directories(cwd());
     fs::create_directories(exe());
     env::load_env_files(vars, cwd(), exe());
+    for (auto& l : logs.take()) lines.push_back(std::move(l));
   }
 };
 

@@ -1,4 +1,5 @@
 // Every message is one line of valid UTF-8, whatever text a server put into it.
+#include "helpers/log_capture.hpp"
 #include "support/log.hpp"
 #include "support/text.hpp"
 
@@ -29,10 +30,9 @@ TEST(Log, ServerTextCannotForgeALine) {
       {"sep\xE2\x80\xA8par\xE2\x80\xA9", "sep\\u{2028}par\\u{2029}"},  // line and paragraph separators
       {"latin1 \xE9t\xE9\n", "latin1 \xEF\xBF\xBDt\xEF\xBF\xBD\\n"},
   };
-  std::vector<std::string> lines;
-  log::set_sink([&](log::Stream, std::string_view l) { lines.emplace_back(l); });
+  test::LogCapture logs;
   for (const auto& c : cases) log::Logger{"T"}.err("{}", c.message);
-  log::set_sink({});
+  const auto lines = logs.take();
   ASSERT_EQ(lines.size(), std::size(cases));
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i], "[T] " + cases[i].written);

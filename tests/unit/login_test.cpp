@@ -1,6 +1,7 @@
 // The login's reading of the server's answers, with the network faked.
 #include "helpers/fake_session.hpp"
 #include "helpers/fake_transport.hpp"
+#include "helpers/log_capture.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/env/env.hpp"
@@ -163,14 +164,13 @@ TEST_F(Login, ErrorTextsFromAnswersStayShort) {
 }
 
 TEST_F(Login, StartupSaysWhyTheStoredTokenCouldNotBeRead) {
-  std::vector<std::string> lines;
-  log::set_sink([&](log::Stream, std::string_view l) { lines.emplace_back(l); });
+  test::LogCapture logs;
   store_->fail_with("disk I/O error");
   interface::auth::load_stored_token_into_api_client();
   store_->fail_with(std::nullopt);
   store_->upsert("access_token", "a\r\nX-Injected: 1", "u");  // written behind the program's back
   interface::auth::load_stored_token_into_api_client();
-  log::set_sink({});
+  const auto lines = logs.take();
   const std::vector<std::string> expected{
       "[INIT] Loading access_token for ApiClient...",
       "[INIT] Failed to read access_token from settings: disk I/O error",

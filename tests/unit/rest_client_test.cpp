@@ -1,4 +1,5 @@
 #include "helpers/fake_transport.hpp"
+#include "helpers/log_capture.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/api/endpoints.hpp"
@@ -185,8 +186,7 @@ TEST(RestClient, UnreadableBodiesAndLongServerTexts) {
 }
 
 TEST(RestClient, LogsTheRefreshedTokenLineOncePerRenewal) {
-  std::vector<std::string> lines;
-  log::set_sink([&](log::Stream, std::string_view l) { lines.emplace_back(l); });
+  test::LogCapture logs;
   auto t = fake();
   api::ApiClient client("http://srv", t, [] { return std::expected<std::string, std::string>("fresh"); });
   t->push(401, "");
@@ -195,7 +195,7 @@ TEST(RestClient, LogsTheRefreshedTokenLineOncePerRenewal) {
   t->push(401, "");
   t->push(401, "");
   EXPECT_EQ(error_of(client.get("/a")), "Token expired (refreshed - please retry)");
-  log::set_sink({});
+  const auto lines = logs.take();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "[API-CLIENT] 💡 Next API call will use refreshed token"), 2);
 }
 
@@ -247,8 +247,7 @@ std::string jwt(const std::string& payload) {
 TEST(Jwt, ExpiryRules) {
   ManualClock clk(std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)));
   set_clock(&clk);
-  std::vector<std::string> lines;
-  log::set_sink([&](log::Stream, std::string_view l) { lines.emplace_back(l); });
+  test::LogCapture logs;
   const long now = 1'800'000'000;
   auto claims = [](long exp) { return fmt::format(R"({{"sub":"u","iat":1,"exp":{}}})", exp); };
   struct Case {
@@ -270,14 +269,14 @@ TEST(Jwt, ExpiryRules) {
       {jwt(claims(now - 10)), true, -10, "[TOKEN-MANAGER] Token expired 10 seconds ago"},
   };
   for (const auto& c : cases) {
-    lines.clear();
+    logs.clear();
     auto [expired, seconds] = token_manager::TokenManager::check_token_expiry(c.token);
+    const auto lines = logs.lines();
     EXPECT_EQ(expired, c.expired) << c.token;
     EXPECT_EQ(seconds, c.seconds) << c.token;
     if (c.line.empty()) EXPECT_TRUE(lines.empty()) << c.token;
     else EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.token;
   }
-  log::set_sink({});
   set_clock(nullptr);
 }
 

@@ -1,5 +1,6 @@
 // A task that throws on the pool or on the io threads is logged by its kind and dropped; the
 // process and the runtime's threads go on.
+#include "helpers/log_capture.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 #include "support/runtime.hpp"
@@ -19,12 +20,7 @@ namespace {
 using namespace cvv;
 
 TEST(Runtime, AnExceptionLeavingATaskIsLoggedWithoutItsText) {
-  std::mutex m;
-  std::vector<std::string> lines;
-  log::set_sink([&](log::Stream, std::string_view l) {
-    std::lock_guard g(m);
-    lines.emplace_back(l);
-  });
+  test::LogCapture logs;
   {
     Runtime rt{1, 1};
     rt.spawn([] { throw std::runtime_error("password=hunter2"); });
@@ -39,7 +35,7 @@ TEST(Runtime, AnExceptionLeavingATaskIsLoggedWithoutItsText) {
     ASSERT_EQ(io.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     rt.shutdown();
   }
-  log::set_sink({});
+  auto lines = logs.take();
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "[RUNTIME] ❌ A task ended with JSON error 316",

@@ -1,6 +1,7 @@
 // The local store against real SQLite files in temporary directories.
 #include "helpers/local_db.hpp"
 #include "helpers/dispatch.hpp"
+#include "helpers/log_capture.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/database/bootstrap.hpp"
 #include "infrastructure/database/database_file.hpp"
@@ -34,10 +35,6 @@ using json::Json;
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
-    log::set_sink([this](log::Stream, std::string_view line) {
-      std::lock_guard l(m);
-      lines.emplace_back(line);
-    });
     auto pool = db::Pool::open(db::database_path(dir.path()));
     ASSERT_TRUE(pool) << pool.error();
     db::set_pool(*pool);
@@ -46,18 +43,12 @@ class Store : public ::testing::Test {
   void TearDown() override {
     set_clock(nullptr);
     db::set_pool(nullptr);
-    log::set_sink({});
     db::set_error_report_sender({});
   }
   shell::AppHandle app() { return host.handle(); }
   void exec(const std::string& sql, db::Params p = {}) { test::exec_ok(app(), sql, std::move(p)); }
   db::Rows rows(const std::string& sql, db::Params p = {}) { return test::select_ok(app(), sql, std::move(p)); }
-  std::vector<std::string> log_lines() {
-    std::lock_guard l(m);
-    auto out = lines;
-    lines.clear();
-    return out;
-  }
+  std::vector<std::string> log_lines() { return logs.take(); }
   bool logged(const std::vector<std::string>& ls, std::string_view text) {
     for (auto& l : ls)
       if (l.find(text) != std::string::npos) return true;
@@ -77,8 +68,7 @@ class Store : public ::testing::Test {
 
   test::TempDir dir;
   test::TestHost host{dir.path()};
-  std::mutex m;
-  std::vector<std::string> lines;
+  test::LogCapture logs;
 };
 
 // ---- bootstrap ----------------------------------------------------------------------------------
