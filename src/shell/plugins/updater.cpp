@@ -1,6 +1,6 @@
+#include "shell/updater.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/router.hpp"
-#include "shell/updater.hpp"
 
 namespace cvv::shell {
 

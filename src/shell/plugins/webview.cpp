@@ -39,11 +39,11 @@ void register_webview_plugin(IpcRouter& router) {
     w.height = int_arg(c.args, "height", 750);
     std::expected<void, std::string> made;
     if (!valid_label(w.label))
-      made = std::unexpected(fmt::format("window labels may only hold letters, digits, -, /, : and _ (got `{}`)", w.label));
+      made = std::unexpected(
+          fmt::format("window labels may only hold letters, digits, -, /, : and _ (got `{}`)", w.label));
     else if (!internal_url(w.url))
       made = std::unexpected(fmt::format("a window can only show a page of the application, not {}", w.url));
-    else
-      made = c.host.create_window(w);
+    else made = c.host.create_window(w);
     if (!made) {
       c.host.emit_to(c.label, "window:error", {{"label", w.label}, {"error", made.error()}});
       return std::unexpected(made.error());
