@@ -183,7 +183,7 @@ TEST_F(Session, ConcurrentCallersShareOneRefreshAndTheRequestIsSentAgain) {
   EXPECT_EQ(tm_->refresh_requests(), 1u);
 }
 
-TEST_F(Session, ExpiryReasons) {
+TEST_F(Session, OnlyARefusedOrExpiredRefreshEndsTheSessionAndTheEventSaysWhy) {
   ASSERT_TRUE(login("admin").ok);
   network_->check_and_update();
 

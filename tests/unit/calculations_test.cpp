@@ -23,7 +23,7 @@ struct Case {
   const char* error;
 };
 
-TEST_F(Calculations, AnswerTheBusinessFigures) {
+TEST_F(Calculations, CommandsAnswerRoundedFiguresOrTheRefusalText) {
   const Case cases[] = {
       {"calculate_tax", R"({"dpp":1000000.4})", R"({"dpp":1000000,"ppn":110000,"pph":2500,"total":1107500})"},
       {"calculate_tax", R"({"dpp":0})", R"({"dpp":0,"ppn":0,"pph":0,"total":0})"},

@@ -52,7 +52,7 @@ TEST(ListQuery, RequestPathEncodesFiltersInKeyOrder) {
   for (const auto& c : cases) EXPECT_EQ(db::api_first_request_path(c.endpoint, f(c.filters)), c.path);
 }
 
-TEST(ListQuery, PageAndLimit) {
+TEST(ListQuery, PageAndLimitComeFromThePathBeforeTheFiltersAndOnlyAsWholeNumbers) {
   struct Case {
     const char* endpoint;
     const char* filters;

@@ -124,7 +124,7 @@ TEST(ReaderFuzz, NestingIsTakenUpToTheBoundOnly) {
   }
 }
 
-TEST(ReaderFuzz, ExtremeNumbersStringsAndNuls) {
+TEST(ReaderFuzz, HugeNumbersLongStringsBadUtf8AndNulsAreReadOrRefused) {
   struct Case {
     std::string text;
     bool accepted;

@@ -32,7 +32,7 @@ std::string error_of(const std::expected<T, std::string>& r) {
 
 std::shared_ptr<test::FakeTransport> fake() { return std::make_shared<test::FakeTransport>(); }
 
-TEST(RestClient, AnswersTheErrorTable) {
+TEST(RestClient, AnAnswerIsItsEnvelopeOrTheServersMessageOrItsStatusText) {
   struct Case {
     int status;
     std::string body;
@@ -68,7 +68,7 @@ TEST(RestClient, AnswersTheErrorTable) {
   }
 }
 
-TEST(RestClient, TransportFailuresAndHeaders) {
+TEST(RestClient, TransportFailuresHaveTheirOwnTextsAndASetTokenIsSentAsBearer) {
   auto t = fake();
   api::ApiClient client("http://srv/", t);
   t->push(std::unexpected(TransportError{TransportFailure::Timeout, "operation timeout"}));
@@ -117,7 +117,7 @@ TEST(RestClient, RenewsOnceAfter401AndSendsAgain) {
   EXPECT_EQ(refused.get("/x").error(), "Token refresh failed: SESSION_EXPIRED");
 }
 
-TEST(RestClient, GetBytesTexts) {
+TEST(RestClient, AFileDownloadSaysWhyItFailed) {
   struct Case {
     std::vector<int> statuses;
     std::string expected;
@@ -244,7 +244,7 @@ std::string jwt(const std::string& payload) {
   return "eyJhbGciOiJIUzI1NiJ9." + cvv::base64::encode_url(payload) + ".sig";
 }
 
-TEST(Jwt, ExpiryRules) {
+TEST(Jwt, UnreadableTokensCountAsExpiredAndTheLastFiveMinutesAreLogged) {
   ManualClock clk(std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)));
   set_clock(&clk);
   test::LogCapture logs;
@@ -280,7 +280,7 @@ TEST(Jwt, ExpiryRules) {
   set_clock(nullptr);
 }
 
-TEST(Base64Url, StrictDecoding) {
+TEST(Base64Url, RefusesPaddingStrayTrailingBitsAndTheStandardAlphabet) {
   EXPECT_EQ(cvv::base64::decode_url("aGk"), "hi");
   EXPECT_FALSE(cvv::base64::decode_url("aGk="));
   EXPECT_FALSE(cvv::base64::decode_url("aGl"));  // non-zero trailing bits

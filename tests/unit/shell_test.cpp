@@ -146,7 +146,7 @@ TEST(Assets, TheEmbeddedTableHasAnEntryPage) {
   EXPECT_NE(entry->body.find("<script"), std::string_view::npos);
 }
 
-TEST(Config, BuiltInValues) {
+TEST(Config, TheProductNameVersionMainWindowAndUpdateKeyAreBuiltIn) {
   const AppConfig& c = app_config();
   EXPECT_EQ(c.product_name, "cv-varlo");
   EXPECT_EQ(c.version, "2.6.0");
@@ -162,7 +162,7 @@ TEST(Config, BuiltInValues) {
   EXPECT_NE(content_security_policy().find("script-src 'self';"), std::string::npos);
 }
 
-TEST(SemVer, Order) {
+TEST(SemVer, ComparesNumericallyIgnoresBuildMetadataAndPutsPreReleasesFirst) {
   auto v = [](const char* t) { return *parse_semver(t); };
   EXPECT_GT(compare_semver(v("2.6.1"), v("2.6.0")), 0);
   EXPECT_GT(compare_semver(v("2.10.0"), v("2.9.9")), 0);

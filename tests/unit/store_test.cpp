@@ -73,7 +73,7 @@ class Store : public ::testing::Test {
 
 // ---- bootstrap ----------------------------------------------------------------------------------
 
-TEST_F(Store, BootstrapOnNewAndExistingFile) {
+TEST_F(Store, BootstrapLogsTheSameStepsOnANewAndAnExistingFile) {
   for (int run = 0; run < 2; ++run) {
     auto r = db::run_bootstrap(app());
     ASSERT_TRUE(r) << r.error();
@@ -132,7 +132,7 @@ TEST_F(Store, BootstrapBuildsBusinessTablesFromCachedManifestThenIndexesThem) {
   EXPECT_TRUE(logged(ls, "[MIGRATION] ✅ Successfully executed 89/89 migration statements"));
 }
 
-TEST(StoreScript, CutterAndToleranceRule) {
+TEST(StoreScript, IsCutIntoStatementsAndToleratesOnlyIndexesThatCannotBeBuiltYet) {
   auto s = db::cut_statements(
       "-- heading\n\nCREATE TABLE a (\n    x TEXT,   \n    y TEXT -- note\n);\r\nSELECT 1; -- trailing\nSELECT 2;\n;\nSELECT 3");
   ASSERT_EQ(s.size(), 2u);
@@ -263,7 +263,7 @@ TEST_F(Store, ValuesAreBoundAndReadByStorageClass) {
   EXPECT_EQ(*db::db_execute_insert_helper(app(), "INSERT INTO kas (k) VALUES ('a')", {}), 1);
 }
 
-TEST(StoreMapping, TextAndRecordConversions) {
+TEST(StoreMapping, FieldNamesMoveBetweenCamelAndSnakeCaseAndFlagsBetweenOneAndTrue) {
   std::pair<const char*, const char*> to_snake[] = {{"supplierId", "supplier_id"}, {"createdAt", "created_at"},
                                                     {"Nama", "nama"}, {"Id", "id"}, {"userID", "user_i_d"},
                                                     {"URL", "u_r_l"}, {"address2Line", "address2_line"},
