@@ -20,6 +20,7 @@
 #include "support/time.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -330,6 +331,47 @@ TEST_F(TableRules, OfflineMillChangeQueuesItsCompanyId) {
   auto ls = lines();
   ASSERT_FALSE(ls.empty());
   EXPECT_EQ(ls.back(), "[API-FIRST-GET-SINGLE] ⚠️ perusahaan p-missing not found (offline mode), keeping pt_id for mill");
+}
+
+// Whether another connection finds the write lock of the file taken.
+bool write_lock_held(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return false;
+  }
+  sqlite3_busy_timeout(db, 0);
+  const bool held = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(db);
+  return held;
+}
+
+TEST_F(TableRules, QueuedMillSaveNeverWaitsOnTheServerInsideItsTransaction) {
+  std::vector<bool> locked_during_request;
+  const auto file = db::database_path(dir_.path());
+  serve([&](const api::HttpRequest& r) -> api::HttpResult {
+    locked_during_request.push_back(write_lock_held(file));
+    if (r.url.ends_with("/perusahaan/p-remote"))
+      return api::HttpResponse{200, R"({"success":true,"data":{"id":"p-remote","nama":"PT Jauh"}})"};
+    return api::HttpResponse{404, R"({"success":false,"error":{"code":"NOT_FOUND","message":"x"}})"};
+  });
+  Json answer = save("mills", {{"id", "m-q"}, {"nama", "PKS"}, {"ptId", "p-remote"}}, false);
+  EXPECT_EQ(answer["ptId"], "p-remote");
+  EXPECT_EQ(company_requests(), std::vector<std::string>{"/perusahaan/p-remote"});
+  EXPECT_EQ(std::count(locked_during_request.begin(), locked_during_request.end(), true), 0);
+  EXPECT_EQ(row("SELECT nama FROM perusahaan WHERE id = 'p-remote'")["nama"], "PT Jauh");
+  EXPECT_EQ(rows("SELECT * FROM sync_queue WHERE record_id = 'm-q'").size(), 1u);
+
+  // A caller that holds a transaction and asks for a remote check still gets only the local one.
+  auto lease = store().acquire();
+  ASSERT_TRUE(lease);
+  auto done = db::with_transaction_on(**lease, [](db::Connection& c) -> std::expected<void, std::string> {
+    db::ensure_mill_company_cached(c, {{"ptId", "p-other"}}, "DB-SAVE-UPSERT", db::CompanyLookup::Remote);
+    return {};
+  });
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(company_requests(), std::vector<std::string>{"/perusahaan/p-remote"});
 }
 
 // ---- berita acara -----------------------------------------------------------------------------
