@@ -9,8 +9,8 @@
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database_helpers/api_first.hpp"
 #include "infrastructure/database_helpers/local_fallback.hpp"
-#include "infrastructure/database_helpers/manifest.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/manifest.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
@@ -59,7 +59,7 @@ struct World {
       return;
     }
     // As at the next start of the program: the indexes of the tables that now exist.
-    (void)db::run_bootstrap(host.handle());
+    (void)db::run_bootstrap(**db::get_pool(host.handle()));
   }
   ~World() {
     log::set_sink(nullptr);
@@ -74,7 +74,7 @@ void BM_LocalFallbackNotasWithEnrichment(benchmark::State& state) {
     state.SkipWithError(w.error.c_str());
     return;
   }
-  auto app = w.host.handle();
+  auto& app = **db::get_pool(w.host.handle());
   auto filled = db::with_transaction(app, [&](db::Connection& c) -> std::expected<void, std::string> {
     for (int s = 0; s < 50; ++s)
       (void)c.execute("INSERT INTO suppliers (id, nama, created_at, updated_at) VALUES (?, ?, '2026-12-01', '2026-12-01')",
@@ -122,7 +122,7 @@ void BM_OnlineListRefreshingTheLocalCopy(benchmark::State& state) {
     mills.push_back({{"id", fmt::format("M{:05}", i)}, {"kode", fmt::format("K{:05}", i)},
                      {"nama", fmt::format("PKS {}", i)}, {"isActive", i % 7 != 0}, {"alamat", "Jl. Lintas Timur"}});
   w.server.control({{"action", "seed"}, {"resource", "mills"}, {"records", mills}});
-  auto app = w.host.handle();
+  auto& app = **db::get_pool(w.host.handle());
   for (auto _ : state) {
     w.network->check_and_update();
     auto rows = db::api_first_get(app, "mills", "mills", std::nullopt);

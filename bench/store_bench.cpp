@@ -3,7 +3,7 @@
 #include "infrastructure/database/bootstrap.hpp"
 #include "infrastructure/database/database_file.hpp"
 #include "infrastructure/database/pool.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/log.hpp"
 
@@ -71,7 +71,8 @@ Json record(long n) {
 void BM_UpsertPath(benchmark::State& state) {
   Scratch s;
   BenchHost host(s.dir);
-  cvv::shell::AppHandle app(&host);
+  cvv::shell::AppHandle handle(&host);
+  auto& app = **cvv::db::get_pool(handle);
   (void)cvv::db::run_bootstrap(app);
   (void)cvv::db::db_execute_helper(app, table_sql(), {});
   long n = 0;
@@ -122,7 +123,8 @@ BENCHMARK(BM_PlainPreparedInsertInOneTransaction)->Unit(benchmark::kMicrosecond)
 void BM_BootstrapWith100kBusinessRows(benchmark::State& state) {
   Scratch s;
   BenchHost host(s.dir);
-  cvv::shell::AppHandle app(&host);
+  cvv::shell::AppHandle handle(&host);
+  auto& app = **cvv::db::get_pool(handle);
   (void)cvv::db::run_bootstrap(app);
   (void)cvv::db::db_execute_helper(app, table_sql(), {});
   (void)cvv::db::with_transaction(app, [](cvv::db::Connection& c) -> std::expected<void, std::string> {

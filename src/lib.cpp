@@ -113,7 +113,13 @@ void setup_hook(shell::IpcRouter& router, shell::AppHandle app, const AppContext
   db::set_error_report_sender(&interface::send_error_report);
 
   kInit.err("Initializing database schema...");
-  auto schema = runtime().block_on([app] { return db::run_bootstrap(app); });
+  auto schema = runtime().block_on([app]() -> std::expected<std::string, std::string> {
+    auto pool = db::get_pool(app);
+    if (!pool) return std::unexpected(pool.error());
+    return db::run_bootstrap(**pool, [app](const json::Json& event) {
+      if (app) app.host().emit("sync-progress", event);
+    });
+  });
   if (schema) kInit.err("✅ Database schema initialized");
   else if (schema.error().find("already exists") != std::string::npos) kInit.err("✅ Database schema already exists");
   else kInit.err("⚠️  Database initialization error: {}", schema.error());

@@ -7,7 +7,7 @@
 #include "infrastructure/database/bootstrap.hpp"
 #include "infrastructure/database/database_file.hpp"
 #include "infrastructure/database/pool.hpp"
-#include "infrastructure/database_helpers/manifest.hpp"
+#include "infrastructure/database/manifest.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/token_manager/db_session_store.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
@@ -30,7 +30,7 @@ struct LocalClient {
     auto pool = db::Pool::open(db::database_path(dir));
     if (!pool) return std::unexpected(pool.error());
     db::set_pool(*pool);
-    if (auto boot = db::run_bootstrap(app); !boot) return std::unexpected(boot.error());
+    if (auto boot = db::run_bootstrap(**pool); !boot) return std::unexpected(boot.error());
     LocalClient c;
     c.store = std::make_shared<token_manager::DbSessionStore>(app);
     token_manager::set_session_store(c.store);
@@ -48,7 +48,9 @@ struct LocalClient {
     auto schema = api::get_api_client()->get("/sync/schema");
     if (!schema) return std::unexpected(schema.error());
     if (!schema->data || !(*schema->data)["tables"].is_array()) return std::unexpected(std::string("no tables"));
-    db::apply_manifest_tables(app, (*schema->data)["tables"].get<std::vector<json::Json>>());
+    auto store = db::get_pool(app);
+    if (!store) return std::unexpected(store.error());
+    db::apply_manifest_tables(**store, (*schema->data)["tables"].get<std::vector<json::Json>>());
     return {};
   }
 

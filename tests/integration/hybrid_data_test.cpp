@@ -14,8 +14,8 @@
 #include "infrastructure/database_helpers/api_first.hpp"
 #include "infrastructure/database_helpers/error_report.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
-#include "infrastructure/database_helpers/manifest.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/manifest.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/network_service/network_service.hpp"
@@ -59,7 +59,7 @@ class HybridData : public ::testing::Test {
     ASSERT_TRUE(in.ok) << in.error;
     auto schema = test::LocalClient::apply_server_schema(host_.handle());
     ASSERT_TRUE(schema) << schema.error();
-    ASSERT_FALSE(db::local_table_columns(host_.handle(), "mills").empty());
+    ASSERT_FALSE(db::local_table_columns(store(), "mills").empty());
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
   }
   void TearDown() override {
@@ -67,6 +67,8 @@ class HybridData : public ::testing::Test {
   }
 
   // A new monitor, so the next question probes the server as it is now.
+  // The process-wide store the application opened for this window.
+  db::Pool& store() { return **db::get_pool(host_.handle()); }
   void fresh_network() {
     network_service::set_network_service(std::make_shared<network_service::NetworkService>(server_->url()));
   }
@@ -83,7 +85,7 @@ class HybridData : public ::testing::Test {
     ASSERT_FALSE(server_->control({{"action", "seed"}, {"resource", resource}, {"records", std::move(records)}}).is_null());
   }
   db::Rows local(const std::string& sql, db::Params params = {}) {
-    return test::select_ok(host_.handle(), sql, std::move(params));
+    return test::select_ok(store(), sql, std::move(params));
   }
   std::vector<std::string> local_ids(const std::string& table) {
     std::vector<std::string> ids;
@@ -92,7 +94,7 @@ class HybridData : public ::testing::Test {
   }
   // A row written locally as a cached server row (no queue row).
   void cache(const std::string& table, Json record) {
-    auto r = db::db_save_to_table_internal(host_.handle(), table, std::move(record), true);
+    auto r = db::db_save_to_table_internal(store(), table, std::move(record), true);
     ASSERT_TRUE(r) << r.error();
   }
   long queued(const std::string& table) {
@@ -125,10 +127,10 @@ TEST_F(HybridData, WholeListReadReplacesTheLocalCopyButKeepsWaitingChanges) {
   seed("mills", Json::array({mill("M1", "PKS Sungai Air"), mill("M2", "PKS Bukit")}));
   cache("mills", mill("OLD", "Sudah dihapus di server"));
   go_offline();
-  ASSERT_TRUE(db::hybrid_save(host_.handle(), "mills", "mills", mill("NEW", "Dibuat offline")));
+  ASSERT_TRUE(db::hybrid_save(store(), "mills", "mills", mill("NEW", "Dibuat offline")));
   go_online();
 
-  auto rows = db::api_first_get(host_.handle(), "mills", "mills", std::nullopt);
+  auto rows = db::api_first_get(store(), "mills", "mills", std::nullopt);
   ASSERT_TRUE(rows) << rows.error();
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_TRUE((*rows)[0].contains("createdAt"));  // the server's form, answered as it came
@@ -142,10 +144,10 @@ TEST_F(HybridData, WholeListReadReplacesTheLocalCopyButKeepsWaitingChanges) {
 TEST_F(HybridData, PagedOrFilteredReadsOnlyAddToTheLocalCopy) {
   seed("mills", Json::array({mill("M1", "A"), mill("M2", "B", false)}));
   cache("mills", mill("OLD", "Lama"));
-  auto page = db::api_first_get(host_.handle(), "mills", "mills?page=1&limit=1", std::nullopt);
+  auto page = db::api_first_get(store(), "mills", "mills?page=1&limit=1", std::nullopt);
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(page->size(), 1u);
-  auto filtered = db::api_first_get(host_.handle(), "mills", "mills", Json{{"isActive", false}});
+  auto filtered = db::api_first_get(store(), "mills", "mills", Json{{"isActive", false}});
   ASSERT_TRUE(filtered) << filtered.error();
   ASSERT_EQ(filtered->size(), 1u);
   EXPECT_EQ((*filtered)[0]["id"], "M2");
@@ -160,21 +162,21 @@ TEST_F(HybridData, OfflineReadPagesAndTypesFiltersLocally) {
   go_offline();
   server_->control({{"action", "reset"}});
 
-  auto active = db::api_first_get(host_.handle(), "mills", "mills?isActive=true&search=x&page=2&limit=2", std::nullopt);
+  auto active = db::api_first_get(store(), "mills", "mills?isActive=true&search=x&page=2&limit=2", std::nullopt);
   ASSERT_TRUE(active) << active.error();
   EXPECT_EQ(active->size(), 2u);  // 5 active rows, newest first: page 2 holds the 3rd and 4th
   for (auto& r : *active) EXPECT_EQ(r["isActive"], true);
-  auto spaced = db::api_first_get(host_.handle(), "mills", "mills?kode=A%20B", std::nullopt);
+  auto spaced = db::api_first_get(store(), "mills", "mills?kode=A%20B", std::nullopt);
   ASSERT_TRUE(spaced) << spaced.error();
   ASSERT_EQ(spaced->size(), 1u);
   EXPECT_EQ((*spaced)[0]["id"], "SP");
-  auto overridden = db::api_first_get(host_.handle(), "mills", "mills?kode=K-M1", Json{{"kode", "K-M2"}, {"nama", nullptr}});
+  auto overridden = db::api_first_get(store(), "mills", "mills?kode=K-M1", Json{{"kode", "K-M2"}, {"nama", nullptr}});
   ASSERT_TRUE(overridden) << overridden.error();
   ASSERT_EQ(overridden->size(), 1u);
   EXPECT_EQ((*overridden)[0]["id"], "M2");
-  EXPECT_EQ(db::api_first_get(host_.handle(), "mills", "mills?limit=0", std::nullopt)->size(), 0u);
-  EXPECT_EQ(db::api_first_get(host_.handle(), "mills", "mills?page=3", std::nullopt)->size(), 6u);
-  EXPECT_EQ(db::api_first_get(host_.handle(), "kas", "kas", std::nullopt)->size(), 0u);
+  EXPECT_EQ(db::api_first_get(store(), "mills", "mills?limit=0", std::nullopt)->size(), 0u);
+  EXPECT_EQ(db::api_first_get(store(), "mills", "mills?page=3", std::nullopt)->size(), 6u);
+  EXPECT_EQ(db::api_first_get(store(), "kas", "kas", std::nullopt)->size(), 0u);
   EXPECT_EQ(server_->count("/mills"), 0);
 }
 
@@ -185,7 +187,7 @@ TEST_F(HybridData, PriceRowsOfflineCarryTheirMill) {
   cache("harga_tbs", {{"id", "H2"}, {"millId", "M2"}, {"tanggal", "2026-12-15"}});
   cache("harga_tbs", {{"id", "H3"}, {"millId", nullptr}, {"tanggal", "2026-12-15"}});
   go_offline();
-  auto rows = db::api_first_get(host_.handle(), "harga_tbs", "harga-tbs", std::nullopt);
+  auto rows = db::api_first_get(store(), "harga_tbs", "harga-tbs", std::nullopt);
   ASSERT_TRUE(rows) << rows.error();
   std::map<std::string, Json> by_id;
   for (auto& r : *rows) by_id[r["id"]] = r;
@@ -199,55 +201,55 @@ TEST_F(HybridData, PriceRowsOfflineCarryTheirMill) {
 TEST_F(HybridData, FailedRequestsFallBackExceptAnExpiredSession) {
   cache("mills", mill("L1", "Lokal"));
   server_->control({{"action", "fail_next"}, {"path", "/mills"}, {"status", 500}});
-  auto down = db::api_first_get(host_.handle(), "mills", "mills", std::nullopt);
+  auto down = db::api_first_get(store(), "mills", "mills", std::nullopt);
   ASSERT_TRUE(down) << down.error();
   EXPECT_EQ(down->size(), 1u);
   EXPECT_TRUE(logged("[API-FIRST-GET] ⚠️ API failed: Gangguan uji (endpoint=mills, falling back to local cache)"));
 
   // An answer whose data is not a list is not trusted, and changes nothing.
   server_->control({{"action", "fail_next"}, {"path", "/mills"}, {"status", 200}, {"body", R"({"success":true,"data":{"id":"X"}})"}});
-  auto odd = db::api_first_get(host_.handle(), "mills", "mills", std::nullopt);
+  auto odd = db::api_first_get(store(), "mills", "mills", std::nullopt);
   ASSERT_TRUE(odd) << odd.error();
   EXPECT_EQ(local_ids("mills"), std::vector<std::string>{"L1"});
   EXPECT_TRUE(logged("Failed to parse response (200 OK): Invalid JSON format"));
 
   server_->control({{"action", "expire_tokens"}});
-  EXPECT_EQ(db::api_first_get(host_.handle(), "mills", "mills", std::nullopt).error(), "SESSION_EXPIRED");
-  EXPECT_EQ(db::api_first_get(host_.handle(), "kas", "kas", std::nullopt).error(), "SESSION_EXPIRED");
-  EXPECT_EQ(db::api_first_get_single(host_.handle(), "mills", "mills", "L1").error(), "SESSION_EXPIRED");
+  EXPECT_EQ(db::api_first_get(store(), "mills", "mills", std::nullopt).error(), "SESSION_EXPIRED");
+  EXPECT_EQ(db::api_first_get(store(), "kas", "kas", std::nullopt).error(), "SESSION_EXPIRED");
+  EXPECT_EQ(db::api_first_get_single(store(), "mills", "mills", "L1").error(), "SESSION_EXPIRED");
   EXPECT_EQ(local_ids("mills"), std::vector<std::string>{"L1"});
 }
 
 TEST_F(HybridData, CashBookIsNeverKeptLocally) {
   seed("kas", Json::array({{{"id", "K1"}, {"tanggal", "2026-12-15"}, {"saldo", 1500000}}}));
-  auto rows = db::api_first_get(host_.handle(), "kas", "kas", std::nullopt);
+  auto rows = db::api_first_get(store(), "kas", "kas", std::nullopt);
   ASSERT_TRUE(rows) << rows.error();
   EXPECT_EQ(rows->size(), 1u);
-  auto one = db::api_first_get_single(host_.handle(), "kas", "kas", "K1");
+  auto one = db::api_first_get_single(store(), "kas", "kas", "K1");
   ASSERT_TRUE(one) << one.error();
   EXPECT_EQ((*one)["saldo"], 1500000);
-  EXPECT_TRUE(db::local_table_columns(host_.handle(), "kas").empty());
+  EXPECT_TRUE(db::local_table_columns(store(), "kas").empty());
   go_offline();
-  EXPECT_EQ(db::api_first_get_single(host_.handle(), "kas", "kas", "K1").error(),
+  EXPECT_EQ(db::api_first_get_single(store(), "kas", "kas", "K1").error(),
             "Kas data requires online connection. Please check your internet connection.");
 }
 
 TEST_F(HybridData, EmbeddedRecordsAreAnsweredButNotStored) {
   seed("suppliers", Json::array({{{"id", "S1"}, {"nama", "Pak Budi"}, {"noHp", "0812"}}}));
-  auto saved = db::hybrid_save(host_.handle(), "suppliers", "suppliers",
+  auto saved = db::hybrid_save(store(), "suppliers", "suppliers",
                                {{"id", "S1"}, {"nama", "Pak Budi"},
                                 {"supplierDefaultInsentif", Json::array({{{"id", "I1"}, {"millId", "M1"}, {"defaultInsentifHarga", 25}}})}});
   ASSERT_TRUE(saved) << saved.error();
   cache("supplier_default_insentif", {{"id", "I-OLD"}, {"supplierId", "S1"}, {"defaultInsentifHarga", 5}});
   seed("notas", Json::array({{{"id", "N1"}, {"noNota", "NT-1"}, {"supplier", {{"id", "S1"}}}, {"fotoNota", ""}}}));
 
-  auto suppliers = db::api_first_get(host_.handle(), "suppliers", "suppliers", std::nullopt);
+  auto suppliers = db::api_first_get(store(), "suppliers", "suppliers", std::nullopt);
   ASSERT_TRUE(suppliers) << suppliers.error();
   ASSERT_EQ(suppliers->size(), 1u);
   ASSERT_TRUE((*suppliers)[0].contains("_embed"));
   EXPECT_EQ(local_ids("supplier_default_insentif"), std::vector<std::string>{"I1"});
 
-  auto notas = db::api_first_get(host_.handle(), "notas", "notas", std::nullopt);
+  auto notas = db::api_first_get(store(), "notas", "notas", std::nullopt);
   ASSERT_TRUE(notas) << notas.error();
   auto row = local("SELECT supplier_id, foto_nota FROM notas WHERE id = 'N1'");
   ASSERT_EQ(row.size(), 1u);
@@ -255,11 +257,11 @@ TEST_F(HybridData, EmbeddedRecordsAreAnsweredButNotStored) {
   EXPECT_TRUE(row[0]["foto_nota"].is_null());
 
   go_offline();
-  auto offline = db::api_first_get_single(host_.handle(), "notas", "notas", "N1");
+  auto offline = db::api_first_get_single(store(), "notas", "notas", "N1");
   ASSERT_TRUE(offline) << offline.error();
   EXPECT_EQ((*offline)["supplier"]["nama"], "Pak Budi");
   EXPECT_EQ((*offline)["approvals"], Json::array());
-  auto supplier = db::api_first_get_single(host_.handle(), "suppliers", "suppliers", "S1");
+  auto supplier = db::api_first_get_single(store(), "suppliers", "suppliers", "S1");
   ASSERT_TRUE(supplier) << supplier.error();
   ASSERT_EQ((*supplier)["supplierDefaultInsentif"].size(), 1u);
   EXPECT_EQ((*supplier)["supplierDefaultInsentif"][0]["defaultInsentifHarga"], 25);
@@ -267,32 +269,32 @@ TEST_F(HybridData, EmbeddedRecordsAreAnsweredButNotStored) {
 
 TEST_F(HybridData, SingleReadCachesAndFallsBack) {
   seed("mills", Json::array({mill("a/b?c", "Id dengan garis miring")}));
-  auto one = db::api_first_get_single(host_.handle(), "mills", "mills", "a/b?c");
+  auto one = db::api_first_get_single(store(), "mills", "mills", "a/b?c");
   ASSERT_TRUE(one) << one.error();
   EXPECT_EQ((*one)["nama"], "Id dengan garis miring");
   EXPECT_EQ(server_->count("/mills/a%2Fb%3Fc"), 1);
   EXPECT_EQ(local_ids("mills"), std::vector<std::string>{"a/b?c"});
 
-  auto missing = db::api_first_get_single(host_.handle(), "mills", "mills", "ZZ");
+  auto missing = db::api_first_get_single(store(), "mills", "mills", "ZZ");
   EXPECT_EQ(missing.error(), "Record not found: mills with id=ZZ");
   EXPECT_TRUE(logged("[API-FIRST-GET-SINGLE] ⚠️ API failed: Data tidak ditemukan (endpoint=mills, id=ZZ, falling back to local cache)"));
 
   go_offline();
-  auto offline = db::api_first_get_single(host_.handle(), "mills", "mills", "a/b?c");
+  auto offline = db::api_first_get_single(store(), "mills", "mills", "a/b?c");
   ASSERT_TRUE(offline) << offline.error();
   EXPECT_EQ((*offline)["kode"], "K-a/b?c");
-  EXPECT_TRUE(db::api_first_get_single(host_.handle(), "tabel_tidak_ada", "x", "1").error().find("no such table") !=
+  EXPECT_TRUE(db::api_first_get_single(store(), "tabel_tidak_ada", "x", "1").error().find("no such table") !=
               std::string::npos);
 }
 
 TEST_F(HybridData, ServerRowsForATableNotCreatedYetAreAnsweredAndLogged) {
   seed("mills", Json::array({mill("M1", "Satu")}));
-  test::exec_ok(host_.handle(), "DROP TABLE mills");
-  auto list = db::api_first_get(host_.handle(), "mills", "mills", std::nullopt);
+  test::exec_ok(store(), "DROP TABLE mills");
+  auto list = db::api_first_get(store(), "mills", "mills", std::nullopt);
   ASSERT_TRUE(list) << list.error();
   EXPECT_EQ(list->size(), 1u);
   EXPECT_TRUE(logged("[API-FIRST-GET] ⚠️ Table mills not found in local DB (migration may not be run yet): no such table: mills"));
-  auto one = db::api_first_get_single(host_.handle(), "mills", "mills", "M1");
+  auto one = db::api_first_get_single(store(), "mills", "mills", "M1");
   ASSERT_TRUE(one) << one.error();
   EXPECT_TRUE(logged(
       "[API-FIRST-GET-SINGLE] ⚠️ Table mills not found in local DB (migration may not be run yet): no such table: mills"));
@@ -304,7 +306,7 @@ TEST_F(HybridData, ServerSettingsRowsNeverReplaceTheSession) {
                     {{"id", "ST2"}, {"key", "modal.reset_time"}, {"value", "06:00"}, {"createdBy", "srv"}}}));
   const auto before = local("SELECT value FROM settings WHERE key = 'access_token'");
   ASSERT_EQ(before.size(), 1u);
-  auto rows = db::api_first_get(host_.handle(), "settings", "kas/kategori-alokasi-modal", std::nullopt);
+  auto rows = db::api_first_get(store(), "settings", "kas/kategori-alokasi-modal", std::nullopt);
   ASSERT_TRUE(rows) << rows.error();
   EXPECT_EQ(local("SELECT value FROM settings WHERE key = 'access_token'"), before);
   EXPECT_EQ(local("SELECT value FROM settings WHERE key = 'modal.reset_time'")[0]["value"], "06:00");
@@ -313,13 +315,13 @@ TEST_F(HybridData, ServerSettingsRowsNeverReplaceTheSession) {
 
 TEST_F(HybridData, OnlineSaveUpdatesByIdAndCreatesOnlyWhenTheServerLacksIt) {
   seed("mills", Json::array({mill("M1", "Lama")}));
-  auto upd = db::hybrid_save(host_.handle(), "mills", "mills", mill("M1", "Baru"));
+  auto upd = db::hybrid_save(store(), "mills", "mills", mill("M1", "Baru"));
   ASSERT_TRUE(upd) << upd.error();
   EXPECT_EQ((*upd)["nama"], "Baru");
   EXPECT_EQ(server_->count("/mills/M1"), 1);
   EXPECT_EQ(server_->count("/mills"), 0);
 
-  auto created = db::hybrid_save(host_.handle(), "mills", "mills", mill("M9", "Baru dibuat"));
+  auto created = db::hybrid_save(store(), "mills", "mills", mill("M9", "Baru dibuat"));
   ASSERT_TRUE(created) << created.error();
   EXPECT_EQ(server_->count("/mills"), 1);
   EXPECT_TRUE(logged("[HYBRID-SAVE] PUT failed for mills/M9, falling back to POST: Data tidak ditemukan"));
@@ -330,19 +332,19 @@ TEST_F(HybridData, OnlineSaveUpdatesByIdAndCreatesOnlyWhenTheServerLacksIt) {
   // A refusal other than "not found" is not retried as a create, and nothing is kept.
   server_->control({{"action", "reset"}});
   server_->control({{"action", "fail_next"}, {"path", "/mills/M5"}, {"status", 422}});
-  EXPECT_EQ(db::hybrid_save(host_.handle(), "mills", "mills", mill("M5", "Ditolak")).error(), "API save failed: Gangguan uji");
+  EXPECT_EQ(db::hybrid_save(store(), "mills", "mills", mill("M5", "Ditolak")).error(), "API save failed: Gangguan uji");
   EXPECT_EQ(server_->count("/mills"), 0);
   EXPECT_EQ(local_ids("mills"), (std::vector<std::string>{"M1", "M9"}));
   EXPECT_EQ(queued("mills"), 0);
 
-  EXPECT_EQ(db::hybrid_save(host_.handle(), "mills", "mills", Json::array()).error(), "Data must be an object");
+  EXPECT_EQ(db::hybrid_save(store(), "mills", "mills", Json::array()).error(), "Data must be an object");
   server_->control({{"action", "expire_tokens"}});
-  EXPECT_EQ(db::hybrid_save(host_.handle(), "mills", "mills", mill("M1", "Sesi habis")).error(), "SESSION_EXPIRED");
+  EXPECT_EQ(db::hybrid_save(store(), "mills", "mills", mill("M1", "Sesi habis")).error(), "SESSION_EXPIRED");
   EXPECT_EQ(local("SELECT nama FROM mills WHERE id = 'M1'")[0]["nama"], "Baru");
 }
 
 TEST_F(HybridData, ServerCopyIsKeptForDeliveries) {
-  auto saved = db::hybrid_save(host_.handle(), "reflas", "reflas", {{"noReflas", "RF-001"}, {"bruto", 2500}, {"id", ""}});
+  auto saved = db::hybrid_save(store(), "reflas", "reflas", {{"noReflas", "RF-001"}, {"bruto", 2500}, {"id", ""}});
   ASSERT_TRUE(saved) << saved.error();
   const std::string id = (*saved)["id"];
   EXPECT_FALSE(id.empty());  // made by the server
@@ -353,7 +355,7 @@ TEST_F(HybridData, ServerCopyIsKeptForDeliveries) {
 
 TEST_F(HybridData, OfflineSaveQueuesExactlyOneChange) {
   go_offline();
-  auto saved = db::hybrid_save(host_.handle(), "bank_accounts", "bank-accounts",
+  auto saved = db::hybrid_save(store(), "bank_accounts", "bank-accounts",
                                {{"id", "B1"}, {"namaBank", "BRI"}, {"noRekening", "0123"}, {"isActive", true}});
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ((*saved)["namaBank"], "BRI");
@@ -364,7 +366,7 @@ TEST_F(HybridData, OfflineSaveQueuesExactlyOneChange) {
   EXPECT_EQ(q[0]["status"], "pending");
   EXPECT_EQ(Json::parse(q[0]["data"].get<std::string>())["noRekening"], "0123");
 
-  EXPECT_EQ(db::hybrid_save(host_.handle(), "bank_accounts", "bank-accounts", {{"namaBank", "BNI"}}).error(),
+  EXPECT_EQ(db::hybrid_save(store(), "bank_accounts", "bank-accounts", {{"namaBank", "BNI"}}).error(),
             "ID is required");
   EXPECT_EQ(queued("bank_accounts"), 1);
   EXPECT_EQ(local_ids("bank_accounts"), std::vector<std::string>{"B1"});
@@ -373,7 +375,7 @@ TEST_F(HybridData, OfflineSaveQueuesExactlyOneChange) {
 TEST_F(HybridData, ServerLostAfterTheOnlineCheckKeepsTheChangeQueued) {
   ASSERT_TRUE(network_service::is_online());
   transport_->down_ = true;  // the monitor still answers online for a few seconds
-  auto saved = db::hybrid_save(host_.handle(), "mills", "mills", mill("M7", "Tersimpan offline"));
+  auto saved = db::hybrid_save(store(), "mills", "mills", mill("M7", "Tersimpan offline"));
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(local_ids("mills"), std::vector<std::string>{"M7"});
   EXPECT_EQ(queued("mills"), 1);

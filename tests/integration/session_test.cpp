@@ -234,21 +234,19 @@ TEST_F(Session, LogoutEndsTheSessionOnBothSides) {
 }
 
 TEST_F(Session, PermissionAsksTheServerFirstAndLocalDataOnlyWhenUnreachable) {
-  auto app = host_.handle();
-  EXPECT_EQ(permission_helpers::require_permission(app, "nota:create").error(), "User not logged in");
+  EXPECT_EQ(permission_helpers::require_permission("nota:create").error(), "User not logged in");
   ASSERT_TRUE(login("staff").ok);
   network_->check_and_update();
-  EXPECT_TRUE(permission_helpers::require_permission(app, "nota:create"));
-  EXPECT_EQ(permission_helpers::require_permission(app, "user:manage").error(),
+  EXPECT_TRUE(permission_helpers::require_permission("nota:create"));
+  EXPECT_EQ(permission_helpers::require_permission("user:manage").error(),
             "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: user:manage");
-  EXPECT_FALSE(permission_helpers::require_permission(app, "Nota:create"));
+  EXPECT_FALSE(permission_helpers::require_permission("Nota:create"));
   go_down();
-  EXPECT_TRUE(permission_helpers::require_permission(app, "reflas:create"));  // offline_user_json
-  EXPECT_FALSE(permission_helpers::require_permission(app, "kas:allocate"));
+  EXPECT_TRUE(permission_helpers::require_permission("reflas:create"));  // offline_user_json
+  EXPECT_FALSE(permission_helpers::require_permission("kas:allocate"));
 }
 
 TEST_F(Session, PermissionCheckWithoutAVerdictSaysWhy) {
-  auto app = host_.handle();
   const std::string refusal =
       "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: nota:create";
   const std::string expired = "eyJhbGciOiJIUzI1NiJ9." +
@@ -296,9 +294,9 @@ TEST_F(Session, PermissionCheckWithoutAVerdictSaysWhy) {
     tokens::clear_offline_reauth_creds();
     ASSERT_TRUE(login("staff").ok);
     network_->check_and_update();
-    ASSERT_TRUE(permission_helpers::require_permission(app, "nota:create"));
+    ASSERT_TRUE(permission_helpers::require_permission("nota:create"));
     c.arrange();
-    auto r = permission_helpers::require_permission(app, "nota:create");
+    auto r = permission_helpers::require_permission("nota:create");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), c.expected);
     EXPECT_NE(r.error(), refusal);
@@ -319,7 +317,7 @@ TEST_F(Session, GetMeNeedsItsTokenArgument) {
 
 TEST_F(Session, SessionRowsCarryRfc3339Stamps) {
   ASSERT_TRUE(login("owner").ok);
-  auto rows = test::select_ok(host_.handle(), "SELECT key, created_at, updated_at FROM settings WHERE key IN "
+  auto rows = test::select_ok(**db::get_pool(host_.handle()), "SELECT key, created_at, updated_at FROM settings WHERE key IN "
                                               "('access_token', 'refresh_token', 'current_user_id', 'current_username', "
                                               "'offline_username', 'offline_password_hash', 'offline_user_json')");
   ASSERT_EQ(rows.size(), 7u);

@@ -5,8 +5,8 @@
 #include "infrastructure/api/transport.hpp"
 #include "infrastructure/database/database_file.hpp"
 #include "infrastructure/database/pool.hpp"
-#include "infrastructure/database_helpers/manifest.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/manifest.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -283,18 +283,18 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
   auto pool = db::Pool::open(db::database_path(dir.path()));
   ASSERT_TRUE(pool) << pool.error();
   db::set_pool(*pool);
-  db::apply_manifest_tables(host.handle(), std::vector<Json>(tables.begin(), tables.end()));
+  db::apply_manifest_tables(**pool, std::vector<Json>(tables.begin(), tables.end()));
   for (const auto& t : tables)
-    EXPECT_EQ(db::get_local_columns(host.handle(), t["table"].get<std::string>()).size(), t["columns"].size())
+    EXPECT_EQ(db::get_local_columns(**pool, t["table"].get<std::string>()).size(), t["columns"].size())
         << t["table"];
-  EXPECT_EQ(db::get_local_columns(host.handle(), "notas").size(), 24u);
-  EXPECT_EQ(db::get_local_columns(host.handle(), "reflas").count("harga_berat_mentah"), 1u);
+  EXPECT_EQ(db::get_local_columns(**pool, "notas").size(), 24u);
+  EXPECT_EQ(db::get_local_columns(**pool, "reflas").count("harga_berat_mentah"), 1u);
   // Each column is declared locally as the server declares it, so numbers and booleans keep
   // their storage class.
   std::set<std::string> kinds;
   for (const auto& t : tables)
     for (const auto& c : t["columns"]) {
-      auto declared = db::db_select_helper(host.handle(), "SELECT type FROM pragma_table_info(?) WHERE name = ?",
+      auto declared = db::db_select_helper(**pool, "SELECT type FROM pragma_table_info(?) WHERE name = ?",
                                            {t["table"], c["name"]});
       ASSERT_TRUE(declared && declared->size() == 1u) << t["table"] << "." << c["name"];
       EXPECT_EQ((*declared)[0]["type"], c["type"]) << t["table"] << "." << c["name"];

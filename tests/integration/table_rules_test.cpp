@@ -10,9 +10,9 @@
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database_helpers/company_cache.hpp"
 #include "infrastructure/database_helpers/enrichment.hpp"
-#include "infrastructure/database_helpers/manifest.hpp"
+#include "infrastructure/database/manifest.hpp"
 #include "infrastructure/database_helpers/settings_store.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/database_helpers/table_rules.hpp"
 #include "infrastructure/network_service/network_service.hpp"
@@ -21,6 +21,7 @@
 #include "support/time.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -55,9 +56,9 @@ class TableRules : public ::testing::Test {
     ASSERT_TRUE(pool) << pool.error();
     db::set_pool(*pool);
     db::clear_local_column_cache();
-    ASSERT_TRUE(db::run_bootstrap(app()));
+    ASSERT_TRUE(db::run_bootstrap(store()));
     db::apply_manifest_tables(
-        app(), {table("notas", {"no_nota", "supplier_id", "foto_nota", "status", "catatan"}),
+        store(), {table("notas", {"no_nota", "supplier_id", "foto_nota", "status", "catatan"}),
                 table("reflas", {"no_reflas", "bruto", "catatan"}),
                 table("mills", {"nama", "pt_id", "pt_nama"}),
                 table("perusahaan", {"nama", "email", "alamat", "kontak_pic", "no_hp", "is_active", "is_synced",
@@ -79,6 +80,7 @@ class TableRules : public ::testing::Test {
   }
 
   shell::AppHandle app() { return host_.handle(); }
+  db::Pool& store() { return **db::get_pool(app()); }
 
   // A server that answers nothing: the health probe fails.
   void offline() { serve({}); }
@@ -100,14 +102,14 @@ class TableRules : public ::testing::Test {
     return out;
   }
 
-  void exec(const std::string& sql, db::Params p = {}) { test::exec_ok(app(), sql, std::move(p)); }
-  db::Rows rows(const std::string& sql, db::Params p = {}) { return test::select_ok(app(), sql, std::move(p)); }
+  void exec(const std::string& sql, db::Params p = {}) { test::exec_ok(store(), sql, std::move(p)); }
+  db::Rows rows(const std::string& sql, db::Params p = {}) { return test::select_ok(store(), sql, std::move(p)); }
   Json row(const std::string& sql, db::Params p = {}) {
     auto r = rows(sql, std::move(p));
     return r.empty() ? Json() : r.front();
   }
   Json save(const std::string& t, Json record, bool skip_queue = true) {
-    auto r = db::db_save_to_table_internal(app(), t, std::move(record), skip_queue);
+    auto r = db::db_save_to_table_internal(store(), t, std::move(record), skip_queue);
     EXPECT_TRUE(r) << r.error();
     return r ? *r : Json();
   }
@@ -230,7 +232,7 @@ TEST_F(TableRules, ReflasGainsHargaBeratMentahAndWritesItInTheSameSave) {
   EXPECT_EQ(row("SELECT harga_berat_mentah FROM reflas WHERE id = 'r1'")["harga_berat_mentah"], 1500);
   EXPECT_EQ(row("SELECT harga_berat_mentah FROM reflas WHERE id = 'old'")["harga_berat_mentah"], nullptr);
   EXPECT_EQ(row("SELECT type FROM pragma_table_info('reflas') WHERE name = 'harga_berat_mentah'")["type"], "INTEGER");
-  EXPECT_EQ(db::get_local_columns(app(), "reflas").count("harga_berat_mentah"), 1u);
+  EXPECT_EQ(db::get_local_columns(store(), "reflas").count("harga_berat_mentah"), 1u);
 
   save("reflas", {{"id", "r2"}, {"hargaBeratMentah", 1700}});
   EXPECT_EQ(row("SELECT harga_berat_mentah FROM reflas WHERE id = 'r2'")["harga_berat_mentah"], 1700);
@@ -313,12 +315,53 @@ TEST_F(TableRules, OfflineMillChangeQueuesItsCompanyId) {
   EXPECT_EQ(queued["ptId"], "p-missing");
 
   // The reads call the same check with their own tag.
-  auto lease = db::connection(app());
+  auto lease = store().acquire();
   ASSERT_TRUE(lease);
-  db::ensure_mill_company_cached(**lease, {{"ptId", "p-missing"}}, "API-FIRST-GET-SINGLE");
+  db::ensure_mill_company_cached(**lease, {{"ptId", "p-missing"}}, "API-FIRST-GET-SINGLE", db::CompanyLookup::Remote);
   auto ls = lines();
   ASSERT_FALSE(ls.empty());
   EXPECT_EQ(ls.back(), "[API-FIRST-GET-SINGLE] ⚠️ perusahaan p-missing not found (offline mode), keeping pt_id for mill");
+}
+
+// Whether another connection finds the write lock of the file taken.
+bool write_lock_held(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return false;
+  }
+  sqlite3_busy_timeout(db, 0);
+  const bool held = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(db);
+  return held;
+}
+
+TEST_F(TableRules, QueuedMillSaveNeverWaitsOnTheServerInsideItsTransaction) {
+  std::vector<bool> locked_during_request;
+  const auto file = db::database_path(dir_.path());
+  serve([&](const api::HttpRequest& r) -> api::HttpResult {
+    locked_during_request.push_back(write_lock_held(file));
+    if (r.url.ends_with("/perusahaan/p-remote"))
+      return api::HttpResponse{200, R"({"success":true,"data":{"id":"p-remote","nama":"PT Jauh"}})"};
+    return api::HttpResponse{404, R"({"success":false,"error":{"code":"NOT_FOUND","message":"x"}})"};
+  });
+  Json answer = save("mills", {{"id", "m-q"}, {"nama", "PKS"}, {"ptId", "p-remote"}}, false);
+  EXPECT_EQ(answer["ptId"], "p-remote");
+  EXPECT_EQ(company_requests(), std::vector<std::string>{"/perusahaan/p-remote"});
+  EXPECT_EQ(std::count(locked_during_request.begin(), locked_during_request.end(), true), 0);
+  EXPECT_EQ(row("SELECT nama FROM perusahaan WHERE id = 'p-remote'")["nama"], "PT Jauh");
+  EXPECT_EQ(rows("SELECT * FROM sync_queue WHERE record_id = 'm-q'").size(), 1u);
+
+  // A caller that holds a transaction and asks for a remote check still gets only the local one.
+  auto lease = store().acquire();
+  ASSERT_TRUE(lease);
+  auto done = db::with_transaction_on(**lease, [](db::Connection& c) -> std::expected<void, std::string> {
+    db::ensure_mill_company_cached(c, {{"ptId", "p-other"}}, "DB-SAVE-UPSERT", db::CompanyLookup::Remote);
+    return {};
+  });
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(company_requests(), std::vector<std::string>{"/perusahaan/p-remote"});
 }
 
 // ---- berita acara -----------------------------------------------------------------------------
@@ -343,7 +386,7 @@ TEST_F(TableRules, BeritaAcaraDropsItsListsAndKeepsEmbeddedObjectsAsText) {
 TEST_F(TableRules, CompanyCacheKeepsCreationAndStampsTheWriter) {
   const std::string first_time = now();
   auto saved = db::save_perusahaan_from_api_cache(
-      app(), {{"id", "p1"}, {"nama", "PT A"}, {"isActive", true}, {"kode", "K"}, {"ptNama", "x"},
+      store(), {{"id", "p1"}, {"nama", "PT A"}, {"isActive", true}, {"kode", "K"}, {"ptNama", "x"},
               {"mills", Json::array({1})}, {"createdAt", "2020-01-01T00:00:00Z"}, {"_embed", {{"a", 1}}}});
   ASSERT_TRUE(saved) << saved.error();
   Json stored = row("SELECT * FROM perusahaan WHERE id = 'p1'");
@@ -353,10 +396,10 @@ TEST_F(TableRules, CompanyCacheKeepsCreationAndStampsTheWriter) {
                           {"created_by_nama", "system"}, {"updated_by", "system"}, {"updated_by_nama", "system"},
                           {"created_at", first_time}, {"updated_at", first_time}, {"deleted_at", nullptr}}));
 
-  ASSERT_TRUE(db::set_setting(app(), "current_user_id", "u1"));
-  ASSERT_TRUE(db::set_setting(app(), "current_username", "budi"));
+  ASSERT_TRUE(db::set_setting(store(), "current_user_id", "u1"));
+  ASSERT_TRUE(db::set_setting(store(), "current_username", "budi"));
   clock_.advance(std::chrono::milliseconds(1500));
-  ASSERT_TRUE(db::save_perusahaan_from_api_cache(app(), {{"id", "p1"}, {"nama", "PT A2"}, {"createdBy", "x"}}));
+  ASSERT_TRUE(db::save_perusahaan_from_api_cache(store(), {{"id", "p1"}, {"nama", "PT A2"}, {"createdBy", "x"}}));
   stored = row("SELECT * FROM perusahaan WHERE id = 'p1'");
   EXPECT_EQ(stored["nama"], "PT A2");
   EXPECT_EQ(stored["created_by"], "system");
@@ -367,10 +410,10 @@ TEST_F(TableRules, CompanyCacheKeepsCreationAndStampsTheWriter) {
   EXPECT_EQ(stored["updated_at"], now());
   EXPECT_NE(now(), first_time);
 
-  EXPECT_EQ(db::save_perusahaan_from_api_cache(app(), {{"nama", "tanpa id"}}).error(), "ID is required");
-  EXPECT_EQ(db::save_perusahaan_from_api_cache(app(), {{"id", 9}}).error(), "ID is required");
+  EXPECT_EQ(db::save_perusahaan_from_api_cache(store(), {{"nama", "tanpa id"}}).error(), "ID is required");
+  EXPECT_EQ(db::save_perusahaan_from_api_cache(store(), {{"id", 9}}).error(), "ID is required");
   exec("DROP TABLE perusahaan");
-  auto failed = db::save_perusahaan_from_api_cache(app(), {{"id", "p2"}});
+  auto failed = db::save_perusahaan_from_api_cache(store(), {{"id", "p2"}});
   ASSERT_FALSE(failed);
   EXPECT_TRUE(failed.error().starts_with("Failed to save perusahaan: Query execution failed: no such table"))
       << failed.error();
@@ -410,7 +453,7 @@ TEST_F(TableRules, SupplierIncentivesAreReplacedByTheServerList) {
     SCOPED_TRACE(c.name);
     reset();
     lines();
-    db::persist_supplier_default_insentif_from_api(app(), "s1", c.list);
+    db::persist_supplier_default_insentif_from_api(store(), "s1", c.list);
     EXPECT_EQ(ids_of("s1"), c.s1);
     EXPECT_EQ(ids_of("s2"), std::vector<std::string>{"x1"});
     EXPECT_EQ(count(lines(), "[CACHE] ⚠️ Failed to cache supplier_default_insentif for supplier s1: ID is required"),
@@ -421,15 +464,15 @@ TEST_F(TableRules, SupplierIncentivesAreReplacedByTheServerList) {
 
 TEST_F(TableRules, ReaderNeverSeesASupplierWithoutItsIncentives) {
   const std::vector<Json> list{{{"id", "a"}}, {{"id", "b"}}, {{"id", "c"}}};
-  db::persist_supplier_default_insentif_from_api(app(), "s1", list);
+  db::persist_supplier_default_insentif_from_api(store(), "s1", list);
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    for (int i = 0; i < 30; ++i) db::persist_supplier_default_insentif_from_api(app(), "s1", list);
+    for (int i = 0; i < 30; ++i) db::persist_supplier_default_insentif_from_api(store(), "s1", list);
     done = true;
   });
   long fewest = 3, reads = 0;
   while (!done) {
-    auto r = db::db_select_helper(app(), "SELECT COUNT(*) AS n FROM supplier_default_insentif WHERE supplier_id = 's1'", {});
+    auto r = db::db_select_helper(store(), "SELECT COUNT(*) AS n FROM supplier_default_insentif WHERE supplier_id = 's1'", {});
     ASSERT_TRUE(r) << r.error();
     fewest = std::min(fewest, static_cast<long>((*r)[0]["n"].get<std::int64_t>()));
     ++reads;
@@ -468,7 +511,7 @@ TEST_F(TableRules, LocalRowsGetTheirRelatedRowsBack) {
        "('a1', 'n1', 1, NULL), ('a3', 'n1', 3, '2024-01-01')");
 
   db::Rows suppliers{{{"id", "s1"}}, {{"id", "s3"}, {"supplierDefaultInsentif", "lama"}}, "text", {{"id", 5}}};
-  ASSERT_TRUE(db::attach_supplier_default_insentif_from_local(app(), suppliers));
+  ASSERT_TRUE(db::attach_supplier_default_insentif_from_local(store(), suppliers));
   ASSERT_EQ(suppliers[0]["supplierDefaultInsentif"].size(), 2u);
   EXPECT_EQ(suppliers[0]["supplierDefaultInsentif"][0]["id"], "i1");
   EXPECT_EQ(suppliers[0]["supplierDefaultInsentif"][0]["supplierId"], "s1");
@@ -483,8 +526,8 @@ TEST_F(TableRules, LocalRowsGetTheirRelatedRowsBack) {
                  {{"supplier_id", "s1"}},
                  {{"id", 7}, {"supplier", "lama"}},
                  "text"};
-  ASSERT_TRUE(db::attach_supplier_to_notas_from_local(app(), notas));
-  ASSERT_TRUE(db::attach_approvals_to_notas_from_local(app(), notas));
+  ASSERT_TRUE(db::attach_supplier_to_notas_from_local(store(), notas));
+  ASSERT_TRUE(db::attach_approvals_to_notas_from_local(store(), notas));
   EXPECT_EQ(notas[0]["supplier"]["nama"], "Budi");
   EXPECT_TRUE(notas[0]["supplier"].contains("createdByNama"));  // camelCase keys
   EXPECT_EQ(notas[1]["supplier"], nullptr);
@@ -499,7 +542,7 @@ TEST_F(TableRules, LocalRowsGetTheirRelatedRowsBack) {
   EXPECT_EQ(notas[4]["approvals"], Json::array());
 
   exec("DROP TABLE nota_approvals");
-  auto failed = db::attach_approvals_to_notas_from_local(app(), notas);
+  auto failed = db::attach_approvals_to_notas_from_local(store(), notas);
   ASSERT_FALSE(failed);
   EXPECT_NE(failed.error().find("no such table"), std::string::npos) << failed.error();
 }

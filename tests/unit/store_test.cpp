@@ -7,10 +7,10 @@
 #include "infrastructure/database/database_file.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database_helpers/error_report.hpp"
-#include "infrastructure/database_helpers/field_names.hpp"
-#include "infrastructure/database_helpers/manifest.hpp"
+#include "infrastructure/database/field_names.hpp"
+#include "infrastructure/database/manifest.hpp"
 #include "infrastructure/database_helpers/settings_store.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/clock.hpp"
@@ -46,16 +46,22 @@ class Store : public ::testing::Test {
     db::set_error_report_sender({});
   }
   shell::AppHandle app() { return host.handle(); }
-  void exec(const std::string& sql, db::Params p = {}) { test::exec_ok(app(), sql, std::move(p)); }
-  db::Rows rows(const std::string& sql, db::Params p = {}) { return test::select_ok(app(), sql, std::move(p)); }
+  // The process-wide store the application would open for this window.
+  db::Pool& store() { return **db::get_pool(app()); }
+  void exec(const std::string& sql, db::Params p = {}) { test::exec_ok(store(), sql, std::move(p)); }
+  db::Rows rows(const std::string& sql, db::Params p = {}) { return test::select_ok(store(), sql, std::move(p)); }
   std::vector<std::string> log_lines() { return logs.take(); }
   bool logged(const std::vector<std::string>& ls, std::string_view text) {
     for (auto& l : ls)
       if (l.find(text) != std::string::npos) return true;
     return false;
   }
+  // The pages' progress events, as the application hands them to the window.
+  db::ProgressSink progress() {
+    return [this](const Json& event) { host.emit("sync-progress", event); };
+  }
   void bootstrap() {
-    auto r = db::run_bootstrap(app());
+    auto r = db::run_bootstrap(store(), progress());
     ASSERT_TRUE(r) << r.error();
   }
   // A business table with the audit columns and the given extra columns.
@@ -75,7 +81,7 @@ class Store : public ::testing::Test {
 
 TEST_F(Store, BootstrapLogsTheSameStepsOnANewAndAnExistingFile) {
   for (int run = 0; run < 2; ++run) {
-    auto r = db::run_bootstrap(app());
+    auto r = db::run_bootstrap(store());
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(*r, "Database initialized successfully with complete offline-first schema");
     auto ls = log_lines();
@@ -111,7 +117,7 @@ TEST_F(Store, BootstrapBuildsBusinessTablesFromCachedManifestThenIndexesThem) {
     manifest.push_back({{"table", table}, {"columns", columns}});
   }
   ASSERT_EQ(manifest.size(), 21u);
-  ASSERT_TRUE(db::set_setting(app(), "schema_manifest_cache", manifest.dump()));
+  ASSERT_TRUE(db::set_setting(store(), "schema_manifest_cache", manifest.dump()));
   log_lines();
 
   bootstrap();  // the manifest creates the tables
@@ -155,22 +161,29 @@ TEST(StoreScript, IsCutIntoStatementsAndToleratesOnlyIndexesThatCannotBeBuiltYet
   for (const auto& c : cases) EXPECT_EQ(db::is_tolerated_failure(c.stmt, c.error), c.tolerated) << c.stmt << " / " << c.error;
 }
 
+// A statement on the store the application opens for `app`.
+std::expected<db::Rows, std::string> select_via(shell::AppHandle app, std::string_view sql) {
+  auto pool = db::get_pool(app);
+  if (!pool) return std::unexpected(pool.error());
+  return db::db_select_helper(**pool, sql, {});
+}
+
 TEST_F(Store, PoolCreatesDirectoryAndReportsItsFailures) {
   db::set_pool(nullptr);
   test::TempDir base;
   test::TestHost nested(base.path() / "a b%41" / "é");
-  auto r = db::db_select_helper(nested.handle(), "SELECT 1 AS one", {});
+  auto r = select_via(nested.handle(), "SELECT 1 AS one");
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(std::filesystem::exists(base.path() / "a b%41" / "é" / "cv_varlo_local.db"));
 
   db::set_pool(nullptr);
   std::ofstream(base.path() / "file") << "x";
   test::TestHost blocked(base.path() / "file" / "sub");
-  auto e = db::db_select_helper(blocked.handle(), "SELECT 1", {});
+  auto e = select_via(blocked.handle(), "SELECT 1");
   ASSERT_FALSE(e);
   EXPECT_TRUE(e.error().starts_with("Failed to create app data directory: ")) << e.error();
   blocked.fail_app_data_dir(true);
-  EXPECT_EQ(db::db_select_helper(blocked.handle(), "SELECT 1", {}).error(), "Failed to get app data dir: unknown path");
+  EXPECT_EQ(select_via(blocked.handle(), "SELECT 1").error(), "Failed to get app data dir: unknown path");
 }
 
 unsigned mode_of(const std::filesystem::path& p) {
@@ -183,7 +196,7 @@ TEST_F(Store, TheDataDirectoryAndTheDatabaseAreTheOwnersOnly) {
   test::TempDir base;
   // made by the store
   test::TestHost fresh(base.path() / "new" / "data");
-  ASSERT_TRUE(db::db_select_helper(fresh.handle(), "SELECT 1", {}));
+  ASSERT_TRUE(select_via(fresh.handle(), "SELECT 1"));
   EXPECT_EQ(mode_of(base.path() / "new" / "data"), 0700u);
   EXPECT_EQ(mode_of(base.path() / "new" / "data" / "cv_varlo_local.db"), 0600u);
 
@@ -196,7 +209,9 @@ TEST_F(Store, TheDataDirectoryAndTheDatabaseAreTheOwnersOnly) {
   for (const char* name : {"cv_varlo_local.db", "cv_varlo_local.db-wal", "cv_varlo_local.db-shm"})
     ::chmod((old / name).c_str(), 0644);
   test::TestHost older(old);
-  ASSERT_TRUE(db::run_bootstrap(older.handle()));
+  auto older_store = db::get_pool(older.handle());
+  ASSERT_TRUE(older_store) << older_store.error();
+  ASSERT_TRUE(db::run_bootstrap(**older_store));
   EXPECT_EQ(mode_of(old), 0700u);
   for (const char* name : {"cv_varlo_local.db", "cv_varlo_local.db-wal", "cv_varlo_local.db-shm"}) {
     if (std::filesystem::exists(old / name)) {
@@ -243,7 +258,7 @@ TEST_F(Store, ValuesAreBoundAndReadByStorageClass) {
   EXPECT_TRUE(r[0]["amount"].is_number_float());
   EXPECT_EQ(r[0]["v"], "[1,\"a\"]");
   EXPECT_TRUE(r[0]["b"].is_null());
-  auto mapped = db::db_select_helper(app(), "SELECT * FROM notas", {}, "notas");
+  auto mapped = db::db_select_helper(store(), "SELECT * FROM notas", {}, "notas");
   ASSERT_TRUE(mapped);
   EXPECT_EQ((*mapped)[0]["isActive"], true);
   EXPECT_TRUE((*mapped)[0].contains("supplierId"));
@@ -255,12 +270,12 @@ TEST_F(Store, ValuesAreBoundAndReadByStorageClass) {
   EXPECT_EQ(kinds[0]["c"], "real");
   EXPECT_TRUE(kinds[0]["inf"].is_null());
 
-  auto missing = db::db_select_helper(app(), "SELECT * FROM nope", {});
+  auto missing = db::db_select_helper(store(), "SELECT * FROM nope", {});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "Query execution failed: no such table: nope");
-  EXPECT_EQ(*db::db_execute_helper(app(), "UPDATE notas SET v = 1 WHERE id = 'x'", {}), 0u);
+  EXPECT_EQ(*db::db_execute_helper(store(), "UPDATE notas SET v = 1 WHERE id = 'x'", {}), 0u);
   exec("CREATE TABLE kas (id INTEGER PRIMARY KEY, k TEXT)");
-  EXPECT_EQ(*db::db_execute_insert_helper(app(), "INSERT INTO kas (k) VALUES ('a')", {}), 1);
+  EXPECT_EQ(*db::db_execute_insert_helper(store(), "INSERT INTO kas (k) VALUES ('a')", {}), 1);
 }
 
 TEST(StoreMapping, FieldNamesMoveBetweenCamelAndSnakeCaseAndFlagsBetweenOneAndTrue) {
@@ -294,11 +309,11 @@ TEST(StoreMapping, FieldNamesMoveBetweenCamelAndSnakeCaseAndFlagsBetweenOneAndTr
 TEST_F(Store, UpsertOrdersColumnsAndNeverOverwritesCreation) {
   bootstrap();
   business_table("nota_items", "no_nota TEXT, is_synced INTEGER, detail TEXT, \"Zeta\" TEXT");
-  ASSERT_TRUE(db::set_setting(app(), "current_user_id", "u1"));
-  ASSERT_TRUE(db::set_setting(app(), "current_username", "budi"));
+  ASSERT_TRUE(db::set_setting(store(), "current_user_id", "u1"));
+  ASSERT_TRUE(db::set_setting(store(), "current_username", "budi"));
 
   auto first = db::db_save_to_table_internal(
-      app(), "nota_items", {{"id", "n1"}, {"noNota", "A"}, {"isSynced", true}, {"detail", {{"b", 1}, {"a", 2}}}, {"page", 3}}, true);
+      store(), "nota_items", {{"id", "n1"}, {"noNota", "A"}, {"isSynced", true}, {"detail", {{"b", 1}, {"a", 2}}}, {"page", 3}}, true);
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ((*first)["createdBy"], "u1");
   EXPECT_EQ((*first)["isSynced"], true);
@@ -306,10 +321,10 @@ TEST_F(Store, UpsertOrdersColumnsAndNeverOverwritesCreation) {
   EXPECT_EQ((*first)["createdAt"], (*first)["updatedAt"]);
   EXPECT_TRUE((*first)["createdAt"].get<std::string>().ends_with("+00:00"));
 
-  ASSERT_TRUE(db::set_setting(app(), "current_user_id", "u2"));
-  ASSERT_TRUE(db::set_setting(app(), "current_username", "sari"));
+  ASSERT_TRUE(db::set_setting(store(), "current_user_id", "u2"));
+  ASSERT_TRUE(db::set_setting(store(), "current_username", "sari"));
   auto again = db::db_save_to_table_internal(
-      app(), "nota_items", {{"id", "n1"}, {"noNota", "B"}, {"Zeta", "z"}, {"createdBy", "x"}, {"createdAt", "2000-01-01T00:00:00+00:00"}}, true);
+      store(), "nota_items", {{"id", "n1"}, {"noNota", "B"}, {"Zeta", "z"}, {"createdBy", "x"}, {"createdAt", "2000-01-01T00:00:00+00:00"}}, true);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ((*again)["noNota"], "B");
   EXPECT_EQ((*again)["Zeta"], nullptr);  // "Zeta" became "_zeta", not a column
@@ -322,14 +337,14 @@ TEST_F(Store, UpsertOrdersColumnsAndNeverOverwritesCreation) {
   // Keys of a table outside the mapped list stay as given; column order is byte order.
   business_table("kas", "\"Zeta\" TEXT, alpha TEXT, \"_u\" TEXT");
   log_lines();
-  auto broken = db::db_save_to_table_internal(app(), "kas", {{"id", "k1"}, {"Zeta", "z"}, {"alpha", "a"}, {"_u", "u"}}, true);
+  auto broken = db::db_save_to_table_internal(store(), "kas", {{"id", "k1"}, {"Zeta", "z"}, {"alpha", "a"}, {"_u", "u"}}, true);
   ASSERT_TRUE(broken) << broken.error();
   EXPECT_EQ(*broken, (Json{{"Zeta", "z"}, {"_u", "u"}, {"alpha", "a"}, {"created_at", (*broken)["created_at"]},
                            {"created_by", "u2"}, {"created_by_nama", "sari"}, {"deleted_at", nullptr}, {"id", "k1"},
                            {"updated_at", (*broken)["updated_at"]}, {"updated_by", "u2"}, {"updated_by_nama", "sari"}}));
 
   exec("CREATE TABLE plain (id TEXT PRIMARY KEY, x TEXT)");
-  auto failed = db::db_save_to_table_internal(app(), "plain", {{"id", "p"}, {"x", "1"}}, true);
+  auto failed = db::db_save_to_table_internal(store(), "plain", {{"id", "p"}, {"x", "1"}}, true);
   ASSERT_FALSE(failed);
   EXPECT_TRUE(failed.error().starts_with("UPSERT failed: Query execution failed: table plain has no column named"))
       << failed.error();
@@ -355,7 +370,7 @@ TEST_F(Store, UpsertRefusesBadInputAndWritesNothing) {
       {"notas\"; DROP TABLE notas; --", {{"id", "x"}}, "ID is required"},
   };
   for (auto& c : cases) {
-    auto r = db::db_save_to_table_internal(app(), c.table, c.record, false);
+    auto r = db::db_save_to_table_internal(store(), c.table, c.record, false);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), c.error);
   }
@@ -366,7 +381,7 @@ TEST_F(Store, UpsertRefusesBadInputAndWritesNothing) {
 TEST_F(Store, OfflineSaveQueuesOneRowInTheSameTransaction) {
   bootstrap();
   business_table("suppliers", "nama TEXT, is_active INTEGER");
-  auto r = db::db_save_to_table_internal(app(), "suppliers", {{"id", "s1"}, {"nama", "A"}, {"isActive", true}}, false);
+  auto r = db::db_save_to_table_internal(store(), "suppliers", {{"id", "s1"}, {"nama", "A"}, {"isActive", true}}, false);
   ASSERT_TRUE(r) << r.error();
   auto q = rows("SELECT * FROM sync_queue");
   ASSERT_EQ(q.size(), 1u);
@@ -377,7 +392,7 @@ TEST_F(Store, OfflineSaveQueuesOneRowInTheSameTransaction) {
 
   // A queue row that cannot be written takes the change with it.
   exec("CREATE TRIGGER no_queue BEFORE INSERT ON sync_queue BEGIN SELECT RAISE(ABORT, 'queue full'); END");
-  auto lost = db::db_save_to_table_internal(app(), "suppliers", {{"id", "s2"}, {"nama", "B"}}, false);
+  auto lost = db::db_save_to_table_internal(store(), "suppliers", {{"id", "s2"}, {"nama", "B"}}, false);
   ASSERT_FALSE(lost);
   EXPECT_EQ(lost.error(), "Failed to add to sync queue: Query execution failed: queue full");
   EXPECT_TRUE(rows("SELECT * FROM suppliers WHERE id = 's2'").empty());
@@ -401,7 +416,7 @@ TEST_F(Store, QueueRowsCarryOneDeviceIdAndCheckedOperations) {
   };
   std::size_t expected_rows = 0;
   for (auto& c : cases) {
-    auto r = db::add_to_sync_queue_internal(app(), c.table, c.word, "r1", {{"is_active", 1}, {"nama", "x"}});
+    auto r = db::add_to_sync_queue_internal(store(), c.table, c.word, "r1", {{"is_active", 1}, {"nama", "x"}});
     if (c.error) {
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error(), c.error);
@@ -419,15 +434,15 @@ TEST_F(Store, QueueRowsCarryOneDeviceIdAndCheckedOperations) {
   ASSERT_EQ(q.size(), 1u);
   EXPECT_TRUE(std::regex_match(q[0]["device_id"].get<std::string>(), std::regex("device-[0-9a-f-]{36}")));
   EXPECT_EQ(q[0]["data"], "{\"isActive\":true,\"nama\":\"x\"}");
-  EXPECT_EQ(*db::get_setting(app(), "device_id"), q[0]["device_id"].get<std::string>());
-  EXPECT_EQ(db::get_sync_context(app()).device_id, q[0]["device_id"]);
+  EXPECT_EQ(*db::get_setting(store(), "device_id"), q[0]["device_id"].get<std::string>());
+  EXPECT_EQ(db::get_sync_context(store()).device_id, q[0]["device_id"]);
 
-  EXPECT_EQ(db::get_current_user_id(app()).error(), "User not logged in");
-  EXPECT_EQ(*db::get_current_user_nama(app()), "System");
-  ASSERT_TRUE(db::set_setting(app(), "current_user_id", ""));
-  EXPECT_EQ(db::get_sync_context(app()).user_id, "");
-  ASSERT_TRUE(db::delete_setting(app(), "current_user_id"));
-  EXPECT_EQ(db::get_sync_context(app()).user_id, "system");
+  EXPECT_EQ(db::get_current_user_id(store()).error(), "User not logged in");
+  EXPECT_EQ(*db::get_current_user_nama(store()), "System");
+  ASSERT_TRUE(db::set_setting(store(), "current_user_id", ""));
+  EXPECT_EQ(db::get_sync_context(store()).user_id, "");
+  ASSERT_TRUE(db::delete_setting(store(), "current_user_id"));
+  EXPECT_EQ(db::get_sync_context(store()).user_id, "system");
 }
 
 TEST_F(Store, FilteredReadsKeepOutDeletedAndLinkedRows) {
@@ -438,23 +453,23 @@ TEST_F(Store, FilteredReadsKeepOutDeletedAndLinkedRows) {
        "('c', 'gone', 1, '3'), ('d', 'own2', 0, '4')");
   exec("UPDATE bank_accounts SET deleted_at = 'x' WHERE id = 'c'");
   exec("INSERT INTO supplier_bank_accounts (id, bank_account_id) VALUES ('l1', 'b'), ('l2', NULL)");
-  auto all = db::db_get_from_table_internal(app(), "bank_accounts", std::nullopt, std::nullopt);
+  auto all = db::db_get_from_table_internal(store(), "bank_accounts", std::nullopt, std::nullopt);
   ASSERT_TRUE(all) << all.error();
   ASSERT_EQ(all->size(), 2u);
   EXPECT_EQ((*all)[0]["id"], "d");  // newest first
   EXPECT_EQ((*all)[0]["isActive"], false);
 
-  auto filtered = db::db_get_from_table_internal(app(), "bank_accounts", std::nullopt,
+  auto filtered = db::db_get_from_table_internal(store(), "bank_accounts", std::nullopt,
                                                  Json{{"isActive", true}, {"page", 2}, {"nama", nullptr}});
   ASSERT_TRUE(filtered);
   ASSERT_EQ(filtered->size(), 1u);
   EXPECT_EQ((*filtered)[0]["id"], "a");
-  EXPECT_TRUE(db::db_get_from_table_internal(app(), "bank_accounts", "c", std::nullopt)->empty());
+  EXPECT_TRUE(db::db_get_from_table_internal(store(), "bank_accounts", "c", std::nullopt)->empty());
 
   exec("UPDATE supplier_bank_accounts SET deleted_at = 'x' WHERE id = 'l1'");
-  EXPECT_EQ(db::db_get_from_table_internal(app(), "bank_accounts", std::nullopt, std::nullopt)->size(), 3u);
+  EXPECT_EQ(db::db_get_from_table_internal(store(), "bank_accounts", std::nullopt, std::nullopt)->size(), 3u);
 
-  auto bad = db::db_get_from_table_internal(app(), "bank_accounts WHERE 1=1 --", std::nullopt, std::nullopt);
+  auto bad = db::db_get_from_table_internal(store(), "bank_accounts WHERE 1=1 --", std::nullopt, std::nullopt);
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().starts_with("Query execution failed: no such table: "));
 }
@@ -473,9 +488,10 @@ TEST_F(Store, ManifestCreatesAndWidensWithSafeTypesOnly) {
     {"columns": []},
     {"table": "settings", "columns": [{"name": "extra", "type": "TEXT"}]}
   ])J");
-  db::apply_manifest_tables(app(), manifest.get<std::vector<Json>>());
+  db::apply_manifest_tables(store(), manifest.get<std::vector<Json>>(), progress());
   EXPECT_TRUE(logged(log_lines(), "[SYNC-SCHEMA] Selesai. 1 tabel dibuat, 0 kolom ditambah."));
-  db::apply_manifest_tables(app(), {Json::parse(R"({"table": "t", "columns": [{"name": "note", "type": "BLOB"}, {"name": "qty"}]})")});
+  db::apply_manifest_tables(store(), {Json::parse(R"({"table": "t", "columns": [{"name": "note", "type": "BLOB"}, {"name": "qty"}]})")},
+                            progress());
   auto cols = rows("SELECT name, type, pk FROM pragma_table_info('t')");
   std::map<std::string, std::string> types;
   for (auto& c : cols) types[c["name"]] = c["type"];
@@ -514,7 +530,7 @@ TEST(StoreManifest, DeclaredTypesAreKeptWhenTheyFitTheTypeGrammar) {
 
 TEST_F(Store, ManifestTypesKeepNumbersAndBooleansAsNumbers) {
   bootstrap();
-  db::apply_manifest_tables(app(), {Json::parse(R"J({"table": "suppliers", "columns": [
+  db::apply_manifest_tables(store(), {Json::parse(R"J({"table": "suppliers", "columns": [
       {"name": "id", "type": "TEXT", "primaryKey": true}, {"name": "is_active", "type": "BOOLEAN"},
       {"name": "total_kredit_aktif", "type": "DECIMAL(15,2)"}, {"name": "created_by", "type": "TEXT"},
       {"name": "created_by_nama", "type": "TEXT"}, {"name": "updated_by", "type": "TEXT"},
@@ -524,7 +540,7 @@ TEST_F(Store, ManifestTypesKeepNumbersAndBooleansAsNumbers) {
       {"name": "id", "primaryKey": true}, {"name": "bruto", "type": "INT8"}, {"name": "tanggal", "type": "DATE"}]})J"),
                                     Json::parse(R"J({"table": "Settings", "columns": [{"name": "extra", "type": "TEXT"}]})J")});
   // as the server sends them: numbers and booleans, also as text
-  auto saved = db::db_save_to_table_internal(app(), "suppliers",
+  auto saved = db::db_save_to_table_internal(store(), "suppliers",
                                              {{"id", "s1"}, {"isActive", false}, {"totalKreditAktif", "1500.5"}}, true);
   ASSERT_TRUE(saved) << saved.error();
   exec("INSERT INTO timbangan (id, bruto, tanggal) VALUES ('t1', ?, ?)", {"2500", "2025-01-31"});
@@ -532,7 +548,7 @@ TEST_F(Store, ManifestTypesKeepNumbersAndBooleansAsNumbers) {
             (Json{{"a", "integer"}, {"k", "real"}, {"c", "text"}}));
   EXPECT_EQ(rows("SELECT typeof(bruto) AS b, bruto, typeof(tanggal) AS t FROM timbangan")[0],
             (Json{{"b", "integer"}, {"bruto", 2500}, {"t", "text"}}));
-  auto read = db::db_get_from_table_internal(app(), "suppliers", "s1", std::nullopt);
+  auto read = db::db_get_from_table_internal(store(), "suppliers", "s1", std::nullopt);
   ASSERT_TRUE(read && read->size() == 1u);
   EXPECT_EQ((*read)[0]["isActive"], false);  // not "0", which a page takes for true
   EXPECT_EQ((*read)[0]["totalKreditAktif"], 1500.5);
@@ -552,9 +568,9 @@ class StoreCommands : public Store {
 TEST_F(StoreCommands, RawSqlStaysWithinItsLimits) {
   ASSERT_TRUE(call("db_init", "{}").ok);
   business_table("notas", "no_nota TEXT");
-  ASSERT_TRUE(db::set_setting(app(), "access_token", "secret-token"));
-  ASSERT_TRUE(db::set_setting(app(), "offline_password_hash", "hash"));
-  ASSERT_TRUE(db::set_setting(app(), "approval", "{}"));
+  ASSERT_TRUE(db::set_setting(store(), "access_token", "secret-token"));
+  ASSERT_TRUE(db::set_setting(store(), "offline_password_hash", "hash"));
+  ASSERT_TRUE(db::set_setting(store(), "approval", "{}"));
 
   auto ins = call("db_execute", R"J({"query": "INSERT INTO notas (id, no_nota, created_at) VALUES (?, ?, ?), ('n2', 'b', '2'), ('n3', 'c', '3')", "params": ["n1", "a", "1"]})J");
   ASSERT_TRUE(ins.ok) << ins.error;
@@ -593,7 +609,7 @@ TEST_F(StoreCommands, RawSqlStaysWithinItsLimits) {
   EXPECT_FALSE(std::filesystem::exists("/tmp/cvv-copy.db"));
   EXPECT_FALSE(std::filesystem::exists("/tmp/cvv-other.db"));
   EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM notas")[0]["n"], 3);
-  EXPECT_EQ(*db::get_setting(app(), "access_token"), "secret-token");
+  EXPECT_EQ(*db::get_setting(store(), "access_token"), "secret-token");
   EXPECT_TRUE(rows("SELECT * FROM sync_queue").empty());
   // internal statements on the same connections still see every key
   EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM settings")[0]["n"], 3);
@@ -607,8 +623,8 @@ TEST_F(StoreCommands, RawReadsNeverReachTheSessionKeys) {
   ASSERT_TRUE(call("db_init", "{}").ok);
   business_table("notas", "no_nota TEXT");
   for (const char* key : {"access_token", "refresh_token", "offline_password_hash", "current_user_id", "current_username"})
-    ASSERT_TRUE(db::set_setting(app(), key, std::string("secret-") + key));
-  ASSERT_TRUE(db::set_setting(app(), "approval", "{}"));
+    ASSERT_TRUE(db::set_setting(store(), key, std::string("secret-") + key));
+  ASSERT_TRUE(db::set_setting(store(), "approval", "{}"));
   exec("CREATE VIEW every_setting AS SELECT * FROM main.settings");  // a view of the file itself
   exec("CREATE VIEW settings_v AS SELECT key, value FROM settings");
 
@@ -702,7 +718,7 @@ TEST_F(StoreCommands, RawReadsNeverReachTheSessionKeys) {
                                       "params": ["[\"n1\", \"n2\"]"]})J");
   ASSERT_TRUE(bulk.ok) << bulk;
   EXPECT_EQ(bulk.value, 2);
-  EXPECT_EQ(*db::get_setting(app(), "access_token"), "secret-access_token");
+  EXPECT_EQ(*db::get_setting(store(), "access_token"), "secret-access_token");
 }
 
 // A clock whose every look moves it a tenth of a second on: a time budget runs out at once.
@@ -800,8 +816,8 @@ TEST_F(StoreCommands, ErrorLogStoresAttributesAndSends) {
   EXPECT_EQ(anon.value["createdByNama"], "system");
   EXPECT_EQ(sent.back(), (Json{{"errorData", ""}, {"createdBy", "system"}, {"createdByNama", "System"}}));
 
-  ASSERT_TRUE(db::set_setting(app(), "current_user_id", "u1"));
-  ASSERT_TRUE(db::set_setting(app(), "current_username", "budi"));
+  ASSERT_TRUE(db::set_setting(store(), "current_user_id", "u1"));
+  ASSERT_TRUE(db::set_setting(store(), "current_username", "budi"));
   auto sys = call("log_error", R"({"errorData": "e2", "createdBy": "system"})");
   EXPECT_EQ(sys.value["createdBy"], "u1");
   EXPECT_EQ(sys.value["createdByNama"], "budi");

@@ -1,13 +1,11 @@
 #include "infrastructure/database/bootstrap.hpp"
 
-#include "infrastructure/database_helpers/manifest.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/manifest.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database/tables.hpp"
 #include "support/log.hpp"
-#include "support/private_files.hpp"
 
 #include <cctype>
-#include <filesystem>
-#include <system_error>
 
 namespace cvv::db {
 
@@ -52,12 +50,7 @@ bool is_tolerated_failure(std::string_view statement, std::string_view error) {
          error.find("no such column") != std::string_view::npos;
 }
 
-std::expected<std::string, std::string> run_bootstrap(shell::AppHandle app) {
-  auto dir = app ? app.host().app_data_dir() : shell::default_app_data_dir();
-  if (!dir) return std::unexpected("Failed to get app data dir: " + dir.error());
-  if (auto ec = files::make_private_dir(*dir))
-    return std::unexpected("Failed to create app data directory: " + ec.message());
-
+std::expected<std::string, std::string> run_bootstrap(Pool& store, const ProgressSink& progress) {
   kLog.err("🚀 Bootstrap infra (idempotent, tanpa drop)...");
   auto statements = cut_statements(kInfrastructureScript);
   const std::size_t total = statements.size();
@@ -65,7 +58,7 @@ std::expected<std::string, std::string> run_bootstrap(shell::AppHandle app) {
   std::size_t ok = 0;
   for (std::size_t k = 1; k <= total; ++k) {
     const auto& stmt = statements[k - 1];
-    auto r = db_execute_helper(app, stmt, {});
+    auto r = db_execute_helper(store, stmt, {});
     if (r) {
       ++ok;
       if (k % 20 == 0) kLog.err("⏳ Progress: {}/{} statements executed", k, total);
@@ -77,11 +70,11 @@ std::expected<std::string, std::string> run_bootstrap(shell::AppHandle app) {
   }
   kLog.err("✅ Successfully executed {}/{} migration statements", ok, total);
 
-  if (auto m = apply_manifest_from_cache(app); !m) kLog.err("⚠ Apply manifest cache gagal (lanjut): {}", m.error());
+  if (auto m = apply_manifest_from_cache(store, progress); !m) kLog.err("⚠ Apply manifest cache gagal (lanjut): {}", m.error());
 
   kLog.err("🔍 Verifying infra tables...");
-  for (const char* table : {"sync_queue", "sync_metadata", "sync_conflicts", "settings", "errors"}) {
-    auto r = db_select_helper(app, fmt::format("SELECT COUNT(*) as count FROM {}", table), {});
+  for (std::string_view table : kInfrastructureTables) {
+    auto r = db_select_helper(store, fmt::format("SELECT COUNT(*) as count FROM {}", table), {});
     if (!r)
       return std::unexpected(fmt::format(
           "[MIGRATION] ❌ Critical table '{}' verification failed: {}. Database may be corrupted. Please delete "
@@ -91,7 +84,7 @@ std::expected<std::string, std::string> run_bootstrap(shell::AppHandle app) {
   }
 
   auto count = db_select_helper(
-      app, "SELECT COUNT(*) as count FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'", {});
+      store, "SELECT COUNT(*) as count FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'", {});
   if (!count) {
     kLog.err("⚠️  Could not count tables: {}", count.error());
   } else if (!count->empty() && (*count)[0]["count"].is_number_integer() && (*count)[0]["count"].get<long long>() >= 0) {

@@ -2,7 +2,8 @@
 // the cached schema manifest. Only adds; runs unchanged at every start.
 #pragma once
 
-#include "shell/host.hpp"
+#include "infrastructure/database/manifest.hpp"
+#include "infrastructure/database/pool.hpp"
 
 #include <expected>
 #include <string>
@@ -20,6 +21,7 @@ std::vector<std::string> cut_statements(std::string_view script);
 bool is_tolerated_failure(std::string_view statement, std::string_view error);
 
 // Answers "Database initialized successfully with complete offline-first schema" or the error.
-std::expected<std::string, std::string> run_bootstrap(shell::AppHandle app);
+// The cached manifest's progress goes to `progress`.
+std::expected<std::string, std::string> run_bootstrap(Pool& store, const ProgressSink& progress = {});
 
 }  // namespace cvv::db

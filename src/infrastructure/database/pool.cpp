@@ -1,7 +1,7 @@
 #include "infrastructure/database/pool.hpp"
 
 #include "infrastructure/database/database_file.hpp"
-#include "infrastructure/database_helpers/settings_store.hpp"
+#include "infrastructure/database/tables.hpp"
 #include "support/clock.hpp"
 #include "support/private_files.hpp"
 #include "support/text.hpp"
@@ -60,15 +60,6 @@ bool iequals(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
-}
-
-// Table names compare as SQLite compares them: without regard to ASCII case.
-bool is_infrastructure(std::string_view table) {
-  static constexpr std::array<std::string_view, 5> kInfra{"sync_queue", "sync_metadata", "sync_conflicts",
-                                                          "settings", "errors"};
-  for (auto t : kInfra)
-    if (iequals(t, table)) return true;
-  return table.size() >= 7 && iequals(table.substr(0, 7), "sqlite_");
 }
 
 // Pragmas that only report. The first group takes an object name as its argument.
@@ -364,13 +355,13 @@ bool Connection::may_read(std::string_view table, std::string_view column, const
   if (column.empty()) {
     // A FROM term nothing is taken from: reported by the name as written, perhaps a CTE's.
     if (iequals(table, "settings") && iequals(db, "main")) return false;
-    return !(write && is_infrastructure(table) && !is_schema_table(table));
+    return !(write && is_infrastructure_table(table) && !is_schema_table(table));
   }
   if (iequals(db, "temp")) return is_schema_table(table) || (!write && iequals(table, "settings"));
   if (!iequals(db, "main")) return false;
   if (iequals(table, "settings")) return false;
   if (is_schema_table(table)) return true;
-  if (write && is_infrastructure(table)) return false;
+  if (write && is_infrastructure_table(table)) return false;
   // table-valued functions that read nothing stored
   if (table == "json_each" || table == "json_tree" || table.starts_with("pragma_")) return true;
   // and the tables and views of the file, never a virtual table over its pages or statements
@@ -397,7 +388,7 @@ int Connection::authorize(void* self, int action, const char* a, const char* b, 
         return SQLITE_OK;
       if (access != Access::BusinessWrite) return SQLITE_DENY;
       if (db_name && std::strcmp(db_name, "main") != 0) return SQLITE_DENY;
-      return is_infrastructure(table) ? SQLITE_DENY : SQLITE_OK;
+      return is_infrastructure_table(table) ? SQLITE_DENY : SQLITE_OK;
     default:
       // ATTACH, DETACH, transactions, savepoints and every schema change
       return SQLITE_DENY;

@@ -1,13 +1,12 @@
 #include "infrastructure/database_helpers/api_first.hpp"
 
-#include "infrastructure/database_helpers/company_lookup.hpp"
-
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database_helpers/enrichment.hpp"
-#include "infrastructure/database_helpers/field_names.hpp"
+#include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database_helpers/local_fallback.hpp"
 #include "infrastructure/database_helpers/settings_store.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/database_helpers/table_rules.hpp"
 #include "infrastructure/network_service/network_service.hpp"
@@ -52,11 +51,6 @@ bool is_paged(std::string_view endpoint, const std::optional<json::Json>& filter
   return any_key(endpoint, filters, [](std::string_view k) { return is_one_of(kPagingKeys, k); });
 }
 
-// Device-local tables: never replaced from the server.
-bool is_infrastructure_table(std::string_view t) {
-  return t == "settings" || t == "sync_queue" || t == "sync_metadata" || t == "sync_conflicts" || t == "errors";
-}
-
 std::string query_value(const json::Json& v) {
   if (v.is_string()) return v.get<std::string>();
   return v.dump();
@@ -88,29 +82,67 @@ void log_store_failure(Connection& c, const log::Logger& log, std::string_view t
 }
 
 // Stores one prepared record (and a supplier's incentives) on the caller's connection.
-void store_prepared(shell::AppHandle app, Connection& c, std::string_view table, Prepared& p, const log::Logger& log) {
+// The company of a mill was looked up while the record was prepared: only the local row counts here.
+void store_prepared(Connection& c, std::string_view table, Prepared& p, const log::Logger& log) {
   // A server row never replaces this device's session.
   if (!is_session_record(table, p.work)) {
     map_field_names(p.work, table);
-    if (auto saved = db_save_to_table_internal(c, app, table, std::move(p.work)); !saved)
+    if (auto saved = db_save_to_table_internal(c, table, std::move(p.work), true, CompanyLookup::LocalOnly); !saved)
       log_store_failure(c, log, table, saved.error());
   }
-  if (p.supplier_id) persist_supplier_default_insentif_from_api(c, app, *p.supplier_id, p.incentives);
+  if (p.supplier_id) persist_supplier_default_insentif_from_api(c, *p.supplier_id, p.incentives);
 }
 
-std::expected<json::Json, std::string> local_single(shell::AppHandle app, std::string_view table, std::string_view id) {
+// A server record in the form it is stored, before any transaction: a mill's missing company is
+// fetched here (on `c`, outside a transaction), a history row's unknown category dropped.
+Prepared prepare_list_record(Connection* c, const TableTraits& traits, const json::Json& record) {
+  Prepared p{record, std::nullopt, std::nullopt};
+  auto& w = p.work;
+  if (traits.related & kSupplierIncentives) {
+    if (auto id = w.find("id"); id != w.end() && id->is_string()) p.supplier_id = id->get<std::string>();
+    p.incentives = supplier_default_insentif_of(w);
+  }
+  if (traits.adapt & kLiftNotaSupplier) lift_nota_supplier_id(w);
+  w.erase("_embed");
+  w.erase("_embedded");
+  if (c) {
+    if (traits.adapt & kMillCompany) ensure_mill_company_cached(*c, w, "API-FIRST-GET", CompanyLookup::Remote);
+    if (traits.adapt & kHistoryCategory) check_history_category(*c, w);
+  }
+  if (traits.adapt & kNotaPhoto) normalise_nota_photo(w);
+  return p;
+}
+
+// The list as the server gave it replaces the local copy: one transaction, so the refresh and the
+// new rows are seen together, and a long list is not paid for with one disk sync per row.
+void cache_list(Connection& c, std::string_view table, bool refresh, std::vector<Prepared>& prepared) {
+  auto cached = with_transaction_on(c, [&](Connection& tx) -> std::expected<void, std::string> {
+    if (refresh && local_table_exists(tx, table)) {
+      (void)db_execute_helper(tx,
+                              "DELETE FROM " + quote_identifier(table) +
+                                  " WHERE deleted_at IS NULL AND id NOT IN (SELECT record_id FROM sync_queue "
+                                  "WHERE table_name = ? AND status IN ('pending', 'failed', 'syncing'))",
+                              {json::Json(std::string(table))});
+    }
+    for (auto& p : prepared) store_prepared(tx, table, p, kList);
+    return {};
+  });
+  if (!cached) kList.err("⚠️ Failed to cache {} to local DB: {}", table, cached.error());
+}
+
+std::expected<json::Json, std::string> local_single(Pool& store, std::string_view table, std::string_view id) {
   if (is_online_only_table(table))
     return std::unexpected(std::string("Kas data requires online connection. Please check your internet connection."));
-  auto rows = db_get_from_table_internal(app, table, std::string(id), std::nullopt);
+  auto rows = db_get_from_table_internal(store, table, std::string(id), std::nullopt);
   if (!rows) return std::unexpected(rows.error());
-  if (auto enriched = attach_related_from_local(app, table, *rows); !enriched) return std::unexpected(enriched.error());
+  if (auto enriched = attach_related_from_local(store, table, *rows); !enriched) return std::unexpected(enriched.error());
   if (rows->empty()) return std::unexpected(fmt::format("Record not found: {} with id={}", table, id));
   return std::move(rows->front());
 }
 
 }  // namespace
 
-bool is_online_only_table(std::string_view table) { return table == "kas"; }
+bool is_online_only_table(std::string_view table) { return table_traits(table).online_only; }
 
 bool has_filter_params(std::string_view endpoint, const std::optional<json::Json>& filters) {
   return any_key(endpoint, filters, is_filter_key);
@@ -126,16 +158,16 @@ std::string api_first_request_path(std::string_view endpoint, const std::optiona
   return path;
 }
 
-std::expected<Rows, std::string> api_first_get(shell::AppHandle app, std::string_view table,
+std::expected<Rows, std::string> api_first_get(Pool& store, std::string_view table,
                                                std::string_view endpoint, const std::optional<json::Json>& filters) {
-  if (!network_service::is_online()) return local_list_read(app, table, endpoint, filters);
+  if (!network_service::is_online()) return local_list_read(store, table, endpoint, filters);
 
   const std::string path = api_first_request_path(endpoint, filters);
   auto reply = api::get_api_client()->get_list(path);
   if (!reply) {
     if (reply.error().find("SESSION_EXPIRED") != std::string::npos) return std::unexpected(std::string("SESSION_EXPIRED"));
     kList.err("⚠️ API failed: {} (endpoint={}, falling back to local cache)", reply.error(), endpoint);
-    return local_list_read(app, table, endpoint, filters);
+    return local_list_read(store, table, endpoint, filters);
   }
   Rows records;
   if (reply->data) records = reply->data->get<Rows>();
@@ -143,84 +175,53 @@ std::expected<Rows, std::string> api_first_get(shell::AppHandle app, std::string
   if (is_online_only_table(table)) return records;
 
   // Prepared first, outside the write transaction: a mill's missing company is fetched here.
+  const TableTraits& traits = table_traits(table);
   std::vector<Prepared> prepared;
   prepared.reserve(records.size());
-  auto lease = connection(app);
-  for (const auto& record : records) {
-    if (!record.is_object()) continue;
-    Prepared p{record, std::nullopt, std::nullopt};
-    auto& w = p.work;
-    if (table == "suppliers") {
-      if (auto id = w.find("id"); id != w.end() && id->is_string()) p.supplier_id = id->get<std::string>();
-      p.incentives = supplier_default_insentif_of(w);
-    }
-    if (table == "notas") lift_nota_supplier_id(w);
-    w.erase("_embed");
-    w.erase("_embedded");
-    if (lease) {
-      if (table == "mills") ensure_mill_company_cached(**lease, w, "API-FIRST-GET");
-      if (table == "transaksi_history") check_history_category(**lease, w);
-    }
-    if (table == "notas") normalise_nota_photo(w);
-    prepared.push_back(std::move(p));
-  }
+  auto lease = store.acquire();
+  for (const auto& record : records)
+    if (record.is_object()) prepared.push_back(prepare_list_record(lease ? &**lease : nullptr, traits, record));
   if (!lease) {
     kList.err("⚠️ Failed to cache {} to local DB: {}", table, lease.error());
     return records;
   }
-
-  // One transaction: the refresh and the new rows are seen together, and a long list is not
-  // paid for with one disk sync per row.
   const bool refresh = !is_infrastructure_table(table) && !has_filter_params(endpoint, filters) &&
                        !is_paged(endpoint, filters);
-  CompanyLookupScope local_only(CompanyLookup::LocalOnly);
-  auto cached = with_transaction_on(**lease, [&](Connection& c) -> std::expected<void, std::string> {
-    if (refresh && local_table_exists(c, table)) {
-      (void)db_execute_helper(c,
-                              "DELETE FROM " + quote_identifier(table) +
-                                  " WHERE deleted_at IS NULL AND id NOT IN (SELECT record_id FROM sync_queue "
-                                  "WHERE table_name = ? AND status IN ('pending', 'failed', 'syncing'))",
-                              {json::Json(std::string(table))});
-    }
-    for (auto& p : prepared) store_prepared(app, c, table, p, kList);
-    return {};
-  });
-  if (!cached) kList.err("⚠️ Failed to cache {} to local DB: {}", table, cached.error());
+  cache_list(**lease, table, refresh, prepared);
   return records;
 }
 
-std::expected<json::Json, std::string> api_first_get_single(shell::AppHandle app, std::string_view table,
+std::expected<json::Json, std::string> api_first_get_single(Pool& store, std::string_view table,
                                                             std::string_view endpoint, std::string_view id) {
-  if (!network_service::is_online()) return local_single(app, table, id);
+  if (!network_service::is_online()) return local_single(store, table, id);
 
   auto reply = api::get_api_client()->get("/" + std::string(endpoint) + "/" + percent::encode(id));
   if (!reply) {
     if (reply.error().find("SESSION_EXPIRED") != std::string::npos) return std::unexpected(std::string("SESSION_EXPIRED"));
     kSingle.err("⚠️ API failed: {} (endpoint={}, id={}, falling back to local cache)", reply.error(), endpoint, id);
-    return local_single(app, table, id);
+    return local_single(store, table, id);
   }
   if (!reply->data) return std::unexpected(fmt::format("Record not found: {} with id={}", table, id));
   const json::Json& data = *reply->data;
 
+  const TableTraits& traits = table_traits(table);
   std::optional<std::vector<json::Json>> incentives;
-  if (table == "suppliers") incentives = supplier_default_insentif_of(data);
-  if (is_online_only_table(table) || !data.is_object()) return data;
+  if (traits.related & kSupplierIncentives) incentives = supplier_default_insentif_of(data);
+  if (traits.online_only || !data.is_object()) return data;
 
   Prepared p{data, std::nullopt, std::move(incentives)};
   auto& w = p.work;
-  if (table == "notas") {
-    lift_nota_supplier_id(w);
-    normalise_nota_photo(w);
-  }
+  if (traits.adapt & kLiftNotaSupplier) lift_nota_supplier_id(w);
+  if (traits.adapt & kNotaPhoto) normalise_nota_photo(w);
   w.erase("_embed");
   w.erase("_embedded");
   // The incentives belong to the id that was asked for.
-  if (table == "suppliers") p.supplier_id = std::string(id);
+  if (traits.related & kSupplierIncentives) p.supplier_id = std::string(id);
 
-  auto stored = with_connection(app, [&](Connection& c) -> std::expected<void, std::string> {
-    if (table == "mills") ensure_mill_company_cached(c, w, "API-FIRST-GET-SINGLE");
-    CompanyLookupScope local_only(CompanyLookup::LocalOnly);
-    store_prepared(app, c, table, p, kSingle);
+  auto stored = with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
+    // On this connection outside any transaction: the server may be asked for the company.
+    if (traits.adapt & kMillCompany) ensure_mill_company_cached(c, w, "API-FIRST-GET-SINGLE", CompanyLookup::Remote);
+    store_prepared(c, table, p, kSingle);
     return {};
   });
   if (!stored) kSingle.err("⚠️ Failed to cache {} to local DB: {}", table, stored.error());

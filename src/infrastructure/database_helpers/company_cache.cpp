@@ -1,7 +1,7 @@
 #include "infrastructure/database_helpers/company_cache.hpp"
 
-#include "infrastructure/database_helpers/field_names.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/field_names.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/database_helpers/table_rules.hpp"
 
@@ -23,8 +23,8 @@ std::expected<void, std::string> save_perusahaan_from_api_cache(Connection& c, j
   return {};
 }
 
-std::expected<void, std::string> save_perusahaan_from_api_cache(shell::AppHandle app, json::Json record) {
-  auto lease = connection(app);
+std::expected<void, std::string> save_perusahaan_from_api_cache(Pool& store, json::Json record) {
+  auto lease = store.acquire();
   if (!lease) return std::unexpected("Failed to save perusahaan: " + lease.error());
   return save_perusahaan_from_api_cache(**lease, std::move(record));
 }

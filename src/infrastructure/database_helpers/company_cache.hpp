@@ -10,7 +10,7 @@
 namespace cvv::db {
 
 // "ID is required" without a text id; "Failed to save perusahaan: {}" when the upsert fails.
-std::expected<void, std::string> save_perusahaan_from_api_cache(shell::AppHandle app, json::Json record);
+std::expected<void, std::string> save_perusahaan_from_api_cache(Pool& store, json::Json record);
 std::expected<void, std::string> save_perusahaan_from_api_cache(Connection& c, json::Json record);
 
 }  // namespace cvv::db

@@ -1,7 +1,7 @@
 #include "infrastructure/database_helpers/enrichment.hpp"
 
-#include "infrastructure/database_helpers/field_names.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/field_names.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/log.hpp"
 
@@ -34,7 +34,7 @@ std::optional<std::vector<json::Json>> supplier_default_insentif_of(const json::
 namespace {
 
 // The delete and the new rows, on the caller's connection.
-void replace_incentives(shell::AppHandle app, Connection& c, std::string_view supplier_id,
+void replace_incentives(Connection& c, std::string_view supplier_id,
                         const std::vector<json::Json>& list) {
   (void)db_execute_helper(c, "DELETE FROM supplier_default_insentif WHERE supplier_id = ?",
                           {json::Json(std::string(supplier_id))});
@@ -45,32 +45,32 @@ void replace_incentives(shell::AppHandle app, Connection& c, std::string_view su
     row.erase("supplier_id");
     row["supplierId"] = std::string(supplier_id);
     map_field_names(row, kInsentifTable);
-    if (auto saved = db_save_to_table_internal(c, app, kInsentifTable, std::move(row), true); !saved)
+    if (auto saved = db_save_to_table_internal(c, kInsentifTable, std::move(row), true); !saved)
       kCache.err("⚠️ Failed to cache supplier_default_insentif for supplier {}: {}", supplier_id, saved.error());
   }
 }
 
 }  // namespace
 
-void persist_supplier_default_insentif_from_api(shell::AppHandle app, std::string_view supplier_id,
+void persist_supplier_default_insentif_from_api(Pool& store, std::string_view supplier_id,
                                                 const std::optional<std::vector<json::Json>>& list) {
   if (!list) return;
   // One transaction, so that a reader never finds the supplier between the delete and the
   // new rows without any incentive.
-  auto done = with_transaction(app, [&](Connection& c) -> std::expected<void, std::string> {
-    replace_incentives(app, c, supplier_id, *list);
+  auto done = with_transaction(store, [&](Connection& c) -> std::expected<void, std::string> {
+    replace_incentives(c, supplier_id, *list);
     return {};
   });
   if (!done) kCache.err("⚠️ Failed to cache supplier_default_insentif for supplier {}: {}", supplier_id, done.error());
 }
 
-void persist_supplier_default_insentif_from_api(Connection& c, shell::AppHandle app, std::string_view supplier_id,
+void persist_supplier_default_insentif_from_api(Connection& c, std::string_view supplier_id,
                                                 const std::optional<std::vector<json::Json>>& list) {
-  if (list) replace_incentives(app, c, supplier_id, *list);
+  if (list) replace_incentives(c, supplier_id, *list);
 }
 
-std::expected<void, std::string> attach_supplier_default_insentif_from_local(shell::AppHandle app, Rows& rows) {
-  return with_connection(app, [&](Connection& c) -> std::expected<void, std::string> {
+std::expected<void, std::string> attach_supplier_default_insentif_from_local(Pool& store, Rows& rows) {
+  return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
     for (auto& row : rows) {
       if (!row.is_object()) continue;
       const std::string* id = text_at(row, "id");
@@ -85,8 +85,8 @@ std::expected<void, std::string> attach_supplier_default_insentif_from_local(she
   });
 }
 
-std::expected<void, std::string> attach_supplier_to_notas_from_local(shell::AppHandle app, Rows& rows) {
-  return with_connection(app, [&](Connection& c) -> std::expected<void, std::string> {
+std::expected<void, std::string> attach_supplier_to_notas_from_local(Pool& store, Rows& rows) {
+  return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
     for (auto& row : rows) {
       if (!row.is_object()) continue;
       // The camelCase key decides when present, even when it holds null.
@@ -105,8 +105,8 @@ std::expected<void, std::string> attach_supplier_to_notas_from_local(shell::AppH
   });
 }
 
-std::expected<void, std::string> attach_approvals_to_notas_from_local(shell::AppHandle app, Rows& rows) {
-  return with_connection(app, [&](Connection& c) -> std::expected<void, std::string> {
+std::expected<void, std::string> attach_approvals_to_notas_from_local(Pool& store, Rows& rows) {
+  return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
     for (auto& row : rows) {
       if (!row.is_object()) continue;
       const std::string* id = text_at(row, "id");

@@ -16,19 +16,19 @@ namespace cvv::db {
 // Replaces the supplier's rows in supplier_default_insentif by the list (no list: nothing is
 // touched). Elements that are not objects are passed over; a row that cannot be stored is
 // logged and the others still are. Never fails.
-void persist_supplier_default_insentif_from_api(shell::AppHandle app, std::string_view supplier_id,
+void persist_supplier_default_insentif_from_api(Pool& store, std::string_view supplier_id,
                                                 const std::optional<std::vector<json::Json>>& list);
 // The same on a connection the caller holds, inside the caller's transaction.
-void persist_supplier_default_insentif_from_api(Connection& c, shell::AppHandle app, std::string_view supplier_id,
+void persist_supplier_default_insentif_from_api(Connection& c, std::string_view supplier_id,
                                                 const std::optional<std::vector<json::Json>>& list);
 
 // Each sets one key on every object row, in place, and fails at the first read that fails.
 // `supplierDefaultInsentif`: the supplier's live incentive rows, oldest first.
-std::expected<void, std::string> attach_supplier_default_insentif_from_local(shell::AppHandle app, Rows& rows);
+std::expected<void, std::string> attach_supplier_default_insentif_from_local(Pool& store, Rows& rows);
 // `supplier`: the nota's live supplier row, or null.
-std::expected<void, std::string> attach_supplier_to_notas_from_local(shell::AppHandle app, Rows& rows);
+std::expected<void, std::string> attach_supplier_to_notas_from_local(Pool& store, Rows& rows);
 // `approvals`: the nota's live approval rows in ascending `urutan`.
-std::expected<void, std::string> attach_approvals_to_notas_from_local(shell::AppHandle app, Rows& rows);
+std::expected<void, std::string> attach_approvals_to_notas_from_local(Pool& store, Rows& rows);
 
 // The default incentives carried by a supplier record from the server: `supplierDefaultInsentif`,
 // else `_embed.supplierDefaultInsentif`; only an array counts.

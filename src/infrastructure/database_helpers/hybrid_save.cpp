@@ -1,9 +1,9 @@
 #include "infrastructure/database_helpers/hybrid_save.hpp"
 
 #include "infrastructure/api/client.hpp"
-#include "infrastructure/database_helpers/company_lookup.hpp"
+#include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/enrichment.hpp"
-#include "infrastructure/database_helpers/field_names.hpp"
+#include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "support/log.hpp"
@@ -15,19 +15,18 @@ namespace {
 
 constexpr log::Logger kLog{"HYBRID-SAVE"};
 
-std::expected<json::Json, std::string> save_offline(shell::AppHandle app, std::string_view table, json::Json work) {
+std::expected<json::Json, std::string> save_offline(Pool& store, std::string_view table, json::Json work) {
   // The write transaction must not wait on the server.
-  CompanyLookupScope offline(CompanyLookup::Offline);
   map_field_names(work, table);
-  return db_save_to_table_internal(app, table, std::move(work), false);
+  return db_save_to_table_internal(store, table, std::move(work), false, CompanyLookup::Offline);
 }
 
 }  // namespace
 
-std::expected<json::Json, std::string> hybrid_save(shell::AppHandle app, std::string_view table,
+std::expected<json::Json, std::string> hybrid_save(Pool& store, std::string_view table,
                                                    std::string_view endpoint, const json::Json& record) {
   if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
-  if (!network_service::is_online()) return save_offline(app, table, record);
+  if (!network_service::is_online()) return save_offline(store, table, record);
 
   std::optional<std::string> id;
   if (auto it = record.find("id"); it != record.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
@@ -54,7 +53,7 @@ std::expected<json::Json, std::string> hybrid_save(shell::AppHandle app, std::st
     if (status == 0) {
       // No answer arrived: the change is kept and queued as if the device had been offline.
       kLog.err("⚠️ Server unreachable ({}), saving offline (table={})", e, table);
-      return save_offline(app, table, record);
+      return save_offline(store, table, record);
     }
     kLog.err("❌ API save failed (ONLINE mode): {} (table={})", e, table);
     if (e.find("SESSION_EXPIRED") != std::string::npos) return std::unexpected(std::string("SESSION_EXPIRED"));
@@ -63,14 +62,15 @@ std::expected<json::Json, std::string> hybrid_save(shell::AppHandle app, std::st
   if (!reply->data) return std::unexpected(std::string("API returned success but no data"));
   const json::Json& data = *reply->data;
 
-  const bool server_copy = (table == "suppliers" || table == "reflas") && data.is_object();
+  const TableTraits& traits = table_traits(table);
+  const bool server_copy = traits.server_copy && data.is_object();
   json::Json copy = server_copy ? data : record;
   map_field_names(copy, table);
-  (void)db_save_to_table_internal(app, table, std::move(copy), true);
+  (void)db_save_to_table_internal(store, table, std::move(copy), true);
 
-  if (table == "suppliers" && data.is_object())
+  if ((traits.related & kSupplierIncentives) && data.is_object())
     if (auto sid = data.find("id"); sid != data.end() && sid->is_string())
-      persist_supplier_default_insentif_from_api(app, sid->get<std::string>(), supplier_default_insentif_of(data));
+      persist_supplier_default_insentif_from_api(store, sid->get<std::string>(), supplier_default_insentif_of(data));
   return data;
 }
 

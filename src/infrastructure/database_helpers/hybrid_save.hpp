@@ -4,7 +4,7 @@
 // locally together with one queued change, pushed when the connection returns.
 #pragma once
 
-#include "shell/host.hpp"
+#include "infrastructure/database/pool.hpp"
 #include "support/json.hpp"
 
 #include <expected>
@@ -13,7 +13,7 @@
 
 namespace cvv::db {
 
-std::expected<json::Json, std::string> hybrid_save(shell::AppHandle app, std::string_view table,
+std::expected<json::Json, std::string> hybrid_save(Pool& store, std::string_view table,
                                                    std::string_view endpoint, const json::Json& record);
 
 }  // namespace cvv::db

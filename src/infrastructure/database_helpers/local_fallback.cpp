@@ -1,8 +1,9 @@
 #include "infrastructure/database_helpers/local_fallback.hpp"
 
 #include "infrastructure/database_helpers/enrichment.hpp"
-#include "infrastructure/database_helpers/field_names.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/field_names.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/percent.hpp"
 
@@ -81,8 +82,8 @@ json::Json typed_query_value(std::string_view text) {
   return std::string(text);
 }
 
-std::expected<void, std::string> attach_mill_to_harga_tbs_from_local(shell::AppHandle app, Rows& rows) {
-  return with_connection(app, [&](Connection& c) -> std::expected<void, std::string> {
+std::expected<void, std::string> attach_mill_to_harga_tbs_from_local(Pool& store, Rows& rows) {
+  return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
     for (auto& row : rows) {
       if (!row.is_object()) continue;
       auto it = row.find("millId");
@@ -104,20 +105,22 @@ std::expected<void, std::string> attach_mill_to_harga_tbs_from_local(shell::AppH
   });
 }
 
-std::expected<void, std::string> attach_related_from_local(shell::AppHandle app, std::string_view table, Rows& rows) {
-  if (table == "suppliers") return attach_supplier_default_insentif_from_local(app, rows);
-  if (table == "notas") {
-    if (auto r = attach_supplier_to_notas_from_local(app, rows); !r) return r;
-    return attach_approvals_to_notas_from_local(app, rows);
-  }
+std::expected<void, std::string> attach_related_from_local(Pool& store, std::string_view table, Rows& rows) {
+  const unsigned related = table_traits(table).related;
+  if (related & kSupplierIncentives)
+    if (auto r = attach_supplier_default_insentif_from_local(store, rows); !r) return r;
+  if (related & kNotaSupplier)
+    if (auto r = attach_supplier_to_notas_from_local(store, rows); !r) return r;
+  if (related & kNotaApprovals)
+    if (auto r = attach_approvals_to_notas_from_local(store, rows); !r) return r;
   return {};
 }
 
-std::expected<Rows, std::string> local_list_read(shell::AppHandle app, std::string_view table,
+std::expected<Rows, std::string> local_list_read(Pool& store, std::string_view table,
                                                  std::string_view endpoint, const std::optional<json::Json>& filters) {
-  if (table == "kas") return Rows{};
+  if (table_traits(table).online_only) return Rows{};
   const PageLimit paging = parse_page_limit(endpoint, filters);
-  const auto columns = local_table_columns(app, table);
+  const auto columns = local_table_columns(store, table);
 
   // Query pieces first, the filters object over them; values arrive percent-encoded.
   json::Json map = json::Json::object();
@@ -139,7 +142,7 @@ std::expected<Rows, std::string> local_list_read(shell::AppHandle app, std::stri
     chosen = filters;
   }
 
-  auto rows = db_get_from_table_internal(app, table, std::nullopt, chosen);
+  auto rows = db_get_from_table_internal(store, table, std::nullopt, chosen);
   if (!rows) return std::unexpected(rows.error());
 
   if (paging.limit) {
@@ -156,9 +159,10 @@ std::expected<Rows, std::string> local_list_read(shell::AppHandle app, std::stri
     *rows = std::move(kept);
   }
 
-  auto enriched = attach_related_from_local(app, table, *rows);
-  if (enriched && (table == "harga_tbs" || table == "harga_brondolan" || table == "harga_berat_mentah"))
-    enriched = attach_mill_to_harga_tbs_from_local(app, *rows);
+  auto enriched = attach_related_from_local(store, table, *rows);
+  // A single record's local read attaches no mill names; only the list does.
+  if (enriched && (table_traits(table).related & kMillNames))
+    enriched = attach_mill_to_harga_tbs_from_local(store, *rows);
   if (!enriched) return std::unexpected(enriched.error());
   return rows;
 }

@@ -1,16 +1,11 @@
 #include "infrastructure/database_helpers/settings_store.hpp"
 
 #include "infrastructure/database_helpers/sync_context.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 #include "support/clock.hpp"
 #include "support/time.hpp"
 
 namespace cvv::db {
-
-bool is_session_key(std::string_view key) {
-  return key == "access_token" || key == "refresh_token" || key == "current_user_id" ||
-         key == "current_username" || key.starts_with("offline_");
-}
 
 bool is_session_record(std::string_view table, const json::Json& record) {
   if (table != "settings" || !record.is_object()) return false;
@@ -47,14 +42,14 @@ std::expected<void, std::string> delete_setting(Connection& c, std::string_view 
   return {};
 }
 
-std::expected<std::optional<std::string>, std::string> get_setting(shell::AppHandle app, std::string_view key) {
-  return with_connection(app, [&](Connection& c) { return get_setting(c, key); });
+std::expected<std::optional<std::string>, std::string> get_setting(Pool& store, std::string_view key) {
+  return with_connection(store, [&](Connection& c) { return get_setting(c, key); });
 }
-std::expected<void, std::string> set_setting(shell::AppHandle app, std::string_view key, std::string_view value) {
-  return with_connection(app, [&](Connection& c) { return set_setting(c, key, value); });
+std::expected<void, std::string> set_setting(Pool& store, std::string_view key, std::string_view value) {
+  return with_connection(store, [&](Connection& c) { return set_setting(c, key, value); });
 }
-std::expected<void, std::string> delete_setting(shell::AppHandle app, std::string_view key) {
-  return with_connection(app, [&](Connection& c) { return delete_setting(c, key); });
+std::expected<void, std::string> delete_setting(Pool& store, std::string_view key) {
+  return with_connection(store, [&](Connection& c) { return delete_setting(c, key); });
 }
 
 }  // namespace cvv::db

@@ -1,8 +1,9 @@
 #include "infrastructure/database_helpers/sync_context.hpp"
 
-#include "infrastructure/database_helpers/field_names.hpp"
+#include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database_helpers/settings_store.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database/tables.hpp"
 #include "support/clock.hpp"
 #include "support/text.hpp"
 #include "support/time.hpp"
@@ -54,8 +55,8 @@ SyncContext get_sync_context(Connection& c) {
   return ctx;
 }
 
-SyncContext get_sync_context(shell::AppHandle app) {
-  auto r = with_connection(app, [](Connection& c) -> std::expected<SyncContext, std::string> {
+SyncContext get_sync_context(Pool& store) {
+  auto r = with_connection(store, [](Connection& c) -> std::expected<SyncContext, std::string> {
     return get_sync_context(c);
   });
   if (r) return *r;
@@ -75,19 +76,19 @@ std::expected<std::string, std::string> get_current_user_nama(Connection& c) {
   return *v ? **v : std::string("System");
 }
 
-std::expected<std::string, std::string> get_current_user_id(shell::AppHandle app) {
-  return with_connection(app, [](Connection& c) { return get_current_user_id(c); });
+std::expected<std::string, std::string> get_current_user_id(Pool& store) {
+  return with_connection(store, [](Connection& c) { return get_current_user_id(c); });
 }
 
-std::expected<std::string, std::string> get_current_user_nama(shell::AppHandle app) {
-  return with_connection(app, [](Connection& c) { return get_current_user_nama(c); });
+std::expected<std::string, std::string> get_current_user_nama(Pool& store) {
+  return with_connection(store, [](Connection& c) { return get_current_user_nama(c); });
 }
 
 std::expected<void, std::string> add_to_sync_queue_internal(Connection& c, std::string_view table,
                                                             std::string_view operation, std::string_view record_id,
                                                             const json::Json& record) {
-  if (table == "settings" || table == "sync_queue" || table == "sync_metadata" || table == "sync_conflicts")
-    return {};
+  // Names compare exactly here: a name in another case is queued as a business table.
+  if (!table_traits(table).synchronised()) return {};
   auto op = operation_of(operation);
   if (!op) return std::unexpected(fmt::format("Operation sync_queue tidak dikenal: {}", operation));
   auto ctx = get_sync_context(c);
@@ -111,21 +112,21 @@ std::expected<void, std::string> add_to_sync_queue_internal(Connection& c, std::
   return {};
 }
 
-std::expected<void, std::string> add_to_sync_queue_internal(shell::AppHandle app, std::string_view table,
+std::expected<void, std::string> add_to_sync_queue_internal(Pool& store, std::string_view table,
                                                             std::string_view operation, std::string_view record_id,
                                                             const json::Json& record) {
   auto r = with_transaction(
-      app, [&](Connection& c) { return add_to_sync_queue_internal(c, table, operation, record_id, record); });
+      store, [&](Connection& c) { return add_to_sync_queue_internal(c, table, operation, record_id, record); });
   if (!r && !r.error().starts_with("Failed to add") && !r.error().starts_with("Operation") &&
       !r.error().starts_with("Failed to serialize"))
     return std::unexpected("Failed to add to sync queue: " + r.error());
   return r;
 }
 
-std::expected<void, std::string> add_to_sync_queue(shell::AppHandle app, std::string_view table,
+std::expected<void, std::string> add_to_sync_queue(Pool& store, std::string_view table,
                                                    std::string_view operation, std::string_view record_id,
                                                    json::Json record) {
-  return add_to_sync_queue_internal(app, table, operation, record_id, record);
+  return add_to_sync_queue_internal(store, table, operation, record_id, record);
 }
 
 }  // namespace cvv::db

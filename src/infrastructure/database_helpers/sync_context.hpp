@@ -16,25 +16,25 @@ struct SyncContext {
 
 // This installation's device id ("device-" and a UUID), made at first use and kept in
 // settings, and the signed-in user's id ("system" when none). Never fails.
-SyncContext get_sync_context(shell::AppHandle app);
+SyncContext get_sync_context(Pool& store);
 SyncContext get_sync_context(Connection& c);
 
 // "User not logged in" when no user id is stored.
-std::expected<std::string, std::string> get_current_user_id(shell::AppHandle app);
+std::expected<std::string, std::string> get_current_user_id(Pool& store);
 std::expected<std::string, std::string> get_current_user_id(Connection& c);
 // "System" when no user name is stored.
-std::expected<std::string, std::string> get_current_user_nama(shell::AppHandle app);
+std::expected<std::string, std::string> get_current_user_nama(Pool& store);
 std::expected<std::string, std::string> get_current_user_nama(Connection& c);
 
 // Appends one pending sync_queue row. Infrastructure tables are never queued. Call the
 // Connection form inside the transaction of the local change it records.
-std::expected<void, std::string> add_to_sync_queue_internal(shell::AppHandle app, std::string_view table,
+std::expected<void, std::string> add_to_sync_queue_internal(Pool& store, std::string_view table,
                                                             std::string_view operation, std::string_view record_id,
                                                             const json::Json& record);
 std::expected<void, std::string> add_to_sync_queue_internal(Connection& c, std::string_view table,
                                                             std::string_view operation, std::string_view record_id,
                                                             const json::Json& record);
-std::expected<void, std::string> add_to_sync_queue(shell::AppHandle app, std::string_view table,
+std::expected<void, std::string> add_to_sync_queue(Pool& store, std::string_view table,
                                                    std::string_view operation, std::string_view record_id,
                                                    json::Json record);
 

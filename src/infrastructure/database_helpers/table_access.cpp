@@ -1,7 +1,8 @@
 #include "infrastructure/database_helpers/table_access.hpp"
 
-#include "infrastructure/database_helpers/field_names.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/field_names.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/database_helpers/table_rules.hpp"
 #include "support/clock.hpp"
@@ -111,30 +112,62 @@ Upsert upsert_statement(std::string_view table, const json::Json& record, std::s
 
 namespace {
 
-// The save of one record on one connection; queue_it adds the queue row on the same connection.
-std::expected<json::Json, std::string> save_on(shell::AppHandle app, Connection& c, std::string_view table,
-                                               json::Json record, bool queue_it) {
-  json::Json work = std::move(record);
-  SaveContext ctx{app, c, table, work, nullptr, nullptr};
-
-  run_rules(SaveStage::BeforeMapping, ctx);
-  work.erase("_embed");
-  work.erase("_embedded");
-  map_field_names(work, table);
-  run_rules(SaveStage::AfterMapping, ctx);
-  if (work.contains("created_at")) work.erase("createdAt");
-  if (work.contains("updated_at")) work.erase("updatedAt");
-  for (auto& [key, value] : work.items())
-    if (value.is_structured()) value = value.dump();
-
-  // Only keys that are columns of the local table reach the statement; an unknown table leaves none.
-  auto columns = local_table_columns(c, table);
+// Removes every key that is not a column of the local table.
+void keep_table_columns(json::Json& work, const std::vector<std::string>& columns) {
   for (auto it = work.begin(); it != work.end();) {
     if (has_column(columns, it.key()))
       ++it;
     else
       it = work.erase(it);
   }
+}
+
+// The record in the local table's form: the rules before and after the key mapping, then
+// nested values as text.
+void adapt_record(SaveContext& ctx) {
+  json::Json& work = ctx.record;
+  run_rules(SaveStage::BeforeMapping, ctx);
+  work.erase("_embed");
+  work.erase("_embedded");
+  map_field_names(work, ctx.table);
+  run_rules(SaveStage::AfterMapping, ctx);
+  if (work.contains("created_at")) work.erase("createdAt");
+  if (work.contains("updated_at")) work.erase("updatedAt");
+  for (auto& [key, value] : work.items())
+    if (value.is_structured()) value = value.dump();
+}
+
+// The stored row after the upsert, in exchange form; the written record when none is found.
+std::expected<json::Json, std::string> read_back(Connection& c, const TableTraits& traits, std::string_view table,
+                                                 const json::Json& work, const std::string& record_id) {
+  const std::string qtable = quote_identifier(table);
+  std::expected<Rows, std::string> rows;
+  if (traits.conflict_key != "id") {
+    auto key = work.find(traits.conflict_key);
+    if (key == work.end() || !key->is_string()) return std::unexpected(std::string("Key is required for settings table"));
+    rows = db_select_helper(c, "SELECT * FROM " + qtable + " WHERE " + quote_identifier(traits.conflict_key) + " = ?",
+                            {*key}, table);
+  } else {
+    rows = db_select_helper(c, "SELECT * FROM " + qtable + " WHERE id = ?", {json::Json(record_id)}, table);
+  }
+  if (!rows) return std::unexpected(rows.error());
+  if (!rows->empty()) return std::move(rows->front());
+  json::Json answer = work;
+  map_field_names_from_db(answer, table);
+  return answer;
+}
+
+// The save of one record on one connection; queue_it adds the queue row on the same connection.
+std::expected<json::Json, std::string> save_on(Connection& c, std::string_view table, json::Json record,
+                                               bool queue_it, CompanyLookup lookup) {
+  const TableTraits& traits = table_traits(table);
+  json::Json work = std::move(record);
+  SaveContext ctx{c, lookup, table, work, nullptr, nullptr};
+  adapt_record(ctx);
+
+  // Only keys that are columns of the local table reach the statement; an unknown table leaves none.
+  auto columns = local_table_columns(c, table);
+  keep_table_columns(work, columns);
   auto id_it = work.find("id");
   if (id_it == work.end() || !id_it->is_string()) return std::unexpected(std::string("ID is required"));
   const std::string record_id = id_it->get<std::string>();
@@ -143,48 +176,20 @@ std::expected<json::Json, std::string> save_on(shell::AppHandle app, Connection&
   ctx.record_id = &record_id;
   ctx.columns = &columns;
   run_rules(SaveStage::AfterId, ctx);
-  // a rule may only name columns the table has
-  for (auto it = work.begin(); it != work.end();) {
-    if (has_column(columns, it.key()))
-      ++it;
-    else
-      it = work.erase(it);
-  }
-
+  keep_table_columns(work, columns);  // a rule may only name columns the table has
   stamp_audit(work, audit);
 
-  const bool is_settings = table == "settings";
-  const std::string qtable = quote_identifier(table);
-  auto [sql, params] = upsert_statement(table, work, is_settings ? "key" : "id", audit.now);
+  auto [sql, params] = upsert_statement(table, work, traits.conflict_key, audit.now);
   if (auto r = db_execute_helper(c, sql, params); !r) {
     kLog.err("❌ UPSERT FAILED: {}", r.error());
     kLog.err("Failed query: {}", sql);
     return std::unexpected("UPSERT failed: " + r.error());
   }
-
-  std::expected<Rows, std::string> rows;
-  if (is_settings) {
-    auto key = work.find("key");
-    if (key == work.end() || !key->is_string()) return std::unexpected(std::string("Key is required for settings table"));
-    rows = db_select_helper(c, "SELECT * FROM " + qtable + " WHERE key = ?", {*key}, table);
-  } else {
-    rows = db_select_helper(c, "SELECT * FROM " + qtable + " WHERE id = ?", {json::Json(record_id)}, table);
-  }
-  if (!rows) return std::unexpected(rows.error());
-  json::Json answer;
-  if (!rows->empty()) {
-    answer = std::move(rows->front());
-  } else {
-    answer = work;
-    map_field_names_from_db(answer, table);
-  }
-
-  if (queue_it) {
-    auto q = add_to_sync_queue_internal(c, table, sync_operation(answer), record_id, answer);
-    if (!q) {
-      kLog.err("⚠️ Warning: Failed to add to sync queue: {}", q.error());
-      return std::unexpected(q.error());
-    }
+  auto answer = read_back(c, traits, table, work, record_id);
+  if (!answer || !queue_it) return answer;
+  if (auto q = add_to_sync_queue_internal(c, table, sync_operation(*answer), record_id, *answer); !q) {
+    kLog.err("⚠️ Warning: Failed to add to sync queue: {}", q.error());
+    return std::unexpected(q.error());
   }
   return answer;
 }
@@ -197,20 +202,31 @@ void add_save_rule(SaveStage stage, std::string table, SaveRule rule) {
   book.rules[static_cast<int>(stage)][std::move(table)].push_back(std::move(rule));
 }
 
-std::expected<json::Json, std::string> db_save_to_table_internal(shell::AppHandle app, std::string_view table,
-                                                                 json::Json record, bool skip_sync_queue) {
-  auto save = [&](Connection& c) { return db_save_to_table_internal(c, app, table, std::move(record), skip_sync_queue); };
-  if (skip_sync_queue) return with_connection(app, save);
+std::expected<json::Json, std::string> db_save_to_table_internal(Pool& store, std::string_view table,
+                                                                 json::Json record, bool skip_sync_queue,
+                                                                 CompanyLookup lookup) {
+  auto lease = store.acquire();
+  if (!lease) return std::unexpected(lease.error());
+  Connection& c = **lease;
+  // Without the queue row the upsert is one statement of its own: no write lock is held while
+  // the company check waits on the server.
+  if (skip_sync_queue) return db_save_to_table_internal(c, table, std::move(record), true, lookup);
+  if (lookup == CompanyLookup::Remote && (table_traits(table).adapt & kMillCompany)) {
+    ensure_mill_company_cached(c, record, "DB-SAVE-UPSERT", CompanyLookup::Remote);
+    lookup = CompanyLookup::LocalOnly;
+  }
   // The change and its queue row are kept or dropped together.
-  return with_transaction(app, save);
+  return with_transaction_on(c, [&](Connection& tx) {
+    return db_save_to_table_internal(tx, table, std::move(record), false, lookup);
+  });
 }
 
-std::expected<json::Json, std::string> db_save_to_table_internal(Connection& c, shell::AppHandle app,
-                                                                 std::string_view table, json::Json record,
-                                                                 bool skip_sync_queue) {
+std::expected<json::Json, std::string> db_save_to_table_internal(Connection& c, std::string_view table,
+                                                                 json::Json record, bool skip_sync_queue,
+                                                                 CompanyLookup lookup) {
   install_table_save_rules();
   if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
-  return save_on(app, c, table, std::move(record), !skip_sync_queue);
+  return save_on(c, table, std::move(record), !skip_sync_queue, lookup);
 }
 
 std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::string_view table,
@@ -221,9 +237,7 @@ std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::
   const std::string qtable = quote_identifier(table);
   std::string sql = "SELECT * FROM " + qtable + " WHERE 1=1 AND deleted_at IS NULL";
   Params params;
-  if (table == "bank_accounts")
-    sql += " AND NOT EXISTS (SELECT 1 FROM supplier_bank_accounts s WHERE s.bank_account_id = " + qtable +
-           ".id AND s.deleted_at IS NULL)";
+  sql += table_traits(table).read_condition;
   if (id) {
     sql += " AND id = ?";
     params.emplace_back(*id);
@@ -245,10 +259,10 @@ std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::
   return db_select_helper(c, sql, params, table);
 }
 
-std::expected<Rows, std::string> db_get_from_table_internal(shell::AppHandle app, std::string_view table,
+std::expected<Rows, std::string> db_get_from_table_internal(Pool& store, std::string_view table,
                                                             std::optional<std::string> id,
                                                             const std::optional<json::Json>& filters) {
-  return with_connection(app, [&](Connection& c) { return db_get_from_table_internal(c, table, std::move(id), filters); });
+  return with_connection(store, [&](Connection& c) { return db_get_from_table_internal(c, table, std::move(id), filters); });
 }
 
 }  // namespace cvv::db

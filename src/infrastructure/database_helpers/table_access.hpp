@@ -2,6 +2,7 @@
 #pragma once
 
 #include "infrastructure/database/pool.hpp"
+#include "infrastructure/database_helpers/company_lookup.hpp"
 
 #include <expected>
 #include <functional>
@@ -12,23 +13,25 @@
 namespace cvv::db {
 
 // Live rows of one table, by id and camelCase equality filters, newest first.
-std::expected<Rows, std::string> db_get_from_table_internal(shell::AppHandle app, std::string_view table,
+std::expected<Rows, std::string> db_get_from_table_internal(Pool& store, std::string_view table,
                                                             std::optional<std::string> id,
                                                             const std::optional<json::Json>& filters);
 std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::string_view table,
                                                             std::optional<std::string> id,
                                                             const std::optional<json::Json>& filters);
 
-// Upserts one record (on `id`; on `key` for settings) with the audit columns of the signed-in
-// user, and answers the stored row. With skip_sync_queue false the change and its queue row are
-// written in one transaction.
-std::expected<json::Json, std::string> db_save_to_table_internal(shell::AppHandle app, std::string_view table,
-                                                                 json::Json record, bool skip_sync_queue);
+// Upserts one record (on the table's conflict key) with the audit columns of the signed-in user,
+// and answers the stored row. With skip_sync_queue false the change and its queue row are
+// written in one transaction; a mill's company is then looked up before it opens.
+std::expected<json::Json, std::string> db_save_to_table_internal(Pool& store, std::string_view table,
+                                                                 json::Json record, bool skip_sync_queue,
+                                                                 CompanyLookup lookup = CompanyLookup::Remote);
 // The same upsert on a connection the caller holds, e.g. inside its with_transaction; the
-// caller's transaction then keeps the change and its queue row together.
-std::expected<json::Json, std::string> db_save_to_table_internal(Connection& c, shell::AppHandle app,
-                                                                 std::string_view table, json::Json record,
-                                                                 bool skip_sync_queue = true);
+// caller's transaction then keeps the change and its queue row together. The server is never
+// asked from here while a transaction is open.
+std::expected<json::Json, std::string> db_save_to_table_internal(Connection& c, std::string_view table,
+                                                                 json::Json record, bool skip_sync_queue = true,
+                                                                 CompanyLookup lookup = CompanyLookup::LocalOnly);
 
 // The audit values of one write: now, and the signed-in user's id and name ("system" when none).
 struct Audit {
@@ -61,8 +64,8 @@ enum class SaveStage {
 };
 
 struct SaveContext {
-  shell::AppHandle app;
   Connection& conn;
+  CompanyLookup company_lookup;
   std::string_view table;
   json::Json& record;                  // the working copy (an object)
   const std::string* record_id;        // AfterId only

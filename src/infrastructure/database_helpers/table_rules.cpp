@@ -1,17 +1,17 @@
 #include "infrastructure/database_helpers/table_rules.hpp"
 
-#include "infrastructure/database_helpers/company_lookup.hpp"
-
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database_helpers/company_cache.hpp"
-#include "infrastructure/database_helpers/manifest.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/manifest.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "support/log.hpp"
 #include "support/percent.hpp"
 
 #include <algorithm>
+#include <span>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,42 +20,7 @@ namespace cvv::db {
 
 namespace {
 
-using Columns = std::vector<std::string_view>;
-
-// The columns each of these tables keeps from a record; everything else the server sends
-// (embedded objects, computed totals) stays out of the local row.
-const Columns kPerusahaanColumns{
-    "id", "nama", "email", "alamat", "kontak_pic", "no_hp", "is_active", "is_synced", "last_fetched_at",
-    "created_by", "created_by_nama", "updated_by", "updated_by_nama", "deleted_at"};
-
-const Columns kSuppliersColumns{
-    "id", "nama", "alamat", "no_hp", "no_rekening", "nama_bank", "nama_rekening", "total_kredit_aktif",
-    "is_active", "supplier_default_insentif", "created_by", "created_by_nama", "updated_by",
-    "updated_by_nama", "deleted_at"};
-
-const Columns kTransaksiHistoryColumns{
-    "id", "tanggal", "kategori_alokasi_modal_id", "jenis", "jumlah", "sisa", "realisasi", "ignore_koreksi",
-    "keterangan", "created_by", "created_by_nama", "updated_by", "updated_by_nama", "deleted_at",
-    "created_at", "updated_at", "referensi_id", "referensi_type", "metode_bayar", "debit", "kredit", "saldo",
-    "no_bukti", "kategori_transaksi_id", "bukti_file", "is_synced", "last_fetched_at"};
-
-const Columns kReflasColumns{
-    "id", "no_reflas", "tanggal_reflas", "tanggal_input", "mill_id", "mill_kode", "mill_nama", "pt_id",
-    "pt_nama", "harga_kontrak_mill", "supplier_id", "supplier_nama", "supir", "no_polisi", "jenis", "bruto",
-    "berat_mentah", "berat_masak", "grading_persen", "grading_kg", "netto", "harga_tbs", "insentif_harga",
-    "harga_brondolan", "harga_berat_mentah", "berat_brondolan", "nilai_reflas", "no_surat_jalan",
-    "foto_reflas", "foto_surat_jalan", "status", "nota_id", "is_rekonsiliasi", "berita_acara_id",
-    "tanggal_rekonsiliasi", "paid_by_mill", "tanggal_paid_by_mill", "paid_to_supplier",
-    "tanggal_paid_to_supplier", "invoice_id", "created_by", "created_by_nama", "updated_by",
-    "updated_by_nama", "deleted_at", "is_synced", "last_fetched_at"};
-
-const Columns kNotasColumns{
-    "id", "no_nota", "tanggal_nota", "supplier_id", "total_nilai_reflas", "total_potongan", "total_terbayar",
-    "status", "required_approvals", "is_offline_payment", "needs_verification", "offline_payment_at",
-    "verified_after_offline", "verified_at", "foto_nota", "is_synced", "last_fetched_at", "created_by",
-    "created_by_nama", "updated_by", "updated_by_nama", "deleted_at"};
-
-void keep_only(json::Json& record, const Columns& keep) {
+void keep_only(json::Json& record, std::span<const std::string_view> keep) {
   for (auto it = record.begin(); it != record.end();) {
     if (std::find(keep.begin(), keep.end(), it.key()) != keep.end())
       ++it;
@@ -81,7 +46,7 @@ void clean_berita_acara(json::Json& record) {
 
 }  // namespace
 
-void keep_company_columns(json::Json& record) { keep_only(record, kPerusahaanColumns); }
+void keep_company_columns(json::Json& record) { keep_only(record, table_traits("perusahaan").kept_columns); }
 
 // A nota that names its supplier only inside an embedded object still gets its supplier id.
 void lift_nota_supplier_id(json::Json& record) {
@@ -125,7 +90,7 @@ void ensure_reflas_harga_berat_mentah_column(Connection& c) {
   }
 }
 
-void ensure_mill_company_cached(Connection& c, const json::Json& record, std::string_view tag) {
+void ensure_mill_company_cached(Connection& c, const json::Json& record, std::string_view tag, CompanyLookup lookup) {
   if (!record.is_object()) return;
   auto it = record.find("ptId");
   if (it == record.end()) it = record.find("pt_id");
@@ -138,9 +103,11 @@ void ensure_mill_company_cached(Connection& c, const json::Json& record, std::st
 
   // The mill keeps its company id whatever happens here: clearing it would reach the server
   // with the next push of the mill.
-  if (g_company_lookup == CompanyLookup::LocalOnly) return;
+  // A caller inside a transaction holds the write lock: the server must not be waited on there.
+  if (lookup == CompanyLookup::Remote && !c.healthy()) lookup = CompanyLookup::LocalOnly;
+  if (lookup == CompanyLookup::LocalOnly) return;
   const log::Logger lg{tag};
-  if (g_company_lookup == CompanyLookup::Offline || !network_service::is_online()) {
+  if (lookup == CompanyLookup::Offline || !network_service::is_online()) {
     lg.err("⚠️ perusahaan {} not found (offline mode), keeping pt_id for mill", pt_id);
     return;
   }
@@ -159,30 +126,33 @@ void ensure_mill_company_cached(Connection& c, const json::Json& record, std::st
 void install_table_save_rules() {
   static std::once_flag once;
   std::call_once(once, [] {
-    add_save_rule(SaveStage::BeforeMapping, "notas", [](SaveContext& ctx) { lift_nota_supplier_id(ctx.record); });
-    // Runs before the upsert reads the table's columns, so a column added here is written
-    // in the same save.
-    add_save_rule(SaveStage::BeforeMapping, "reflas",
-                  [](SaveContext& ctx) { ensure_reflas_harga_berat_mentah_column(ctx.conn); });
-    add_save_rule(SaveStage::BeforeMapping, "mills", [](SaveContext& ctx) {
-      ctx.record.erase("ptNama");
-      ctx.record.erase("pt_nama");
-      ensure_mill_company_cached(ctx.conn, ctx.record, "DB-SAVE-UPSERT");
-    });
+    for (const TableTraits& t : all_table_traits()) {
+      const std::string table(t.name);
+      const auto kept = t.kept_columns;
+      if (t.adapt & kLiftNotaSupplier)
+        add_save_rule(SaveStage::BeforeMapping, table, [](SaveContext& ctx) { lift_nota_supplier_id(ctx.record); });
+      // Runs before the upsert reads the table's columns, so a column added here is written
+      // in the same save.
+      if (t.adapt & kReflasPriceColumn)
+        add_save_rule(SaveStage::BeforeMapping, table,
+                      [](SaveContext& ctx) { ensure_reflas_harga_berat_mentah_column(ctx.conn); });
+      if (t.adapt & kMillCompany)
+        add_save_rule(SaveStage::BeforeMapping, table, [](SaveContext& ctx) {
+          ctx.record.erase("ptNama");
+          ctx.record.erase("pt_nama");
+          ensure_mill_company_cached(ctx.conn, ctx.record, "DB-SAVE-UPSERT", ctx.company_lookup);
+        });
 
-    add_save_rule(SaveStage::AfterMapping, "perusahaan",
-                  [](SaveContext& ctx) { keep_company_columns(ctx.record); });
-    add_save_rule(SaveStage::AfterMapping, "suppliers",
-                  [](SaveContext& ctx) { keep_only(ctx.record, kSuppliersColumns); });
-    add_save_rule(SaveStage::AfterMapping, "transaksi_history",
-                  [](SaveContext& ctx) { keep_only(ctx.record, kTransaksiHistoryColumns); });
-    add_save_rule(SaveStage::AfterMapping, "berita_acaras", [](SaveContext& ctx) { clean_berita_acara(ctx.record); });
+      if (!kept.empty() && t.kept_at == KeepAt::AfterMapping)
+        add_save_rule(SaveStage::AfterMapping, table, [kept](SaveContext& ctx) { keep_only(ctx.record, kept); });
+      if (t.adapt & kBeritaAcaraLists)
+        add_save_rule(SaveStage::AfterMapping, table, [](SaveContext& ctx) { clean_berita_acara(ctx.record); });
 
-    add_save_rule(SaveStage::AfterId, "reflas", [](SaveContext& ctx) { keep_only(ctx.record, kReflasColumns); });
-    add_save_rule(SaveStage::AfterId, "notas", [](SaveContext& ctx) {
-      normalise_nota_photo(ctx.record);
-      keep_only(ctx.record, kNotasColumns);
-    });
+      if (t.adapt & kNotaPhoto)
+        add_save_rule(SaveStage::AfterId, table, [](SaveContext& ctx) { normalise_nota_photo(ctx.record); });
+      if (!kept.empty() && t.kept_at == KeepAt::AfterId)
+        add_save_rule(SaveStage::AfterId, table, [kept](SaveContext& ctx) { keep_only(ctx.record, kept); });
+    }
   });
 }
 

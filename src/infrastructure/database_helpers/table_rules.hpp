@@ -3,6 +3,7 @@
 #pragma once
 
 #include "infrastructure/database/pool.hpp"
+#include "infrastructure/database_helpers/company_lookup.hpp"
 
 #include <string_view>
 
@@ -12,10 +13,11 @@ namespace cvv::db {
 void install_table_save_rules();
 
 // The company check of a mill record: when the company its `ptId` (else `pt_id`) names is not
-// a live local row and the server is reachable, the company is fetched and cached. The record's
-// company id is never changed: a mill keeps its link while the company cannot be looked up.
-// Log lines carry `tag` ("DB-SAVE-UPSERT", "API-FIRST-GET", ...).
-void ensure_mill_company_cached(Connection& c, const json::Json& record, std::string_view tag);
+// a live local row, `lookup` allows it and the server is reachable, the company is fetched and
+// cached. On a connection inside a transaction the server is never asked (only the local row
+// counts). The record's company id is never changed: a mill keeps its link while the company
+// cannot be looked up. Log lines carry `tag` ("DB-SAVE-UPSERT", "API-FIRST-GET", ...).
+void ensure_mill_company_cached(Connection& c, const json::Json& record, std::string_view tag, CompanyLookup lookup);
 
 // Removes every key that is not one of the 14 columns a stored company keeps.
 void keep_company_columns(json::Json& record);

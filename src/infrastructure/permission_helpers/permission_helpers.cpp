@@ -53,12 +53,12 @@ static bool offline_list(std::string_view user_id, std::string_view key, bool* h
   return true;
 }
 
-bool check_permission_from_offline_user_json(shell::AppHandle, std::string_view user_id, std::string_view key) {
+bool check_permission_from_offline_user_json(std::string_view user_id, std::string_view key) {
   bool held = false;
   return offline_list(user_id, key, &held) && held;
 }
 
-std::expected<bool, std::string> check_user_permission(shell::AppHandle, std::string_view key) {
+std::expected<bool, std::string> check_user_permission(std::string_view key) {
   auto store = token_manager::session_store();
   auto uid = store->read("current_user_id");
   if (!uid) return std::unexpected(uid.error());
@@ -104,8 +104,8 @@ std::expected<bool, std::string> check_user_permission(shell::AppHandle, std::st
   return false;
 }
 
-std::expected<void, std::string> require_permission(shell::AppHandle app, std::string_view key) {
-  auto r = check_user_permission(app, key);
+std::expected<void, std::string> require_permission(std::string_view key) {
+  auto r = check_user_permission(key);
   if (!r) return std::unexpected(r.error());
   if (*r) return {};
   return std::unexpected(

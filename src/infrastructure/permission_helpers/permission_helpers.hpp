@@ -2,7 +2,7 @@
 // The server decides while it can be reached; local data is used only when it cannot.
 #pragma once
 
-#include "shell/host.hpp"
+#include "support/json.hpp"
 
 #include <expected>
 #include <string>
@@ -10,11 +10,11 @@
 
 namespace cvv::permission_helpers {
 
-std::expected<bool, std::string> check_user_permission(shell::AppHandle app, std::string_view key);
-bool check_permission_from_offline_user_json(shell::AppHandle app, std::string_view user_id, std::string_view key);
+std::expected<bool, std::string> check_user_permission(std::string_view key);
+bool check_permission_from_offline_user_json(std::string_view user_id, std::string_view key);
 // Nothing when held; the refusal naming the key only when the user's permission list was read
 // and lacks it. Without a verdict it answers why: "User not logged in", "SESSION_EXPIRED" for an
 // ended session, or the server's or the network's error text.
-std::expected<void, std::string> require_permission(shell::AppHandle app, std::string_view key);
+std::expected<void, std::string> require_permission(std::string_view key);
 
 }  // namespace cvv::permission_helpers

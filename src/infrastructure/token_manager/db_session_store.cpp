@@ -1,37 +1,51 @@
 #include "infrastructure/token_manager/db_session_store.hpp"
 
 #include "infrastructure/database_helpers/settings_store.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 #include "support/clock.hpp"
 #include "support/time.hpp"
 
 namespace cvv::token_manager {
 
+namespace {
+// f(db::Pool&) on the process-wide store.
+template <class F>
+auto on_store(shell::AppHandle app, F&& f) -> decltype(f(std::declval<db::Pool&>())) {
+  auto pool = db::get_pool(app);
+  if (!pool) return std::unexpected(pool.error());
+  return f(**pool);
+}
+}  // namespace
+
 std::expected<std::optional<std::string>, std::string> DbSessionStore::read(std::string_view key) {
-  return db::get_setting(app_, key);
+  return on_store(app_, [&](db::Pool& store) { return db::get_setting(store, key); });
 }
 
 std::expected<void, std::string> DbSessionStore::upsert(std::string_view key, std::string_view value,
                                                         std::string_view writer) {
   // The same stamps as every other row: UTC RFC 3339 from the program's clock.
   const std::string now = time::rfc3339(clock().now());
-  auto r = db::db_execute_helper(
-      app_,
+  auto r = on_store(app_, [&](db::Pool& store) {
+    return db::db_execute_helper(
+      store,
       "INSERT INTO settings (id, key, value, created_by, updated_by, created_at, updated_at) "
       "VALUES (lower(hex(randomblob(16))), ?1, ?2, ?3, ?3, ?4, ?4) "
       "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_by = excluded.updated_by, "
       "updated_at = excluded.updated_at, deleted_at = NULL",
       {json::Json(key), json::Json(value), json::Json(writer), json::Json(now)});
+  });
   if (!r) return std::unexpected(r.error());
   return {};
 }
 
 std::expected<void, std::string> DbSessionStore::remove(const std::vector<std::string>& keys) {
-  return db::with_transaction(app_, [&](db::Connection& c) -> std::expected<void, std::string> {
-    for (const auto& k : keys)
-      if (auto r = db::db_execute_helper(c, "DELETE FROM settings WHERE key = ?1", {json::Json(k)}); !r)
-        return std::unexpected(r.error());
-    return {};
+  return on_store(app_, [&](db::Pool& store) {
+    return db::with_transaction(store, [&](db::Connection& c) -> std::expected<void, std::string> {
+      for (const auto& k : keys)
+        if (auto r = db::db_execute_helper(c, "DELETE FROM settings WHERE key = ?1", {json::Json(k)}); !r)
+          return std::unexpected(r.error());
+      return {};
+    });
   });
 }
 
@@ -46,7 +60,8 @@ std::expected<long long, std::string> DbSessionStore::count(const std::vector<st
 }
 
 std::expected<std::optional<json::Json>, std::string> DbSessionStore::user_permissions(std::string_view user_id) {
-  return db::with_connection(app_, [&](db::Connection& c) -> std::expected<std::optional<json::Json>, std::string> {
+  return on_store(app_, [&](db::Pool& store) {
+  return db::with_connection(store, [&](db::Connection& c) -> std::expected<std::optional<json::Json>, std::string> {
     // The users table comes from the server's manifest and may not exist yet.
     if (!db::local_table_exists(c, "users")) return std::optional<json::Json>{};
     const auto columns = db::local_table_columns(c, "users");
@@ -60,6 +75,7 @@ std::expected<std::optional<json::Json>, std::string> DbSessionStore::user_permi
     if (rows->empty() || !rows->front().contains("permissions") || rows->front()["permissions"].is_null())
       return std::optional<json::Json>{};
     return std::optional<json::Json>{rows->front()["permissions"]};
+  });
   });
 }
 

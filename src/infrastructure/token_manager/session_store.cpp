@@ -1,5 +1,6 @@
 #include "infrastructure/token_manager/session_store.hpp"
 
+#include "infrastructure/database/tables.hpp"
 #include "support/service_slot.hpp"
 
 namespace cvv::token_manager {
@@ -77,7 +78,7 @@ void set_session_store(std::shared_ptr<SessionStore> store) {
 }
 
 const std::vector<std::string>& session_keys() {
-  static const std::vector<std::string> k{"access_token", "refresh_token", "current_user_id", "current_username"};
+  static const std::vector<std::string> k(db::kSessionKeys.begin(), db::kSessionKeys.end());
   return k;
 }
 

@@ -3,8 +3,8 @@
 #include "interface/commands/database.hpp"
 
 #include "infrastructure/database/bootstrap.hpp"
-#include "infrastructure/database_helpers/field_names.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/field_names.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 
 #include <fmt/format.h>
 
@@ -20,12 +20,28 @@ bool is_local_table(db::Connection& c, const std::string& name) {
 std::expected<db::Rows, std::string> guarded(shell::AppHandle app, const std::string& sql,
                                              const std::vector<json::Json>& params, db::Access access,
                                              std::uint64_t* changes = nullptr) {
-  return db::with_connection(app, [&](db::Connection& c) { return c.run_guarded(sql, params, access, changes); });
+  auto pool = db::get_pool(app);
+  if (!pool) return std::unexpected(pool.error());
+  return db::with_connection(**pool, [&](db::Connection& c) { return c.run_guarded(sql, params, access, changes); });
+}
+
+// f(Connection&) on a connection of the process-wide store.
+template <class F>
+auto with_store_connection(shell::AppHandle app, F&& f) -> decltype(f(std::declval<db::Connection&>())) {
+  auto pool = db::get_pool(app);
+  if (!pool) return std::unexpected(pool.error());
+  return db::with_connection(**pool, f);
 }
 
 }  // namespace
 
-std::expected<std::string, std::string> db_init(shell::AppHandle app) { return db::run_bootstrap(app); }
+std::expected<std::string, std::string> db_init(shell::AppHandle app) {
+  auto pool = db::get_pool(app);
+  if (!pool) return std::unexpected(pool.error());
+  return db::run_bootstrap(**pool, [app](const json::Json& event) {
+    if (app) app.host().emit("sync-progress", event);
+  });
+}
 
 std::expected<json::Json, std::string> db_select(shell::AppHandle app, std::string query,
                                                  std::vector<json::Json> params) {
@@ -51,7 +67,7 @@ std::expected<std::uint64_t, std::string> db_execute(shell::AppHandle app, std::
 }
 
 std::expected<void, std::string> db_delete_from_table(shell::AppHandle app, std::string table_name, std::string id) {
-  return db::with_connection(app, [&](db::Connection& c) -> std::expected<void, std::string> {
+  return with_store_connection(app, [&](db::Connection& c) -> std::expected<void, std::string> {
     if (!is_local_table(c, table_name))
       return std::unexpected(fmt::format("Failed to delete: Query execution failed: no such table: {}", table_name));
     std::uint64_t changes = 0;
@@ -63,7 +79,7 @@ std::expected<void, std::string> db_delete_from_table(shell::AppHandle app, std:
 }
 
 std::expected<json::Json, std::string> db_check_table_data(shell::AppHandle app, std::string table_name) {
-  return db::with_connection(app, [&](db::Connection& c) -> std::expected<json::Json, std::string> {
+  return with_store_connection(app, [&](db::Connection& c) -> std::expected<json::Json, std::string> {
     if (!is_local_table(c, table_name))
       return std::unexpected(fmt::format("Query execution failed: no such table: {}", table_name));
     const std::string q = db::quote_identifier(table_name);

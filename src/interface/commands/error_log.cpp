@@ -3,7 +3,7 @@
 #include "infrastructure/network_service/network_service.hpp"
 #include "support/log.hpp"
 #include "infrastructure/database_helpers/error_report.hpp"
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "interface/commands/database.hpp"
 #include "support/clock.hpp"
@@ -22,7 +22,9 @@ std::expected<json::Json, std::string> log_error(shell::AppHandle app, std::stri
                                                  std::optional<std::string> created_by_nama) {
   const std::string id = uuid_v4();
   std::string sent_id, sent_name;
-  auto stored = db::with_connection(app, [&](db::Connection& c) -> std::expected<json::Json, std::string> {
+  auto pool = db::get_pool(app);
+  if (!pool) return std::unexpected(pool.error());
+  auto stored = db::with_connection(**pool, [&](db::Connection& c) -> std::expected<json::Json, std::string> {
     std::string user = created_by ? *created_by : get_current_user_id(c).value_or("system");
     std::string name = created_by_nama ? *created_by_nama : get_current_user_nama(c).value_or("System");
     sent_id = user;
@@ -55,7 +57,9 @@ std::expected<json::Json, std::string> log_error(shell::AppHandle app, std::stri
 }
 
 std::expected<json::Json, std::string> get_errors(shell::AppHandle app, std::optional<std::uint32_t> limit) {
-  auto rows = db::db_select_helper(app, "SELECT * FROM errors ORDER BY created_at DESC LIMIT ?",
+  auto pool = db::get_pool(app);
+  if (!pool) return std::unexpected(pool.error());
+  auto rows = db::db_select_helper(**pool, "SELECT * FROM errors ORDER BY created_at DESC LIMIT ?",
                                    {json::Json(limit.value_or(100))}, "errors");
   if (!rows) return std::unexpected(rows.error());
   return json::Json(std::move(*rows));

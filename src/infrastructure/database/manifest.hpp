@@ -2,11 +2,12 @@
 // created and missing columns added; nothing is dropped, renamed or retyped.
 #pragma once
 
-#include "shell/host.hpp"
+#include "infrastructure/database/pool.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,13 +24,17 @@ bool is_plain_identifier(std::string_view name);
 // storage class, and no constraint, default or second column can come in through a type.
 std::string usable_column_type(const json::Json& type);
 
-std::set<std::string> get_local_columns(shell::AppHandle app, std::string_view table);
+// The local table's columns, remembered until clear_local_column_cache.
+std::set<std::string> get_local_columns(Pool& store, std::string_view table);
 void clear_local_column_cache();
 
-void emit_sync_progress(shell::AppHandle app, std::string_view phase, std::uint32_t current, std::uint32_t total,
+// Receives the payload of one "sync-progress" event for the pages: {phase, current, total, message}.
+using ProgressSink = std::function<void(const json::Json& event)>;
+// Hands the event to the sink; a sink that fails drops it.
+void emit_sync_progress(const ProgressSink& sink, std::string_view phase, std::uint32_t current, std::uint32_t total,
                         std::string_view message);
 
-void apply_manifest_tables(shell::AppHandle app, const std::vector<json::Json>& tables);
-std::expected<void, std::string> apply_manifest_from_cache(shell::AppHandle app);
+void apply_manifest_tables(Pool& store, const std::vector<json::Json>& tables, const ProgressSink& progress = {});
+std::expected<void, std::string> apply_manifest_from_cache(Pool& store, const ProgressSink& progress = {});
 
 }  // namespace cvv::db

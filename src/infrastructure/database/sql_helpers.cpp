@@ -1,6 +1,6 @@
-#include "infrastructure/database_helpers/sql_helpers.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 
-#include "infrastructure/database_helpers/field_names.hpp"
+#include "infrastructure/database/field_names.hpp"
 
 namespace cvv::db {
 
@@ -22,20 +22,20 @@ std::expected<std::int64_t, std::string> db_execute_insert_helper(Connection& c,
   return c.execute_insert(sql, params);
 }
 
-std::expected<Rows, std::string> db_select_helper(shell::AppHandle app, std::string_view sql, Params params,
+std::expected<Rows, std::string> db_select_helper(Pool& store, std::string_view sql, Params params,
                                                   std::optional<std::string_view> table) {
-  return with_connection(app, [&](Connection& c) { return db_select_helper(c, sql, params, table); });
+  return with_connection(store, [&](Connection& c) { return db_select_helper(c, sql, params, table); });
 }
 
-std::expected<std::uint64_t, std::string> db_execute_helper(shell::AppHandle app, std::string_view sql,
+std::expected<std::uint64_t, std::string> db_execute_helper(Pool& store, std::string_view sql,
                                                             Params params) {
-  return with_connection(app, [&](Connection& c) { return c.execute(sql, params); });
+  return with_connection(store, [&](Connection& c) { return c.execute(sql, params); });
 }
 
-std::expected<std::int64_t, std::string> db_execute_insert_helper(shell::AppHandle app, std::string_view sql,
+std::expected<std::int64_t, std::string> db_execute_insert_helper(Pool& store, std::string_view sql,
                                                                   Params params) {
   // the row id is read on the connection that ran the INSERT
-  return with_connection(app, [&](Connection& c) { return c.execute_insert(sql, params); });
+  return with_connection(store, [&](Connection& c) { return c.execute_insert(sql, params); });
 }
 
 bool local_table_exists(Connection& c, std::string_view table) {
@@ -55,8 +55,8 @@ std::vector<std::string> local_table_columns(Connection& c, std::string_view tab
   return out;
 }
 
-std::vector<std::string> local_table_columns(shell::AppHandle app, std::string_view table) {
-  auto r = with_connection(app, [&](Connection& c) -> std::expected<std::vector<std::string>, std::string> {
+std::vector<std::string> local_table_columns(Pool& store, std::string_view table) {
+  auto r = with_connection(store, [&](Connection& c) -> std::expected<std::vector<std::string>, std::string> {
     return local_table_columns(c, table);
   });
   return r ? std::move(*r) : std::vector<std::string>{};

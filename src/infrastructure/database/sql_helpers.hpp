@@ -1,10 +1,10 @@
 // The helpers every local statement of the system goes through. Values are always bound; a name
 // enters statement text only after it was found in the local schema.
 //
-// Each helper with an AppHandle takes a connection of the pool for its one statement. The
-// overloads on a Connection run on a connection the caller holds, e.g. inside with_transaction;
-// never call the AppHandle form while holding a connection for a write (it would wait on the
-// write lock of the caller's own transaction).
+// A helper on the store (Pool&) takes a connection of the pool for its one statement; one on a
+// Connection runs on a connection the caller holds, e.g. inside with_transaction. Code inside a
+// transaction is handed only its Connection, never the store: a second connection there would
+// wait on the write lock of the caller's own transaction.
 #pragma once
 
 #include "infrastructure/database/pool.hpp"
@@ -19,11 +19,11 @@
 
 namespace cvv::db {
 
-std::expected<Rows, std::string> db_select_helper(shell::AppHandle app, std::string_view sql, Params params,
+std::expected<Rows, std::string> db_select_helper(Pool& store, std::string_view sql, Params params,
                                                   std::optional<std::string_view> table = std::nullopt);
-std::expected<std::uint64_t, std::string> db_execute_helper(shell::AppHandle app, std::string_view sql,
+std::expected<std::uint64_t, std::string> db_execute_helper(Pool& store, std::string_view sql,
                                                             Params params);
-std::expected<std::int64_t, std::string> db_execute_insert_helper(shell::AppHandle app, std::string_view sql,
+std::expected<std::int64_t, std::string> db_execute_insert_helper(Pool& store, std::string_view sql,
                                                                   Params params);
 
 std::expected<Rows, std::string> db_select_helper(Connection& c, std::string_view sql, const Params& params,
@@ -37,15 +37,15 @@ std::expected<std::int64_t, std::string> db_execute_insert_helper(Connection& c,
 bool local_table_exists(Connection& c, std::string_view table);
 // The table's column names in column order; empty when it does not exist or cannot be read.
 std::vector<std::string> local_table_columns(Connection& c, std::string_view table);
-std::vector<std::string> local_table_columns(shell::AppHandle app, std::string_view table);
+std::vector<std::string> local_table_columns(Pool& store, std::string_view table);
 
 // A table or column name as it is written into statement text.
 std::string quote_identifier(std::string_view name);
 
 // Runs f(Connection&) on one connection of the pool.
 template <class F>
-auto with_connection(shell::AppHandle app, F&& f) -> decltype(f(std::declval<Connection&>())) {
-  auto lease = connection(app);
+auto with_connection(Pool& store, F&& f) -> decltype(f(std::declval<Connection&>())) {
+  auto lease = store.acquire();
   if (!lease) return std::unexpected(lease.error());
   return f(**lease);
 }
@@ -70,8 +70,8 @@ auto with_transaction_on(Connection& c, F&& f) -> decltype(f(c)) {
 
 // The same on a connection of the pool.
 template <class F>
-auto with_transaction(shell::AppHandle app, F&& f) -> decltype(f(std::declval<Connection&>())) {
-  return with_connection(app, [&](Connection& c) -> decltype(f(c)) { return with_transaction_on(c, f); });
+auto with_transaction(Pool& store, F&& f) -> decltype(f(std::declval<Connection&>())) {
+  return with_connection(store, [&](Connection& c) -> decltype(f(c)) { return with_transaction_on(c, f); });
 }
 
 }  // namespace cvv::db

@@ -1,4 +1,6 @@
-#include "infrastructure/database_helpers/field_names.hpp"
+#include "infrastructure/database/field_names.hpp"
+
+#include "infrastructure/database/tables.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -9,13 +11,6 @@
 namespace cvv::db {
 
 namespace {
-
-constexpr std::array<std::string_view, 33> kMappedTables{
-    "mills", "suppliers", "perusahaan", "harga_tbs", "mill_pajak_rates", "harga_brondolan", "harga_berat_mentah",
-    "jenis_potongans", "bank_accounts", "reflas", "notas", "nota_items", "potongans", "users", "nota_approvals",
-    "pembayarans", "kredits", "pelunasan_kredits", "berita_acaras", "berita_acara_items", "pembayaran_mill_manual",
-    "invoices", "faktur_pajaks", "kategori_transaksis", "roles", "permissions", "modal", "kategori_alokasi_modal",
-    "transaksi_history", "settings", "errors", "supplier_bank_accounts", "supplier_default_insentif"};
 
 void append_utf8(std::string& out, UChar32 c) {
   char buf[U8_MAX_LENGTH];
@@ -89,9 +84,7 @@ std::string snake_to_camel(std::string_view text) {
   return out;
 }
 
-bool is_mapped_table(std::string_view table) {
-  return std::find(kMappedTables.begin(), kMappedTables.end(), table) != kMappedTables.end();
-}
+bool is_mapped_table(std::string_view table) { return table_traits(table).mapped; }
 
 bool is_flag_column(std::string_view name) {
   return name.starts_with("is_") || name.ends_with("_active") || name.ends_with("_default");
