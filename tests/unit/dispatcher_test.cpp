@@ -18,7 +18,8 @@ using test::call;
 class DispatcherTest : public ::testing::Test {
  protected:
   Runtime rt{1, 4};
-  commands::Dispatcher d{rt};
+  Services services;
+  commands::Dispatcher d{rt, services};
 };
 
 struct TextCase {
@@ -136,17 +137,44 @@ std::string thread_of_immediate() {
   return os.str();
 }
 void nothing() {}
+// The services are the dispatcher's own, given without a key wherever they stand.
+std::string data_dir_of(std::string prefix, Services& services, std::int64_t n) {
+  auto dir = services.data_dir ? services.data_dir->app_data_dir() : std::unexpected(std::string("none"));
+  return prefix + (dir ? dir->string() : dir.error()) + std::to_string(n);
+}
 
 constexpr auto kTestTable = commands::sorted_table(std::array{
+    commands::task<&data_dir_of, "prefix", "n">("dir_of"),
     commands::task<&slow_task, "ms">("slow"),
     commands::task<&throwing_task>("throws"),
     commands::immediate<&thread_of_immediate>("where"),
     commands::task<&nothing>("nothing"),
 });
 
+TEST(DispatcherTasks, GiveTheirServicesWithoutAKey) {
+  Runtime rt{1, 2};
+  test::TempDir dir;
+  test::TestHost host(dir.path());
+  Services services;
+  services.data_dir = &host;
+  commands::Dispatcher d{rt, services, kTestTable};
+  auto a = call(d, "dir_of", R"({"prefix":"at ","n":7})");
+  ASSERT_TRUE(a.ok) << a;
+  EXPECT_EQ(a.value, "at " + dir.path().string() + "7");
+  // The services take no key: only the two keyed arguments are described.
+  const auto* entry = d.find("dir_of");
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->args.size(), 2u);
+  EXPECT_EQ(entry->args[0].key, "prefix");
+  EXPECT_EQ(entry->args[1].key, "n");
+  EXPECT_EQ(call(d, "dir_of", R"({"prefix":"x"})").error,
+            "invalid args `n` for command `dir_of`: command dir_of missing required key n");
+}
+
 TEST(DispatcherTasks, RunSideBySideEachAnsweredOnceAndFailuresBecomeTexts) {
   Runtime rt{1, 4};
-  commands::Dispatcher d{rt, kTestTable};
+  Services services;
+  commands::Dispatcher d{rt, services, kTestTable};
   std::vector<std::thread> callers;
   std::vector<test::Answer> answers(4);
   for (int i = 0; i < 4; ++i)
@@ -184,7 +212,8 @@ TEST(CommandTable, NamesAreSnakeCaseUniqueAndTheImmediateSetIsFixed) {
       "validate_saldo_cukup", "calculate_tax",       "calculate_ba_totals", "calculate_reflas_preview"};
   EXPECT_EQ(immediate, expected);
   Runtime rt{1, 1};
-  commands::Dispatcher d{rt};
+  Services services;
+  commands::Dispatcher d{rt, services};
   for (const auto& name : all) EXPECT_NE(d.find(name), nullptr) << name;
 }
 
