@@ -1,5 +1,7 @@
 #include "support/error.hpp"
 
+#include <ostream>
+
 namespace cvv {
 
 std::string command_text(const Error& e) {
@@ -20,5 +22,7 @@ std::string_view kind_name(ErrorKind kind) {
   }
   return "internal";
 }
+
+std::ostream& operator<<(std::ostream& out, const Error& e) { return out << e.text << " (" << kind_name(e.kind) << ")"; }
 
 }  // namespace cvv

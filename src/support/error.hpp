@@ -4,6 +4,7 @@
 #pragma once
 
 #include <expected>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,5 +67,8 @@ std::string command_text(const Error& e);
 
 // "transport", "http_status", ... for logs and test traces.
 std::string_view kind_name(ErrorKind kind);
+
+// "text (kind)", for logs and test traces.
+std::ostream& operator<<(std::ostream& out, const Error& e);
 
 }  // namespace cvv
