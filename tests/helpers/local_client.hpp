@@ -46,7 +46,7 @@ struct LocalClient {
   // Business tables as the server's schema manifest declares them (needs a signed-in client).
   static std::expected<void, std::string> apply_server_schema(shell::AppHandle app) {
     auto schema = api::get_api_client()->get("/sync/schema");
-    if (!schema) return std::unexpected(schema.error());
+    if (!schema) return std::unexpected(schema.error().text);
     if (!schema->data || !(*schema->data)["tables"].is_array()) return std::unexpected(std::string("no tables"));
     auto store = db::get_pool(app);
     if (!store) return std::unexpected(store.error());

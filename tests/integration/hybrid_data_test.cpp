@@ -392,7 +392,7 @@ TEST_F(HybridData, ErrorReportsReachTheServerWhenItIsReachable) {
   ASSERT_TRUE(kept.ok) << kept.error;
   go_online();
   auto reports = api::get_api_client()->get("/errors");
-  ASSERT_TRUE(reports && reports->data) << (reports ? "no data" : reports.error());
+  ASSERT_TRUE(reports && reports->data) << (reports ? "no data" : reports.error().text);
   ASSERT_EQ(reports->data->size(), 1u);
   EXPECT_EQ((*reports->data)[0]["errorData"], "layar nota gagal");
   EXPECT_EQ((*reports->data)[0]["createdByNama"], "owner");  // the session keeps the user name

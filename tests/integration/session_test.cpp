@@ -153,7 +153,7 @@ TEST_F(Session, OfflineLoginAndPromotionWhenTheServerIsBack) {
   EXPECT_EQ(call("check_session_on_startup").value, (json::Json{{"isValid", true}, {"offline", true}}));
 
   // Offline, a renewal is deferred and changes nothing.
-  EXPECT_EQ(tm_->refresh_token().error(), "OFFLINE_MODE: refresh token ditunda (tidak ada koneksi)");
+  EXPECT_EQ(tm_->refresh_token().error().text, "OFFLINE_MODE: refresh token ditunda (tidak ada koneksi)");
   EXPECT_TRUE(host_.events().empty());
 
   transport_->down_ = false;
@@ -189,11 +189,11 @@ TEST_F(Session, OnlyARefusedOrExpiredRefreshEndsTheSessionAndTheEventSaysWhy) {
   network_->check_and_update();
 
   server_->control({{"action", "fail_next"}, {"path", "/auth/refresh"}, {"status", 503}});
-  EXPECT_EQ(tm_->refresh_token().error(), "Refresh failed: 503 Service Unavailable");
+  EXPECT_EQ(tm_->refresh_token().error().text, "Refresh failed: 503 Service Unavailable");
   EXPECT_TRUE(host_.events().empty() || host_.events().back().first != "auth:session-expired");
 
   server_->control({{"action", "fail_next"}, {"path", "/auth/refresh"}, {"status", 400}});
-  EXPECT_EQ(tm_->refresh_token().error(), "SESSION_EXPIRED");
+  EXPECT_EQ(tm_->refresh_token().error().text, "SESSION_EXPIRED");
   auto ev = host_.events().back();
   EXPECT_EQ(ev.first, "auth:session-expired");
   EXPECT_EQ(ev.second, (json::Json{{"reason", "REFRESH_TOKEN_EXPIRED"},
@@ -205,11 +205,11 @@ TEST_F(Session, OnlyARefusedOrExpiredRefreshEndsTheSessionAndTheEventSaysWhy) {
   const std::string expired = "eyJhbGciOiJIUzI1NiJ9." +
                               cvv::base64::encode_url(R"({"sub":"u","iat":1000,"exp":1001})") + ".x";
   ASSERT_TRUE(tm_->save_token("refresh_token", expired));
-  EXPECT_EQ(tm_->refresh_token().error(), "Both tokens expired - please login again");
+  EXPECT_EQ(tm_->refresh_token().error().text, "Both tokens expired - please login again");
   EXPECT_EQ(host_.events().back().second["reason"], "BOTH_TOKENS_EXPIRED");
   EXPECT_EQ(*store_->count(tokens::session_keys()), 0);
   EXPECT_FALSE(api::get_api_client()->get_token());
-  EXPECT_EQ(tm_->refresh_token().error(), "User not logged in - please login again");
+  EXPECT_EQ(tm_->refresh_token().error().text, "User not logged in - please login again");
 }
 
 TEST_F(Session, LogoutEndsTheSessionOnBothSides) {

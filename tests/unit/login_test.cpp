@@ -22,6 +22,10 @@ template <class T>
 std::string error_of(const std::expected<T, std::string>& r) {
   return r ? std::string("(succeeded)") : r.error();
 }
+template <class T>
+std::string error_of(const Result<T>& r) {
+  return r ? std::string("(succeeded)") : r.error().text;
+}
 
 class Login : public ::testing::Test {
  protected:

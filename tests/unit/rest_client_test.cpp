@@ -29,6 +29,10 @@ template <class T>
 std::string error_of(const std::expected<T, std::string>& r) {
   return r ? std::string("(succeeded)") : r.error();
 }
+template <class T>
+std::string error_of(const Result<T>& r) {
+  return r ? std::string("(succeeded)") : r.error().text;
+}
 
 std::shared_ptr<test::FakeTransport> fake() { return std::make_shared<test::FakeTransport>(); }
 
@@ -57,13 +61,13 @@ TEST(RestClient, AnAnswerIsItsEnvelopeOrTheServersMessageOrItsStatusText) {
   for (const auto& c : cases) {
     auto t = fake();
     t->push(c.status, c.body);
-    api::ApiClient client("http://srv", t, [] { return std::expected<std::string, std::string>("n"); });
+    api::ApiClient client("http://srv", t, [] { return Result<std::string>("n"); });
     auto r = client.get("/x");
     if (c.expected.empty()) {
       EXPECT_TRUE(r.has_value()) << c.status << " " << c.body;
     } else {
       ASSERT_FALSE(r.has_value()) << c.status << " " << c.body;
-      EXPECT_EQ(r.error(), c.expected);
+      EXPECT_EQ(r.error().text, c.expected);
     }
   }
 }
@@ -72,11 +76,11 @@ TEST(RestClient, TransportFailuresHaveTheirOwnTextsAndASetTokenIsSentAsBearer) {
   auto t = fake();
   api::ApiClient client("http://srv/", t);
   t->push(std::unexpected(TransportError{TransportFailure::Timeout, "operation timeout"}));
-  EXPECT_EQ(client.get("/a").error(), "Request timeout");
+  EXPECT_EQ(client.get("/a").error().text, "Request timeout");
   t->push(std::unexpected(TransportError{TransportFailure::Connect, "failed to connect"}));
-  EXPECT_EQ(client.get("/a").error(), "Connection failed - server unreachable");
+  EXPECT_EQ(client.get("/a").error().text, "Connection failed - server unreachable");
   t->push(std::unexpected(TransportError{TransportFailure::Other, "error sending request: tls"}));
-  EXPECT_EQ(client.get("/a").error(), "Network error: error sending request: tls");
+  EXPECT_EQ(client.get("/a").error().text, "Network error: error sending request: tls");
   t->push(200, R"({"success":true})");
   client.set_token("");
   ASSERT_TRUE(client.post("/b", json::Json{{"z", 1}, {"a", 2}}));
@@ -93,7 +97,7 @@ TEST(RestClient, RenewsOnceAfter401AndSendsAgain) {
   int renewals = 0;
   api::ApiClient client("http://srv", t, [&] {
     ++renewals;
-    return std::expected<std::string, std::string>("fresh");
+    return Result<std::string>("fresh");
   });
   client.set_token("old");
   t->push(401, "ignored");
@@ -109,12 +113,12 @@ TEST(RestClient, RenewsOnceAfter401AndSendsAgain) {
 
   t->push(401, "");
   t->push(401, "");
-  EXPECT_EQ(client.get("/x").error(), "Token expired (refreshed - please retry)");
+  EXPECT_EQ(client.get("/x").error().text, "Token expired (refreshed - please retry)");
   EXPECT_EQ(renewals, 2);
 
-  api::ApiClient refused("http://srv", t, [] { return std::expected<std::string, std::string>(std::unexpected("SESSION_EXPIRED")); });
+  api::ApiClient refused("http://srv", t, [] { return Result<std::string>(fail(Error::session_expired())); });
   t->push(401, "");
-  EXPECT_EQ(refused.get("/x").error(), "Token refresh failed: SESSION_EXPIRED");
+  EXPECT_EQ(refused.get("/x").error().text, "Token refresh failed: SESSION_EXPIRED");
 }
 
 TEST(RestClient, AFileDownloadSaysWhyItFailed) {
@@ -134,16 +138,16 @@ TEST(RestClient, AFileDownloadSaysWhyItFailed) {
   for (const auto& c : cases) {
     auto t = fake();
     for (int s : c.statuses) t->push(s, "bytes");
-    api::ApiClient client("http://srv", t, [] { return std::expected<std::string, std::string>("n"); });
+    api::ApiClient client("http://srv", t, [] { return Result<std::string>("n"); });
     auto r = client.get_bytes("/f");
-    EXPECT_EQ(r ? "=" + *r : r.error(), c.expected);
+    EXPECT_EQ(r ? "=" + *r : r.error().text, c.expected);
   }
   auto t = fake();
   t->push(std::unexpected(TransportError{TransportFailure::Timeout, "t"}));
   t->push(401, "");
-  api::ApiClient client("http://srv", t, [] { return std::expected<std::string, std::string>(std::unexpected("OFFLINE_MODE: x")); });
-  EXPECT_EQ(client.get_bytes("/f").error(), "Timeout - server lama merespons");
-  EXPECT_EQ(client.get_bytes("/f").error(), "OFFLINE_MODE: x");
+  api::ApiClient client("http://srv", t, [] { return Result<std::string>(fail(Error::transport("OFFLINE_MODE: x"))); });
+  EXPECT_EQ(client.get_bytes("/f").error().text, "Timeout - server lama merespons");
+  EXPECT_EQ(client.get_bytes("/f").error().text, "OFFLINE_MODE: x");
 }
 
 TEST(RestClient, UnreadableBodiesAndLongServerTexts) {
@@ -168,10 +172,10 @@ TEST(RestClient, UnreadableBodiesAndLongServerTexts) {
   for (const auto& c : cases) {
     auto t = fake();
     t->push(c.answer);
-    api::ApiClient client("http://srv", t, [] { return std::expected<std::string, std::string>("n"); });
+    api::ApiClient client("http://srv", t, [] { return Result<std::string>("n"); });
     auto r = client.get("/x");
     ASSERT_FALSE(r) << c.answer.status;
-    EXPECT_EQ(r.error(), c.expected);
+    EXPECT_EQ(r.error().text, c.expected);
   }
   // A 401 is judged by its status alone; a download's unreadable body has its own text.
   auto t = fake();
@@ -179,7 +183,7 @@ TEST(RestClient, UnreadableBodiesAndLongServerTexts) {
   t->push(200, R"({"success":true,"data":1})");
   t->push(HttpResponse{200, "", cut});
   t->push(HttpResponse{404, "", cut});
-  api::ApiClient client("http://srv", t, [] { return std::expected<std::string, std::string>("n"); });
+  api::ApiClient client("http://srv", t, [] { return Result<std::string>("n"); });
   EXPECT_TRUE(client.get("/x"));
   EXPECT_EQ(error_of(client.get_bytes("/f")), "Isi berkas gagal dibaca: " + cut);
   EXPECT_EQ(error_of(client.get_bytes("/f")), "Berkas tidak ada di server (perlu di-upload ulang)");
@@ -188,7 +192,7 @@ TEST(RestClient, UnreadableBodiesAndLongServerTexts) {
 TEST(RestClient, LogsTheRefreshedTokenLineOncePerRenewal) {
   test::LogCapture logs;
   auto t = fake();
-  api::ApiClient client("http://srv", t, [] { return std::expected<std::string, std::string>("fresh"); });
+  api::ApiClient client("http://srv", t, [] { return Result<std::string>("fresh"); });
   t->push(401, "");
   t->push(200, R"({"success":true})");
   EXPECT_TRUE(client.get("/a"));
@@ -202,7 +206,7 @@ TEST(RestClient, LogsTheRefreshedTokenLineOncePerRenewal) {
 TEST(RestClient, TokensThatCouldForgeAHeaderAreRefused) {
   auto t = fake();
   std::string renewed = "n";
-  api::ApiClient client("http://srv", t, [&] { return std::expected<std::string, std::string>(renewed); });
+  api::ApiClient client("http://srv", t, [&] { return Result<std::string>(renewed); });
   ASSERT_TRUE(client.set_token("good"));
   for (std::string bad : {std::string("a\r\nX-Injected: 1"), std::string("a\nb"), std::string("a\0b", 3), std::string("a\x7f"),
                           std::string("\x1b[2J")}) {
@@ -329,14 +333,33 @@ TEST(Bcrypt, HashesAndVerifies) {
 }
 
 TEST(SessionErrors, OnlyRealExpirySignsOut) {
-  using token_manager::command_error;
-  EXPECT_EQ(command_error("Token refresh failed: SESSION_EXPIRED"), "SESSION_EXPIRED");
-  EXPECT_EQ(command_error("Token refresh failed: Both tokens expired - please login again"), "SESSION_EXPIRED");
-  EXPECT_EQ(command_error("Token refresh failed: No refresh token - please login again"), "SESSION_EXPIRED");
-  for (std::string e : {"Token refresh failed: Refresh failed: 503 Service Unavailable",
-                        "Token refresh failed: Refresh request failed: failed to connect",
-                        "Token refresh failed: OFFLINE_MODE: refresh token ditunda (tidak ada koneksi)"})
-    EXPECT_EQ(command_error(e), e);
+  // The renewal's failures as the token manager gives them, seen through a feature's request.
+  struct Case {
+    Error renewal;
+    std::string answered;
+  };
+  const Case cases[] = {
+      {Error::session_expired(), "SESSION_EXPIRED"},
+      {Error::session_expired("Both tokens expired - please login again"), "SESSION_EXPIRED"},
+      {Error::session_expired("No refresh token - please login again"), "SESSION_EXPIRED"},
+      {Error::http(503, "Refresh failed: 503 Service Unavailable"),
+       "Token refresh failed: Refresh failed: 503 Service Unavailable"},
+      {Error::transport("Refresh request failed: failed to connect"),
+       "Token refresh failed: Refresh request failed: failed to connect"},
+      {Error::transport("OFFLINE_MODE: refresh token ditunda (tidak ada koneksi)"),
+       "Token refresh failed: OFFLINE_MODE: refresh token ditunda (tidak ada koneksi)"},
+      // A server sentence that merely mentions the marker is not an ended session.
+      {Error::http(500, "SESSION_EXPIRED? no: Both tokens expired"),
+       "Token refresh failed: SESSION_EXPIRED? no: Both tokens expired"},
+  };
+  for (const auto& c : cases) {
+    auto t = fake();
+    t->push(401, "");
+    api::ApiClient client("http://srv", t, [&] { return Result<std::string>(fail(c.renewal)); });
+    auto r = client.get("/nota");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(token_manager::command_error(r.error()), c.answered) << c.renewal.text;
+  }
 }
 
 TEST(NetworkMonitor, CachesByAgeAndProbesHealthThenBase) {

@@ -97,7 +97,7 @@ ApiClient::ApiClient(std::string base_url, std::shared_ptr<Transport> transport,
     : base_url_(std::move(base_url)), transport_(transport ? std::move(transport) : default_transport()),
       renew_(std::move(renew)) {}
 
-std::expected<std::string, std::string> ApiClient::renew() const {
+Result<std::string> ApiClient::renew() const {
   if (renew_) return renew_();
   return token_manager::get_token_manager()->refresh_token();
 }
@@ -139,11 +139,11 @@ ApiResult ApiClient::post_multipart(std::string_view path, std::vector<Multipart
 ApiResult ApiClient::execute_request(HttpRequest request, int* status, bool list_form) {
   if (status) *status = 0;
   auto res = transport_->send(request);
-  if (!res) return std::unexpected(transport_error_text(res.error()));
+  if (!res) return fail(Error::transport(transport_error_text(res.error())));
   if (status) *status = res->status;
   if (res->status != 401) return parse_response(*res, list_form);
 
-  std::expected<std::string, std::string> token;
+  Result<std::string> token;
   auto current = get_token();
   if (current && bearer_of(request) != "Bearer " + *current) {
     // Renewed by another caller since this request was prepared: use that token.
@@ -152,73 +152,74 @@ ApiResult ApiClient::execute_request(HttpRequest request, int* status, bool list
     kLog.err("⚠️ 401 Unauthorized - delegating to token_manager...");
     token = renew();
     if (!token) {
-      kLog.err("❌ Token refresh failed: {}", token.error());
-      return std::unexpected("Token refresh failed: " + token.error());
+      kLog.err("❌ Token refresh failed: {}", token.error().text);
+      return fail(token.error().prefixed("Token refresh failed: "));
     }
     kLog.err("✅ Token refreshed by token_manager!");
-    if (!set_token(*token)) return std::unexpected(std::string("Token refresh failed: Invalid response: invalid accessToken"));
+    if (!set_token(*token))
+      return fail(Error::invalid_argument("Token refresh failed: Invalid response: invalid accessToken"));
     kLog.err("💡 Next API call will use refreshed token");
   }
   // The server refused the first sending, so nothing was applied: send it once more.
   set_header(request, "Authorization", "Bearer " + *token);
   auto again = transport_->send(request);
   if (status) *status = 0;
-  if (!again) return std::unexpected(transport_error_text(again.error()));
+  if (!again) return fail(Error::transport(transport_error_text(again.error())));
   if (status) *status = again->status;
-  if (again->status == 401) return std::unexpected(std::string("Token expired (refreshed - please retry)"));
+  if (again->status == 401) return fail(Error::http(401, "Token expired (refreshed - please retry)"));
   return parse_response(*again, list_form);
 }
 
 ApiResult ApiClient::parse_response(const HttpResponse& response, bool list_form) {
   const int s = response.status;
   if (response.body_error)
-    return std::unexpected(fmt::format("Failed to read response body ({}): {}", full_status(s), *response.body_error));
+    return fail(Error::http(s, fmt::format("Failed to read response body ({}): {}", full_status(s), *response.body_error)));
   if (auto env = read_envelope(response.body, list_form)) {
     if (env->success) return *env;
-    return std::unexpected(env->error ? answer_excerpt(env->error->message) : std::string("Unknown error"));
+    return fail(Error::refused(env->error ? answer_excerpt(env->error->message) : std::string("Unknown error"), s));
   }
-  if (s < 400) return std::unexpected(fmt::format("Failed to parse response ({}): Invalid JSON format", full_status(s)));
+  if (s < 400) return fail(Error::http(s, fmt::format("Failed to parse response ({}): Invalid JSON format", full_status(s))));
   json::Json j = json::parse_or_discarded(response.body);
   if (!j.is_discarded() && j.is_object()) {
     auto e = j.find("error");
     if (e != j.end() && e->is_object()) {
       auto m = e->find("message");
-      if (m != e->end() && m->is_string()) return std::unexpected(answer_excerpt(m->get_ref<const std::string&>()));
+      if (m != e->end() && m->is_string()) return fail(Error::http(s, answer_excerpt(m->get_ref<const std::string&>())));
     }
   }
   auto phrase = reason_phrase(s);
-  return std::unexpected(fmt::format("API error ({}): {}", s, phrase ? *phrase : std::string("Unknown")));
+  return fail(Error::http(s, fmt::format("API error ({}): {}", s, phrase ? *phrase : std::string("Unknown"))));
 }
 
-std::expected<std::string, std::string> ApiClient::get_bytes(std::string_view path) {
+Result<std::string> ApiClient::get_bytes(std::string_view path) {
   auto request = prepare("GET", path);
-  auto texts = [](const TransportError& e) -> std::string {
+  auto texts = [](const TransportError& e) -> Error {
     switch (e.kind) {
-      case TransportFailure::Timeout: return "Timeout - server lama merespons";
-      case TransportFailure::Connect: return "Koneksi ke server gagal";
+      case TransportFailure::Timeout: return Error::transport("Timeout - server lama merespons");
+      case TransportFailure::Connect: return Error::transport("Koneksi ke server gagal");
       case TransportFailure::Other: break;
     }
-    return "Gangguan jaringan: " + e.message;
+    return Error::transport("Gangguan jaringan: " + e.message);
   };
   auto res = transport_->send(request);
-  if (!res) return std::unexpected(texts(res.error()));
+  if (!res) return fail(texts(res.error()));
   if (res->status == 401) {
     auto token = renew();
-    if (!token) return std::unexpected(token.error());
-    if (!set_token(*token)) return std::unexpected(std::string("Tidak punya izin / sesi berakhir"));
+    if (!token) return fail(token.error());
+    if (!set_token(*token)) return fail(Error::refused("Tidak punya izin / sesi berakhir", 401));
     set_header(request, "Authorization", "Bearer " + *token);
     res = transport_->send(request);
-    if (!res) return std::unexpected(texts(res.error()));
+    if (!res) return fail(texts(res.error()));
   }
   const int s = res->status;
   if (s >= 200 && s <= 299) {
-    if (res->body_error) return std::unexpected("Isi berkas gagal dibaca: " + *res->body_error);
+    if (res->body_error) return fail(Error::http(s, "Isi berkas gagal dibaca: " + *res->body_error));
     return std::move(res->body);
   }
-  if (s == 401 || s == 403) return std::unexpected(std::string("Tidak punya izin / sesi berakhir"));
-  if (s == 404) return std::unexpected(std::string("Berkas tidak ada di server (perlu di-upload ulang)"));
-  if (s >= 500 && s <= 599) return std::unexpected(fmt::format("Server bermasalah (HTTP {})", s));
-  return std::unexpected(fmt::format("Gagal diunduh (HTTP {})", s));
+  if (s == 401 || s == 403) return fail(Error::refused("Tidak punya izin / sesi berakhir", s));
+  if (s == 404) return fail(Error{ErrorKind::NotFound, "Berkas tidak ada di server (perlu di-upload ulang)", s});
+  if (s >= 500 && s <= 599) return fail(Error::http(s, fmt::format("Server bermasalah (HTTP {})", s)));
+  return fail(Error::http(s, fmt::format("Gagal diunduh (HTTP {})", s)));
 }
 
 std::optional<std::string> ApiClient::get_token() const {

@@ -5,6 +5,7 @@
 
 #include "infrastructure/api/transport.hpp"
 #include "shell/host.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <expected>
@@ -31,10 +32,13 @@ struct ApiResponse {
 std::string debug_string(const ApiError& e);
 std::string debug_string(const ApiResponse& r);
 
-using ApiResult = std::expected<ApiResponse, std::string>;
+// A failure is a coded error: Transport (no answer), HttpStatus (status, or a body that is not
+// the envelope), Refused (the envelope said no), or the renewal's own error behind "Token
+// refresh failed: " with its kind kept.
+using ApiResult = Result<ApiResponse>;
 
-// Renews the session after a 401: the new access token or the token manager's error text.
-using Renewer = std::function<std::expected<std::string, std::string>()>;
+// Renews the session after a 401: the new access token or the token manager's error.
+using Renewer = std::function<Result<std::string>()>;
 
 class ApiClient {
  public:
@@ -51,7 +55,7 @@ class ApiClient {
   ApiResult put(std::string_view path, const json::Json& body, int* status = nullptr);
   ApiResult del(std::string_view path);
   ApiResult post_multipart(std::string_view path, std::vector<MultipartPart> form);
-  std::expected<std::string, std::string> get_bytes(std::string_view path);
+  Result<std::string> get_bytes(std::string_view path);
 
   // A request the caller prepared; Authorization is (re)set from the token slot on a resend.
   ApiResult execute_request(HttpRequest request, int* status = nullptr, bool list_form = false);
@@ -64,7 +68,7 @@ class ApiClient {
 
  private:
   HttpRequest prepare(std::string method, std::string_view path) const;
-  std::expected<std::string, std::string> renew() const;
+  Result<std::string> renew() const;
 
   std::string base_url_;
   std::shared_ptr<Transport> transport_;

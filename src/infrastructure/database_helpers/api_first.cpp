@@ -165,8 +165,8 @@ std::expected<Rows, std::string> api_first_get(Pool& store, std::string_view tab
   const std::string path = api_first_request_path(endpoint, filters);
   auto reply = api::get_api_client()->get_list(path);
   if (!reply) {
-    if (reply.error().find("SESSION_EXPIRED") != std::string::npos) return std::unexpected(std::string("SESSION_EXPIRED"));
-    kList.err("⚠️ API failed: {} (endpoint={}, falling back to local cache)", reply.error(), endpoint);
+    if (reply.error().is(ErrorKind::SessionExpired)) return std::unexpected(std::string("SESSION_EXPIRED"));
+    kList.err("⚠️ API failed: {} (endpoint={}, falling back to local cache)", reply.error().text, endpoint);
     return local_list_read(store, table, endpoint, filters);
   }
   Rows records;
@@ -197,8 +197,8 @@ std::expected<json::Json, std::string> api_first_get_single(Pool& store, std::st
 
   auto reply = api::get_api_client()->get("/" + std::string(endpoint) + "/" + percent::encode(id));
   if (!reply) {
-    if (reply.error().find("SESSION_EXPIRED") != std::string::npos) return std::unexpected(std::string("SESSION_EXPIRED"));
-    kSingle.err("⚠️ API failed: {} (endpoint={}, id={}, falling back to local cache)", reply.error(), endpoint, id);
+    if (reply.error().is(ErrorKind::SessionExpired)) return std::unexpected(std::string("SESSION_EXPIRED"));
+    kSingle.err("⚠️ API failed: {} (endpoint={}, id={}, falling back to local cache)", reply.error().text, endpoint, id);
     return local_single(store, table, id);
   }
   if (!reply->data) return std::unexpected(fmt::format("Record not found: {} with id={}", table, id));

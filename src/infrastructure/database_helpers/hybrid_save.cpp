@@ -41,7 +41,7 @@ std::expected<json::Json, std::string> hybrid_save(Pool& store, std::string_view
     // Only a server that does not know the id gets the record as a new one; any other refusal
     // would turn into a second copy or a second error.
     if (!reply && status == 404) {
-      kLog.err("PUT failed for {}/{}, falling back to POST: {}", endpoint, *id, reply.error());
+      kLog.err("PUT failed for {}/{}, falling back to POST: {}", endpoint, *id, reply.error().text);
       reply = client->post(collection, record, &status);
     }
   } else {
@@ -49,14 +49,14 @@ std::expected<json::Json, std::string> hybrid_save(Pool& store, std::string_view
   }
 
   if (!reply) {
-    const std::string& e = reply.error();
+    const std::string& e = reply.error().text;
     if (status == 0) {
       // No answer arrived: the change is kept and queued as if the device had been offline.
       kLog.err("⚠️ Server unreachable ({}), saving offline (table={})", e, table);
       return save_offline(store, table, record);
     }
     kLog.err("❌ API save failed (ONLINE mode): {} (table={})", e, table);
-    if (e.find("SESSION_EXPIRED") != std::string::npos) return std::unexpected(std::string("SESSION_EXPIRED"));
+    if (reply.error().is(ErrorKind::SessionExpired)) return std::unexpected(std::string("SESSION_EXPIRED"));
     return std::unexpected("API save failed: " + e);
   }
   if (!reply->data) return std::unexpected(std::string("API returned success but no data"));

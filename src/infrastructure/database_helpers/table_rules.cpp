@@ -113,7 +113,7 @@ void ensure_mill_company_cached(Connection& c, const json::Json& record, std::st
   }
   auto answer = api::get_api_client()->get("/perusahaan/" + percent::encode(pt_id));
   if (!answer) {
-    lg.err("⚠️ perusahaan {} not found in API ({}), keeping pt_id for mill", pt_id, answer.error());
+    lg.err("⚠️ perusahaan {} not found in API ({}), keeping pt_id for mill", pt_id, answer.error().text);
     return;
   }
   if (!answer->data || !answer->data->is_object()) return;

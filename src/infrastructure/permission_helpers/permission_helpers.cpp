@@ -30,11 +30,8 @@ bool permissions_hold(const json::Json& p, std::string_view key) {
   return list_holds(p, key);
 }
 
-// The REST client's texts for a server that could not be reached.
-bool unreachable(std::string_view e) {
-  return e == "Request timeout" || e == "Connection failed - server unreachable" || e.starts_with("Network error: ") ||
-         e.find("OFFLINE_MODE") != std::string_view::npos;
-}
+// No answer arrived, or the renewal was put off while offline.
+bool unreachable(const Error& e) { return e.is(ErrorKind::Transport); }
 
 }  // namespace
 
@@ -78,10 +75,10 @@ std::expected<bool, std::string> check_user_permission(std::string_view key) {
       kLog.err("❌ User {} does NOT have permission: {}", user, key);
       return false;
     }
-    kLog.err("⚠️ Failed to check permission via API: {}", me.error());
+    kLog.err("⚠️ Failed to check permission via API: {}", me.error().text);
     // A server fault or an ended session says nothing about this user's rights.
     if (!unreachable(me.error())) return std::unexpected(token_manager::command_error(me.error()));
-    outage = me.error();
+    outage = me.error().text;
   }
 
   auto local = store->user_permissions(user);

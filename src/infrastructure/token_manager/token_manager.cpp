@@ -4,6 +4,7 @@
 #include "infrastructure/network_service/network_service.hpp"
 #include "support/service_slot.hpp"
 #include "support/base64.hpp"
+#include "infrastructure/token_manager/auth_answers.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
@@ -136,11 +137,11 @@ TokenResult TokenManager::refresh_token() {
     kLog.err("Already refreshing - waiting...");
     return running->get();
   }
-  TokenResult result = std::unexpected(std::string("Refresh in progress but no new token"));
+  TokenResult result = fail(Error::internal("Refresh in progress but no new token"));
   try {
     result = do_refresh();
   } catch (const std::exception& e) {
-    result = std::unexpected(std::string(e.what()));
+    result = fail(Error::internal(e.what()));
   }
   {
     std::lock_guard l(refresh_m_);
@@ -151,85 +152,100 @@ TokenResult TokenManager::refresh_token() {
 }
 
 TokenResult TokenManager::do_refresh() {
+  if (auto refusal = refusal_before_refresh()) return fail(std::move(*refusal));
+  if (auto refresh = get_refresh_token()) {
+    kLog.err("✅ Refresh token found (length: {} chars)", refresh->size());
+    return renew_with(*refresh);
+  }
+  if (auto t = try_offline_reauth()) return *t;
+  log_missing_refresh_token();
+  return fail(Error::session_expired("No refresh token - please login again"));
+}
+
+// Why no renewal is tried at all: nobody is signed in, or the device is offline (the session
+// then stays, to be renewed on reconnection).
+std::optional<Error> TokenManager::refusal_before_refresh() {
   if (!is_user_logged_in()) {
     kLog.err("❌ User not logged in - skipping refresh");
-    return std::unexpected(std::string("User not logged in - please login again"));
+    return Error::refused("User not logged in - please login again");
   }
   if (!online()) {
     kLog.err("📴 Offline - token refresh ditunda, lanjut mode offline");
-    return std::unexpected(std::string("OFFLINE_MODE: refresh token ditunda (tidak ada koneksi)"));
+    return Error::transport("OFFLINE_MODE: refresh token ditunda (tidak ada koneksi)");
   }
-  auto refresh = get_refresh_token();
-  if (refresh) {
-    kLog.err("✅ Refresh token found (length: {} chars)", refresh->size());
-    if (check_token_expiry(*refresh).first) {
-      kLog.err("❌ Refresh token also expired");
-      emit_expired("BOTH_TOKENS_EXPIRED", 401);
-      clear_session();
-      return std::unexpected(std::string("Both tokens expired - please login again"));
-    }
-    const std::string url = base_url() + "/auth/refresh";
-    kLog.err("🔄 POST {} with refreshToken (length: {} chars)", url, refresh->size());
-    ++refresh_requests_;
-    auto res = post_json(url, json::Json{{"refreshToken", *refresh}});
-    if (!res) {
-      kLog.err("❌ Refresh request failed: {}", res.error().message);
-      return std::unexpected("Refresh request failed: " + res.error().message);
-    }
-    const int s = res->status;
-    if (s == 400 || s == 401) {
-      kLog.err("❌ Refresh token invalid/expired ({})", api::full_status(s));
-      const std::string shown = res->body_error         ? std::string("Unknown error")
-                                : res->body.size() > 300 ? res->body.substr(0, 300) + "…"
-                                                         : res->body;
-      kLog.err("Error response: {}", shown);
-      kLog.err("⚠️ Session expired - please login again");
-      emit_expired("REFRESH_TOKEN_EXPIRED", s);
-      return std::unexpected(std::string("SESSION_EXPIRED"));
-    }
-    if (s < 200 || s > 299) {
-      kLog.err("❌ Refresh failed ({}): {}", api::full_status(s), res->body.size() > 300 ? res->body.substr(0, 300) : res->body);
-      return std::unexpected("Refresh failed: " + api::full_status(s));
-    }
-    if (res->body_error) {
-      kLog.err("❌ Refresh request failed: {}", *res->body_error);
-      return std::unexpected("Refresh request failed: " + *res->body_error);
-    }
-    json::Json body;
-    try {
-      body = json::parse_or_throw(res->body);
-    } catch (const std::exception& e) {
-      kLog.err("❌ Failed to parse refresh response: {}", e.what());
-      return std::unexpected(std::string("Parse error: ") + e.what());
-    }
-    const json::Json* token = nullptr;
-    if (body.is_object() && body.contains("data") && body["data"].is_object() && body["data"].contains("accessToken") &&
-        body["data"]["accessToken"].is_string())
-      token = &body["data"]["accessToken"];
-    if (!token) return std::unexpected(std::string("No accessToken in response"));
-    std::string access = token->get<std::string>();
-    if (!api::is_header_safe(access)) {
-      kLog.err("❌ Refresh answer refused: accessToken holds a control character");
-      return std::unexpected(std::string(kInvalidAnswerToken));
-    }
-    if (auto saved = save_token("access_token", access); !saved) return std::unexpected(saved.error());
-    api()->set_token(access);
-    kLog.err("✅ Token refreshed successfully! (length: {} chars)", access.size());
-    return access;
+  return std::nullopt;
+}
+
+TokenResult TokenManager::renew_with(const std::string& refresh) {
+  if (check_token_expiry(refresh).first) {
+    kLog.err("❌ Refresh token also expired");
+    emit_expired("BOTH_TOKENS_EXPIRED", 401);
+    clear_session();
+    return fail(Error::session_expired("Both tokens expired - please login again"));
   }
-  if (auto t = try_offline_reauth()) return *t;
+  const std::string url = base_url() + "/auth/refresh";
+  kLog.err("🔄 POST {} with refreshToken (length: {} chars)", url, refresh.size());
+  ++refresh_requests_;
+  auto res = post_json(url, json::Json{{"refreshToken", refresh}});
+  if (!res) {
+    kLog.err("❌ Refresh request failed: {}", res.error().message);
+    return fail(Error::transport("Refresh request failed: " + res.error().message));
+  }
+  return read_refresh_answer(*res);
+}
+
+TokenResult TokenManager::read_refresh_answer(const api::HttpResponse& res) {
+  const int s = res.status;
+  if (s == 400 || s == 401) {
+    kLog.err("❌ Refresh token invalid/expired ({})", api::full_status(s));
+    const std::string shown = res.body_error         ? std::string("Unknown error")
+                              : res.body.size() > 300 ? res.body.substr(0, 300) + "…"
+                                                       : res.body;
+    kLog.err("Error response: {}", shown);
+    kLog.err("⚠️ Session expired - please login again");
+    emit_expired("REFRESH_TOKEN_EXPIRED", s);
+    return fail(Error::session_expired());
+  }
+  if (s < 200 || s > 299) {
+    kLog.err("❌ Refresh failed ({}): {}", api::full_status(s), res.body.size() > 300 ? res.body.substr(0, 300) : res.body);
+    return fail(Error::http(s, "Refresh failed: " + api::full_status(s)));
+  }
+  if (res.body_error) {
+    kLog.err("❌ Refresh request failed: {}", *res.body_error);
+    return fail(Error::http(s, "Refresh request failed: " + *res.body_error));
+  }
+  auto body = json::parse(res.body);
+  if (!body) {
+    kLog.err("❌ Failed to parse refresh response: {}", body.error());
+    return fail(Error::http(s, "Parse error: " + body.error()));
+  }
+  auto answer = json::decode<RefreshAnswer>(body->value);
+  if (!answer) return fail(Error::invalid_argument("No accessToken in response"));
+  return adopt_access_token(std::move(answer->data.accessToken));
+}
+
+// The renewed token into the store and the REST client; one that could forge a header is not
+// an answer.
+TokenResult TokenManager::adopt_access_token(std::string access) {
+  if (!api::is_header_safe(access)) {
+    kLog.err("❌ Refresh answer refused: accessToken holds a control character");
+    return fail(Error::invalid_argument(std::string(kInvalidAnswerToken)));
+  }
+  if (auto saved = save_token("access_token", access); !saved) return fail(Error::local_store(saved.error()));
+  api()->set_token(access);
+  kLog.err("✅ Token refreshed successfully! (length: {} chars)", access.size());
+  return access;
+}
+
+void TokenManager::log_missing_refresh_token() {
   kLog.err("❌ No refresh token available in SQLite settings");
   kLog.err("🔍 Checking if refresh_token exists in settings table...");
-  {
-    std::shared_lock l(handle_m_);
-    if (app_) {
-      if (auto n = session_store()->count({"refresh_token"})) {
-        if (*n > 0) kLog.err("⚠️ refresh_token key exists but value is empty or null");
-        else kLog.err("⚠️ refresh_token key not found in settings table");
-      }
-    }
+  std::shared_lock l(handle_m_);
+  if (!app_) return;
+  if (auto n = session_store()->count({"refresh_token"})) {
+    if (*n > 0) kLog.err("⚠️ refresh_token key exists but value is empty or null");
+    else kLog.err("⚠️ refresh_token key not found in settings table");
   }
-  return std::unexpected(std::string("No refresh token - please login again"));
 }
 
 std::optional<std::string> TokenManager::try_offline_reauth() {
@@ -246,24 +262,25 @@ std::optional<std::string> TokenManager::try_offline_reauth() {
     clear_offline_reauth_creds();
     return std::nullopt;
   }
-  json::Json body = json::parse_or_discarded(res->body);
-  if (body.is_discarded() || !body.is_object() || !body.contains("data") || !body["data"].is_object()) return std::nullopt;
-  const auto& data = body["data"];
-  if (!data.contains("accessToken") || !data["accessToken"].is_string()) return std::nullopt;
-  std::string access = data["accessToken"].get<std::string>();
-  const bool new_refresh = data.contains("refreshToken") && data["refreshToken"].is_string() &&
-                           !data["refreshToken"].get_ref<const std::string&>().empty();
-  // An answer with a token that could forge a header is not an answer.
-  if (!api::is_header_safe(access) || (new_refresh && !api::is_header_safe(data["refreshToken"].get_ref<const std::string&>())))
-    return std::nullopt;
-  if (!save_token("access_token", access)) return std::nullopt;
-  if (new_refresh) {
-    if (!save_token("refresh_token", data["refreshToken"].get<std::string>())) return std::nullopt;
-  }
+  auto body = json::parse(res->body);
+  if (!body) return std::nullopt;
+  auto answer = json::decode<ReloginAnswer>(body->value);
+  if (!answer) return std::nullopt;
+  std::optional<std::string> refresh = json::text_member(body->value["data"], "refreshToken");
+  if (refresh && refresh->empty()) refresh.reset();
+  std::string access = std::move(answer->data.accessToken);
+  if (!store_reauth_tokens(access, refresh)) return std::nullopt;
   api()->set_token(access);
   clear_offline_reauth_creds();
   kLog.err("✅ Re-login otomatis sukses - sesi offline dipromosikan ke sesi online");
   return access;
+}
+
+bool TokenManager::store_reauth_tokens(const std::string& access, const std::optional<std::string>& refresh) {
+  // An answer with a token that could forge a header is not an answer.
+  if (!api::is_header_safe(access) || (refresh && !api::is_header_safe(*refresh))) return false;
+  if (!save_token("access_token", access)) return false;
+  return !refresh || save_token("refresh_token", *refresh);
 }
 
 std::expected<std::string, std::string> TokenManager::protect(std::string_view value) {
@@ -363,15 +380,6 @@ void clear_offline_reauth_creds() {
   g_creds.reset();
 }
 
-bool is_session_expired_error(std::string_view e) {
-  if (e.find("OFFLINE_MODE") != std::string_view::npos) return false;
-  return e.find("SESSION_EXPIRED") != std::string_view::npos || e.find("Both tokens expired") != std::string_view::npos ||
-         e.find("No refresh token") != std::string_view::npos;
-}
-
-std::string command_error(std::string error) {
-  if (is_session_expired_error(error)) return "SESSION_EXPIRED";
-  return error;
-}
+std::string command_error(const Error& error) { return command_text(error); }
 
 }  // namespace cvv::token_manager

@@ -6,6 +6,7 @@
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/token_manager/data_protector.hpp"
 #include "shell/host.hpp"
+#include "support/error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -21,7 +22,9 @@
 
 namespace cvv::token_manager {
 
-using TokenResult = std::expected<std::string, std::string>;
+// The new access token, or why not. SessionExpired means the user must log in again; an offline
+// deferral is a Transport error, so the session stays.
+using TokenResult = Result<std::string>;
 
 struct Deps {
   std::shared_ptr<api::Transport> transport;                // default: the process transport
@@ -63,7 +66,13 @@ class TokenManager {
 
  private:
   TokenResult do_refresh();
+  std::optional<Error> refusal_before_refresh();
+  TokenResult renew_with(const std::string& refresh);
+  TokenResult read_refresh_answer(const api::HttpResponse& res);
+  TokenResult adopt_access_token(std::string access);
+  void log_missing_refresh_token();
   std::optional<std::string> try_offline_reauth();
+  bool store_reauth_tokens(const std::string& access, const std::optional<std::string>& refresh);
   std::expected<std::optional<std::string>, std::string> read_token(std::string_view key);
   void emit_expired(std::string_view reason, int status);
   std::shared_ptr<api::ApiClient> api() const;
@@ -89,11 +98,9 @@ std::optional<std::pair<std::string, std::string>> get_offline_reauth_creds();
 void set_offline_reauth_creds(std::string username, std::string password);
 void clear_offline_reauth_creds();
 
-// True for the texts that mean the session has really ended ("SESSION_EXPIRED", "Both tokens
-// expired", "No refresh token"); a network blip, a server fault or an offline deferral is not.
-bool is_session_expired_error(std::string_view error);
 // What a feature command answers for a failed server call: "SESSION_EXPIRED" for an ended
-// session, else the error unchanged.
-std::string command_error(std::string error);
+// session (whatever sentence the renewal gave), else the error's text unchanged. A network
+// blip, a server fault or an offline deferral does not sign the user out.
+std::string command_error(const Error& error);
 
 }  // namespace cvv::token_manager

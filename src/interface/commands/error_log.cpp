@@ -72,7 +72,7 @@ void send_error_report(shell::AppHandle, const json::Json& report) {
     kLogError.err("✅ Error logged to API server");
     return;
   }
-  std::string why = sent ? (sent->error ? sent->error->message : std::string("unknown error")) : sent.error();
+  std::string why = sent ? (sent->error ? sent->error->message : std::string("unknown error")) : sent.error().text;
   kLogError.err("⚠️ Failed to log error to API server: {}", why);
 }
 

@@ -1,0 +1,194 @@
+#include "application/session/session.hpp"
+
+#include "application/session/steps.hpp"
+#include "infrastructure/api/client.hpp"
+#include "infrastructure/env/env.hpp"
+#include "infrastructure/token_manager/auth_answers.hpp"
+#include "infrastructure/token_manager/session_store.hpp"
+#include "infrastructure/token_manager/token_manager.hpp"
+#include "support/log.hpp"
+
+namespace cvv::session {
+
+namespace {
+
+constexpr log::Logger kLogout{"Logout"};
+constexpr log::Logger kAuth{"AUTH-COMMAND"};
+constexpr log::Logger kRefresh{"RefreshToken"};
+constexpr log::Logger kInit{"INIT"};
+
+namespace tm = token_manager;
+
+void clear_local_session() {
+  api::get_api_client()->clear_token();
+  tm::clear_offline_reauth_creds();
+  kLogout.err("✅ Access token cleared from API client");
+  kLogout.err("🧹 Step 1: Clearing session data from settings table...");
+  auto store = tm::session_store();
+  if (auto r = store->remove(tm::session_keys()); r)
+    kLogout.err("✅ Session cleared from settings table (tokens + user_id)");
+  else
+    kLogout.err("⚠️ Warning: Failed to clear session from settings: {}", r.error());
+  kLogout.err("🧹 Step 2: Clearing sync queue for logged-out user...");
+  kLogout.err("🔍 Step 3: Verifying session is cleared...");
+  if (auto n = store->count(tm::session_keys()); !n)
+    kLogout.err("⚠️ Warning: Failed to verify session clearance: {}", n.error());
+  else if (*n > 0)
+    kLogout.err("⚠️ Warning: {} session records still exist in local DB", *n);
+  else
+    kLogout.err("✅ Verification passed: All session data cleared from local DB");
+}
+
+void announce_expired_on_startup(shell::AppHandle app) {
+  if (!app) return;
+  try {
+    app.host().emit("auth:session-expired", json::Json{{"reason", "TOKEN_EXPIRED_ON_STARTUP"},
+                                                       {"message", "Your session has expired. Please login again."},
+                                                       {"statusCode", 401}});
+    kAuth.err("✅ Event 'auth:session-expired' emitted to frontend");
+  } catch (const std::exception& e) {
+    kAuth.err("⚠️ Failed to emit event: {}", e.what());
+  }
+}
+
+// The renewal answer's tokens, each where it is a string; one that could forge a header refuses
+// the whole answer.
+Result<void> check_renewed_tokens(const json::Json& data) {
+  for (const char* k : {"accessToken", "refreshToken"})
+    if (auto t = json::text_member(data, k); t && !api::is_header_safe(*t))
+      return fail(Error::invalid_argument(fmt::format("Invalid response: invalid {}", k)));
+  return {};
+}
+
+void store_renewed_tokens(json::Json& data) {
+  std::string writer = detail::read_setting("current_user_id").value_or("system");
+  if (auto access = json::text_member(data, "accessToken")) {
+    if (auto r = detail::store_token("access_token", *access, writer); !r)
+      kRefresh.err("Warning: Failed to save new access token: {}", r.error());
+    api::get_api_client()->set_token(*access);
+    kRefresh.err("✅ New access token set to API client");
+  }
+  if (auto refresh = json::text_member(data, "refreshToken")) {
+    if (auto r = detail::store_token("refresh_token", *refresh, writer); !r)
+      kRefresh.err("Warning: Failed to save new refresh token: {}", r.error());
+    else
+      kRefresh.err("✅ New refresh token saved");
+    data.erase("refreshToken");
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string base_url() { return env::get_api_base_url_safe(); }
+
+api::HttpResult post(const std::string& url, std::optional<std::string> body,
+                     std::vector<std::pair<std::string, std::string>> headers) {
+  api::HttpRequest r;
+  r.method = "POST";
+  r.url = url;
+  r.headers = std::move(headers);
+  r.body = std::move(body);
+  return api::default_transport()->send(r);
+}
+
+std::expected<void, std::string> store_token(std::string_view key, std::string_view token, std::string_view writer) {
+  auto sealed = tm::get_token_manager()->protect(token);
+  if (!sealed) return std::unexpected(sealed.error());
+  return tm::session_store()->upsert(key, *sealed, writer);
+}
+
+std::optional<std::string> read_setting(std::string_view key) {
+  auto v = tm::session_store()->read(key);
+  if (!v || !*v || (*v)->empty()) return std::nullopt;
+  return **v;
+}
+
+}  // namespace detail
+
+Result<void> logout() {
+  // The server is told which session ends by its refresh token, which never left the back end.
+  const std::string bearer = tm::get_token_manager()->get_refresh_token().value_or("OFFLINE");
+  auto res = detail::post(detail::base_url() + "/auth/logout", std::nullopt,
+                          {{"Authorization", "Bearer " + bearer}, {"Content-Type", "application/json"}});
+  if (!res) return fail(Error::transport("Network error: " + res.error().message));
+  if (res->status < 200 || res->status > 299) log::err("Warning: Logout API call failed, but continuing with local logout");
+  clear_local_session();
+  kLogout.err("✅ Logout completed - all session data cleared from local DB");
+  return {};
+}
+
+Result<json::Json> get_me() {
+  auto r = api::get_api_client()->get("/auth/me");
+  if (!r) {
+    // The server still refused after the renewal.
+    if (r.error().status == 401) return fail(Error::refused("Unauthorized", 401));
+    return fail(r.error().prefixed("Failed to get user info: "));
+  }
+  if (!r->data) return fail(Error::http(200, "API tidak mengembalikan data user"));
+  return *r->data;
+}
+
+json::Json check_session_on_startup(shell::AppHandle app) {
+  kAuth.err("🔍 Checking session validity on startup...");
+  auto tmgr = tm::get_token_manager();
+  if (!tmgr->is_user_logged_in()) {
+    kAuth.err("❌ User not logged in");
+    return {{"isValid", false}, {"reason", "NOT_LOGGED_IN"}};
+  }
+  auto token = tmgr->get_access_token();
+  if (!token) {
+    kAuth.err("❌ No access token found");
+    return {{"isValid", false}, {"reason", "NO_ACCESS_TOKEN"}};
+  }
+  if (*token == "OFFLINE") {
+    kAuth.err("📴 Sesi offline aktif - dianggap valid");
+    return {{"isValid", true}, {"offline", true}};
+  }
+  auto [expired, seconds] = tm::TokenManager::check_token_expiry(*token);
+  if (!expired) {
+    kAuth.err("✅ Session is valid (expires in {} seconds)", seconds);
+    return {{"isValid", true}, {"secondsUntilExpiry", seconds}};
+  }
+  kAuth.err("❌ Token expired ({} seconds ago)", -seconds);
+  announce_expired_on_startup(app);
+  return {{"isValid", false}, {"reason", "TOKEN_EXPIRED"}, {"secondsAgo", -seconds}};
+}
+
+void clear_session_manual() { tm::get_token_manager()->clear_session(); }
+
+Result<json::Json> refresh_token() {
+  // The page never holds the refresh token; the stored one is used.
+  auto stored = tm::get_token_manager()->get_refresh_token();
+  if (!stored) return fail(Error::session_expired("No refresh token - please login again"));
+  json::Json req{{"refreshToken", *stored}};
+  auto res = detail::post(detail::base_url() + "/auth/refresh", req.dump(), {{"Content-Type", "application/json"}});
+  if (!res) return fail(Error::transport("Network error: " + res.error().message));
+  if (res->status < 200 || res->status > 299)
+    return fail(Error::http(res->status, "Failed to refresh token: " + api::full_status(res->status)));
+  if (res->body_error) return fail(Error::http(res->status, "Network error: " + *res->body_error));
+  auto body = json::parse(res->body);
+  if (!body) return fail(Error::http(res->status, "Failed to parse response: " + body.error()));
+  json::Json data = body->value.is_object() && body->value.contains("data") ? body->value["data"] : json::Json();
+  if (auto ok = check_renewed_tokens(data); !ok) return fail(ok.error());
+  store_renewed_tokens(data);
+  return data;
+}
+
+std::optional<std::string> get_stored_access_token() { return tm::get_token_manager()->get_access_token(); }
+
+void load_stored_token_into_api_client() {
+  kInit.err("Loading access_token for ApiClient...");
+  auto token = tm::get_token_manager()->read_access_token();
+  if (!token) kInit.err("Failed to read access_token from settings: {}", token.error());
+  if (!token || !*token) {
+    kInit.err("No access_token found - ApiClient will use no auth");
+    kInit.err("Please login to enable API authentication");
+    return;
+  }
+  api::get_api_client()->set_token(**token);
+  kInit.err("✅ ApiClient token loaded from SQLite");
+}
+
+}  // namespace cvv::session

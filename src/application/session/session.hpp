@@ -1,0 +1,32 @@
+// The session use cases: login (online, with the offline fallback), logout, the current user,
+// the start-up session check, the manual clean-up and the token renewal. Failures are coded
+// errors; their text is the answer the page sees. The refresh token never leaves the back end.
+#pragma once
+
+#include "shell/host.hpp"
+#include "support/error.hpp"
+#include "support/json.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace cvv::session {
+
+// The login answer's `data` without the refresh token; offline: {accessToken "OFFLINE", ...}.
+Result<json::Json> login(shell::AppHandle app, const std::string& username, const std::string& password);
+// Ends the session locally even when the server refuses; only an unreachable server fails it.
+Result<void> logout();
+Result<json::Json> get_me();
+json::Json check_session_on_startup(shell::AppHandle app);
+void clear_session_manual();
+// Renews with the stored refresh token; the answer's `data` without the refresh token.
+Result<json::Json> refresh_token();
+std::optional<std::string> get_stored_access_token();
+// The start-up task's first step: the stored access token into the REST client.
+void load_stored_token_into_api_client();
+
+// The synchronisation after an online login (schema, full pull, warm-up); set by its owner.
+void set_post_login_hook(std::function<void(shell::AppHandle)> hook);
+
+}  // namespace cvv::session
