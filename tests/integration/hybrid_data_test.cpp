@@ -21,7 +21,7 @@
 #include "infrastructure/token_manager/db_session_store.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
-#include "interface/commands/database.hpp"
+#include "interface/commands/error_log.hpp"
 #include "support/log.hpp"
 #include "support/runtime.hpp"
 
