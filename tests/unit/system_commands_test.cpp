@@ -1,6 +1,6 @@
 #include "helpers/dispatch.hpp"
 #include "helpers/test_host.hpp"
-#include "lib.hpp"
+#include "interface/commands/system.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 namespace {
 
 using namespace cvv;
+using namespace cvv::interface::system;
 using test::call;
 
 TEST(FormatMoney, RoundsTiesToEvenAndGroupsDigits) {
