@@ -12,7 +12,8 @@ using namespace cvv;
 
 void BM_FormatMoneyThroughDispatcher(benchmark::State& state) {
   Runtime rt(1, 1);
-  commands::Dispatcher d(rt);
+  Services services;
+  commands::Dispatcher d(rt, services);
   auto doc = *json::parse(R"({"amount": 1234567.89})");
   std::string answer;
   for (auto _ : state) {
@@ -25,7 +26,8 @@ BENCHMARK(BM_FormatMoneyThroughDispatcher);
 
 void BM_FormatMoneyParseAndDispatch(benchmark::State& state) {
   Runtime rt(1, 1);
-  commands::Dispatcher d(rt);
+  Services services;
+  commands::Dispatcher d(rt, services);
   const std::string text = R"({"amount": 1234567.89})";
   std::string answer;
   for (auto _ : state) {

@@ -3,9 +3,11 @@
 #include "commands/dispatcher.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/bootstrap.hpp"
+#include "infrastructure/database/pool.hpp"
 #include "infrastructure/database_helpers/error_report.hpp"
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/network_service/network_service.hpp"
+#include "infrastructure/services.hpp"
 #include "infrastructure/token_manager/db_session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
 #include "interface/commands/auth.hpp"
@@ -75,13 +77,6 @@ AppContext build_context_on_big_stack() {
   return slot.ctx;
 }
 
-// ---- steps whose subsystems are not built yet: each is wired in by its own feature ----------
-namespace pending {
-void start_smart_sync_manager(shell::AppHandle) {}            // smart sync
-void websocket_start(shell::AppHandle, std::string /*url*/) {}  // WebSocket task
-void sync(shell::AppHandle) {}                                 // start-up synchronisation
-}  // namespace pending
-
 const log::Logger kInit{"INIT"};
 
 void startup_task(shell::AppHandle app) {
@@ -96,20 +91,36 @@ void startup_task(shell::AppHandle app) {
         return;
       }
       kInit.out("Online detected - checking sync queue...");
-      pending::sync(app);
       kInit.out("✅ Startup sync completed");
     });
   });
 }
 
 // Runs once, on the main thread, after the main window exists and before any event is handled.
-void setup_hook(shell::IpcRouter& router, shell::AppHandle app, const AppContext& ctx) {
+void setup_hook(shell::IpcRouter& router, Services& services, shell::ShellHost& host, const AppContext& ctx) {
+  shell::AppHandle app(&host);
   router.register_process_plugin();
   router.register_updater_plugin(std::make_shared<shell::Updater>(ctx.config.updater, ctx.config.version));
 
+  services.events = &host;
+  services.data_dir = &host;
+  services.file_scope_permits = [&host](const std::filesystem::path& p) { return host.file_scope_permits(p); };
+  services.env = env::EnvConfig{env::get_api_base_url_safe(), env::get_websocket_url_safe()};
+  if (auto store = db::open_store(host)) {
+    services.store = *store;
+    db::set_pool(services.store);
+  } else {
+    services.store_error = store.error();
+  }
+  services.transport = api::default_transport();
+  services.api = api::get_api_client();
+  services.network = network_service::get_network_service();
+  services.tokens = token_manager::get_token_manager();
+
   // The session keeps its keys in the local `settings` table; failed error reports go to the
   // server when it is reachable.
-  token_manager::set_session_store(std::make_shared<token_manager::DbSessionStore>(app));
+  services.session = std::make_shared<token_manager::DbSessionStore>(app);
+  token_manager::set_session_store(services.session);
   db::set_error_report_sender(&interface::send_error_report);
 
   kInit.err("Initializing database schema...");
@@ -121,15 +132,9 @@ void setup_hook(shell::IpcRouter& router, shell::AppHandle app, const AppContext
   runtime().block_on([app] { token_manager::get_token_manager()->init(app); });
   api::init_api_client_app_handle(app);
   kInit.err("✅ API Client AppHandle initialized (auto-refresh enabled)");
-  pending::start_smart_sync_manager(app);
   runtime().spawn([app] { network_service::run_network_task(app); });
-  std::string ws = env::get_websocket_url_safe().value_or("");
-  runtime().spawn([app, ws] { pending::websocket_start(app, ws); });
   runtime().spawn([app] { startup_task(app); });
 
-  kInit.out("Hybrid Approach: Smart Sync Manager & Network Service initialized");
-  kInit.out("Old sync_service interval removed (redundant with SmartSyncManager)");
-  kInit.out("WebSocket Client initialized (auto-reconnect enabled)");
   kInit.out("Startup sync check scheduled (5s delay)");
 }
 
@@ -142,7 +147,9 @@ bool env_is(const char* name, std::string_view value) {
 
 int run() {
   AppContext ctx = build_context_on_big_stack();
-  commands::Dispatcher dispatcher(runtime());
+  // Filled by the setup hook before the first call arrives; lives as long as the program.
+  static Services services;
+  commands::Dispatcher dispatcher(runtime(), services);
   try {
     if (env_is("CV_VARLO_SHELL", "bridge")) {
       const char* addr = std::getenv("CV_VARLO_BRIDGE_ADDR");
@@ -150,7 +157,7 @@ int run() {
       shell::IpcRouter router(host, dispatcher, runtime());
       router.register_builtin_plugins();
       host.set_router(&router);
-      setup_hook(router, shell::AppHandle(&host), ctx);
+      setup_hook(router, services, host, ctx);
       return host.run();
     }
     shell::WebKitHost host(ctx.config.main_window);
@@ -161,7 +168,7 @@ int run() {
       log::err("error while running the application: the application's setup failed: {}", opened.error());
       return 101;
     }
-    setup_hook(router, shell::AppHandle(&host), ctx);
+    setup_hook(router, services, host, ctx);
     return host.run();
   } catch (const std::exception& e) {
     log::err("error while running the application: {}", e.what());

@@ -4,11 +4,13 @@
 //   task<&sync::trigger_sync>("trigger_sync")
 //   immediate<&calc::calculate_margin, "hargaKontrak", "hargaKeSupplier">("calculate_margin")
 //
-// A parameter of type shell::AppHandle is the calling window's handle and takes no key.
+// A parameter of type shell::AppHandle is the calling window's handle and takes no key; so is a
+// parameter `Services&`, the process-wide services the dispatcher was given.
 #pragma once
 
 #include "commands/describe.hpp"
 #include "commands/ipc.hpp"
+#include "infrastructure/services.hpp"
 #include "support/json.hpp"
 
 #include <fmt/format.h>
@@ -35,7 +37,7 @@ struct Key {
 
 enum class Mode { Immediate, Task };
 
-using Handler = ipc::Result (*)(ipc::Call&);
+using Handler = ipc::Result (*)(Services&, ipc::Call&);
 
 struct Entry {
   std::string_view name;
@@ -58,7 +60,21 @@ struct fn_traits<R (*)(P...)> {
 };
 
 template <class P>
-inline constexpr bool is_handle_v = std::is_same_v<P, shell::AppHandle>;
+inline constexpr bool is_services_v = std::is_same_v<P, Services>;
+
+// Parameters filled by the binding rather than read from a key.
+template <class P>
+inline constexpr bool is_handle_v = std::is_same_v<P, shell::AppHandle> || is_services_v<P>;
+
+// What the binding keeps for one parameter until the call: the services by address.
+template <class P>
+using slot_t = std::conditional_t<is_services_v<P>, Services*, P>;
+
+template <class P>
+decltype(auto) pass(std::optional<slot_t<P>>& slot) {
+  if constexpr (is_services_v<P>) return static_cast<Services&>(**slot);
+  else return std::move(*slot);
+}
 
 template <class Params, std::size_t I>
 constexpr std::size_t key_index() {
@@ -153,18 +169,21 @@ inline constexpr auto arguments_v = [] {
 }  // namespace detail
 
 template <auto Fn, Key... Keys>
-ipc::Result bind(ipc::Call& call) {
+ipc::Result bind(Services& services, ipc::Call& call) {
   using Traits = detail::fn_traits<decltype(Fn)>;
   using Params = typename Traits::params;
   static_assert(detail::key_count<Params>() == sizeof...(Keys), "one key per argument that is not the app handle");
   static constexpr std::array<std::string_view, sizeof...(Keys)> keys{Keys.view()...};
 
   return [&]<std::size_t... I>(std::index_sequence<I...>) -> ipc::Result {
-    std::tuple<std::optional<std::tuple_element_t<I, Params>>...> values;
+    std::tuple<std::optional<detail::slot_t<std::tuple_element_t<I, Params>>>...> values;
     std::string err;
     auto read_one = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
       using P = std::tuple_element_t<J, Params>;
-      if constexpr (detail::is_handle_v<P>) {
+      if constexpr (detail::is_services_v<P>) {
+        std::get<J>(values).emplace(&services);
+        return true;
+      } else if constexpr (detail::is_handle_v<P>) {
         std::get<J>(values).emplace(call.app);
         return true;
       } else {
@@ -177,10 +196,10 @@ ipc::Result bind(ipc::Call& call) {
     if (!ok) return std::unexpected(std::move(err));
     using R = typename Traits::ret;
     if constexpr (std::is_void_v<R>) {
-      std::invoke(Fn, std::move(*std::get<I>(values))...);
+      std::invoke(Fn, detail::pass<std::tuple_element_t<I, Params>>(std::get<I>(values))...);
       return std::string("null");
     } else {
-      return detail::finish(std::invoke(Fn, std::move(*std::get<I>(values))...));
+      return detail::finish(std::invoke(Fn, detail::pass<std::tuple_element_t<I, Params>>(std::get<I>(values))...));
     }
   }(std::make_index_sequence<Traits::arity>{});
 }

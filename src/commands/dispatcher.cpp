@@ -6,7 +6,8 @@
 
 namespace cvv::commands {
 
-Dispatcher::Dispatcher(Runtime& runtime, std::span<const Entry> table) : runtime_(runtime), table_(table) {}
+Dispatcher::Dispatcher(Runtime& runtime, Services& services, std::span<const Entry> table)
+    : runtime_(runtime), services_(services), table_(table) {}
 
 const Entry* Dispatcher::find(std::string_view name) const {
   auto it = std::lower_bound(table_.begin(), table_.end(), name,
@@ -17,9 +18,9 @@ const Entry* Dispatcher::find(std::string_view name) const {
 
 std::string Dispatcher::not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
 
-ipc::Result run_entry(const Entry& entry, ipc::Call& call) {
+ipc::Result run_entry(const Entry& entry, Services& services, ipc::Call& call) {
   try {
-    return entry.run(call);
+    return entry.run(services, call);
   } catch (const std::exception& e) {
     return std::unexpected(std::string(e.what()));
   } catch (...) {
@@ -31,14 +32,15 @@ bool Dispatcher::dispatch(ipc::Call& call) const {
   const Entry* entry = find(call.name);
   if (!entry) return false;
   if (entry->mode == Mode::Immediate) {
-    auto result = run_entry(*entry, call);
+    auto result = run_entry(*entry, services_, call);
     call.reply(std::move(result));
     return true;
   }
   // The task owns the call from here; it runs to its end even when the window is gone.
   auto owned = std::make_shared<ipc::Call>(std::move(call));
-  runtime_.spawn([entry, owned] {
-    auto result = run_entry(*entry, *owned);
+  Services* services = &services_;
+  runtime_.spawn([entry, owned, services] {
+    auto result = run_entry(*entry, *services, *owned);
     owned->reply(std::move(result));
   });
   return true;

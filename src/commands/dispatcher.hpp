@@ -14,7 +14,8 @@ std::span<const Entry> command_table();
 
 class Dispatcher {
  public:
-  explicit Dispatcher(Runtime& runtime, std::span<const Entry> table = command_table());
+  // The services are the ones the commands are given; they outlive the dispatcher.
+  Dispatcher(Runtime& runtime, Services& services, std::span<const Entry> table = command_table());
 
   // Finds the command by its exact name. Immediate commands are answered before this returns;
   // task commands are handed to the runtime and answered there. Unknown names: false, and the
@@ -29,10 +30,11 @@ class Dispatcher {
 
  private:
   Runtime& runtime_;
+  Services& services_;
   std::span<const Entry> table_;
 };
 
 // Runs one entry on the calling thread; an escaping exception becomes the error text.
-ipc::Result run_entry(const Entry& entry, ipc::Call& call);
+ipc::Result run_entry(const Entry& entry, Services& services, ipc::Call& call);
 
 }  // namespace cvv::commands

@@ -2,6 +2,7 @@
 // implement it; commands reach it through the application handle of the calling window.
 #pragma once
 
+#include "infrastructure/seams.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
@@ -40,19 +41,18 @@ struct ClipboardImage {
   int height = 0;
 };
 
-class ShellHost {
+// The shell is the event sink and the data directory infrastructure sees.
+class ShellHost : public EventSink, public DataDirectory {
  public:
-  virtual ~ShellHost() = default;
-
   // The per-user application data directory of the application's identifier.
-  virtual std::expected<std::filesystem::path, std::string> app_data_dir() const = 0;
+  std::expected<std::filesystem::path, std::string> app_data_dir() const override = 0;
 
   // Whether a path a page gave lies in the pages' file-system scope (the fs plugin's scope,
   // FsScope::process()), for commands that write where a page says.
   virtual bool file_scope_permits(const std::filesystem::path& path) const;
 
   // An event to every window.
-  virtual void emit(std::string_view event, const json::Json& payload) = 0;
+  void emit(std::string_view event, const json::Json& payload) override = 0;
   // An event to the window with that label only.
   virtual void emit_to(std::string_view label, std::string_view event, const json::Json& payload) {
     (void)label;

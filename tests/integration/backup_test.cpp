@@ -38,7 +38,8 @@ class Backup : public ::testing::Test {
   test::TempDir dir;
   test::TestHost host{dir.path()};
   Runtime rt{1, 2};
-  commands::Dispatcher d{rt};
+  Services services;
+  commands::Dispatcher d{rt, services};
   fs::path db_path = dir.path() / "cv_varlo_local.db";
   sqlite3* live = nullptr;
 

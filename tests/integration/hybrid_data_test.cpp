@@ -121,7 +121,8 @@ class HybridData : public ::testing::Test {
   test::TempDir dir_;
   test::TestHost host_{dir_.path()};
   std::shared_ptr<tokens::TokenManager> tm_;
-  commands::Dispatcher dispatcher_{runtime()};
+  Services services_;
+  commands::Dispatcher dispatcher_{runtime(), services_};
   std::mutex log_m_;
   std::vector<std::string> logs_;
 };

@@ -84,7 +84,8 @@ class Session : public ::testing::Test {
   std::shared_ptr<tokens::DbSessionStore> store_;
   std::shared_ptr<network_service::NetworkService> network_;
   std::shared_ptr<tokens::TokenManager> tm_;
-  commands::Dispatcher dispatcher_{runtime()};
+  Services services_;
+  commands::Dispatcher dispatcher_{runtime(), services_};
 };
 
 test::Standin* Session::server_ = nullptr;

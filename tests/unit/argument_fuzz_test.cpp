@@ -15,7 +15,8 @@ TEST(ArgumentFuzz, EveryMutatedCallIsAnsweredOnce) {
   test::TempDir dir;
   test::TestHost host(dir.path());
   Runtime rt{1, 2};
-  commands::Dispatcher d{rt};
+  Services services;
+  commands::Dispatcher d{rt, services};
   const std::vector<std::string> seeds = {
       R"({"amount":1234.5})",
       R"({"data":"abc"})",

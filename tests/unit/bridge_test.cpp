@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 class Bridge {
  public:
   explicit Bridge(shell::BridgeSettings settings = {})
-      : host_("127.0.0.1:0", settings), dispatcher_(runtime()), router_(host_, dispatcher_, runtime()) {
+      : host_("127.0.0.1:0", settings), dispatcher_(runtime(), services_), router_(host_, dispatcher_, runtime()) {
     router_.register_builtin_plugins();
     host_.set_router(&router_);
     thread_ = std::thread([this] { host_.run(); });
@@ -47,6 +47,7 @@ class Bridge {
 
  private:
   shell::BridgeHost host_;
+  Services services_;
   commands::Dispatcher dispatcher_;
   shell::IpcRouter router_;
   std::thread thread_;

@@ -13,7 +13,8 @@ using test::call;
 class Calculations : public ::testing::Test {
  protected:
   Runtime rt{1, 1};
-  commands::Dispatcher d{rt};
+  Services services;
+  commands::Dispatcher d{rt, services};
 };
 
 struct Case {

@@ -18,7 +18,8 @@ using test::call;
 class DispatcherTest : public ::testing::Test {
  protected:
   Runtime rt{1, 4};
-  commands::Dispatcher d{rt};
+  Services services;
+  commands::Dispatcher d{rt, services};
 };
 
 struct TextCase {
@@ -146,7 +147,8 @@ constexpr auto kTestTable = commands::sorted_table(std::array{
 
 TEST(DispatcherTasks, RunSideBySideEachAnsweredOnceAndFailuresBecomeTexts) {
   Runtime rt{1, 4};
-  commands::Dispatcher d{rt, kTestTable};
+  Services services;
+  commands::Dispatcher d{rt, services, kTestTable};
   std::vector<std::thread> callers;
   std::vector<test::Answer> answers(4);
   for (int i = 0; i < 4; ++i)
@@ -184,7 +186,8 @@ TEST(CommandTable, NamesAreSnakeCaseUniqueAndTheImmediateSetIsFixed) {
       "validate_saldo_cukup", "calculate_tax",       "calculate_ba_totals", "calculate_reflas_preview"};
   EXPECT_EQ(immediate, expected);
   Runtime rt{1, 1};
-  commands::Dispatcher d{rt};
+  Services services;
+  commands::Dispatcher d{rt, services};
   for (const auto& name : all) EXPECT_NE(d.find(name), nullptr) << name;
 }
 

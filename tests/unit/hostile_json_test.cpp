@@ -66,7 +66,8 @@ class HostileJson : public ::testing::Test {
   std::shared_ptr<token_manager::InMemorySessionStore> store_ = std::make_shared<token_manager::InMemorySessionStore>();
   test::TempDir dir_;
   test::TestHost host_{dir_.path()};
-  commands::Dispatcher dispatcher_{rt_};
+  Services services_;
+  commands::Dispatcher dispatcher_{rt_, services_};
   shell::IpcRouter router_{host_, dispatcher_, rt_};
 };
 

@@ -22,7 +22,8 @@ std::string ask(shell::IpcRouter& router, const std::string& message) {
 TEST(IpcRouter, RoutesGatesAndKnowsWhichPluginsExist) {
   test::TempDir dir;
   test::TestHost host(dir.path());
-  commands::Dispatcher dispatcher(runtime());
+  Services services;
+  commands::Dispatcher dispatcher(runtime(), services);
   shell::IpcRouter router(host, dispatcher, runtime());
   router.register_builtin_plugins();
 
@@ -49,7 +50,8 @@ TEST(IpcRouter, RoutesGatesAndKnowsWhichPluginsExist) {
 TEST(IpcRouter, PagesCannotSendTheBackEndsEvents) {
   test::TempDir dir;
   test::TestHost host(dir.path());
-  commands::Dispatcher dispatcher(runtime());
+  Services services;
+  commands::Dispatcher dispatcher(runtime(), services);
   shell::IpcRouter router(host, dispatcher, runtime());
   router.register_builtin_plugins();
 

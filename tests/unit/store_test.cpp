@@ -556,7 +556,8 @@ class StoreCommands : public Store {
  protected:
   test::Answer call(const std::string& name, const std::string& args) { return test::call(d, name, args, app()); }
   Runtime rt{1, 2};
-  commands::Dispatcher d{rt};
+  Services services;
+  commands::Dispatcher d{rt, services};
 };
 
 TEST_F(StoreCommands, RawSqlStaysWithinItsLimits) {
@@ -733,7 +734,8 @@ TEST_F(StoreCommands, RawSqlHasATimeAndSizeBudgetAndLeavesTheOtherCommandsTheirC
   SteppingClock clock;
   set_clock(&clock);
   Runtime wide{1, 8};
-  commands::Dispatcher many{wide};
+  Services services;
+  commands::Dispatcher many{wide, services};
   const std::string counting = Json{{"query", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
                                               "WHERE x < 10000000) SELECT count(*) AS n FROM c"},
                                     {"params", Json::array()}}

@@ -69,7 +69,8 @@ TEST(AppDataDir, AnswersTheHostsDirectoryOrItsFailure) {
   test::TempDir dir;
   test::TestHost host(dir.path());
   Runtime rt{1, 1};
-  commands::Dispatcher d{rt};
+  Services services;
+  commands::Dispatcher d{rt, services};
   EXPECT_EQ(call(d, "get_app_data_dir", "{}", host.handle()).value, dir.path().string());
   host.fail_app_data_dir(true);
   EXPECT_EQ(call(d, "get_app_data_dir", "{}", host.handle()).error, "Failed to get app data dir: unknown path");

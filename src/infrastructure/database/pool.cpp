@@ -487,6 +487,16 @@ std::expected<Pool::Lease, std::string> Pool::acquire() {
   }
 }
 
+std::expected<std::shared_ptr<Pool>, std::string> open_store(const DataDirectory& data) {
+  auto dir = data.app_data_dir();
+  if (!dir) return std::unexpected("Failed to get app data dir: " + dir.error());
+  if (auto ec = files::make_private_dir(*dir))
+    return std::unexpected("Failed to create app data directory: " + ec.message());
+  auto pool = Pool::open(database_path(*dir));
+  if (!pool) return std::unexpected("Failed to connect to database: " + pool.error());
+  return *pool;
+}
+
 // ---- the process-wide pool -------------------------------------------------------------------
 
 namespace {

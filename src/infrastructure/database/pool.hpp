@@ -2,6 +2,7 @@
 // the connection type every statement runs on. SQLite calls block; callers are pool tasks.
 #pragma once
 
+#include "infrastructure/seams.hpp"
 #include "shell/host.hpp"
 #include "support/json.hpp"
 
@@ -127,6 +128,10 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::uint64_t next_ticket_ = 0;
   std::deque<std::uint64_t> waiting_;  // tickets in arrival order
 };
+
+// The store in the data directory (made private when new), in the words a command answers when
+// it cannot be opened.
+std::expected<std::shared_ptr<Pool>, std::string> open_store(const DataDirectory& dir);
 
 // The process-wide pool, opened on first use from the calling window's data directory.
 std::expected<std::shared_ptr<Pool>, std::string> get_pool(shell::AppHandle app);

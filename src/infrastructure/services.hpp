@@ -1,0 +1,48 @@
+// The process-wide services, built once by the setup hook and handed to whoever needs them.
+// Tests build their own with fakes; nothing here is reached through a global.
+#pragma once
+
+#include "infrastructure/env/env.hpp"
+#include "infrastructure/seams.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace cvv {
+
+namespace db {
+class Pool;
+}
+namespace api {
+class Transport;
+class ApiClient;
+}  // namespace api
+namespace token_manager {
+class TokenManager;
+class SessionStore;
+}  // namespace token_manager
+namespace network_service {
+class NetworkService;
+}
+class ErrorReporter;
+
+struct Services {
+  std::shared_ptr<db::Pool> store;  // the local SQLite store; empty when it could not be opened
+  std::string store_error;          // why it could not, in the words a command answers
+  std::shared_ptr<api::Transport> transport;
+  std::shared_ptr<api::ApiClient> api;
+  std::shared_ptr<token_manager::TokenManager> tokens;
+  std::shared_ptr<token_manager::SessionStore> session;
+  std::shared_ptr<network_service::NetworkService> network;
+  std::shared_ptr<ErrorReporter> errors;  // failed error reports to the server
+  EventSink* events = nullptr;            // events to the pages
+  const DataDirectory* data_dir = nullptr;
+  // Whether a path a page gave lies in the pages' file-system scope (commands that write where
+  // a page says); empty permits nothing.
+  std::function<bool(const std::filesystem::path&)> file_scope_permits;
+  env::EnvConfig env;
+};
+
+}  // namespace cvv
