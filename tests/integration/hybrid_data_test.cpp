@@ -57,6 +57,7 @@ class HybridData : public ::testing::Test {
     transport_->down_ = false;
     auto client = test::LocalClient::install(host_.handle(), dir_.path(), server_->url());
     ASSERT_TRUE(client) << client.error();
+    services_.store = *db::get_pool(host_.handle());
     auto in = test::call(dispatcher_, "login", Json{{"username", "owner"}, {"password", test::Standin::kPassword}}.dump(),
                          host_.handle());
     ASSERT_TRUE(in.ok) << in.error;

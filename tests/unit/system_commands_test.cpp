@@ -1,5 +1,6 @@
 #include "helpers/dispatch.hpp"
 #include "helpers/test_host.hpp"
+#include "helpers/test_services.hpp"
 #include "interface/commands/system.hpp"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,7 @@ TEST(AppDataDir, AnswersTheHostsDirectoryOrItsFailure) {
   test::TestHost host(dir.path());
   Runtime rt{1, 1};
   Services services;
+  test::attach_host(services, host);
   commands::Dispatcher d{rt, services};
   EXPECT_EQ(call(d, "get_app_data_dir", "{}", host.handle()).value, dir.path().string());
   host.fail_app_data_dir(true);

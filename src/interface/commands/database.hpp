@@ -1,6 +1,7 @@
 // The database commands of the IPC bridge: the store's start-up and the raw SQL of the pages.
 #pragma once
 
+#include "infrastructure/services.hpp"
 #include "shell/host.hpp"
 #include "support/json.hpp"
 
@@ -12,13 +13,13 @@
 namespace cvv::interface {
 
 std::expected<std::string, std::string> db_init(shell::AppHandle app);
-std::expected<json::Json, std::string> db_select(shell::AppHandle app, std::string query,
+std::expected<json::Json, std::string> db_select(Services& services, std::string query,
                                                  std::vector<json::Json> params);
-std::expected<json::Json, std::string> db_select_one(shell::AppHandle app, std::string query,
+std::expected<json::Json, std::string> db_select_one(Services& services, std::string query,
                                                      std::vector<json::Json> params);
-std::expected<std::uint64_t, std::string> db_execute(shell::AppHandle app, std::string query,
+std::expected<std::uint64_t, std::string> db_execute(Services& services, std::string query,
                                                      std::vector<json::Json> params);
-std::expected<void, std::string> db_delete_from_table(shell::AppHandle app, std::string table_name, std::string id);
-std::expected<json::Json, std::string> db_check_table_data(shell::AppHandle app, std::string table_name);
+std::expected<void, std::string> db_delete_from_table(Services& services, std::string table_name, std::string id);
+std::expected<json::Json, std::string> db_check_table_data(Services& services, std::string table_name);
 
 }  // namespace cvv::interface

@@ -8,19 +8,19 @@ namespace cvv::interface {
 
 namespace errors = application::error_log;
 
-std::expected<json::Json, std::string> log_error(shell::AppHandle app, std::string error_data,
+std::expected<json::Json, std::string> log_error(Services& services, shell::AppHandle app, std::string error_data,
                                                  std::optional<std::string> created_by,
                                                  std::optional<std::string> created_by_nama) {
-  auto pool = db::get_pool(app);
-  if (!pool) return std::unexpected(pool.error());
-  return answer(errors::record(**pool, {std::move(error_data), std::move(created_by), std::move(created_by_nama)},
+  auto store = store_of(services);
+  if (!store) return std::unexpected(store.error());
+  return answer(errors::record(**store, {std::move(error_data), std::move(created_by), std::move(created_by_nama)},
                                [app](const json::Json& report) { db::report_error_to_server(app, report); }));
 }
 
-std::expected<json::Json, std::string> get_errors(shell::AppHandle app, std::optional<std::uint32_t> limit) {
-  auto pool = db::get_pool(app);
-  if (!pool) return std::unexpected(pool.error());
-  return answer(errors::newest(**pool, limit));
+std::expected<json::Json, std::string> get_errors(Services& services, std::optional<std::uint32_t> limit) {
+  auto store = store_of(services);
+  if (!store) return std::unexpected(store.error());
+  return answer(errors::newest(**store, limit));
 }
 
 void send_error_report(shell::AppHandle, const json::Json& report) { errors::send_to_server(report); }
