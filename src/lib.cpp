@@ -11,7 +11,7 @@
 #include "infrastructure/token_manager/db_session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
 #include "interface/commands/auth.hpp"
-#include "interface/commands/database.hpp"
+#include "interface/commands/error_log.hpp"
 #include "shell/acl.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge/bridge_host.hpp"

@@ -4,23 +4,25 @@
 #include "interface/commands/auth.hpp"
 #include "interface/commands/calculations.hpp"
 #include "interface/commands/database.hpp"
+#include "interface/commands/error_log.hpp"
 #include "interface/commands/network.hpp"
-#include "lib.hpp"
+#include "interface/commands/system.hpp"
 
 namespace cvv::commands {
 
 namespace {
 
 namespace calc = interface;
+namespace sys = interface::system;
 
 constexpr auto kTable = sorted_table(std::array{
     // ---- answered at once: system commands ----
-    immediate<&format_money, "amount">("format_money"),
-    immediate<&get_system_info>("get_system_info"),
-    immediate<&get_app_data_dir>("get_app_data_dir"),
-    immediate<&calculate_checksum, "data">("calculate_checksum"),
-    immediate<&generate_device_id>("generate_device_id"),
-    immediate<&backup_database, "backupPath">("backup_database"),
+    immediate<&sys::format_money, "amount">("format_money"),
+    immediate<&sys::get_system_info>("get_system_info"),
+    immediate<&sys::get_app_data_dir>("get_app_data_dir"),
+    immediate<&sys::calculate_checksum, "data">("calculate_checksum"),
+    immediate<&sys::generate_device_id>("generate_device_id"),
+    immediate<&sys::backup_database, "backupPath">("backup_database"),
 
     // ---- answered at once: calculations ----
     immediate<&calc::calculate_netto, "args">("calculate_netto"),
@@ -36,7 +38,7 @@ constexpr auto kTable = sorted_table(std::array{
               "hargaBrondolan", "beratMentah", "hargaBeratMentah">("calculate_reflas_preview"),
 
     // ---- tasks: application shell ----
-    task<&get_database_size>("get_database_size"),
+    task<&sys::get_database_size>("get_database_size"),
     task<&interface::log_error, "errorData", "createdBy", "createdByNama">("log_error"),
     task<&interface::get_errors, "limit">("get_errors"),
 

@@ -1,6 +1,7 @@
 // The database copy and size commands against a real SQLite file that stays open and written.
 #include "helpers/dispatch.hpp"
 #include "helpers/test_host.hpp"
+#include "helpers/test_services.hpp"
 #include "support/clock.hpp"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ class Backup : public ::testing::Test {
       exec(live, ("INSERT INTO notas VALUES('n" + std::to_string(i) + "', " + std::to_string(i * 1000) + ")").c_str());
     exec(live, "COMMIT");
   }
+  void SetUp() override { test::attach_host(services, host); }
   void TearDown() override {
     if (live) sqlite3_close(live);
     set_clock(nullptr);

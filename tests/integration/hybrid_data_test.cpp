@@ -22,7 +22,7 @@
 #include "infrastructure/token_manager/db_session_store.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
-#include "interface/commands/database.hpp"
+#include "interface/commands/error_log.hpp"
 #include "support/log.hpp"
 #include "support/runtime.hpp"
 
@@ -54,6 +54,7 @@ class HybridData : public ::testing::Test {
     transport_->down_ = false;
     auto client = test::LocalClient::install(host_.handle(), dir_.path(), server_->url());
     ASSERT_TRUE(client) << client.error();
+    services_.store = *db::get_pool(host_.handle());
     auto in = test::call(dispatcher_, "login", Json{{"username", "owner"}, {"password", test::Standin::kPassword}}.dump(),
                          host_.handle());
     ASSERT_TRUE(in.ok) << in.error;

@@ -64,6 +64,8 @@ class Session : public ::testing::Test {
     store_ = client->store;
     network_ = client->network;
     tm_ = client->tm;
+    services_.network = network_;
+    services_.transport = transport_;
     tokens::clear_offline_reauth_creds();
   }
   void TearDown() override { test::LocalClient::uninstall(); }

@@ -560,6 +560,10 @@ TEST_F(Store, ManifestTypesKeepNumbersAndBooleansAsNumbers) {
 
 class StoreCommands : public Store {
  protected:
+  void SetUp() override {
+    Store::SetUp();
+    services.store = *db::get_pool(app());
+  }
   test::Answer call(const std::string& name, const std::string& args) { return test::call(d, name, args, app()); }
   Runtime rt{1, 2};
   Services services;
@@ -740,8 +744,9 @@ TEST_F(StoreCommands, RawSqlHasATimeAndSizeBudgetAndLeavesTheOtherCommandsTheirC
   SteppingClock clock;
   set_clock(&clock);
   Runtime wide{1, 8};
-  Services services;
-  commands::Dispatcher many{wide, services};
+  Services wide_services;
+  wide_services.store = services.store;
+  commands::Dispatcher many{wide, wide_services};
   const std::string counting = Json{{"query", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
                                               "WHERE x < 10000000) SELECT count(*) AS n FROM c"},
                                     {"params", Json::array()}}

@@ -1,6 +1,7 @@
 #include "helpers/dispatch.hpp"
 #include "helpers/test_host.hpp"
-#include "lib.hpp"
+#include "helpers/test_services.hpp"
+#include "interface/commands/system.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 namespace {
 
 using namespace cvv;
+using namespace cvv::interface::system;
 using test::call;
 
 TEST(FormatMoney, RoundsTiesToEvenAndGroupsDigits) {
@@ -69,6 +71,7 @@ TEST(AppDataDir, AnswersTheHostsDirectoryOrItsFailure) {
   test::TestHost host(dir.path());
   Runtime rt{1, 1};
   Services services;
+  test::attach_host(services, host);
   commands::Dispatcher d{rt, services};
   EXPECT_EQ(call(d, "get_app_data_dir", "{}", host.handle()).value, dir.path().string());
   host.fail_app_data_dir(true);

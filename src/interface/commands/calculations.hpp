@@ -1,10 +1,7 @@
 // The calculation commands answered at once: previews and checks of the forms.
 #pragma once
 
-#include "domain/calculations/kas.hpp"
-#include "domain/calculations/kredit.hpp"
-#include "domain/calculations/nota.hpp"
-#include "domain/calculations/reflas.hpp"
+#include "application/calculations/calculations.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
-// The database commands of the IPC bridge.
+// The database commands of the IPC bridge: the store's start-up and the raw SQL of the pages.
 #pragma once
 
+#include "infrastructure/services.hpp"
 #include "shell/host.hpp"
 #include "support/json.hpp"
 
@@ -12,22 +13,13 @@
 namespace cvv::interface {
 
 std::expected<std::string, std::string> db_init(shell::AppHandle app);
-std::expected<json::Json, std::string> db_select(shell::AppHandle app, std::string query,
+std::expected<json::Json, std::string> db_select(Services& services, std::string query,
                                                  std::vector<json::Json> params);
-std::expected<json::Json, std::string> db_select_one(shell::AppHandle app, std::string query,
+std::expected<json::Json, std::string> db_select_one(Services& services, std::string query,
                                                      std::vector<json::Json> params);
-std::expected<std::uint64_t, std::string> db_execute(shell::AppHandle app, std::string query,
+std::expected<std::uint64_t, std::string> db_execute(Services& services, std::string query,
                                                      std::vector<json::Json> params);
-std::expected<void, std::string> db_delete_from_table(shell::AppHandle app, std::string table_name, std::string id);
-std::expected<json::Json, std::string> db_check_table_data(shell::AppHandle app, std::string table_name);
-
-// The error log.
-std::expected<json::Json, std::string> log_error(shell::AppHandle app, std::string error_data,
-                                                 std::optional<std::string> created_by,
-                                                 std::optional<std::string> created_by_nama);
-std::expected<json::Json, std::string> get_errors(shell::AppHandle app, std::optional<std::uint32_t> limit);
-
-// Sends a stored error report to "/errors" when the server is reachable; only logs the outcome.
-void send_error_report(shell::AppHandle app, const json::Json& report);
+std::expected<void, std::string> db_delete_from_table(Services& services, std::string table_name, std::string id);
+std::expected<json::Json, std::string> db_check_table_data(Services& services, std::string table_name);
 
 }  // namespace cvv::interface

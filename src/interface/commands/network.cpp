@@ -1,18 +1,16 @@
 #include "interface/commands/network.hpp"
 
-#include "infrastructure/network_service/network_service.hpp"
+#include "application/network/network.hpp"
+#include "interface/commands/answer.hpp"
 
 namespace cvv::interface::network {
 
-json::Json get_network_status() { return network_service::get_network_service()->status_json(); }
+json::Json get_network_status(Services& services) {
+  return application::network::status(need(services.network, "network"));
+}
 
-bool check_online_status(std::optional<json::Json>) {
-  auto service = network_service::get_network_service();
-  api::HttpRequest r;
-  r.url = service->api_url();
-  r.timeout = network_service::NetworkService::kProbeTimeout;
-  auto res = api::default_transport()->send(r);
-  return res && res->status >= 200 && res->status <= 299;
+bool check_online_status(Services& services, std::optional<json::Json>) {
+  return application::network::probe_server(need(services.network, "network"), need(services.transport, "transport"));
 }
 
 }  // namespace cvv::interface::network

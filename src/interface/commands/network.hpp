@@ -1,6 +1,7 @@
 // The network monitor's commands.
 #pragma once
 
+#include "infrastructure/services.hpp"
 #include "support/json.hpp"
 
 #include <optional>
@@ -8,8 +9,8 @@
 
 namespace cvv::interface::network {
 
-json::Json get_network_status();
+json::Json get_network_status(Services& services);
 // Probes the configured server only (a given address is not fetched), within 3 seconds.
-bool check_online_status(std::optional<json::Json> api_url);
+bool check_online_status(Services& services, std::optional<json::Json> api_url);
 
 }  // namespace cvv::interface::network

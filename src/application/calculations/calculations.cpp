@@ -1,0 +1,57 @@
+#include "application/calculations/calculations.hpp"
+
+#include <string>
+
+namespace cvv::application::calculations {
+
+namespace {
+
+template <class T>
+Result<T> checked(std::expected<T, std::string>&& r) {
+  if (!r) return fail(Error::invalid_argument(std::move(r.error())));
+  return std::move(*r);
+}
+
+}  // namespace
+
+Result<domain::CalculateNettoResult> netto(double bruto, double grading_persen) {
+  return checked(domain::CalculateNettoCommand::execute(bruto, grading_persen));
+}
+
+Result<double> margin(double harga_kontrak, double harga_ke_supplier) {
+  return checked(domain::CalculateMarginCommand::execute(harga_kontrak, harga_ke_supplier));
+}
+
+domain::NotaTotalsResult nota_totals(double total_nilai_reflas, double total_potongan, double total_terbayar) {
+  return domain::calculate_nota_totals(total_nilai_reflas, total_potongan, total_terbayar);
+}
+
+double nilai_reflas(double netto, double harga_tbs, double insentif_harga) {
+  return domain::calculate_nilai_reflas(netto, harga_tbs, insentif_harga);
+}
+
+Result<domain::KreditSisaResult> kredit_sisa(double nilai_awal, double total_terpotong) {
+  return checked(domain::CalculateKreditSisaCommand::execute(nilai_awal, total_terpotong));
+}
+
+Result<double> saldo_after(double saldo_sekarang, std::optional<double> debit, std::optional<double> kredit) {
+  return checked(domain::CalculateSaldoAfterCommand::execute(saldo_sekarang, debit, kredit));
+}
+
+Result<bool> saldo_cukup(double saldo_sekarang, double jumlah_keluar) {
+  return checked(domain::ValidateSaldoCukupCommand::execute(saldo_sekarang, jumlah_keluar));
+}
+
+Result<domain::CalculateTaxResult> tax(double dpp) { return checked(domain::CalculateTaxCommand::execute(dpp)); }
+
+Result<domain::BATotalsResult> ba_totals(double total_netto, double harga_kontrak) {
+  return checked(domain::CalculateBATotalsCommand::execute(total_netto, harga_kontrak));
+}
+
+Result<domain::ReflasPreview> reflas_preview(const ReflasInput& in) {
+  return checked(domain::CalculateReflasPreviewCommand::execute(
+      in.bruto, in.grading_persen, in.harga_tbs, in.insentif_harga, in.berat_brondolan, in.harga_brondolan,
+      in.berat_mentah.value_or(0), in.harga_berat_mentah.value_or(0)));
+}
+
+}  // namespace cvv::application::calculations

@@ -1,0 +1,42 @@
+// What an IPC command answers for a use case's result: the value, or the error's sentence. The
+// kind stays behind: pages see the sentence only.
+#pragma once
+
+#include "infrastructure/services.hpp"
+#include "support/error.hpp"
+
+#include <expected>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace cvv::interface {
+
+template <class T>
+std::expected<T, std::string> answer(Result<T>&& r) {
+  if (!r) return std::unexpected(ipc_text(r.error()));
+  if constexpr (std::is_void_v<T>) return {};
+  else return std::move(*r);
+}
+
+// A service the setup hook always fills. Missing, it is a wiring fault, answered as the failed
+// call it is (the dispatcher turns the throw into the call's error), never a crash.
+template <class T>
+T& need(T* service, const char* what) {
+  if (!service) throw std::logic_error(std::string("service not set up: ") + what);
+  return *service;
+}
+template <class T>
+T& need(const std::shared_ptr<T>& service, const char* what) {
+  return need(service.get(), what);
+}
+
+// The local store, or why it could not be opened in the words the commands answer.
+inline std::expected<db::Pool*, std::string> store_of(Services& services) {
+  if (services.store) return services.store.get();
+  return std::unexpected(services.store_error.empty() ? std::string("Failed to connect to database: not opened")
+                                                      : services.store_error);
+}
+
+}  // namespace cvv::interface

@@ -1,0 +1,23 @@
+// The system commands: money text, machine facts, the data directory, checksum, device id and
+// the database copy.
+#pragma once
+
+#include "infrastructure/services.hpp"
+#include "support/json.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace cvv::interface::system {
+
+std::string format_money(double amount);
+json::Json get_system_info();
+std::expected<std::string, std::string> get_app_data_dir(Services& services);
+std::string calculate_checksum(std::string data);
+std::string generate_device_id();
+std::expected<std::string, std::string> backup_database(Services& services, std::optional<std::string> backup_path);
+std::expected<std::uint64_t, std::string> get_database_size(Services& services);
+
+}  // namespace cvv::interface::system
