@@ -73,7 +73,7 @@ export default defineConfig([
           patterns: [
             {
               group: ["@/shell", "**/shell", "@/shell/*", "**/shell/*"],
-              importNames: ["invoke", "invokePlugin", "invokePending"],
+              importNames: ["invoke", "invokePlugin", "invokePending", "invokeIfRegistered"],
               message: "Back-end commands are called from a feature's api/<command>.ts file.",
             },
           ],

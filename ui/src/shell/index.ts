@@ -137,6 +137,22 @@ export function isCommandMissing(error: unknown): boolean {
   return typeof error === "string" && /^Command \S+ not found$/.test(error);
 }
 
+/** The answer of a command that may not be registered yet. */
+export type Optional<T> = { available: true; value: T } | { available: false };
+
+/** As `invokePending`, but a command that is not registered answers `{available: false}`. */
+export async function invokeIfRegistered<T = unknown>(
+  cmd: PendingCommand,
+  args: Record<string, unknown> = {},
+): Promise<Optional<T>> {
+  try {
+    return { available: true, value: await invokePending<T>(cmd, args) };
+  } catch (error) {
+    if (isCommandMissing(error)) return { available: false };
+    throw error;
+  }
+}
+
 /** A shell plugin's command, "plugin:name|command"; these are not in the command table. */
 export type PluginCommand = `plugin:${string}|${string}`;
 

@@ -89,11 +89,13 @@ export function safeRedirect(target: unknown): string {
   if (typeof target !== "string" || target === "") return "/";
   // "//host", "/\host" and anything with a scheme leave the application.
   if (!target.startsWith("/") || target.startsWith("//") || target.startsWith("/\\")) return "/";
-  if (/[\u0000-\u001f]/.test(target)) return "/";
+  if (/\p{Cc}/u.test(target)) return "/";
   try {
     const u = new URL(target, "http://app.invalid");
     if (u.origin !== "http://app.invalid") return "/";
     if (u.pathname === "/login") return "/";
+    // The test bridge's secret rides in the first address; it is no destination.
+    u.searchParams.delete("secret");
     return `${u.pathname}${u.search}${u.hash}`;
   } catch {
     return "/";
