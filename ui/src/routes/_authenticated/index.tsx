@@ -1,4 +1,4 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { AboutPage } from "@/features/about/components/about-page";
+import { HomePage } from "@/features/about/components/home-page";
 
-export const Route = createFileRoute("/_authenticated/")({ component: AboutPage });
+export const Route = createFileRoute("/_authenticated/")({ component: HomePage });
