@@ -87,6 +87,8 @@ export default defineConfig([
     rules: { "no-restricted-imports": "off" },
   },
   { files: ["src/shell/**"], rules: { "no-restricted-syntax": "off" } },
+  // Tests stand in for the back end by mocking the door itself.
+  { files: ["src/**/*.test.{ts,tsx}"], rules: { "no-restricted-imports": "off" } },
   {
     files: ["*.{js,ts}"],
     languageOptions: { globals: globals.node },
