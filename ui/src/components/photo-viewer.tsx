@@ -113,7 +113,7 @@ export function PhotoViewer({
       )}
       data-testid="photo-viewer"
     >
-      <div className="absolute top-4 right-4 z-10 flex items-center gap-1 rounded-md border bg-background/80 p-1 backdrop-blur">
+      <div className="absolute top-4 right-4 z-10 flex items-center gap-1 rounded-md border bg-background/90 p-1">
         <Button variant="ghost" size="icon-sm" title="Zoom out" onClick={() => atCentre(zoom - 0.25)}>
           <ZoomOutIcon />
         </Button>

@@ -45,7 +45,7 @@ export function ImageViewerPage({ search }: { search: ImageViewerSearch }) {
   };
   return (
     <div className="flex h-screen flex-col">
-      <div className="flex items-center gap-2 border-b bg-background/80 px-4 py-2 backdrop-blur">
+      <div className="flex items-center gap-2 border-b bg-background px-4 py-2">
         <h1 className="min-w-0 flex-1 truncate font-medium">{title || "Foto"}</h1>
         {count > 0 && (
           <>

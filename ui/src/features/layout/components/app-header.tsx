@@ -210,7 +210,7 @@ function UserMenu({ onLogout }: { onLogout: () => Promise<void> }) {
 
 export function AppHeader({ onLogout }: { onLogout: () => Promise<void> }) {
   return (
-    <header className="sticky top-0 z-40 flex min-h-16 items-center gap-3 border-b bg-background/95 px-4 backdrop-blur md:px-6">
+    <header className="sticky top-0 z-40 flex min-h-16 items-center gap-3 border-b bg-background px-4 md:px-6">
       <h1 className="text-lg font-semibold whitespace-nowrap">CV. ORVI VARLO</h1>
       <div className="ml-auto flex items-center gap-2">
         <CashChip />

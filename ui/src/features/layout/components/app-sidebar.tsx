@@ -142,10 +142,11 @@ export function AppSidebar() {
   );
   const isActive = (path: string) => pathname === path;
 
+  // Solid, not blurred: WebKitGTK without a GPU draws a backdrop-filtered panel as nothing.
   return (
     <aside
       className={cn(
-        "fixed inset-y-0 left-0 z-50 flex flex-col border-r bg-background/95 backdrop-blur transition-[width] duration-200 ease-out",
+        "fixed inset-y-0 left-0 z-50 flex flex-col border-r bg-background transition-[width] duration-200 ease-out",
         collapsed ? "w-16" : "w-60",
       )}
       data-testid="app-sidebar"

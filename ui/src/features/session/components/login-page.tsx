@@ -1,6 +1,6 @@
 import { useNavigate } from "@tanstack/react-router";
 import { CloudOffIcon, EyeIcon, EyeOffIcon, GitCompareIcon, Building2Icon, Loader2Icon, ReceiptIcon } from "lucide-react";
-import { useCallback, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import type * as React from "react";
 import logo from "@/assets/logo-orvi-varlo.svg";
 import { Button } from "@/components/ui/button";
@@ -89,6 +89,8 @@ export function LoginPage({ redirect, version }: { redirect?: string; version?: 
   const [busy, setBusy] = useState(false);
   const [overlay, setOverlay] = useState(false);
   const [errors, setErrors] = useState<{ username?: string; password?: string }>({});
+  // The start-up measurement of the desktop smoke test waits for this line.
+  useEffect(() => console.log("[LOGIN] ✅ Halaman login siap"), []);
   const hideOverlay = useCallback(() => setTimeout(() => setOverlay(false), 400), []);
 
   const submit = async (e: React.FormEvent) => {
@@ -147,6 +149,7 @@ export function LoginPage({ redirect, version }: { redirect?: string; version?: 
                 id="username"
                 name="username"
                 autoComplete="username"
+                autoFocus
                 placeholder="Masukkan username"
                 value={username}
                 maxLength={200}

@@ -26,7 +26,7 @@ export function LoginSyncOverlay({ onDone }: { onDone?: () => void }) {
 
   return (
     <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-background/90 backdrop-blur-sm"
+      className="fixed inset-0 z-50 flex items-center justify-center bg-background/95"
       role="status"
       aria-live="polite"
       data-testid="login-sync-overlay"
