@@ -130,6 +130,7 @@ test("the owner signs in, lands on the layout with header and menu, and signs ou
     await page.click("[data-testid='user-menu']");
     await page.screenshot({ path: path.join(shots, "layout-user-menu.png") });
     await page.keyboard.press("Escape");
+    await page.waitForSelector("text=Akun Saya", { state: "detached" });
   }
 
   await page.click("[data-testid='user-menu']");
