@@ -340,14 +340,25 @@ std::string generated_password() {
 }
 
 void seed_demo(Store& s) {
-  const std::vector<std::string> all{
-      "nota:create",   "nota:read",        "nota:update",        "nota:delete",       "nota:approve",
-      "reflas:create", "reflas:read",      "reflas:update",      "reflas:delete",     "kas:read",
-      "kas:allocate",  "kas:ambil-modal",  "kas:edit-realisasi", "kas:edit-history",  "kas:settings-modal",
-      "user:manage",   "report:read",      "master:manage",      "pajak:manage",      "berita-acara:manage"};
+  // The keys of the menu's route table, so each demo user sees the menu of a real role.
+  const std::vector<std::string> menu{
+      "ba:reconcile", "mill:read", "perusahaan:read", "supplier:read", "harga-tbs:read", "harga-brondolan:read",
+      "harga-berat-mentah:read", "bank-account:read", "reflas:create", "nota:create", "reflas:read",
+      "nota:approve", "nota:read", "kas:ambil-modal", "kas:transfer-antar-kas-internal",
+      "kas:transfer-keluar-non-tbs", "kas:operasional", "kas:laporan-harian-pembukuan", "kas:history-alokasi-modal",
+      "kas:settings-modal", "kas:kategori-alokasi-modal", "ba:create", "ba:salah-bayar", "ba:read",
+      "buku-kas:modal-read", "report:tagihan-mill", "report:checklist-pembayaran", "report:profit",
+      "buku-kas:utang-piutang-read", "buku-kas:dokumen-read", "pembukuan:kategori-transaksi", "report:reflas-nota",
+      "report:produksi", "report:pajak-ba", "report:faktur-pajak", "report:pajak-operasional", "user:manage"};
+  std::vector<std::string> all{"nota:update",   "nota:delete",        "reflas:update",    "reflas:delete",
+                                "kas:read",      "kas:allocate",       "kas:edit-realisasi", "kas:edit-history",
+                                "report:read",   "master:manage",      "pajak:manage",     "berita-acara:manage"};
+  all.insert(all.end(), menu.begin(), menu.end());
   s.add_role("owner", all);
   s.add_role("admin", {"nota:create", "nota:read", "nota:update", "nota:approve", "reflas:create", "reflas:read",
-                       "reflas:update", "kas:read", "kas:allocate", "report:read", "master:manage"});
+                       "reflas:update", "kas:read", "kas:allocate", "report:read", "master:manage", "mill:read",
+                       "perusahaan:read", "supplier:read", "harga-tbs:read", "ba:create", "ba:read",
+                       "report:reflas-nota"});
   s.add_role("staff", {"nota:create", "nota:read", "reflas:create", "reflas:read", "kas:read"});
   std::string password;
   if (const char* p = std::getenv("STANDIN_DEMO_PASSWORD"); p && *p) password = p;

@@ -73,7 +73,7 @@ export default defineConfig([
           patterns: [
             {
               group: ["@/shell", "**/shell", "@/shell/*", "**/shell/*"],
-              importNames: ["invoke", "invokePlugin"],
+              importNames: ["invoke", "invokePlugin", "invokePending", "invokeIfRegistered"],
               message: "Back-end commands are called from a feature's api/<command>.ts file.",
             },
           ],
@@ -87,6 +87,8 @@ export default defineConfig([
     rules: { "no-restricted-imports": "off" },
   },
   { files: ["src/shell/**"], rules: { "no-restricted-syntax": "off" } },
+  // Tests stand in for the back end by mocking the door itself.
+  { files: ["src/**/*.test.{ts,tsx}"], rules: { "no-restricted-imports": "off" } },
   {
     files: ["*.{js,ts}"],
     languageOptions: { globals: globals.node },

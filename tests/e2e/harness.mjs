@@ -59,7 +59,7 @@ export async function invokeIn(page, cmd, args = {}, label) {
   return page.evaluate(
     async ({ cmd, args, label }) => {
       const s = sessionStorage.getItem("cvv.bridge.secret") ?? new URLSearchParams(location.search).get("secret");
-      const l = label ?? new URLSearchParams(location.search).get("__label") ?? "main";
+      const l = label ?? sessionStorage.getItem("cvv.window.label") ?? new URLSearchParams(location.search).get("__label") ?? "main";
       const r = await fetch("/__ipc", {
         method: "POST",
         headers: { "Content-Type": "application/json", "X-Bridge-Secret": s },
@@ -79,3 +79,54 @@ export async function control(pathname, body) {
   });
   return r.json();
 }
+
+// ---- the stand-in server (started by tests/e2e/run) ----------------------------------------
+
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+
+export const demoPassword = process.env.STANDIN_DEMO_PASSWORD;
+
+async function standinUp() {
+  try {
+    return (await fetch(`${process.env.CVV_STANDIN_URL}/health`)).ok;
+  } catch {
+    return false;
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export const standin = {
+  url: process.env.CVV_STANDIN_URL,
+  /** One action of the stand-in's test controls (set_ttl, expire_tokens, fail_next, …). */
+  async control(body) {
+    const r = await fetch(`${process.env.CVV_STANDIN_URL}/__control`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(body),
+    });
+    return r.json();
+  },
+  async stop() {
+    const pid = Number(fs.readFileSync(process.env.CVV_STANDIN_PIDFILE, "utf8"));
+    try {
+      process.kill(pid);
+    } catch {
+      // already gone
+    }
+    for (let i = 0; i < 50 && (await standinUp()); i++) await sleep(100);
+  },
+  async start() {
+    if (await standinUp()) return;
+    const log = fs.openSync(process.env.CVV_STANDIN_LOG, "a");
+    const child = spawn(
+      process.env.CVV_STANDIN_BIN,
+      ["--demo", "--test-controls", "--port", process.env.CVV_STANDIN_PORT],
+      { stdio: ["ignore", log, log], detached: true },
+    );
+    child.unref();
+    fs.writeFileSync(process.env.CVV_STANDIN_PIDFILE, String(child.pid));
+    for (let i = 0; i < 100 && !(await standinUp()); i++) await sleep(100);
+  },
+};

@@ -15,7 +15,7 @@ after(async () => {
   await browser?.close();
 });
 
-test("the page shows the product's name and version from the back end", async () => {
+test("the sign-in page shows the product's version from the back end", async () => {
   const page = await openWindow(context);
   if ((await page.content()).includes("/fallback.js")) {
     // The shell's own page, embedded when no built user interface exists.
@@ -23,10 +23,8 @@ test("the page shows the product's name and version from the back end", async ()
     assert.equal(await page.textContent("#app-name"), "cv-varlo");
     assert.equal(await page.textContent("#app-version"), "2.6.0");
   } else {
-    await page.waitForSelector("[data-testid='app-version']", { timeout: 10000 });
-    assert.equal((await page.textContent("[data-testid='app-name']"))?.trim(), "cv-varlo");
-    assert.equal((await page.textContent("[data-testid='app-version']"))?.trim(), "2.6.0");
-    if (process.env.CVV_SCREENSHOTS) await page.screenshot({ path: path.join(process.env.CVV_SCREENSHOTS, "index.png") });
+    await page.waitForSelector("[data-testid='login-version']", { timeout: 10000 });
+    assert.equal((await page.textContent("[data-testid='login-version']"))?.trim(), "v2.6.0");
   }
   await page.close();
 });
@@ -129,13 +127,14 @@ test("fs writes and reads inside the scope and refuses paths outside it", async 
 
 test("events reach the pages that listen, and windows are created once per label", async () => {
   const main = await openWindow(context);
-  await main.waitForSelector("body[data-ready='1'], [data-testid='app-version']");
+  await main.waitForSelector("body[data-ready='1'], [data-testid='login-version']");
   const other = await openWindow(context, "nota-42");
   const listen = (page) =>
     page.evaluate(() => {
       window.__got = [];
       const s = sessionStorage.getItem("cvv.bridge.secret");
-      const label = new URLSearchParams(location.search).get("__label") ?? "main";
+      // The guard may have moved the page to the sign-in page; the shell kept the label.
+      const label = sessionStorage.getItem("cvv.window.label") ?? new URLSearchParams(location.search).get("__label") ?? "main";
       const es = new EventSource(`/__events?label=${label}&secret=${s}`);
       es.onmessage = (m) => window.__got.push(JSON.parse(m.data));
       return new Promise((resolve) => (es.onopen = () => resolve()));

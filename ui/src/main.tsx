@@ -1,14 +1,26 @@
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { QueryClientProvider } from "@tanstack/react-query";
 import { createRouter, RouterProvider } from "@tanstack/react-router";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { ThemeProvider } from "@/components/theme-provider";
 import { Toaster } from "@/components/ui/toaster";
+import { NetworkStatusProvider } from "@/features/layout/components/network-status-provider";
+import { loadServerAddress } from "@/features/session/api/get-api-base-url";
+import { handleSessionExpired, reloadToLogin } from "@/features/session/api/session-expired";
+import { initAuthEventListener } from "@/features/session/lib/auth-events";
+import { queryClient, setSessionExpiredHandler } from "@/lib/query-client";
 import { routeTree } from "./routeTree.gen";
 import "./styles/globals.css";
 
-export const queryClient = new QueryClient({
-  defaultOptions: { queries: { staleTime: 5 * 60_000, gcTime: 10 * 60_000, refetchOnWindowFocus: false } },
-});
+export { queryClient };
+
+initAuthEventListener().then(
+  () => console.log("[MAIN] ✅ Auth event listener initialized"),
+  (error: unknown) => console.error("[MAIN] ❌ Failed to initialize auth event listener:", error),
+);
+// A forced sign-out reloads the page: caches, listeners and timers start anew.
+setSessionExpiredHandler(() => void handleSessionExpired(reloadToLogin));
+void loadServerAddress();
 
 const router = createRouter({ routeTree });
 
@@ -22,10 +34,14 @@ const root = document.getElementById("root");
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <QueryClientProvider client={queryClient}>
-        <RouterProvider router={router} />
-        <Toaster />
-      </QueryClientProvider>
+      <ThemeProvider>
+        <NetworkStatusProvider>
+          <QueryClientProvider client={queryClient}>
+            <RouterProvider router={router} />
+            <Toaster />
+          </QueryClientProvider>
+        </NetworkStatusProvider>
+      </ThemeProvider>
     </StrictMode>,
   );
 }

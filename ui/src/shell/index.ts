@@ -113,6 +113,46 @@ export function invoke<C extends CommandName>(cmd: C, ...args: ArgsOf<C>): Promi
   return call(cmd, args[0] ?? {});
 }
 
+/**
+ * Commands that screens of the frame call although their subsystems are not built yet. They are
+ * not in the command table, so they are untyped; until they land the back end answers
+ * "Command {name} not found" and the callers stay quiet (see `isCommandMissing`).
+ */
+export type PendingCommand =
+  | "get_api_base_url"
+  | "get_data_health_summary"
+  | "get_kas"
+  | "get_notas"
+  | "get_permissions"
+  | "get_settings"
+  | "sync_queue_get_stats";
+
+/** Calls a command that may not be registered yet; answers and failures as `invoke`. */
+export function invokePending<T = unknown>(cmd: PendingCommand, args: Record<string, unknown> = {}): Promise<T> {
+  return call(cmd, args);
+}
+
+/** True when a failure is the dispatcher's answer for a command that is not registered. */
+export function isCommandMissing(error: unknown): boolean {
+  return typeof error === "string" && /^Command \S+ not found$/.test(error);
+}
+
+/** The answer of a command that may not be registered yet. */
+export type Optional<T> = { available: true; value: T } | { available: false };
+
+/** As `invokePending`, but a command that is not registered answers `{available: false}`. */
+export async function invokeIfRegistered<T = unknown>(
+  cmd: PendingCommand,
+  args: Record<string, unknown> = {},
+): Promise<Optional<T>> {
+  try {
+    return { available: true, value: await invokePending<T>(cmd, args) };
+  } catch (error) {
+    if (isCommandMissing(error)) return { available: false };
+    throw error;
+  }
+}
+
 /** A shell plugin's command, "plugin:name|command"; these are not in the command table. */
 export type PluginCommand = `plugin:${string}|${string}`;
 

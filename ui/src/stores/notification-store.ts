@@ -81,6 +81,25 @@ function newId(now: number): string {
 
 type Persisted = Pick<NotificationState, "notifications" | "filter">;
 
+const FILTERS: readonly unknown[] = ["all", "unread", "read"];
+
+// A stored entry the list cannot show (garbled or hand-edited storage) is dropped.
+function isStoredNotification(n: unknown): n is AppNotification {
+  const x = n as Partial<AppNotification> | null;
+  return (
+    typeof x === "object" &&
+    x !== null &&
+    typeof x.id === "string" &&
+    typeof x.type === "string" &&
+    typeof x.title === "string" &&
+    typeof x.message === "string" &&
+    typeof x.createdAt === "string" &&
+    typeof x.isRead === "boolean" &&
+    (x.actionUrl === undefined || typeof x.actionUrl === "string") &&
+    (typeof x.metadata === "object" || x.metadata === undefined)
+  );
+}
+
 export const useNotificationStore = create<NotificationState>()(
   persist(
     (set, get) => ({
@@ -121,7 +140,14 @@ export const useNotificationStore = create<NotificationState>()(
       name: "notification-storage",
       version: STORE_VERSION,
       storage: persistStorage<Persisted>(),
-      merge: mergeFields<NotificationState>(["notifications", "filter"]),
+      merge: (persisted, current) => {
+        const m = mergeFields<NotificationState>(["notifications", "filter"])(persisted, current);
+        return {
+          ...m,
+          notifications: Array.isArray(m.notifications) ? m.notifications.filter(isStoredNotification) : [],
+          filter: FILTERS.includes(m.filter) ? m.filter : current.filter,
+        };
+      },
       partialize: (s): Persisted => ({ notifications: s.notifications, filter: s.filter }),
     },
   ),

@@ -3,6 +3,7 @@ import { persist } from "zustand/middleware";
 import { mergeFields, persistStorage, STORE_VERSION } from "./persist-storage";
 
 export type Theme = "light" | "dark" | "system";
+const THEMES: readonly unknown[] = ["light", "dark", "system"];
 
 export interface UiState {
   theme: Theme;
@@ -33,7 +34,15 @@ export const useUiStore = create<UiState>()(
       name: "ui-storage",
       version: STORE_VERSION,
       storage: persistStorage<Persisted>(),
-      merge: mergeFields<UiState>(["theme", "sidebarCollapsed"]),
+      merge: (persisted, current) => {
+        // Hand-edited or garbled storage: a field of the wrong kind keeps its default.
+        const m = mergeFields<UiState>(["theme", "sidebarCollapsed"])(persisted, current);
+        return {
+          ...m,
+          theme: THEMES.includes(m.theme) ? m.theme : current.theme,
+          sidebarCollapsed: typeof m.sidebarCollapsed === "boolean" ? m.sidebarCollapsed : current.sidebarCollapsed,
+        };
+      },
       partialize: (s): Persisted => ({ theme: s.theme, sidebarCollapsed: s.sidebarCollapsed }),
     },
   ),

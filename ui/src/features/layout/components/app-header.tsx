@@ -1,0 +1,226 @@
+import { useNavigate } from "@tanstack/react-router";
+import {
+  AlertCircleIcon,
+  LogOutIcon,
+  RefreshCwIcon,
+  TriangleAlertIcon,
+  UserIcon,
+  UsersIcon,
+  WifiIcon,
+  WifiOffIcon,
+} from "lucide-react";
+import { useEffect, useState } from "react";
+import { Badge } from "@/components/ui/badge";
+import { Button } from "@/components/ui/button";
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuLabel,
+  DropdownMenuSeparator,
+  DropdownMenuTrigger,
+} from "@/components/ui/dropdown-menu";
+import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
+import { Avatar, AvatarFallback } from "@/components/ui/small";
+import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
+import { formatCurrency } from "@/lib/format";
+import { initials, roleLabel } from "@/lib/roles";
+import { toast } from "@/lib/toast";
+import { cn } from "@/lib/utils";
+import { listen } from "@/shell";
+import { useAuthStore } from "@/stores/auth-store";
+import { useDataHealthSummary } from "../api/get-data-health-summary";
+import { useKasList } from "../api/get-kas";
+import { useSetting } from "../api/get-settings";
+import { getSyncQueueStats, readSyncCounts, type SyncCounts } from "../api/sync-queue-get-stats";
+import { NotificationCenter } from "./notification-center";
+import { useNetworkStatus } from "./network-status-provider";
+import { ThemeToggle } from "./theme-toggle";
+
+const DEFAULT_KAS_SETTING = "modal.default_kategori_nota";
+
+/** The field cash balance; hidden while the cash book's commands are not there. */
+function CashChip() {
+  const kas = useKasList();
+  const setting = useSetting(DEFAULT_KAS_SETTING);
+  if (!kas.data?.available) return null;
+  const s = setting.data?.available ? setting.data.value : null;
+  const id = typeof s === "object" && s !== null && "value" in s ? (s as { value: unknown }).value : undefined;
+  const entry = Array.isArray(kas.data.value) ? kas.data.value.find((k) => k.id === id) : undefined;
+  const nama = entry?.nama ?? "Saldo Kas (default)";
+  return (
+    <Tooltip>
+      <TooltipTrigger asChild>
+        <div className="hidden items-center gap-1 rounded-full border px-3 py-1 text-sm md:flex" data-testid="cash-chip">
+          <span className="text-muted-foreground">Saldo Kas: </span>
+          <span className="font-semibold">{formatCurrency(entry?.sisa ?? 0)}</span>
+        </div>
+      </TooltipTrigger>
+      <TooltipContent>
+        {`${nama} (modal fisik). Diperbarui real-time saat pembayaran nota, ambil modal, transfer, atau pengeluaran.`}
+      </TooltipContent>
+    </Tooltip>
+  );
+}
+
+function DataHealthButton() {
+  const summary = useDataHealthSummary();
+  const allowed = useAuthStore((s) => s.hasPermission("ba:reconcile"));
+  const navigate = useNavigate();
+  const total = summary.data?.available ? summary.data.value?.totalIssues : 0;
+  const count = allowed && typeof total === "number" && total > 0 ? total : 0;
+  if (count === 0) return null;
+  return (
+    <Tooltip>
+      <TooltipTrigger asChild>
+        <Button variant="outline" size="sm" className="text-amber-600" onClick={() => void navigate({ to: "/data-health" as never })}>
+          <TriangleAlertIcon />
+          {count}
+          <span className="hidden md:inline">isu data</span>
+        </Button>
+      </TooltipTrigger>
+      <TooltipContent>Ada data yang belum sesuai aturan sistem. Klik untuk perbaiki.</TooltipContent>
+    </Tooltip>
+  );
+}
+
+function useSyncCounts(): SyncCounts {
+  const [counts, setCounts] = useState<SyncCounts>({ pending: 0, syncing: 0, failed: 0, completed: 0 });
+  useEffect(() => {
+    let alive = true;
+    let stop: (() => void) | null = null;
+    getSyncQueueStats()
+      .then((r) => alive && r.available && setCounts(r.value))
+      .catch((error: unknown) => console.warn("[Header] Failed to fetch initial sync stats:", error));
+    void listen<unknown>("sync:queue-changed", (e) => {
+      console.log("[Header] Event received:", e.payload);
+      setCounts(readSyncCounts(e.payload));
+    }).then((u) => (alive ? (stop = u) : u()));
+    return () => {
+      alive = false;
+      stop?.();
+    };
+  }, []);
+  return counts;
+}
+
+/** The lines of the connection tooltip. */
+export function connectionLines(isOnline: boolean, ws: boolean, pending: number, failed: number): string[] {
+  const lines = [`Status: ${isOnline ? (ws ? "🟢 Online (Real-time)" : "🟡 Online (Polling)") : "🔴 Offline"}`];
+  if (isOnline && !ws) lines.push("WebSocket offline - using fallback polling");
+  if (pending > 0) lines.push(`Pending sync: ${pending} items`);
+  if (failed > 0) lines.push(`Failed: ${failed} items`);
+  return lines;
+}
+
+function ConnectionCluster() {
+  const { isOnline, isWebSocketConnected } = useNetworkStatus();
+  const { pending, failed } = useSyncCounts();
+  const Icon = isOnline ? WifiIcon : WifiOffIcon;
+  const color = !isOnline ? "text-red-500" : isWebSocketConnected ? "text-green-600" : "text-yellow-500";
+  return (
+    <Tooltip>
+      <TooltipTrigger asChild>
+        <div className="flex items-center gap-1.5" data-testid="connection-status" data-online={isOnline}>
+          <Icon className={cn("size-5", color)} />
+          {pending > 0 && (
+            <Badge variant="secondary" className="gap-1">
+              <RefreshCwIcon className="size-3 animate-spin" />
+              {pending}
+            </Badge>
+          )}
+          {failed > 0 && (
+            <Badge variant="destructive" className="gap-1">
+              <AlertCircleIcon className="size-3" />
+              {failed}
+            </Badge>
+          )}
+        </div>
+      </TooltipTrigger>
+      <TooltipContent>
+        {connectionLines(isOnline, isWebSocketConnected, pending, failed).map((l) => (
+          <div key={l}>{l}</div>
+        ))}
+      </TooltipContent>
+    </Tooltip>
+  );
+}
+
+// Presence comes with the realtime channel; until then nobody is listed but the user.
+function OnlineUsers() {
+  const { isWebSocketConnected } = useNetworkStatus();
+  if (!isWebSocketConnected) return null;
+  const users: { user_id: string; nama?: string; username?: string }[] = [];
+  return (
+    <Popover>
+      <PopoverTrigger asChild>
+        <Button variant="ghost" size="icon" aria-label="Sedang online">
+          <UsersIcon />
+        </Button>
+      </PopoverTrigger>
+      <PopoverContent align="end" className="w-64">
+        <div className="text-sm font-semibold">Sedang online</div>
+        <div className="text-xs text-muted-foreground">{`${users.length} pengguna`}</div>
+        <div className="mt-2 max-h-48 overflow-y-auto text-sm">Tidak ada pengguna lain</div>
+      </PopoverContent>
+    </Popover>
+  );
+}
+
+function UserMenu({ onLogout }: { onLogout: () => Promise<void> }) {
+  const user = useAuthStore((s) => s.user);
+  const navigate = useNavigate();
+  const logout = async () => {
+    try {
+      await onLogout();
+    } finally {
+      toast.success("Logout berhasil");
+      void navigate({ to: "/login" });
+    }
+  };
+  return (
+    <DropdownMenu>
+      <DropdownMenuTrigger asChild>
+        <Button variant="ghost" className="h-auto gap-2 px-2 py-1" data-testid="user-menu">
+          <Avatar className="size-8">
+            <AvatarFallback className="bg-primary text-xs text-primary-foreground">{initials(user?.nama)}</AvatarFallback>
+          </Avatar>
+          <span className="hidden flex-col items-start leading-tight md:flex">
+            <span className="text-sm font-medium">{user?.nama || "User"}</span>
+            <span className="text-xs text-muted-foreground capitalize">{roleLabel(user?.roles)}</span>
+          </span>
+        </Button>
+      </DropdownMenuTrigger>
+      <DropdownMenuContent align="end" className="w-56">
+        <DropdownMenuLabel>Akun Saya</DropdownMenuLabel>
+        <DropdownMenuSeparator />
+        <DropdownMenuItem onClick={() => void navigate({ to: "/pengaturan/profile" as never })}>
+          <UserIcon />
+          Profil
+        </DropdownMenuItem>
+        <DropdownMenuSeparator />
+        <DropdownMenuItem variant="destructive" onClick={() => void logout()}>
+          <LogOutIcon />
+          Logout
+        </DropdownMenuItem>
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}
+
+export function AppHeader({ onLogout }: { onLogout: () => Promise<void> }) {
+  return (
+    <header className="sticky top-0 z-40 flex min-h-16 items-center gap-3 border-b bg-background px-4 md:px-6">
+      <h1 className="text-lg font-semibold whitespace-nowrap">CV. ORVI VARLO</h1>
+      <div className="ml-auto flex items-center gap-2">
+        <CashChip />
+        <DataHealthButton />
+        <ConnectionCluster />
+        <OnlineUsers />
+        <NotificationCenter />
+        <ThemeToggle />
+        <UserMenu onLogout={onLogout} />
+      </div>
+    </header>
+  );
+}

@@ -1,4 +1,0 @@
-import { createFileRoute } from "@tanstack/react-router";
-import { AboutPage } from "@/features/about/components/about-page";
-
-export const Route = createFileRoute("/")({ component: AboutPage });
