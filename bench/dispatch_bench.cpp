@@ -31,7 +31,8 @@ void BM_FormatMoneyParseAndDispatch(benchmark::State& state) {
   const std::string text = R"({"amount": 1234567.89})";
   std::string answer;
   for (auto _ : state) {
-    ipc::Call call{"format_money", *json::parse(text), {}, ipc::Responder([&](ipc::Result r) { answer = std::move(*r); })};
+    ipc::Call call{
+        "format_money", *json::parse(text), {}, ipc::Responder([&](ipc::Result r) { answer = std::move(*r); })};
     d.dispatch(call);
     benchmark::DoNotOptimize(answer);
   }
@@ -60,9 +61,9 @@ struct Record20 {
   std::string createdAt;
   std::vector<std::string> tags;
 };
-CVV_RECORD(Record20, id, noNota, supplierId, tanggal, bruto, gradingPersen, netto, hargaTbs, insentifHarga,
-           nilaiReflas, catatan, fotoUrl, isPrinted, requiredApprovals, status, beratMentah, hargaBeratMentah,
-           createdBy, createdAt, tags)
+CVV_RECORD(Record20, id, noNota, supplierId, tanggal, bruto, gradingPersen, netto, hargaTbs, insentifHarga, nilaiReflas,
+           catatan, fotoUrl, isPrinted, requiredApprovals, status, beratMentah, hargaBeratMentah, createdBy, createdAt,
+           tags)
 
 void BM_Decode20FieldRecord(benchmark::State& state) {
   auto doc = *json::parse(R"({"id":"0b7c6f3e-8f1e-4c55-9d7e-2f0b9c1a5e11","noNota":"NT-2025-0001",

@@ -6,11 +6,11 @@
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/bootstrap.hpp"
 #include "infrastructure/database/database_file.hpp"
+#include "infrastructure/database/manifest.hpp"
 #include "infrastructure/database/pool.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/api_first.hpp"
 #include "infrastructure/database_helpers/local_fallback.hpp"
-#include "infrastructure/database/manifest.hpp"
-#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
@@ -77,8 +77,9 @@ void BM_LocalFallbackNotasWithEnrichment(benchmark::State& state) {
   auto& app = **db::get_pool(w.host.handle());
   auto filled = db::with_transaction(app, [&](db::Connection& c) -> std::expected<void, std::string> {
     for (int s = 0; s < 50; ++s)
-      (void)c.execute("INSERT INTO suppliers (id, nama, created_at, updated_at) VALUES (?, ?, '2026-12-01', '2026-12-01')",
-                      {Json(fmt::format("S{}", s)), Json(fmt::format("Supplier {}", s))});
+      (void)c.execute(
+          "INSERT INTO suppliers (id, nama, created_at, updated_at) VALUES (?, ?, '2026-12-01', '2026-12-01')",
+          {Json(fmt::format("S{}", s)), Json(fmt::format("Supplier {}", s))});
     for (int i = 0; i < kRows; ++i) {
       const std::string id = fmt::format("N{:05}", i);
       (void)c.execute(
@@ -86,9 +87,10 @@ void BM_LocalFallbackNotasWithEnrichment(benchmark::State& state) {
           {Json(id), Json("NT-" + id), Json(fmt::format("S{}", i % 50)), Json(fmt::format("2026-12-15T08:{:05}", i)),
            Json("2026-12-15")});
       if (i % 4 == 0)
-        (void)c.execute("INSERT INTO nota_approvals (id, nota_id, urutan, status, created_at, updated_at) "
-                        "VALUES (?, ?, 1, 'approved', '2026-12-15', '2026-12-15')",
-                        {Json("A" + id), Json(id)});
+        (void)c.execute(
+            "INSERT INTO nota_approvals (id, nota_id, urutan, status, created_at, updated_at) "
+            "VALUES (?, ?, 1, 'approved', '2026-12-15', '2026-12-15')",
+            {Json("A" + id), Json(id)});
     }
     return {};
   });
@@ -119,8 +121,11 @@ void BM_OnlineListRefreshingTheLocalCopy(benchmark::State& state) {
   }
   Json mills = Json::array();
   for (int i = 0; i < kRows; ++i)
-    mills.push_back({{"id", fmt::format("M{:05}", i)}, {"kode", fmt::format("K{:05}", i)},
-                     {"nama", fmt::format("PKS {}", i)}, {"isActive", i % 7 != 0}, {"alamat", "Jl. Lintas Timur"}});
+    mills.push_back({{"id", fmt::format("M{:05}", i)},
+                     {"kode", fmt::format("K{:05}", i)},
+                     {"nama", fmt::format("PKS {}", i)},
+                     {"isActive", i % 7 != 0},
+                     {"alamat", "Jl. Lintas Timur"}});
   w.server.control({{"action", "seed"}, {"resource", "mills"}, {"records", mills}});
   auto& app = **db::get_pool(w.host.handle());
   for (auto _ : state) {

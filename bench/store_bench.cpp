@@ -50,8 +50,9 @@ constexpr int kDataColumns = 24;  // with id and the six audit columns: 31 colum
 std::string table_sql() {
   std::string sql = "CREATE TABLE IF NOT EXISTS notas (id TEXT PRIMARY KEY";
   for (int i = 0; i < kDataColumns; ++i) sql += ", c" + std::to_string(i) + (i % 2 ? " INTEGER" : " TEXT");
-  sql += ", created_by TEXT, created_by_nama TEXT, updated_by TEXT, updated_by_nama TEXT, created_at TEXT, "
-         "updated_at TEXT, deleted_at TEXT)";
+  sql +=
+      ", created_by TEXT, created_by_nama TEXT, updated_by TEXT, updated_by_nama TEXT, created_at TEXT, "
+      "updated_at TEXT, deleted_at TEXT)";
   return sql;
 }
 

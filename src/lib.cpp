@@ -22,8 +22,8 @@
 #include "support/log.hpp"
 #include "support/runtime.hpp"
 
-#include <boost/asio/steady_timer.hpp>
 #include <pthread.h>
+#include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
 #include <cstdlib>

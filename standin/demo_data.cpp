@@ -32,27 +32,48 @@ void seed_demo_business(Records& records) {
                     m3 = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c13";
   const std::string s1 = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b21";
 
-  records.seed("perusahaan",
-               {by_system({{"id", pt1}, {"nama", "PT Sawit Makmur Sejahtera"}, {"email", "kantor@sawitmakmur.co.id"},
-                           {"alamat", "Jl. Jend. Sudirman No. 45, Pekanbaru"}, {"kontakPic", "Rudi Hartono"},
-                           {"noHp", "081276543210"}, {"isActive", true}}),
-                by_system({{"id", pt2}, {"nama", "PT Agro Lestari Nusantara"}, {"email", "admin@agrolestari.co.id"},
-                           {"alamat", "Jl. Diponegoro No. 12, Dumai"}, {"kontakPic", "Dewi Lestari"},
-                           {"noHp", "082188776655"}, {"isActive", true}})});
-  records.seed("mills",
-               {by_system({{"id", m1}, {"kode", "PKS-SMS"}, {"nama", "PKS Sungai Mandau"},
-                           {"alamat", "Kec. Sungai Mandau, Siak"}, {"kontakPic", "Agus Salim"}, {"ptId", pt1},
-                           {"isActive", true}}),
-                by_system({{"id", m2}, {"kode", "PKS-KDS"}, {"nama", "PKS Kandis Jaya"}, {"alamat", "Kec. Kandis, Siak"},
-                           {"kontakPic", "Bambang Purnomo"}, {"ptId", pt1}, {"isActive", true}}),
-                by_system({{"id", m3}, {"kode", "PKS-DRI"}, {"nama", "PKS Duri Raya"},
-                           {"alamat", "Kec. Mandau, Bengkalis"}, {"kontakPic", "Yusuf Harahap"}, {"ptId", pt2},
-                           {"isActive", true}})});
+  records.seed("perusahaan", {by_system({{"id", pt1},
+                                         {"nama", "PT Sawit Makmur Sejahtera"},
+                                         {"email", "kantor@sawitmakmur.co.id"},
+                                         {"alamat", "Jl. Jend. Sudirman No. 45, Pekanbaru"},
+                                         {"kontakPic", "Rudi Hartono"},
+                                         {"noHp", "081276543210"},
+                                         {"isActive", true}}),
+                              by_system({{"id", pt2},
+                                         {"nama", "PT Agro Lestari Nusantara"},
+                                         {"email", "admin@agrolestari.co.id"},
+                                         {"alamat", "Jl. Diponegoro No. 12, Dumai"},
+                                         {"kontakPic", "Dewi Lestari"},
+                                         {"noHp", "082188776655"},
+                                         {"isActive", true}})});
+  records.seed("mills", {by_system({{"id", m1},
+                                    {"kode", "PKS-SMS"},
+                                    {"nama", "PKS Sungai Mandau"},
+                                    {"alamat", "Kec. Sungai Mandau, Siak"},
+                                    {"kontakPic", "Agus Salim"},
+                                    {"ptId", pt1},
+                                    {"isActive", true}}),
+                         by_system({{"id", m2},
+                                    {"kode", "PKS-KDS"},
+                                    {"nama", "PKS Kandis Jaya"},
+                                    {"alamat", "Kec. Kandis, Siak"},
+                                    {"kontakPic", "Bambang Purnomo"},
+                                    {"ptId", pt1},
+                                    {"isActive", true}}),
+                         by_system({{"id", m3},
+                                    {"kode", "PKS-DRI"},
+                                    {"nama", "PKS Duri Raya"},
+                                    {"alamat", "Kec. Mandau, Bengkalis"},
+                                    {"kontakPic", "Yusuf Harahap"},
+                                    {"ptId", pt2},
+                                    {"isActive", true}})});
   auto supplier = [](std::string id, std::string nama, std::string alamat, std::string hp, std::string bank,
                      std::string rek) {
-    json rec{{"id", std::move(id)}, {"nama", nama}, {"alamat", std::move(alamat)}, {"noHp", std::move(hp)},
-             {"namaBank", std::move(bank)}, {"noRekening", std::move(rek)}, {"namaRekening", nama},
-             {"isActive", true}, {"totalKreditAktif", 0}};
+    json rec{{"id", std::move(id)},         {"nama", nama},
+             {"alamat", std::move(alamat)}, {"noHp", std::move(hp)},
+             {"namaBank", std::move(bank)}, {"noRekening", std::move(rek)},
+             {"namaRekening", nama},        {"isActive", true},
+             {"totalKreditAktif", 0}};
     return by_system(std::move(rec));
   };
   records.seed("suppliers",
@@ -63,16 +84,26 @@ void seed_demo_business(Records& records) {
                          "081299887766", "Mandiri", "1080012345678"),
                 supplier("c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b24", "Koperasi Tani Maju", "Desa Bathin Betuah, Mandau",
                          "082170605040", "BRI", "053401009876502")});
-  records.seed("supplier-default-insentif",
-               {by_system({{"id", "f1a2b3c4-d5e6-4f70-8a9b-0c1d2e3f4a31"}, {"supplierId", s1}, {"millId", m1},
-                           {"millKode", "PKS-SMS"}, {"millNama", "PKS Sungai Mandau"}, {"insentifTipe", "tbs"},
-                           {"defaultInsentifHarga", 25}}),
-                by_system({{"id", "f1a2b3c4-d5e6-4f70-8a9b-0c1d2e3f4a32"}, {"supplierId", s1}, {"millId", m1},
-                           {"millKode", "PKS-SMS"}, {"millNama", "PKS Sungai Mandau"}, {"insentifTipe", "brondolan"},
-                           {"defaultInsentifHarga", 15}})});
+  records.seed("supplier-default-insentif", {by_system({{"id", "f1a2b3c4-d5e6-4f70-8a9b-0c1d2e3f4a31"},
+                                                        {"supplierId", s1},
+                                                        {"millId", m1},
+                                                        {"millKode", "PKS-SMS"},
+                                                        {"millNama", "PKS Sungai Mandau"},
+                                                        {"insentifTipe", "tbs"},
+                                                        {"defaultInsentifHarga", 25}}),
+                                             by_system({{"id", "f1a2b3c4-d5e6-4f70-8a9b-0c1d2e3f4a32"},
+                                                        {"supplierId", s1},
+                                                        {"millId", m1},
+                                                        {"millKode", "PKS-SMS"},
+                                                        {"millNama", "PKS Sungai Mandau"},
+                                                        {"insentifTipe", "brondolan"},
+                                                        {"defaultInsentifHarga", 15}})});
   const std::string today = today_local();
   auto price = [&](std::string id, const std::string& mill, int kontrak, int ke_supplier) {
-    return by_system({{"id", std::move(id)}, {"millId", mill}, {"tanggal", today}, {"hargaKontrak", kontrak},
+    return by_system({{"id", std::move(id)},
+                      {"millId", mill},
+                      {"tanggal", today},
+                      {"hargaKontrak", kontrak},
                       {"hargaKeSupplier", ke_supplier}});
   };
   records.seed("harga-tbs", {price("a7b8c9d0-e1f2-4a3b-9c4d-5e6f7a8b9c41", m1, 3150, 2980),

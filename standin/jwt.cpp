@@ -69,7 +69,8 @@ std::optional<nlohmann::json> jwt_verify(std::string_view token, std::string_vie
   auto h = nlohmann::json::parse(*header, nullptr, false);
   if (!h.is_object() || h.value("alg", "") != "HS256") return std::nullopt;
   std::string expect = hmac(token.substr(0, d2), secret);
-  if (sig->size() != expect.size() || CRYPTO_memcmp(sig->data(), expect.data(), expect.size()) != 0) return std::nullopt;
+  if (sig->size() != expect.size() || CRYPTO_memcmp(sig->data(), expect.data(), expect.size()) != 0)
+    return std::nullopt;
   auto claims = nlohmann::json::parse(*payload, nullptr, false);
   if (!claims.is_object()) return std::nullopt;
   return claims;

@@ -6,10 +6,10 @@
 #include "schema.hpp"
 #include "store.hpp"
 
+#include <fmt/format.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -157,12 +157,13 @@ class Server {
   }
 
   static long now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
   }
 
   std::string issue(const User& u, const char* typ, long ttl) {
     long t = now();
-    json claims{{"sub", u.id}, {"username", u.username}, {"typ", typ}, {"iat", t}, {"exp", t + ttl},
+    json claims{{"sub", u.id},           {"username", u.username},   {"typ", typ}, {"iat", t}, {"exp", t + ttl},
                 {"jti", random_hex(12)}, {"gen", generation_.load()}};
     return jwt_sign(claims, secret_);
   }
@@ -194,8 +195,7 @@ class Server {
 
   Reply route(const http::request<http::string_body>& req, const std::string& path) {
     const auto m = req.method();
-    if (m == http::verb::get && (path == "/health" || path == "/"))
-      return {200, ok({{"status", "ok"}})};
+    if (m == http::verb::get && (path == "/health" || path == "/")) return {200, ok({{"status", "ok"}})};
     if (m == http::verb::post && path == "/auth/login") return login(req);
     if (m == http::verb::post && path == "/auth/refresh") return refresh(req);
     if (m == http::verb::post && path == "/auth/logout") {
@@ -335,30 +335,59 @@ std::string generated_password() {
   static constexpr char kChars[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
   std::string hex = random_hex(12);
   std::string out;
-  for (size_t i = 0; i < 12; ++i) out.push_back(kChars[std::stoi(hex.substr(i * 2, 2), nullptr, 16) % (sizeof kChars - 1)]);
+  for (size_t i = 0; i < 12; ++i)
+    out.push_back(kChars[std::stoi(hex.substr(i * 2, 2), nullptr, 16) % (sizeof kChars - 1)]);
   return out;
 }
 
 void seed_demo(Store& s) {
   // The keys of the menu's route table, so each demo user sees the menu of a real role.
-  const std::vector<std::string> menu{
-      "ba:reconcile", "mill:read", "perusahaan:read", "supplier:read", "harga-tbs:read", "harga-brondolan:read",
-      "harga-berat-mentah:read", "bank-account:read", "reflas:create", "nota:create", "reflas:read",
-      "nota:approve", "nota:read", "kas:ambil-modal", "kas:transfer-antar-kas-internal",
-      "kas:transfer-keluar-non-tbs", "kas:operasional", "kas:laporan-harian-pembukuan", "kas:history-alokasi-modal",
-      "kas:settings-modal", "kas:kategori-alokasi-modal", "ba:create", "ba:salah-bayar", "ba:read",
-      "buku-kas:modal-read", "report:tagihan-mill", "report:checklist-pembayaran", "report:profit",
-      "buku-kas:utang-piutang-read", "buku-kas:dokumen-read", "pembukuan:kategori-transaksi", "report:reflas-nota",
-      "report:produksi", "report:pajak-ba", "report:faktur-pajak", "report:pajak-operasional", "user:manage"};
-  std::vector<std::string> all{"nota:update",   "nota:delete",        "reflas:update",    "reflas:delete",
-                                "kas:read",      "kas:allocate",       "kas:edit-realisasi", "kas:edit-history",
-                                "report:read",   "master:manage",      "pajak:manage",     "berita-acara:manage"};
+  const std::vector<std::string> menu{"ba:reconcile",
+                                      "mill:read",
+                                      "perusahaan:read",
+                                      "supplier:read",
+                                      "harga-tbs:read",
+                                      "harga-brondolan:read",
+                                      "harga-berat-mentah:read",
+                                      "bank-account:read",
+                                      "reflas:create",
+                                      "nota:create",
+                                      "reflas:read",
+                                      "nota:approve",
+                                      "nota:read",
+                                      "kas:ambil-modal",
+                                      "kas:transfer-antar-kas-internal",
+                                      "kas:transfer-keluar-non-tbs",
+                                      "kas:operasional",
+                                      "kas:laporan-harian-pembukuan",
+                                      "kas:history-alokasi-modal",
+                                      "kas:settings-modal",
+                                      "kas:kategori-alokasi-modal",
+                                      "ba:create",
+                                      "ba:salah-bayar",
+                                      "ba:read",
+                                      "buku-kas:modal-read",
+                                      "report:tagihan-mill",
+                                      "report:checklist-pembayaran",
+                                      "report:profit",
+                                      "buku-kas:utang-piutang-read",
+                                      "buku-kas:dokumen-read",
+                                      "pembukuan:kategori-transaksi",
+                                      "report:reflas-nota",
+                                      "report:produksi",
+                                      "report:pajak-ba",
+                                      "report:faktur-pajak",
+                                      "report:pajak-operasional",
+                                      "user:manage"};
+  std::vector<std::string> all{"nota:update", "nota:delete",   "reflas:update",      "reflas:delete",
+                               "kas:read",    "kas:allocate",  "kas:edit-realisasi", "kas:edit-history",
+                               "report:read", "master:manage", "pajak:manage",       "berita-acara:manage"};
   all.insert(all.end(), menu.begin(), menu.end());
   s.add_role("owner", all);
-  s.add_role("admin", {"nota:create", "nota:read", "nota:update", "nota:approve", "reflas:create", "reflas:read",
-                       "reflas:update", "kas:read", "kas:allocate", "report:read", "master:manage", "mill:read",
-                       "perusahaan:read", "supplier:read", "harga-tbs:read", "ba:create", "ba:read",
-                       "report:reflas-nota"});
+  s.add_role("admin",
+             {"nota:create", "nota:read", "nota:update", "nota:approve", "reflas:create", "reflas:read",
+              "reflas:update", "kas:read", "kas:allocate", "report:read", "master:manage", "mill:read",
+              "perusahaan:read", "supplier:read", "harga-tbs:read", "ba:create", "ba:read", "report:reflas-nota"});
   s.add_role("staff", {"nota:create", "nota:read", "reflas:create", "reflas:read", "kas:read"});
   std::string password;
   if (const char* p = std::getenv("STANDIN_DEMO_PASSWORD"); p && *p) password = p;

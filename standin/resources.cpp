@@ -21,9 +21,9 @@ using nlohmann::json;
 
 namespace {
 
+using sql::exec;
 using sql::Stmt;
 using sql::Transaction;
-using sql::exec;
 
 // The indexed columns of a record come from its body: the creation time orders lists, the
 // deletion time hides it.
@@ -59,8 +59,7 @@ std::optional<json> load_live(sqlite3* db, std::string_view resource, std::strin
 
 // Live records, newest first (the later insert first among equal times).
 std::vector<json> load_all_live(sqlite3* db, std::string_view resource) {
-  Stmt s(db,
-         "SELECT body FROM records WHERE resource = ? AND deleted_at IS NULL ORDER BY created_at DESC, rowid DESC");
+  Stmt s(db, "SELECT body FROM records WHERE resource = ? AND deleted_at IS NULL ORDER BY created_at DESC, rowid DESC");
   s.bind(1, resource);
   std::vector<json> out;
   while (s.step()) out.push_back(json::parse(s.text(0)));
@@ -224,10 +223,10 @@ using EmbedFn = void (*)(sqlite3*, std::vector<json>&);
 using NestedFn = void (*)(sqlite3*, const json&, const std::string&, const Actor&, const std::string&);
 
 struct Resource {
-  std::string_view path;           // REST path without the leading "/"; also the store's name
-  bool routed = true;              // false: kept by the server, reached only through its owner
-  EmbedFn embed = nullptr;         // adds `_embed` to answered records
-  std::string_view nested = {};    // a list in a write's body that is kept as records of their own
+  std::string_view path;         // REST path without the leading "/"; also the store's name
+  bool routed = true;            // false: kept by the server, reached only through its owner
+  EmbedFn embed = nullptr;       // adds `_embed` to answered records
+  std::string_view nested = {};  // a list in a write's body that is kept as records of their own
   NestedFn write_nested = nullptr;
 };
 
@@ -380,7 +379,9 @@ Answer list(sqlite3* db, const Resource& r, std::string_view query) {
       hits = std::vector<json>(std::make_move_iterator(hits.begin() + static_cast<long>(from)),
                                std::make_move_iterator(hits.begin() + static_cast<long>(to)));
     }
-    meta = {{"page", p}, {"limit", *limit}, {"total", total},
+    meta = {{"page", p},
+            {"limit", *limit},
+            {"total", total},
             {"totalPages", *limit == 0 ? 0 : (total + *limit - 1) / *limit}};
   }
   if (r.embed) r.embed(db, hits);
@@ -504,8 +505,8 @@ Records::~Records() { sqlite3_close(db_); }
 
 bool Records::serves(std::string_view path) const { return path == "/errors" || match(path).has_value(); }
 
-Answer Records::handle(std::string_view method, std::string_view path, std::string_view query,
-                       const std::string& body, const Actor& who) {
+Answer Records::handle(std::string_view method, std::string_view path, std::string_view query, const std::string& body,
+                       const Actor& who) {
   std::lock_guard l(m_);
   if (path == "/errors") {
     if (method == "POST") return post_error(db_, body, who);

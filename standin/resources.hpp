@@ -4,8 +4,8 @@
 // field a client sends.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <mutex>
 #include <string>

@@ -57,8 +57,8 @@ constexpr TableSpec kTables[] = {
      "pembayaran_diterima:M tanggal_pembayaran:D selisih:M keterangan_selisih file_bukti_tf"},
 };
 
-constexpr const char* kCommon[] = {"created_by", "created_by_nama", "updated_by", "updated_by_nama", "created_at:T",
-                                   "updated_at:T", "deleted_at:T", "is_synced:B", "last_fetched_at:T"};
+constexpr const char* kCommon[] = {"created_by",   "created_by_nama", "updated_by",  "updated_by_nama",  "created_at:T",
+                                   "updated_at:T", "deleted_at:T",    "is_synced:B", "last_fetched_at:T"};
 
 std::string declared_type(const std::string& code) {
   if (code == "B") return "BOOLEAN";

@@ -54,7 +54,10 @@ void Store::add_role(const std::string& name, const std::vector<std::string>& pe
   q.step();
   id = std::string(q.text(0));
   for (const auto& p : permissions)
-    Stmt(db_, "INSERT OR IGNORE INTO role_permissions (role_id, permission) VALUES (?, ?)").bind(1, id).bind(2, p).step();
+    Stmt(db_, "INSERT OR IGNORE INTO role_permissions (role_id, permission) VALUES (?, ?)")
+        .bind(1, id)
+        .bind(2, p)
+        .step();
 }
 
 void Store::add_user(const std::string& username, const std::string& nama, const std::string& password,
@@ -65,16 +68,23 @@ void Store::add_user(const std::string& username, const std::string& nama, const
   {
     Stmt q(db_, "SELECT id FROM users WHERE username = ?");
     q.bind(1, username);
-    id = q.step() ? std::string(q.text(0)) : random_hex(4) + "-" + random_hex(2) + "-4" + random_hex(2).substr(1) + "-a" +
-                                    random_hex(2).substr(1) + "-" + random_hex(6);
+    id = q.step() ? std::string(q.text(0))
+                  : random_hex(4) + "-" + random_hex(2) + "-4" + random_hex(2).substr(1) + "-a" +
+                        random_hex(2).substr(1) + "-" + random_hex(6);
   }
   Stmt(db_,
        "INSERT INTO users (id, username, nama, password_hash) VALUES (?, ?, ?, ?) "
        "ON CONFLICT(username) DO UPDATE SET nama = excluded.nama, password_hash = excluded.password_hash")
-      .bind(1, id).bind(2, username).bind(3, nama).bind(4, hash).step();
+      .bind(1, id)
+      .bind(2, username)
+      .bind(3, nama)
+      .bind(4, hash)
+      .step();
   for (const auto& r : roles)
     Stmt(db_, "INSERT OR IGNORE INTO user_roles (user_id, role_id) SELECT ?, id FROM roles WHERE name = ?")
-        .bind(1, id).bind(2, r).step();
+        .bind(1, id)
+        .bind(2, r)
+        .step();
 }
 
 std::optional<User> Store::load(const char* where, const std::string& value) {
@@ -83,8 +93,15 @@ std::optional<User> Store::load(const char* where, const std::string& value) {
   Stmt q(db_, sql.c_str());
   q.bind(1, value);
   if (!q.step()) return std::nullopt;
-  User u{std::string(q.text(0)), std::string(q.text(1)), std::string(q.text(2)), std::string(q.text(3)), sqlite3_column_int(q.s, 4) != 0, {}, {}};
-  Stmt r(db_, "SELECT r.name FROM roles r JOIN user_roles ur ON ur.role_id = r.id WHERE ur.user_id = ? ORDER BY r.name");
+  User u{std::string(q.text(0)),
+         std::string(q.text(1)),
+         std::string(q.text(2)),
+         std::string(q.text(3)),
+         sqlite3_column_int(q.s, 4) != 0,
+         {},
+         {}};
+  Stmt r(db_,
+         "SELECT r.name FROM roles r JOIN user_roles ur ON ur.role_id = r.id WHERE ur.user_id = ? ORDER BY r.name");
   r.bind(1, u.id);
   while (r.step()) u.roles.emplace_back(r.text(0));
   Stmt p(db_,

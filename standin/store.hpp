@@ -1,8 +1,8 @@
 // The stand-in's data: users with bcrypt hashes, roles and their permissions, revoked tokens.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <mutex>
 #include <optional>

@@ -80,7 +80,8 @@ template <class Params, std::size_t I>
 constexpr std::size_t key_index() {
   return []<std::size_t... J>(std::index_sequence<J...>) {
     return ((is_handle_v<std::tuple_element_t<J, Params>> ? 0 : 1) + ... + 0);
-  }(std::make_index_sequence<I>{});
+  }
+  (std::make_index_sequence<I>{});
 }
 
 template <class Params>
@@ -94,9 +95,9 @@ std::string arg_error(std::string_view name, std::string_view key, std::string_v
 template <class T>
 bool read_arg(const ipc::Call& call, std::string_view key, std::optional<T>& out, std::string& err) {
   if (std::holds_alternative<ipc::Bytes>(call.payload)) {
-    err = arg_error(call.name, key,
-                    fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                                call.name, key));
+    err = arg_error(
+        call.name, key,
+        fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", call.name, key));
     return false;
   }
   const auto& doc = std::get<json::Document>(call.payload);
@@ -162,7 +163,8 @@ inline constexpr auto arguments_v = [] {
     };
     (void)one;
     (one(std::integral_constant<std::size_t, I>{}), ...);
-  }(std::make_index_sequence<std::tuple_size_v<Params>>{});
+  }
+  (std::make_index_sequence<std::tuple_size_v<Params>>{});
   return out;
 }();
 
@@ -175,7 +177,7 @@ ipc::Result bind(Services& services, ipc::Call& call) {
   static_assert(detail::key_count<Params>() == sizeof...(Keys), "one key per argument that is not the app handle");
   static constexpr std::array<std::string_view, sizeof...(Keys)> keys{Keys.view()...};
 
-  return [&]<std::size_t... I>(std::index_sequence<I...>) -> ipc::Result {
+  return [&]<std::size_t... I>(std::index_sequence<I...>)->ipc::Result {
     std::tuple<std::optional<detail::slot_t<std::tuple_element_t<I, Params>>>...> values;
     std::string err;
     auto read_one = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
@@ -201,7 +203,8 @@ ipc::Result bind(Services& services, ipc::Call& call) {
     } else {
       return detail::finish(std::invoke(Fn, detail::pass<std::tuple_element_t<I, Params>>(std::get<I>(values))...));
     }
-  }(std::make_index_sequence<Traits::arity>{});
+  }
+  (std::make_index_sequence<Traits::arity>{});
 }
 
 template <auto Fn, Key... Keys>

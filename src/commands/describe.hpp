@@ -34,7 +34,7 @@ struct Shape {
   // Unknown: any JSON value (a free `Json`, or a type the reader has no fixed form for).
   enum class Kind { Unknown, Null, Number, Boolean, String, Optional, Array, Map, Record };
   Kind kind = Kind::Unknown;
-  const Shape* element = nullptr;  // Optional, Array, Map: the inner value
+  const Shape* element = nullptr;   // Optional, Array, Map: the inner value
   std::span<const Field> fields{};  // Record: its members in declared order
 };
 
@@ -66,8 +66,7 @@ constexpr std::array<Field, sizeof...(D)> record_fields(L<D...>) {
 }
 
 template <class T>
-inline constexpr auto fields_v =
-    record_fields<T>(boost::describe::describe_members<T, boost::describe::mod_public>{});
+inline constexpr auto fields_v = record_fields<T>(boost::describe::describe_members<T, boost::describe::mod_public>{});
 
 template <class T>
 constexpr Shape shape_of() {

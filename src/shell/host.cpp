@@ -15,11 +15,15 @@ std::unexpected<std::string> unsupported(std::string_view what) {
 }  // namespace
 
 bool ShellHost::file_scope_permits(const std::filesystem::path& path) const { return FsScope::process().permits(path); }
-std::expected<void, std::string> ShellHost::create_window(const WindowRequest&) { return unsupported("window creation"); }
+std::expected<void, std::string> ShellHost::create_window(const WindowRequest&) {
+  return unsupported("window creation");
+}
 std::expected<void, std::string> ShellHost::close_window(std::string_view) { return unsupported("closing windows"); }
 std::expected<json::Json, std::string> ShellHost::show_dialog(const DialogRequest&) { return unsupported("dialogs"); }
 std::expected<std::string, std::string> ShellHost::clipboard_read_text() { return unsupported("the clipboard"); }
-std::expected<void, std::string> ShellHost::clipboard_write_text(const std::string&) { return unsupported("the clipboard"); }
+std::expected<void, std::string> ShellHost::clipboard_write_text(const std::string&) {
+  return unsupported("the clipboard");
+}
 std::expected<ClipboardImage, std::string> ShellHost::clipboard_read_image() { return unsupported("the clipboard"); }
 void ShellHost::notify(const std::string&, const std::string&) {}
 std::expected<void, std::string> ShellHost::open_external(const std::string&) { return unsupported("the opener"); }

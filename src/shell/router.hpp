@@ -56,7 +56,6 @@ class IpcRouter {
   void add(std::string_view plugin, std::string_view command, PluginHandler handler);
 
  private:
-
   ShellHost& host_;
   const commands::Dispatcher& dispatcher_;
   Runtime& runtime_;

@@ -83,7 +83,9 @@ std::optional<std::string> blake2b512(std::string_view data) {
 
 std::expected<void, std::string> verify_minisign(std::string_view data, std::string_view signature_b64,
                                                  std::string_view pubkey_b64) {
-  auto fail = [](std::string_view why) { return std::unexpected(fmt::format("signature verification failed: {}", why)); };
+  auto fail = [](std::string_view why) {
+    return std::unexpected(fmt::format("signature verification failed: {}", why));
+  };
   auto key_file = base64::decode(pubkey_b64);
   if (!key_file) return fail("the public key is not Base64");
   auto key_line = line_at(*key_file, 1);
@@ -126,7 +128,8 @@ std::expected<void, std::string> verify_minisign(std::string_view data, std::str
 
 namespace {
 bool loopback_http(std::string_view url) {
-  for (std::string_view prefix : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:", "http://localhost/", "http://[::1]"})
+  for (std::string_view prefix :
+       {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:", "http://localhost/", "http://[::1]"})
     if (url.starts_with(prefix)) return true;
   return false;
 }

@@ -21,7 +21,7 @@ struct SemVer {
   std::string pre;  // pre-release part, empty for a release
 };
 std::optional<SemVer> parse_semver(std::string_view text);  // a leading "v" is accepted
-int compare_semver(const SemVer& a, const SemVer& b);        // <0, 0, >0
+int compare_semver(const SemVer& a, const SemVer& b);       // <0, 0, >0
 
 // Checks a minisign signature (Base64 of the .minisig file) of data against a public key
 // (Base64 of the minisign public-key file). Both the signature and the trusted comment's
@@ -30,8 +30,8 @@ std::expected<void, std::string> verify_minisign(std::string_view data, std::str
                                                  std::string_view pubkey_b64);
 
 // GET over HTTPS; plain HTTP only to a loopback host. on_chunk sees each received piece.
-std::expected<std::string, std::string> http_get(const std::string& url,
-                                                 const std::function<void(std::size_t total, std::size_t chunk)>& on_chunk = {});
+std::expected<std::string, std::string> http_get(
+    const std::string& url, const std::function<void(std::size_t total, std::size_t chunk)>& on_chunk = {});
 
 class Updater {
  public:

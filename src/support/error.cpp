@@ -23,6 +23,8 @@ std::string_view kind_name(ErrorKind kind) {
   return "internal";
 }
 
-std::ostream& operator<<(std::ostream& out, const Error& e) { return out << e.text << " (" << kind_name(e.kind) << ")"; }
+std::ostream& operator<<(std::ostream& out, const Error& e) {
+  return out << e.text << " (" << kind_name(e.kind) << ")";
+}
 
 }  // namespace cvv

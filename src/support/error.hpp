@@ -12,10 +12,10 @@
 namespace cvv {
 
 enum class ErrorKind {
-  Transport,        // no answer arrived (timeout, connection, offline deferral)
-  HttpStatus,       // an answer arrived with a failing status or a body that is not the envelope
-  Refused,          // the server answered and said no (envelope with success false, wrong password)
-  SessionExpired,   // the session really ended: the user must log in again
+  Transport,       // no answer arrived (timeout, connection, offline deferral)
+  HttpStatus,      // an answer arrived with a failing status or a body that is not the envelope
+  Refused,         // the server answered and said no (envelope with success false, wrong password)
+  SessionExpired,  // the session really ended: the user must log in again
   NotFound,
   InvalidArgument,  // input from a page or a server answer that does not fit
   LocalStore,       // the local SQLite store failed

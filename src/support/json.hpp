@@ -3,8 +3,8 @@
 // \"x\", expected f64", "missing field `bruto`", "duplicate field `bruto`").
 #pragma once
 
-#include <boost/describe/members.hpp>
 #include <boost/describe/class.hpp>
+#include <boost/describe/members.hpp>
 #include <boost/mp11/algorithm.hpp>
 
 #include <nlohmann/json.hpp>
@@ -74,8 +74,8 @@ std::string float_text(double value);
 
 // Records: plain structs described with CVV_RECORD. A member whose name ends in '_' is read
 // under the name without it (for JSON names that are C++ keywords).
-#define CVV_RECORD(T, ...)                         \
-  BOOST_DESCRIBE_STRUCT(T, (), (__VA_ARGS__))      \
+#define CVV_RECORD(T, ...)                    \
+  BOOST_DESCRIBE_STRUCT(T, (), (__VA_ARGS__)) \
   [[maybe_unused]] inline constexpr std::string_view cvv_record_name(const T*) { return #T; }
 
 template <class T>
@@ -231,7 +231,8 @@ struct Codec<T> {
   using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
 
   static Result<T> decode(const Json& v, const Ctx& ctx) {
-    if (!v.is_object()) return std::unexpected(invalid_type(v, record_expecting(cvv_record_name(static_cast<const T*>(nullptr)))));
+    if (!v.is_object())
+      return std::unexpected(invalid_type(v, record_expecting(cvv_record_name(static_cast<const T*>(nullptr)))));
     T out{};
     std::optional<std::string> error;
 
@@ -287,9 +288,13 @@ OrderedJson encode_one(const T& value) {
     return value ? encode_one(*value) : OrderedJson(nullptr);
   } else if constexpr (std::is_same_v<T, Json>) {
     return OrderedJson(value);
-  } else if constexpr (requires { typename T::value_type; } && !std::is_convertible_v<T, std::string_view> &&
-                       requires(const T& t) { t.begin(); t.end(); } &&
-                       !requires { typename T::mapped_type; }) {
+  } else if constexpr (
+      requires { typename T::value_type; } && !std::is_convertible_v<T, std::string_view> &&
+      requires(const T& t) {
+        t.begin();
+        t.end();
+      } &&
+      !requires { typename T::mapped_type; }) {
     OrderedJson arr = OrderedJson::array();
     for (const auto& item : value) arr.push_back(encode_one(item));
     return arr;

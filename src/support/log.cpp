@@ -25,7 +25,8 @@ std::string one_line(std::string_view raw) {
     if (cp == '\n') out += "\\n";
     else if (cp == '\r') out += "\\r";
     else if (cp == '\t') out += "\\t";
-    else if (cp < 0x20 || (cp >= 0x7f && cp < 0xA0) || cp == 0x2028 || cp == 0x2029) out += fmt::format("\\u{{{:x}}}", cp);
+    else if (cp < 0x20 || (cp >= 0x7f && cp < 0xA0) || cp == 0x2028 || cp == 0x2029)
+      out += fmt::format("\\u{{{:x}}}", cp);
     else out.append(text, i, len);
     i += len;
   }

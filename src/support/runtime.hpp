@@ -2,10 +2,10 @@
 // work (SQLite, libcurl). Commands and background loops are tasks on it.
 #pragma once
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
-#include <boost/asio/executor_work_guard.hpp>
 
 #include <exception>
 #include <functional>

@@ -54,8 +54,8 @@ std::string rfc3339(SysTime t, Fraction digits_wanted, bool use_z) {
 std::optional<SysTime> parse_rfc3339(std::string_view s) {
   int Y, M, D, h, m, sec;
   if (!digits(s, 0, 4, Y) || s.size() < 19 || s[4] != '-' || !digits(s, 5, 2, M) || s[7] != '-' ||
-      !digits(s, 8, 2, D) || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') || !digits(s, 11, 2, h) ||
-      s[13] != ':' || !digits(s, 14, 2, m) || s[16] != ':' || !digits(s, 17, 2, sec))
+      !digits(s, 8, 2, D) || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') || !digits(s, 11, 2, h) || s[13] != ':' ||
+      !digits(s, 14, 2, m) || s[16] != ':' || !digits(s, 17, 2, sec))
     return std::nullopt;
   Date date{Y, static_cast<unsigned>(M), static_cast<unsigned>(D)};
   if (!is_valid(date) || h > 23 || m > 59 || sec > 60) return std::nullopt;
@@ -97,14 +97,11 @@ std::string format_utc(SysTime t, const char* pattern) {
   return std::string(buf, n);
 }
 
-bool is_valid(const Date& d) {
-  return year_month_day{year{d.year}, month{d.month}, day{d.day}}.ok();
-}
+bool is_valid(const Date& d) { return year_month_day{year{d.year}, month{d.month}, day{d.day}}.ok(); }
 
 std::optional<Date> parse_date(std::string_view s) {
   int Y, M, D;
-  if (s.size() != 10 || !digits(s, 0, 4, Y) || s[4] != '-' || !digits(s, 5, 2, M) || s[7] != '-' ||
-      !digits(s, 8, 2, D))
+  if (s.size() != 10 || !digits(s, 0, 4, Y) || s[4] != '-' || !digits(s, 5, 2, M) || s[7] != '-' || !digits(s, 8, 2, D))
     return std::nullopt;
   Date d{Y, static_cast<unsigned>(M), static_cast<unsigned>(D)};
   if (!is_valid(d)) return std::nullopt;

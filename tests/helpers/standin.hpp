@@ -5,11 +5,11 @@
 #include "infrastructure/env/env.hpp"
 #include "support/json.hpp"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace cvv::test {

@@ -22,7 +22,9 @@ sqlite3* open_db(const fs::path& p) {
   return db;
 }
 
-void exec(sqlite3* db, const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+void exec(sqlite3* db, const char* sql) {
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+}
 
 long long count_rows(const fs::path& p) {
   sqlite3* db = open_db(p);
@@ -110,8 +112,8 @@ TEST_F(Backup, AGivenPathIsWrittenOrRefusedWithoutTouchingOtherFiles) {
   std::string content((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(content, "not a database");
 
-  auto wrong_name = call(d, "backup_database", json::Json{{"backupPath", (picked.path() / "x.txt").string()}}.dump(),
-                         host.handle());
+  auto wrong_name =
+      call(d, "backup_database", json::Json{{"backupPath", (picked.path() / "x.txt").string()}}.dump(), host.handle());
   EXPECT_TRUE(wrong_name.error.starts_with("Failed to backup database: ")) << wrong_name.error;
   EXPECT_FALSE(fs::exists(picked.path() / "x.txt"));
   // No temporary file is left behind by the refused or failed copies.
@@ -153,13 +155,15 @@ TEST_F(Backup, APathOutsideTheRulesIsRefusedAndTheStoreKeepsWorking) {
       {(picked.path() / "link.db").string(), live_db},
       {(picked.path() / "hard.db").string(), live_db},
       {(picked.path() / "data" / "cv_varlo_local.db").string(), live_db},
-      {(dir.path() / "other.db").string(), "Failed to backup database: forbidden path: " + (dir.path() / "other.db").string()},
+      {(dir.path() / "other.db").string(),
+       "Failed to backup database: forbidden path: " + (dir.path() / "other.db").string()},
       {(picked.path() / "data" / "other.db").string(),
        "Failed to backup database: forbidden path: " + (picked.path() / "data" / "other.db").string()},
       {(elsewhere.path() / "copy.db").string(),
        "Failed to backup database: forbidden path: " + (elsewhere.path() / "copy.db").string()},
       {(picked.path() / ".." / elsewhere.path().filename() / "copy.db").string(),
-       "Failed to backup database: forbidden path: " + (picked.path() / ".." / elsewhere.path().filename() / "copy.db").string()},
+       "Failed to backup database: forbidden path: " +
+           (picked.path() / ".." / elsewhere.path().filename() / "copy.db").string()},
   };
   for (const auto& c : cases) {
     auto a = call(d, "backup_database", json::Json{{"backupPath", c.path}}.dump(), host.handle());

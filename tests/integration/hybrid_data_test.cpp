@@ -10,12 +10,12 @@
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/bootstrap.hpp"
 #include "infrastructure/database/database_file.hpp"
+#include "infrastructure/database/manifest.hpp"
 #include "infrastructure/database/pool.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/api_first.hpp"
 #include "infrastructure/database_helpers/error_report.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
-#include "infrastructure/database/manifest.hpp"
-#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/network_service/network_service.hpp"
@@ -44,9 +44,7 @@ class HybridData : public ::testing::Test {
     transport_ = std::make_shared<test::SwitchableTransport>(server_->url());
     api::set_default_transport(transport_);
   }
-  static void TearDownTestSuite() {
-    api::set_default_transport(nullptr);
-  }
+  static void TearDownTestSuite() { api::set_default_transport(nullptr); }
 
   void SetUp() override {
     ASSERT_FALSE(server_->control({{"action", "wipe"}}).is_null());
@@ -55,17 +53,15 @@ class HybridData : public ::testing::Test {
     auto client = test::LocalClient::install(host_.handle(), dir_.path(), server_->url());
     ASSERT_TRUE(client) << client.error();
     services_.store = *db::get_pool(host_.handle());
-    auto in = test::call(dispatcher_, "login", Json{{"username", "owner"}, {"password", test::Standin::kPassword}}.dump(),
-                         host_.handle());
+    auto in = test::call(dispatcher_, "login",
+                         Json{{"username", "owner"}, {"password", test::Standin::kPassword}}.dump(), host_.handle());
     ASSERT_TRUE(in.ok) << in.error;
     auto schema = test::LocalClient::apply_server_schema(host_.handle());
     ASSERT_TRUE(schema) << schema.error();
     ASSERT_FALSE(db::local_table_columns(store(), "mills").empty());
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
   }
-  void TearDown() override {
-    test::LocalClient::uninstall();
-  }
+  void TearDown() override { test::LocalClient::uninstall(); }
 
   // A new monitor, so the next question probes the server as it is now.
   // The process-wide store the application opened for this window.
@@ -83,7 +79,8 @@ class HybridData : public ::testing::Test {
   }
 
   void seed(const std::string& resource, Json records) {
-    ASSERT_FALSE(server_->control({{"action", "seed"}, {"resource", resource}, {"records", std::move(records)}}).is_null());
+    ASSERT_FALSE(
+        server_->control({{"action", "seed"}, {"resource", resource}, {"records", std::move(records)}}).is_null());
   }
   db::Rows local(const std::string& sql, db::Params params = {}) {
     return test::select_ok(store(), sql, std::move(params));
@@ -209,7 +206,10 @@ TEST_F(HybridData, FailedRequestsFallBackExceptAnExpiredSession) {
   EXPECT_TRUE(logged("[API-FIRST-GET] ⚠️ API failed: Gangguan uji (endpoint=mills, falling back to local cache)"));
 
   // An answer whose data is not a list is not trusted, and changes nothing.
-  server_->control({{"action", "fail_next"}, {"path", "/mills"}, {"status", 200}, {"body", R"({"success":true,"data":{"id":"X"}})"}});
+  server_->control({{"action", "fail_next"},
+                    {"path", "/mills"},
+                    {"status", 200},
+                    {"body", R"({"success":true,"data":{"id":"X"}})"}});
   auto odd = db::api_first_get(store(), "mills", "mills", std::nullopt);
   ASSERT_TRUE(odd) << odd.error();
   EXPECT_EQ(local_ids("mills"), std::vector<std::string>{"L1"});
@@ -238,9 +238,11 @@ TEST_F(HybridData, CashBookIsNeverKeptLocally) {
 
 TEST_F(HybridData, EmbeddedRecordsAreAnsweredButNotStored) {
   seed("suppliers", Json::array({{{"id", "S1"}, {"nama", "Pak Budi"}, {"noHp", "0812"}}}));
-  auto saved = db::hybrid_save(store(), "suppliers", "suppliers",
-                               {{"id", "S1"}, {"nama", "Pak Budi"},
-                                {"supplierDefaultInsentif", Json::array({{{"id", "I1"}, {"millId", "M1"}, {"defaultInsentifHarga", 25}}})}});
+  auto saved = db::hybrid_save(
+      store(), "suppliers", "suppliers",
+      {{"id", "S1"},
+       {"nama", "Pak Budi"},
+       {"supplierDefaultInsentif", Json::array({{{"id", "I1"}, {"millId", "M1"}, {"defaultInsentifHarga", 25}}})}});
   ASSERT_TRUE(saved) << saved.error();
   cache("supplier_default_insentif", {{"id", "I-OLD"}, {"supplierId", "S1"}, {"defaultInsentifHarga", 5}});
   seed("notas", Json::array({{{"id", "N1"}, {"noNota", "NT-1"}, {"supplier", {{"id", "S1"}}}, {"fotoNota", ""}}}));
@@ -279,7 +281,8 @@ TEST_F(HybridData, SingleReadCachesAndFallsBack) {
 
   auto missing = db::api_first_get_single(store(), "mills", "mills", "ZZ");
   EXPECT_EQ(missing.error(), "Record not found: mills with id=ZZ");
-  EXPECT_TRUE(logged("[API-FIRST-GET-SINGLE] ⚠️ API failed: Data tidak ditemukan (endpoint=mills, id=ZZ, falling back to local cache)"));
+  EXPECT_TRUE(logged(
+      "[API-FIRST-GET-SINGLE] ⚠️ API failed: Data tidak ditemukan (endpoint=mills, id=ZZ, falling back to local cache)"));
 
   go_offline();
   auto offline = db::api_first_get_single(store(), "mills", "mills", "a/b?c");
@@ -295,7 +298,8 @@ TEST_F(HybridData, ServerRowsForATableNotCreatedYetAreAnsweredAndLogged) {
   auto list = db::api_first_get(store(), "mills", "mills", std::nullopt);
   ASSERT_TRUE(list) << list.error();
   EXPECT_EQ(list->size(), 1u);
-  EXPECT_TRUE(logged("[API-FIRST-GET] ⚠️ Table mills not found in local DB (migration may not be run yet): no such table: mills"));
+  EXPECT_TRUE(logged(
+      "[API-FIRST-GET] ⚠️ Table mills not found in local DB (migration may not be run yet): no such table: mills"));
   auto one = db::api_first_get_single(store(), "mills", "mills", "M1");
   ASSERT_TRUE(one) << one.error();
   EXPECT_TRUE(logged(

@@ -26,12 +26,13 @@ Run run_program(const std::string& env, const fs::path& cwd, const std::string& 
   if (call.empty()) {
     cmd += "env -i " + env + " " + bin + " 2>&1";
   } else {
-    cmd += "{ env -i " + env + " CV_VARLO_SHELL=bridge CV_VARLO_BRIDGE_ADDR=127.0.0.1:0 " + bin +
-           " > out.log 2>&1 & pid=$!; url=; for i in $(seq 100); do "
-           "url=$(grep -a '^\\[BRIDGE\\] ' out.log | grep -o 'http://[^ ]*'); [ -n \"$url\" ] && break; sleep 0.1; done; "
-           "port=${url#http://127.0.0.1:}; port=${port%%/*}; "
-           "curl -s --noproxy '*' -H \"X-Bridge-Secret: ${url#*secret=}\" -d '" + call +
-           "' http://127.0.0.1:$port/__ipc; echo; kill $pid; wait $pid; cat out.log; exit 0; } 2>&1";
+    cmd +=
+        "{ env -i " + env + " CV_VARLO_SHELL=bridge CV_VARLO_BRIDGE_ADDR=127.0.0.1:0 " + bin +
+        " > out.log 2>&1 & pid=$!; url=; for i in $(seq 100); do "
+        "url=$(grep -a '^\\[BRIDGE\\] ' out.log | grep -o 'http://[^ ]*'); [ -n \"$url\" ] && break; sleep 0.1; done; "
+        "port=${url#http://127.0.0.1:}; port=${port%%/*}; "
+        "curl -s --noproxy '*' -H \"X-Bridge-Secret: ${url#*secret=}\" -d '" +
+        call + "' http://127.0.0.1:$port/__ipc; echo; kill $pid; wait $pid; cat out.log; exit 0; } 2>&1";
   }
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
@@ -55,7 +56,8 @@ TEST(ProcessEntry, ReadsTheBaseAddressFromAnEnvFileAboveTheWorkingDirectory) {
   cvv::test::TempDir dir;
   std::ofstream(dir.path() / ".env") << "VITE_API_BASE_URL=https://api.contoh.co.id/\n";
   fs::create_directories(dir.path() / "sub");
-  auto r = run_program("HOME=" + dir.path().string(), dir.path() / "sub", R"({"cmd":"format_money","args":{"amount":2.5}})");
+  auto r =
+      run_program("HOME=" + dir.path().string(), dir.path() / "sub", R"({"cmd":"format_money","args":{"amount":2.5}})");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("[PROD] API URL: https://api.contoh.co.id/"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("[ENV]   WebSocket URL: wss://api.contoh.co.id/ws"), std::string::npos) << r.output;

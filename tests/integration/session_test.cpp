@@ -1,22 +1,22 @@
 // The session against the stand-in server over loopback, with the settings in a real SQLite file.
 #include "helpers/dispatch.hpp"
-#include "infrastructure/database/bootstrap.hpp"
-#include "infrastructure/database/database_file.hpp"
-#include "infrastructure/database/pool.hpp"
-#include "infrastructure/token_manager/db_session_store.hpp"
 #include "helpers/local_client.hpp"
+#include "helpers/local_db.hpp"
 #include "helpers/standin.hpp"
 #include "helpers/switchable_transport.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/api/client.hpp"
+#include "infrastructure/database/bootstrap.hpp"
+#include "infrastructure/database/database_file.hpp"
+#include "infrastructure/database/pool.hpp"
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/permission_helpers/permission_helpers.hpp"
-#include "support/base64.hpp"
+#include "infrastructure/token_manager/db_session_store.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
 #include "interface/commands/auth.hpp"
-#include "helpers/local_db.hpp"
+#include "support/base64.hpp"
 #include "support/clock.hpp"
 #include "support/runtime.hpp"
 #include "support/time.hpp"
@@ -51,9 +51,7 @@ class Session : public ::testing::Test {
     transport_ = std::make_shared<SwitchableTransport>(server_->url());
     api::set_default_transport(transport_);
   }
-  static void TearDownTestSuite() {
-    api::set_default_transport(nullptr);
-  }
+  static void TearDownTestSuite() { api::set_default_transport(nullptr); }
 
   void SetUp() override {
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
@@ -136,14 +134,17 @@ TEST_F(Session, LoginRefusalsStoreNothing) {
 
 TEST_F(Session, OfflineLoginAndPromotionWhenTheServerIsBack) {
   go_down();
-  EXPECT_EQ(login("owner").error,
-            "NETWORK_ERROR: Server tidak dapat dijangkau. Periksa koneksi internet dan pastikan API server berjalan di " +
-                server_->url() + "/auth/login. (Login offline belum tersedia — login online minimal sekali di perangkat ini.)");
+  EXPECT_EQ(
+      login("owner").error,
+      "NETWORK_ERROR: Server tidak dapat dijangkau. Periksa koneksi internet dan pastikan API server berjalan di " +
+          server_->url() +
+          "/auth/login. (Login offline belum tersedia — login online minimal sekali di perangkat ini.)");
   transport_->down_ = false;
   ASSERT_TRUE(login("owner").ok);
   go_down();
-  EXPECT_EQ(login("admin").error,
-            "Mode offline: hanya akun terakhir (owner) yang bisa login di perangkat ini. Akun lain butuh koneksi ke server.");
+  EXPECT_EQ(
+      login("admin").error,
+      "Mode offline: hanya akun terakhir (owner) yang bisa login di perangkat ini. Akun lain butuh koneksi ke server.");
   EXPECT_EQ(login("owner", "salah").error, "Password salah");
   auto a = login("  OWNER ");
   ASSERT_TRUE(a.ok) << a.error;
@@ -204,8 +205,8 @@ TEST_F(Session, OnlyARefusedOrExpiredRefreshEndsTheSessionAndTheEventSaysWhy) {
   EXPECT_EQ(*store_->count(tokens::session_keys()), 4);
 
   // A stored refresh token that is past its expiry ends the session here.
-  const std::string expired = "eyJhbGciOiJIUzI1NiJ9." +
-                              cvv::base64::encode_url(R"({"sub":"u","iat":1000,"exp":1001})") + ".x";
+  const std::string expired =
+      "eyJhbGciOiJIUzI1NiJ9." + cvv::base64::encode_url(R"({"sub":"u","iat":1000,"exp":1001})") + ".x";
   ASSERT_TRUE(tm_->save_token("refresh_token", expired));
   EXPECT_EQ(tm_->refresh_token().error().text, "Both tokens expired - please login again");
   EXPECT_EQ(host_.events().back().second["reason"], "BOTH_TOKENS_EXPIRED");
@@ -252,8 +253,8 @@ TEST_F(Session, PermissionAsksTheServerFirstAndLocalDataOnlyWhenUnreachable) {
 TEST_F(Session, PermissionCheckWithoutAVerdictSaysWhy) {
   const std::string refusal =
       "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: nota:create";
-  const std::string expired = "eyJhbGciOiJIUzI1NiJ9." +
-                              cvv::base64::encode_url(R"({"sub":"u","iat":1000,"exp":1001})") + ".x";
+  const std::string expired =
+      "eyJhbGciOiJIUzI1NiJ9." + cvv::base64::encode_url(R"({"sub":"u","iat":1000,"exp":1001})") + ".x";
   struct Case {
     std::string name;
     std::function<void()> arrange;
@@ -261,10 +262,15 @@ TEST_F(Session, PermissionCheckWithoutAVerdictSaysWhy) {
   };
   const Case cases[] = {
       {"server fault",
-       [&] { server_->control({{"action", "fail_next"}, {"path", "/auth/me"}, {"status", 500}, {"body", "<html>mati</html>"}}); },
+       [&] {
+         server_->control(
+             {{"action", "fail_next"}, {"path", "/auth/me"}, {"status", 500}, {"body", "<html>mati</html>"}});
+       },
        "API error (500): Internal Server Error"},
       {"server refusal text",
-       [&] { server_->control({{"action", "fail_next"}, {"path", "/auth/me"}, {"status", 503}}); },
+       [&] {
+         server_->control({{"action", "fail_next"}, {"path", "/auth/me"}, {"status", 503}});
+       },
        "Gangguan uji"},
       {"no refresh token",
        [&] {
@@ -310,7 +316,8 @@ TEST_F(Session, GetMeNeedsItsTokenArgument) {
   ASSERT_TRUE(login("owner").ok);
   EXPECT_EQ(call("get_me", "{}").error,
             "invalid args `token` for command `get_me`: command get_me missing required key token");
-  EXPECT_EQ(call("get_me").error, "invalid args `token` for command `get_me`: command get_me missing required key token");
+  EXPECT_EQ(call("get_me").error,
+            "invalid args `token` for command `get_me`: command get_me missing required key token");
   for (const char* args : {R"({"token":null})", R"({"token":"x"})", R"({"token":{"a":[1]}})"}) {
     auto me = call("get_me", args);
     ASSERT_TRUE(me.ok) << args << ": " << me.error;
@@ -320,9 +327,10 @@ TEST_F(Session, GetMeNeedsItsTokenArgument) {
 
 TEST_F(Session, SessionRowsCarryRfc3339Stamps) {
   ASSERT_TRUE(login("owner").ok);
-  auto rows = test::select_ok(**db::get_pool(host_.handle()), "SELECT key, created_at, updated_at FROM settings WHERE key IN "
-                                              "('access_token', 'refresh_token', 'current_user_id', 'current_username', "
-                                              "'offline_username', 'offline_password_hash', 'offline_user_json')");
+  auto rows = test::select_ok(**db::get_pool(host_.handle()),
+                              "SELECT key, created_at, updated_at FROM settings WHERE key IN "
+                              "('access_token', 'refresh_token', 'current_user_id', 'current_username', "
+                              "'offline_username', 'offline_password_hash', 'offline_user_json')");
   ASSERT_EQ(rows.size(), 7u);
   for (auto& row : rows) {
     for (const char* col : {"created_at", "updated_at"}) {

@@ -4,8 +4,8 @@
 #include "helpers/test_host.hpp"
 #include "infrastructure/api/transport.hpp"
 #include "infrastructure/database/database_file.hpp"
-#include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/manifest.hpp"
+#include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 
 #include <gtest/gtest.h>
@@ -84,8 +84,13 @@ void expect_error(const Reply& r, int status, const std::string& code, const std
 }
 
 TEST_F(StandinResources, CrudRoundTripKeepsEveryFieldAndAnswersInTheEnvelope) {
-  auto created = send("POST", "/mills", {{"kode", "PKS-01"}, {"nama", "PKS Satu"}, {"isActive", true},
-                                         {"luasKebun", 12.5}, {"_embed", {{"pt", 1}}}, {"createdAt", "1999"}});
+  auto created = send("POST", "/mills",
+                      {{"kode", "PKS-01"},
+                       {"nama", "PKS Satu"},
+                       {"isActive", true},
+                       {"luasKebun", 12.5},
+                       {"_embed", {{"pt", 1}}},
+                       {"createdAt", "1999"}});
   ASSERT_EQ(created.status, 201) << created.body.dump();
   EXPECT_TRUE(created.body["success"].get<bool>());
   Json mill = created.body["data"];
@@ -118,8 +123,8 @@ TEST_F(StandinResources, CrudRoundTripKeepsEveryFieldAndAnswersInTheEnvelope) {
   auto del = send("DELETE", "/mills/" + id);
   ASSERT_EQ(del.status, 200);
   EXPECT_EQ(del.body["data"], (Json{{"id", id}}));
-  for (const auto& [method, body] : {std::pair<std::string, Json>{"GET", nullptr}, {"PUT", Json{{"nama", "x"}}},
-                                     {"DELETE", nullptr}})
+  for (const auto& [method, body] :
+       {std::pair<std::string, Json>{"GET", nullptr}, {"PUT", Json{{"nama", "x"}}}, {"DELETE", nullptr}})
     expect_error(send(method, "/mills/" + id, body), 404, "NOT_FOUND", "Data tidak ditemukan");
   EXPECT_TRUE(get("/mills").body["data"].empty());
 
@@ -138,14 +143,31 @@ TEST_F(StandinResources, CrudRoundTripKeepsEveryFieldAndAnswersInTheEnvelope) {
 
 TEST_F(StandinResources, ListFiltersCompareAsTextSearchSortAndPage) {
   seed("reflas", Json::array({
-                     {{"id", "r1"}, {"noReflas", "RF-001"}, {"status", "belum_dinota"}, {"isRekonsiliasi", false},
-                      {"bruto", 1200}, {"supir", "Ahmad"}, {"createdAt", "2025-01-01T00:00:01.000Z"}},
-                     {{"id", "r2"}, {"noReflas", "RF-002"}, {"status", "dinota"}, {"isRekonsiliasi", true},
-                      {"bruto", 2500}, {"supir", "Budi Ahmadi"}, {"createdAt", "2025-01-01T00:00:02.000Z"}},
-                     {{"id", "r3"}, {"noReflas", "RF-003"}, {"bruto", 1200.5}, {"supir", "Candra"},
+                     {{"id", "r1"},
+                      {"noReflas", "RF-001"},
+                      {"status", "belum_dinota"},
+                      {"isRekonsiliasi", false},
+                      {"bruto", 1200},
+                      {"supir", "Ahmad"},
+                      {"createdAt", "2025-01-01T00:00:01.000Z"}},
+                     {{"id", "r2"},
+                      {"noReflas", "RF-002"},
+                      {"status", "dinota"},
+                      {"isRekonsiliasi", true},
+                      {"bruto", 2500},
+                      {"supir", "Budi Ahmadi"},
+                      {"createdAt", "2025-01-01T00:00:02.000Z"}},
+                     {{"id", "r3"},
+                      {"noReflas", "RF-003"},
+                      {"bruto", 1200.5},
+                      {"supir", "Candra"},
                       {"createdAt", "2025-01-01T00:00:03.000Z"}},
-                     {{"id", "r4"}, {"noReflas", "RF-004"}, {"status", "dinota"}, {"supir", "Ahmad"},
-                      {"createdAt", "2025-01-01T00:00:04.000Z"}, {"deletedAt", "2025-01-02T00:00:00.000Z"}},
+                     {{"id", "r4"},
+                      {"noReflas", "RF-004"},
+                      {"status", "dinota"},
+                      {"supir", "Ahmad"},
+                      {"createdAt", "2025-01-01T00:00:04.000Z"},
+                      {"deletedAt", "2025-01-02T00:00:00.000Z"}},
                  }));
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"", {"r3", "r2", "r1"}},
@@ -180,12 +202,12 @@ TEST_F(StandinResources, ListFiltersCompareAsTextSearchSortAndPage) {
 }
 
 TEST_F(StandinResources, SuppliersCarryTheirIncentivesAndNotasTheirSupplier) {
-  auto created = send("POST", "/suppliers",
-                      {{"nama", "Pak Darto"},
-                       {"supplierDefaultInsentif",
-                        {{{"id", ""}, {"millId", "m1"}, {"insentifTipe", "tbs"}, {"defaultInsentifHarga", 20}},
-                         {{"id", "inc-2"}, {"millId", "m1"}, {"insentifTipe", "brondolan"},
-                          {"defaultInsentifHarga", 10}}}}});
+  auto created =
+      send("POST", "/suppliers",
+           {{"nama", "Pak Darto"},
+            {"supplierDefaultInsentif",
+             {{{"id", ""}, {"millId", "m1"}, {"insentifTipe", "tbs"}, {"defaultInsentifHarga", 20}},
+              {{"id", "inc-2"}, {"millId", "m1"}, {"insentifTipe", "brondolan"}, {"defaultInsentifHarga", 10}}}}});
   ASSERT_EQ(created.status, 201) << created.body.dump();
   const std::string sid = created.body["data"]["id"];
   EXPECT_FALSE(created.body["data"].contains("supplierDefaultInsentif"));
@@ -213,7 +235,8 @@ TEST_F(StandinResources, SuppliersCarryTheirIncentivesAndNotasTheirSupplier) {
   EXPECT_EQ(incentives(), (std::set<std::string>{"inc-3", "inc-4"}));
   send("PUT", "/suppliers/" + sid, {{"supplierDefaultInsentif", {{{"id", "inc-3"}, {"action", "delete"}}}}});
   EXPECT_EQ(incentives(), (std::set<std::string>{"inc-4"}));
-  send("PUT", "/suppliers/" + sid, {{"nama", "Pak Darto S."}, {"_embed", {{"supplierDefaultInsentif", Json::array()}}}});
+  send("PUT", "/suppliers/" + sid,
+       {{"nama", "Pak Darto S."}, {"_embed", {{"supplierDefaultInsentif", Json::array()}}}});
   EXPECT_EQ(incentives(), (std::set<std::string>{"inc-4"}));
   expect_error(send("PUT", "/suppliers/" + sid, {{"supplierDefaultInsentif", "x"}}), 400, "VALIDATION_ERROR");
 
@@ -235,9 +258,15 @@ TEST_F(StandinResources, SuppliersCarryTheirIncentivesAndNotasTheirSupplier) {
 }
 
 TEST_F(StandinResources, EveryBusinessRouteWantsAValidAccessToken) {
-  for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
-           {"GET", "/mills"}, {"GET", "/kas"}, {"POST", "/suppliers"}, {"PUT", "/notas/x"}, {"DELETE", "/reflas/x"},
-           {"GET", "/sync/schema"}, {"POST", "/errors"}, {"GET", "/kas/transaksi-history/x"}}) {
+  for (const auto& [method, path] :
+       std::vector<std::pair<std::string, std::string>>{{"GET", "/mills"},
+                                                        {"GET", "/kas"},
+                                                        {"POST", "/suppliers"},
+                                                        {"PUT", "/notas/x"},
+                                                        {"DELETE", "/reflas/x"},
+                                                        {"GET", "/sync/schema"},
+                                                        {"POST", "/errors"},
+                                                        {"GET", "/kas/transaksi-history/x"}}) {
     for (const std::string token : {"", "bukan.token.sah"})
       expect_error(send(method, path, method == "GET" || method == "DELETE" ? Json() : Json::object(), token), 401,
                    "UNAUTHORIZED", "Token tidak valid atau kedaluwarsa");
@@ -250,13 +279,20 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
   auto r = get("/sync/schema");
   ASSERT_EQ(r.status, 200) << r.body.dump();
   const Json tables = r.body["data"]["tables"];
-  const std::set<std::string> expected{"perusahaan",       "mills",
-                                       "suppliers",        "supplier_default_insentif",
-                                       "supplier_bank_accounts", "bank_accounts",
-                                       "notas",            "nota_approvals",
-                                       "reflas",           "harga_tbs",
-                                       "harga_brondolan",  "harga_berat_mentah",
-                                       "transaksi_history", "kategori_alokasi_modal",
+  const std::set<std::string> expected{"perusahaan",
+                                       "mills",
+                                       "suppliers",
+                                       "supplier_default_insentif",
+                                       "supplier_bank_accounts",
+                                       "bank_accounts",
+                                       "notas",
+                                       "nota_approvals",
+                                       "reflas",
+                                       "harga_tbs",
+                                       "harga_brondolan",
+                                       "harga_berat_mentah",
+                                       "transaksi_history",
+                                       "kategori_alokasi_modal",
                                        "berita_acaras"};
   std::set<std::string> names;
   for (const auto& t : tables) {
@@ -285,8 +321,7 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
   db::set_pool(*pool);
   db::apply_manifest_tables(**pool, std::vector<Json>(tables.begin(), tables.end()));
   for (const auto& t : tables)
-    EXPECT_EQ(db::get_local_columns(**pool, t["table"].get<std::string>()).size(), t["columns"].size())
-        << t["table"];
+    EXPECT_EQ(db::get_local_columns(**pool, t["table"].get<std::string>()).size(), t["columns"].size()) << t["table"];
   EXPECT_EQ(db::get_local_columns(**pool, "notas").size(), 24u);
   EXPECT_EQ(db::get_local_columns(**pool, "reflas").count("harga_berat_mentah"), 1u);
   // Each column is declared locally as the server declares it, so numbers and booleans keep
@@ -294,20 +329,20 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
   std::set<std::string> kinds;
   for (const auto& t : tables)
     for (const auto& c : t["columns"]) {
-      auto declared = db::db_select_helper(**pool, "SELECT type FROM pragma_table_info(?) WHERE name = ?",
-                                           {t["table"], c["name"]});
+      auto declared =
+          db::db_select_helper(**pool, "SELECT type FROM pragma_table_info(?) WHERE name = ?", {t["table"], c["name"]});
       ASSERT_TRUE(declared && declared->size() == 1u) << t["table"] << "." << c["name"];
       EXPECT_EQ((*declared)[0]["type"], c["type"]) << t["table"] << "." << c["name"];
       kinds.insert(c["type"].get<std::string>());
     }
-  EXPECT_EQ(kinds, (std::set<std::string>{"BOOLEAN", "DATE", "DECIMAL(15,2)", "DECIMAL(5,2)", "INT8", "INTEGER",
-                                          "TEXT", "TIMESTAMP"}));
+  EXPECT_EQ(kinds, (std::set<std::string>{"BOOLEAN", "DATE", "DECIMAL(15,2)", "DECIMAL(5,2)", "INT8", "INTEGER", "TEXT",
+                                          "TIMESTAMP"}));
   db::set_pool(nullptr);
 }
 
 TEST_F(StandinResources, ErrorReportsAreStoredAndListedNewestFirst) {
-  auto first = send("POST", "/errors", {{"errorData", "{\"msg\":\"boom\"}"}, {"createdBy", "u-1"},
-                                        {"createdByNama", "Ani"}});
+  auto first =
+      send("POST", "/errors", {{"errorData", "{\"msg\":\"boom\"}"}, {"createdBy", "u-1"}, {"createdByNama", "Ani"}});
   ASSERT_EQ(first.status, 201) << first.body.dump();
   EXPECT_EQ(first.body["data"]["errorData"], "{\"msg\":\"boom\"}");
   EXPECT_EQ(first.body["data"]["createdBy"], "u-1");
@@ -332,8 +367,12 @@ TEST_F(StandinResources, ErrorReportsAreStoredAndListedNewestFirst) {
 TEST_F(StandinResources, TenThousandSeededRecordsAreListedQuickly) {
   Json records = Json::array();
   for (int i = 0; i < 10000; ++i)
-    records.push_back({{"id", "h-" + std::to_string(i)}, {"millId", i % 2 ? "m1" : "m2"}, {"tanggal", "2025-01-31"},
-                       {"hargaKontrak", 3100 + i % 50}, {"hargaKeSupplier", 2900}, {"keterangan", "harga harian"}});
+    records.push_back({{"id", "h-" + std::to_string(i)},
+                       {"millId", i % 2 ? "m1" : "m2"},
+                       {"tanggal", "2025-01-31"},
+                       {"hargaKontrak", 3100 + i % 50},
+                       {"hargaKeSupplier", 2900},
+                       {"keterangan", "harga harian"}});
   auto t0 = std::chrono::steady_clock::now();
   seed("harga-tbs", records);
   auto t1 = std::chrono::steady_clock::now();
@@ -359,8 +398,8 @@ TEST_F(StandinResources, TenThousandSeededRecordsAreListedQuickly) {
 TEST_F(StandinResources, DemoSeedsASmallBusiness) {
   test::Standin demo;
   ASSERT_FALSE(demo.url().empty());
-  auto login = send("POST", "/auth/login", Json{{"username", "admin"}, {"password", test::Standin::kPassword}}, "",
-                    &demo);
+  auto login =
+      send("POST", "/auth/login", Json{{"username", "admin"}, {"password", test::Standin::kPassword}}, "", &demo);
   ASSERT_EQ(login.status, 200);
   const std::string token = login.body["data"]["accessToken"];
   auto list = [&](const std::string& path) { return send("GET", path, nullptr, token, &demo).body["data"]; };

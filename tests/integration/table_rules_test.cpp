@@ -1,20 +1,20 @@
 // The table rules of the upsert, the company cache and the enrichment helpers on a real SQLite
 // file; the server behind the mill's company look-up is a scripted transport.
-#include "helpers/local_db.hpp"
+#include "infrastructure/database_helpers/table_rules.hpp"
 #include "helpers/fake_transport.hpp"
+#include "helpers/local_db.hpp"
 #include "helpers/log_capture.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/bootstrap.hpp"
 #include "infrastructure/database/database_file.hpp"
+#include "infrastructure/database/manifest.hpp"
 #include "infrastructure/database/pool.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/company_cache.hpp"
 #include "infrastructure/database_helpers/enrichment.hpp"
-#include "infrastructure/database/manifest.hpp"
 #include "infrastructure/database_helpers/settings_store.hpp"
-#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
-#include "infrastructure/database_helpers/table_rules.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
@@ -37,8 +37,8 @@ constexpr const char* kUrl = "http://server.test";
 
 // One manifest entry: `id` as the primary key, the given columns, the audit columns.
 Json table(const std::string& name, std::vector<std::string> columns) {
-  for (const char* audit : {"created_by", "created_by_nama", "updated_by", "updated_by_nama", "created_at",
-                            "updated_at", "deleted_at"})
+  for (const char* audit :
+       {"created_by", "created_by_nama", "updated_by", "updated_by_nama", "created_at", "updated_at", "deleted_at"})
     columns.emplace_back(audit);
   Json cols = Json::array({{{"name", "id"}, {"type", "TEXT"}, {"primaryKey", true}}});
   for (const auto& c : columns) {
@@ -58,16 +58,15 @@ class TableRules : public ::testing::Test {
     db::clear_local_column_cache();
     ASSERT_TRUE(db::run_bootstrap(store()));
     db::apply_manifest_tables(
-        store(), {table("notas", {"no_nota", "supplier_id", "foto_nota", "status", "catatan"}),
-                table("reflas", {"no_reflas", "bruto", "catatan"}),
-                table("mills", {"nama", "pt_id", "pt_nama"}),
-                table("perusahaan", {"nama", "email", "alamat", "kontak_pic", "no_hp", "is_active", "is_synced",
-                                     "last_fetched_at", "kode"}),
-                table("suppliers", {"nama", "total_kredit_aktif", "has_kredit", "bank_accounts"}),
-                table("transaksi_history", {"jumlah", "keterangan", "lampiran"}),
-                table("berita_acaras", {"no_ba", "mill", "invoice", "items", "mills"}),
-                table("supplier_default_insentif", {"supplier_id", "nilai"}),
-                table("nota_approvals", {"nota_id", "urutan"})});
+        store(),
+        {table("notas", {"no_nota", "supplier_id", "foto_nota", "status", "catatan"}),
+         table("reflas", {"no_reflas", "bruto", "catatan"}), table("mills", {"nama", "pt_id", "pt_nama"}),
+         table("perusahaan",
+               {"nama", "email", "alamat", "kontak_pic", "no_hp", "is_active", "is_synced", "last_fetched_at", "kode"}),
+         table("suppliers", {"nama", "total_kredit_aktif", "has_kredit", "bank_accounts"}),
+         table("transaksi_history", {"jumlah", "keterangan", "lampiran"}),
+         table("berita_acaras", {"no_ba", "mill", "invoice", "items", "mills"}),
+         table("supplier_default_insentif", {"supplier_id", "nilai"}), table("nota_approvals", {"nota_id", "urutan"})});
     offline();
     lines();
   }
@@ -208,15 +207,18 @@ TEST_F(TableRules, FixedColumnListsCutRecordsAndTheirTimeStamps) {
        {{"nama", "Budi"}, {"total_kredit_aktif", "5000"}, {"has_kredit", nullptr}, {"bank_accounts", nullptr}}},
       {"transaksi_history",
        {{"jumlah", 7}, {"keterangan", "k"}, {"lampiran", "l"}, {"createdAt", server_time}, {"updatedAt", server_time}},
-       {{"jumlah", "7"}, {"keterangan", "k"}, {"lampiran", nullptr}, {"created_at", server_time}, {"updated_at", server_time}}},
+       {{"jumlah", "7"},
+        {"keterangan", "k"},
+        {"lampiran", nullptr},
+        {"created_at", server_time},
+        {"updated_at", server_time}}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.table);
     c.record["id"] = "x1";
     save(c.table, c.record);
     Json stored = row(std::string("SELECT * FROM ") + c.table + " WHERE id = 'x1'");
-    for (auto& [key, want] : c.expected.items())
-      EXPECT_EQ(stored[key], want == "NOW" ? Json(now()) : want) << key;
+    for (auto& [key, want] : c.expected.items()) EXPECT_EQ(stored[key], want == "NOW" ? Json(now()) : want) << key;
   }
 }
 
@@ -246,10 +248,14 @@ TEST_F(TableRules, ReflasGainsHargaBeratMentahAndWritesItInTheSameSave) {
 TEST_F(TableRules, MillKeepsItsCompanyAndCachesItWhenTheServerHasIt) {
   const auto company = [](const api::HttpRequest& r) -> api::HttpResult {
     if (r.url.ends_with("/perusahaan/p-new"))
-      return api::HttpResponse{200, R"({"success":true,"data":{"id":"p-new","nama":"PT Baru","isActive":true,"mills":[1],"createdAt":"2020-01-01T00:00:00Z"}})"};
-    if (r.url.ends_with("/perusahaan/p-bad")) return api::HttpResponse{200, R"({"success":true,"data":{"nama":"tanpa id"}})"};
+      return api::HttpResponse{
+          200,
+          R"({"success":true,"data":{"id":"p-new","nama":"PT Baru","isActive":true,"mills":[1],"createdAt":"2020-01-01T00:00:00Z"}})"};
+    if (r.url.ends_with("/perusahaan/p-bad"))
+      return api::HttpResponse{200, R"({"success":true,"data":{"nama":"tanpa id"}})"};
     if (r.url.ends_with("/perusahaan/p-null")) return api::HttpResponse{200, R"({"success":true,"data":null})"};
-    return api::HttpResponse{404, R"({"success":false,"error":{"code":"NOT_FOUND","message":"Perusahaan tidak ditemukan"}})"};
+    return api::HttpResponse{
+        404, R"({"success":false,"error":{"code":"NOT_FOUND","message":"Perusahaan tidak ditemukan"}})"};
   };
   exec("INSERT INTO perusahaan (id, nama) VALUES ('p-live', 'PT Ada')");
   exec("INSERT INTO perusahaan (id, nama, deleted_at) VALUES ('p-del', 'PT Hapus', '2024-01-01')");
@@ -263,17 +269,32 @@ TEST_F(TableRules, MillKeepsItsCompanyAndCachesItWhenTheServerHasIt) {
     std::string line;                  // expected log text, empty: none
   } cases[] = {
       {"local hit", true, {{"ptId", "p-live"}}, "p-live", {}, ""},
-      {"deleted locally, offline", false, {{"ptId", "p-del"}}, "p-del", {},
+      {"deleted locally, offline",
+       false,
+       {{"ptId", "p-del"}},
+       "p-del",
+       {},
        "[DB-SAVE-UPSERT] ⚠️ perusahaan p-del not found (offline mode), keeping pt_id for mill"},
-      {"fetched and cached", true, {{"ptId", "p-new"}}, "p-new", {"/perusahaan/p-new"},
+      {"fetched and cached",
+       true,
+       {{"ptId", "p-new"}},
+       "p-new",
+       {"/perusahaan/p-new"},
        "[DB-SAVE-UPSERT] ✅ Fetched and cached perusahaan p-new from API"},
-      {"server 404", true, {{"pt_id", "p-gone"}}, "p-gone", {"/perusahaan/p-gone"},
+      {"server 404",
+       true,
+       {{"pt_id", "p-gone"}},
+       "p-gone",
+       {"/perusahaan/p-gone"},
        "[DB-SAVE-UPSERT] ⚠️ perusahaan p-gone not found in API (Perusahaan tidak ditemukan), keeping pt_id for mill"},
-      {"answer cannot be cached", true, {{"ptId", "p-bad"}}, "p-bad", {"/perusahaan/p-bad"},
+      {"answer cannot be cached",
+       true,
+       {{"ptId", "p-bad"}},
+       "p-bad",
+       {"/perusahaan/p-bad"},
        "[DB-SAVE-UPSERT] ⚠️ Failed to cache perusahaan p-bad: ID is required"},
       {"answer without data", true, {{"ptId", "p-null"}}, "p-null", {"/perusahaan/p-null"}, ""},
-      {"id as one path segment", true, {{"ptId", "p 7/x"}}, "p 7/x", {"/perusahaan/p%207%2Fx"},
-       "not found in API"},
+      {"id as one path segment", true, {{"ptId", "p 7/x"}}, "p 7/x", {"/perusahaan/p%207%2Fx"}, "not found in API"},
       {"camelCase id looked up", true, {{"ptId", "p-live"}, {"pt_id", "p-other"}}, "p-other", {}, ""},
       {"null id", true, {{"ptId", nullptr}}, nullptr, {}, ""},
       {"empty id", true, {{"ptId", ""}}, "", {}, ""},
@@ -281,10 +302,8 @@ TEST_F(TableRules, MillKeepsItsCompanyAndCachesItWhenTheServerHasIt) {
   int n = 0;
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.online)
-      serve(company);
-    else
-      offline();
+    if (c.online) serve(company);
+    else offline();
     std::string id = "m" + std::to_string(++n);
     c.record["id"] = id;
     c.record["ptNama"] = "PT Salinan";
@@ -296,10 +315,8 @@ TEST_F(TableRules, MillKeepsItsCompanyAndCachesItWhenTheServerHasIt) {
     std::vector<std::string> ls;
     for (auto& l : lines())
       if (!l.starts_with("[NETWORK-SERVICE]")) ls.push_back(l);
-    if (c.line.empty())
-      EXPECT_TRUE(ls.empty()) << joined(ls);
-    else
-      EXPECT_EQ(count(ls, c.line), 1) << joined(ls);
+    if (c.line.empty()) EXPECT_TRUE(ls.empty()) << joined(ls);
+    else EXPECT_EQ(count(ls, c.line), 1) << joined(ls);
   }
   Json cached = row("SELECT * FROM perusahaan WHERE id = 'p-new'");
   EXPECT_EQ(cached["nama"], "PT Baru");
@@ -320,7 +337,8 @@ TEST_F(TableRules, OfflineMillChangeQueuesItsCompanyId) {
   db::ensure_mill_company_cached(**lease, {{"ptId", "p-missing"}}, "API-FIRST-GET-SINGLE", db::CompanyLookup::Remote);
   auto ls = lines();
   ASSERT_FALSE(ls.empty());
-  EXPECT_EQ(ls.back(), "[API-FIRST-GET-SINGLE] ⚠️ perusahaan p-missing not found (offline mode), keeping pt_id for mill");
+  EXPECT_EQ(ls.back(),
+            "[API-FIRST-GET-SINGLE] ⚠️ perusahaan p-missing not found (offline mode), keeping pt_id for mill");
 }
 
 // Whether another connection finds the write lock of the file taken.
@@ -385,16 +403,33 @@ TEST_F(TableRules, BeritaAcaraDropsItsListsAndKeepsEmbeddedObjectsAsText) {
 
 TEST_F(TableRules, CompanyCacheKeepsCreationAndStampsTheWriter) {
   const std::string first_time = now();
-  auto saved = db::save_perusahaan_from_api_cache(
-      store(), {{"id", "p1"}, {"nama", "PT A"}, {"isActive", true}, {"kode", "K"}, {"ptNama", "x"},
-              {"mills", Json::array({1})}, {"createdAt", "2020-01-01T00:00:00Z"}, {"_embed", {{"a", 1}}}});
+  auto saved = db::save_perusahaan_from_api_cache(store(), {{"id", "p1"},
+                                                            {"nama", "PT A"},
+                                                            {"isActive", true},
+                                                            {"kode", "K"},
+                                                            {"ptNama", "x"},
+                                                            {"mills", Json::array({1})},
+                                                            {"createdAt", "2020-01-01T00:00:00Z"},
+                                                            {"_embed", {{"a", 1}}}});
   ASSERT_TRUE(saved) << saved.error();
   Json stored = row("SELECT * FROM perusahaan WHERE id = 'p1'");
-  EXPECT_EQ(stored, (Json{{"id", "p1"}, {"nama", "PT A"}, {"is_active", 1}, {"email", nullptr}, {"alamat", nullptr},
-                          {"kontak_pic", nullptr}, {"no_hp", nullptr}, {"is_synced", nullptr},
-                          {"last_fetched_at", nullptr}, {"kode", nullptr}, {"created_by", "system"},
-                          {"created_by_nama", "system"}, {"updated_by", "system"}, {"updated_by_nama", "system"},
-                          {"created_at", first_time}, {"updated_at", first_time}, {"deleted_at", nullptr}}));
+  EXPECT_EQ(stored, (Json{{"id", "p1"},
+                          {"nama", "PT A"},
+                          {"is_active", 1},
+                          {"email", nullptr},
+                          {"alamat", nullptr},
+                          {"kontak_pic", nullptr},
+                          {"no_hp", nullptr},
+                          {"is_synced", nullptr},
+                          {"last_fetched_at", nullptr},
+                          {"kode", nullptr},
+                          {"created_by", "system"},
+                          {"created_by_nama", "system"},
+                          {"updated_by", "system"},
+                          {"updated_by_nama", "system"},
+                          {"created_at", first_time},
+                          {"updated_at", first_time},
+                          {"deleted_at", nullptr}}));
 
   ASSERT_TRUE(db::set_setting(store(), "current_user_id", "u1"));
   ASSERT_TRUE(db::set_setting(store(), "current_username", "budi"));
@@ -426,14 +461,16 @@ TEST_F(TableRules, CompanyCacheKeepsCreationAndStampsTheWriter) {
 TEST_F(TableRules, SupplierIncentivesAreReplacedByTheServerList) {
   auto ids_of = [this](const std::string& supplier) {
     std::vector<std::string> out;
-    for (auto& r : rows("SELECT id, supplier_id FROM supplier_default_insentif WHERE supplier_id = ? ORDER BY id", {supplier}))
+    for (auto& r :
+         rows("SELECT id, supplier_id FROM supplier_default_insentif WHERE supplier_id = ? ORDER BY id", {supplier}))
       out.push_back(r["id"].get<std::string>());
     return out;
   };
   auto reset = [this] {
     exec("DELETE FROM supplier_default_insentif");
-    exec("INSERT INTO supplier_default_insentif (id, supplier_id, nilai) VALUES ('o1', 's1', '5'), ('o2', 's1', '6'), "
-         "('x1', 's2', '7')");
+    exec(
+        "INSERT INTO supplier_default_insentif (id, supplier_id, nilai) VALUES ('o1', 's1', '5'), ('o2', 's1', '6'), "
+        "('x1', 's2', '7')");
   };
   using List = std::optional<std::vector<Json>>;
   struct Case {
@@ -446,7 +483,8 @@ TEST_F(TableRules, SupplierIncentivesAreReplacedByTheServerList) {
       {"empty list", std::vector<Json>{}, {}, 0},
       {"two objects and a number",
        std::vector<Json>{{{"id", "n1"}, {"nilai", 10}, {"supplierId", "s2"}}, 7, {{"id", "n2"}, {"supplier_id", "s2"}}},
-       {"n1", "n2"}, 0},
+       {"n1", "n2"},
+       0},
       {"element without id", std::vector<Json>{{{"nilai", 1}}, {{"id", "n3"}}}, {"n3"}, 1},
   };
   for (auto& c : cases) {
@@ -456,8 +494,9 @@ TEST_F(TableRules, SupplierIncentivesAreReplacedByTheServerList) {
     db::persist_supplier_default_insentif_from_api(store(), "s1", c.list);
     EXPECT_EQ(ids_of("s1"), c.s1);
     EXPECT_EQ(ids_of("s2"), std::vector<std::string>{"x1"});
-    EXPECT_EQ(count(lines(), "[CACHE] ⚠️ Failed to cache supplier_default_insentif for supplier s1: ID is required"),
-              c.failures);
+    EXPECT_EQ(
+        count(lines(), "[CACHE] ⚠️ Failed to cache supplier_default_insentif for supplier s1: ID is required"),
+        c.failures);
   }
   EXPECT_TRUE(rows("SELECT * FROM sync_queue").empty());
 }
@@ -472,7 +511,8 @@ TEST_F(TableRules, ReaderNeverSeesASupplierWithoutItsIncentives) {
   });
   long fewest = 3, reads = 0;
   while (!done) {
-    auto r = db::db_select_helper(store(), "SELECT COUNT(*) AS n FROM supplier_default_insentif WHERE supplier_id = 's1'", {});
+    auto r = db::db_select_helper(store(),
+                                  "SELECT COUNT(*) AS n FROM supplier_default_insentif WHERE supplier_id = 's1'", {});
     ASSERT_TRUE(r) << r.error();
     fewest = std::min(fewest, static_cast<long>((*r)[0]["n"].get<std::int64_t>()));
     ++reads;
@@ -490,7 +530,8 @@ TEST_F(TableRules, SupplierAnswerCarriesItsIncentivesOnlyAsAnArray) {
   } cases[] = {
       {{{"supplierDefaultInsentif", Json::array({1, 2})}}, std::vector<Json>{1, 2}},
       {{{"_embed", {{"supplierDefaultInsentif", Json::array({3})}}}}, std::vector<Json>{3}},
-      {{{"supplierDefaultInsentif", nullptr}, {"_embed", {{"supplierDefaultInsentif", Json::array({3})}}}}, std::nullopt},
+      {{{"supplierDefaultInsentif", nullptr}, {"_embed", {{"supplierDefaultInsentif", Json::array({3})}}}},
+       std::nullopt},
       {{{"supplierDefaultInsentif", Json::object()}}, std::nullopt},
       {{{"_embed", Json::array({Json::array()})}}, std::nullopt},
       {Json::object(), std::nullopt},
@@ -504,11 +545,13 @@ TEST_F(TableRules, SupplierAnswerCarriesItsIncentivesOnlyAsAnArray) {
 TEST_F(TableRules, LocalRowsGetTheirRelatedRowsBack) {
   exec("INSERT INTO suppliers (id, nama) VALUES ('s1', 'Budi')");
   exec("INSERT INTO suppliers (id, nama, deleted_at) VALUES ('s-del', 'Lama', '2024-01-01')");
-  exec("INSERT INTO supplier_default_insentif (id, supplier_id, nilai, created_at, deleted_at) VALUES "
-       "('i2', 's1', '20', '2024-02-01', NULL), ('i1', 's1', '10', '2024-01-01', NULL), "
-       "('i0', 's1', '0', '2023-01-01', '2024-03-01')");
-  exec("INSERT INTO nota_approvals (id, nota_id, urutan, deleted_at) VALUES ('a2', 'n1', 2, NULL), "
-       "('a1', 'n1', 1, NULL), ('a3', 'n1', 3, '2024-01-01')");
+  exec(
+      "INSERT INTO supplier_default_insentif (id, supplier_id, nilai, created_at, deleted_at) VALUES "
+      "('i2', 's1', '20', '2024-02-01', NULL), ('i1', 's1', '10', '2024-01-01', NULL), "
+      "('i0', 's1', '0', '2023-01-01', '2024-03-01')");
+  exec(
+      "INSERT INTO nota_approvals (id, nota_id, urutan, deleted_at) VALUES ('a2', 'n1', 2, NULL), "
+      "('a1', 'n1', 1, NULL), ('a3', 'n1', 3, '2024-01-01')");
 
   db::Rows suppliers{{{"id", "s1"}}, {{"id", "s3"}, {"supplierDefaultInsentif", "lama"}}, "text", {{"id", 5}}};
   ASSERT_TRUE(db::attach_supplier_default_insentif_from_local(store(), suppliers));

@@ -1,11 +1,11 @@
 // The libcurl transport against a hostile server on loopback: answers too large to keep, bodies
 // cut off, and headers a caller could be tricked into sending.
-#include "infrastructure/api/client.hpp"
 #include "infrastructure/api/transport.hpp"
 #include "helpers/raw_server.hpp"
+#include "infrastructure/api/client.hpp"
 
-#include <boost/asio.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio.hpp>
 
 #include <atomic>
 #include <functional>
@@ -36,34 +36,40 @@ void write(asio::ip::tcp::socket& s, const std::string& bytes) {
 
 // `total` bytes of a JSON text in 1 MiB chunks, with no length announced; stops when the reader goes.
 void stream_chunked(asio::ip::tcp::socket& s, std::size_t total) {
-  write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+  write(s,
+        "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
   const std::string chunk = "100000\r\n" + std::string(1u << 20, ' ') + "\r\n";
   boost::system::error_code ec;
   for (std::size_t sent = 0; sent < total && !ec; sent += 1u << 20) asio::write(s, asio::buffer(chunk), ec);
   if (!ec) asio::write(s, asio::buffer(std::string("0\r\n\r\n")), ec);
 }
 
-const std::string kTooLarge = "Failed to read response body (200 OK): error decoding response body: answer body larger than 64 MiB";
+const std::string kTooLarge =
+    "Failed to read response body (200 OK): error decoding response body: answer body larger than 64 MiB";
 
 TEST(Transport, AnswersLargerThanTheCapAreNotKept) {
   RawServer server([](asio::ip::tcp::socket& s, const std::string& head) {
     if (head.starts_with("GET /stream ")) stream_chunked(s, 300u << 20);
-    if (head.starts_with("GET /announced ")) write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 314572800\r\n\r\n{\"success\":");
-    if (head.starts_with("GET /cut ")) write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 100\r\n\r\n{\"success\":");
+    if (head.starts_with("GET /announced "))
+      write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 314572800\r\n\r\n{\"success\":");
+    if (head.starts_with("GET /cut "))
+      write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 100\r\n\r\n{\"success\":");
     if (head.starts_with("GET /fits ")) {
       const std::string body = R"({"success":true,"data":")" + std::string(1u << 20, 'x') + "\"}";
-      write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+      write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                   body);
     }
     if (head.starts_with("GET /file ")) {
       const std::string file(5u << 20, '\x7f');  // the largest proof file a user may attach
-      write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + std::to_string(file.size()) + "\r\n\r\n" + file);
+      write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + std::to_string(file.size()) + "\r\n\r\n" +
+                   file);
     }
   });
   api::ApiClient client(server.url(), api::make_curl_transport());
   EXPECT_EQ(error_of(client.get("/stream")), kTooLarge);
   EXPECT_EQ(error_of(client.get("/announced")), kTooLarge);
-  EXPECT_TRUE(error_of(client.get("/cut")).starts_with(
-      "Failed to read response body (200 OK): error decoding response body: "));
+  EXPECT_TRUE(error_of(client.get("/cut"))
+                  .starts_with("Failed to read response body (200 OK): error decoding response body: "));
   auto fits = client.get("/fits");
   ASSERT_TRUE(fits) << fits.error();
   EXPECT_EQ(fits->data->get_ref<const std::string&>().size(), 1u << 20);

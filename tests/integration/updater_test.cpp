@@ -1,12 +1,12 @@
 // The updater against a release manifest served on loopback, with a key pair made by the test.
+#include "shell/updater.hpp"
 #include "helpers/raw_server.hpp"
 #include "helpers/test_host.hpp"
 #include "support/base64.hpp"
-#include "shell/updater.hpp"
 
-#include <boost/asio.hpp>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <boost/asio.hpp>
 
 #include <atomic>
 #include <map>
@@ -49,8 +49,8 @@ struct KeyPair {
   std::string signature_b64(std::string_view data, std::string trusted = "timestamp:1\tfile:pkg") const {
     std::string sig = sign(data);
     std::string global = sign(sig + trusted);
-    return cvv::base64::encode("untrusted comment: signature\n" + cvv::base64::encode("Ed" + id + sig) + "\ntrusted comment: " +
-                          trusted + "\n" + cvv::base64::encode(global) + "\n");
+    return cvv::base64::encode("untrusted comment: signature\n" + cvv::base64::encode("Ed" + id + sig) +
+                               "\ntrusted comment: " + trusted + "\n" + cvv::base64::encode(global) + "\n");
   }
 };
 
@@ -75,10 +75,11 @@ class Server {
 };
 
 std::string manifest(const Server& s, const std::string& version, const std::string& signature) {
-  return cvv::json::Json{{"version", version},
-                         {"notes", "Perbaikan"},
-                         {"pub_date", "2026-12-01T00:00:00Z"},
-                         {"platforms", {{"linux-x86_64", {{"url", s.url("/cv-varlo_2.7.0.deb")}, {"signature", signature}}}}}}
+  return cvv::json::Json{
+      {"version", version},
+      {"notes", "Perbaikan"},
+      {"pub_date", "2026-12-01T00:00:00Z"},
+      {"platforms", {{"linux-x86_64", {{"url", s.url("/cv-varlo_2.7.0.deb")}, {"signature", signature}}}}}}
       .dump();
 }
 

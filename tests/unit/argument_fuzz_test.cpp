@@ -31,9 +31,21 @@ TEST(ArgumentFuzz, EveryMutatedCallIsAnsweredOnce) {
       R"({"totalNetto":1,"hargaKontrak":2})",
       R"({"bruto":5000,"gradingPersen":2,"hargaTbs":2500,"insentifHarga":50,"beratBrondolan":3,"hargaBrondolan":4,"beratMentah":1,"hargaBeratMentah":1})",
   };
-  const std::vector<std::string> values = {"null", "true", "-0", "1e308", "-1e308", "9223372036854775807",
-                                           "-9223372036854775809", "18446744073709551616", "0.5", "\"\"",
-                                           "\"\\u0000\"", "[]", "{}", "[[[[]]]]", "{\"a\":{\"a\":1,\"a\":2}}"};
+  const std::vector<std::string> values = {"null",
+                                           "true",
+                                           "-0",
+                                           "1e308",
+                                           "-1e308",
+                                           "9223372036854775807",
+                                           "-9223372036854775809",
+                                           "18446744073709551616",
+                                           "0.5",
+                                           "\"\"",
+                                           "\"\\u0000\"",
+                                           "[]",
+                                           "{}",
+                                           "[[[[]]]]",
+                                           "{\"a\":{\"a\":1,\"a\":2}}"};
   std::vector<std::string> names;
   for (const auto& e : commands::command_table())
     if (e.mode == commands::Mode::Immediate && e.name != "backup_database") names.emplace_back(e.name);

@@ -148,8 +148,8 @@ std::string post_ipc(const Bridge& b, const std::string& body, std::string_view 
 }
 
 std::string get(const Bridge& b, std::string_view target, std::string_view extra = "") {
-  return "GET " + std::string(target) + " HTTP/1.1\r\nHost: " + b.authority() + "\r\nX-Bridge-Secret: " +
-         b.secret() + "\r\n" + std::string(extra) + "Connection: close\r\n\r\n";
+  return "GET " + std::string(target) + " HTTP/1.1\r\nHost: " + b.authority() + "\r\nX-Bridge-Secret: " + b.secret() +
+         "\r\n" + std::string(extra) + "Connection: close\r\n\r\n";
 }
 
 // Polls until `done` holds or `limit` passes.
@@ -173,8 +173,9 @@ TEST(Bridge, TestRoutesExistOnlyWhenTheSettingsAskForThem) {
     shell::BridgeSettings s;
     s.test_controls = controls;
     Bridge b(s);
-    std::string dialog = "POST /__test/dialog HTTP/1.1\r\nHost: " + b.authority() + "\r\nX-Bridge-Secret: " +
-                         b.secret() + "\r\nContent-Length: 14\r\nConnection: close\r\n\r\n{\"answer\":\"/\"}";
+    std::string dialog = "POST /__test/dialog HTTP/1.1\r\nHost: " + b.authority() +
+                         "\r\nX-Bridge-Secret: " + b.secret() +
+                         "\r\nContent-Length: 14\r\nConnection: close\r\n\r\n{\"answer\":\"/\"}";
     EXPECT_EQ(status_of(exchange(b.port(), dialog)), controls ? 200 : 404) << controls;
     EXPECT_EQ(status_of(exchange(b.port(), get(b, "/__test/state"))), controls ? 200 : 404) << controls;
     EXPECT_EQ(status_of(exchange(b.port(), get(b, "/__test/clipboard"))), 404) << controls;
@@ -206,15 +207,20 @@ TEST(Bridge, RefusesOnTheHeaderBeforeAnyBody) {
     int status;
   };
   const Case cases[] = {
-      {"wrong secret, 200 MB announced", "POST /__ipc HTTP/1.1\r\n" + host + "X-Bridge-Secret: nope\r\nContent-Length: 200000000\r\n\r\n", 403},
+      {"wrong secret, 200 MB announced",
+       "POST /__ipc HTTP/1.1\r\n" + host + "X-Bridge-Secret: nope\r\nContent-Length: 200000000\r\n\r\n", 403},
       {"no secret, chunked", "POST /__ipc HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n", 403},
-      {"foreign Host", "POST /__ipc HTTP/1.1\r\nHost: evil.example\r\n" + secret + "Content-Length: 200000000\r\n\r\n", 403},
+      {"foreign Host", "POST /__ipc HTTP/1.1\r\nHost: evil.example\r\n" + secret + "Content-Length: 200000000\r\n\r\n",
+       403},
       {"no Host", "POST /__ipc HTTP/1.1\r\n" + secret + "Content-Length: 10\r\n\r\n", 403},
       {"two Hosts", "GET / HTTP/1.1\r\n" + host + host + secret + "\r\n", 403},
       {"a foreign Host after ours", "GET / HTTP/1.1\r\n" + host + "Host: evil.example\r\n" + secret + "\r\n", 403},
-      {"two Origins", "GET / HTTP/1.1\r\n" + host + secret + "Origin: http://" + b.authority() +
-                          "\r\nOrigin: http://evil.example\r\n\r\n", 403},
-      {"foreign Origin", "GET /__events?label=main HTTP/1.1\r\n" + host + secret + "Origin: http://evil.example\r\n\r\n", 403},
+      {"two Origins",
+       "GET / HTTP/1.1\r\n" + host + secret + "Origin: http://" + b.authority() +
+           "\r\nOrigin: http://evil.example\r\n\r\n",
+       403},
+      {"foreign Origin",
+       "GET /__events?label=main HTTP/1.1\r\n" + host + secret + "Origin: http://evil.example\r\n\r\n", 403},
       {"body over the cap", "POST /__ipc HTTP/1.1\r\n" + host + secret + "Content-Length: 16777217\r\n\r\n", 413},
   };
   for (const auto& c : cases) {
@@ -325,7 +331,8 @@ TEST(Bridge, StalledEventReadersAreReleased) {
   EXPECT_TRUE(eventually([&] {
     auto st = b.host().stats();
     return st.streams == 0 && st.queued_bytes == 0 && st.connections == 0;
-  })) << b.host().stats().streams << " " << b.host().stats().queued_bytes;
+  })) << b.host().stats().streams
+      << " " << b.host().stats().queued_bytes;
 
   // A reader that keeps up gets an event larger than the cap whole.
   Raw reader(b.port());
@@ -377,7 +384,8 @@ TEST(Bridge, SurvivesHostileRequests) {
   const std::string crafted[] = {
       "GET / HTTP/1.1\r\n" + host + secret + "X-Pad: " + std::string(100 * 1024, 'p') + "\r\n\r\n",
       "GET / HTTP/1.1\r\n" + host + secret + std::string(2000, 'A') + ": b\r\n" + std::string(2000, 'C') + ": d\r\n" +
-          std::string(2000, 'E') + ": f\r\n" + std::string(2000, 'G') + ": h\r\n" + std::string(2000, 'I') + ": j\r\n\r\n",
+          std::string(2000, 'E') + ": f\r\n" + std::string(2000, 'G') + ": h\r\n" + std::string(2000, 'I') +
+          ": j\r\n\r\n",
       "GET /" + std::string(20 * 1024, 'a') + " HTTP/1.1\r\n" + host + secret + "\r\n",
       chunked_over,
       "POST /__ipc HTTP/1.1\r\n" + host + secret + "Transfer-Encoding: chunked\r\n\r\nffffffffffffffff\r\nabc",

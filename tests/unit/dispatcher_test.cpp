@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -84,10 +84,12 @@ TEST_F(DispatcherTest, AbsentAndNullOptionalsAreTheSameAndUnknownMembersAreIgnor
   EXPECT_EQ(call(d, "calculate_saldo_after", R"({"saldoSekarang":1000.4})").value, 1000);
   EXPECT_EQ(call(d, "calculate_saldo_after", R"({"saldoSekarang":1000.4,"debit":null,"kredit":null})").value, 1000);
   EXPECT_EQ(call(d, "format_money", R"({"amount":1000,"app":"evil","extra":[1,2,3]})").value, "Rp 1.000");
-  EXPECT_EQ(call(d, "calculate_reflas_preview",
-                 R"({"bruto":5000,"gradingPersen":2,"hargaTbs":1500,"insentifHarga":0,"beratBrondolan":0,"hargaBrondolan":0})")
-                .value["nilaiReflas"],
-            7350000);
+  EXPECT_EQ(
+      call(
+          d, "calculate_reflas_preview",
+          R"({"bruto":5000,"gradingPersen":2,"hargaTbs":1500,"insentifHarga":0,"beratBrondolan":0,"hargaBrondolan":0})")
+          .value["nilaiReflas"],
+      7350000);
 }
 
 TEST_F(DispatcherTest, BytesPayloadRefusesKeysButNotArgumentlessCommands) {
@@ -102,15 +104,14 @@ TEST_F(DispatcherTest, BytesPayloadRefusesKeysButNotArgumentlessCommands) {
 
 TEST_F(DispatcherTest, ImmediateCommandsAnswerBeforeDispatchReturnsAndUnknownNamesAreLeftUnanswered) {
   int answers = 0;
-  ipc::Call known{"format_money", *json::parse(R"({"amount":1})"), {},
-                  ipc::Responder([&](ipc::Result) { ++answers; })};
+  ipc::Call known{"format_money", *json::parse(R"({"amount":1})"), {}, ipc::Responder([&](ipc::Result) { ++answers; })};
   EXPECT_TRUE(d.dispatch(known));
   EXPECT_EQ(answers, 1);
 
   int unknown_answers = 0;
   {
-    ipc::Call unknown{"nope", json::Document(json::Json::object()), {},
-                      ipc::Responder([&](ipc::Result) { ++unknown_answers; })};
+    ipc::Call unknown{
+        "nope", json::Document(json::Json::object()), {}, ipc::Responder([&](ipc::Result) { ++unknown_answers; })};
     EXPECT_FALSE(d.dispatch(unknown));
     EXPECT_EQ(unknown_answers, 0);
     EXPECT_FALSE(unknown.reply.answered());
@@ -177,8 +178,7 @@ TEST(DispatcherTasks, RunSideBySideEachAnsweredOnceAndFailuresBecomeTexts) {
   commands::Dispatcher d{rt, services, kTestTable};
   std::vector<std::thread> callers;
   std::vector<test::Answer> answers(4);
-  for (int i = 0; i < 4; ++i)
-    callers.emplace_back([&, i] { answers[i] = call(d, "slow", R"({"ms":200})"); });
+  for (int i = 0; i < 4; ++i) callers.emplace_back([&, i] { answers[i] = call(d, "slow", R"({"ms":200})"); });
   for (auto& t : callers) t.join();
   for (const auto& a : answers) {
     EXPECT_TRUE(a.ok);
@@ -206,10 +206,10 @@ TEST(CommandTable, NamesAreSnakeCaseUniqueAndTheImmediateSetIsFixed) {
     if (e.mode == commands::Mode::Immediate) immediate.insert(std::string(e.name));
   }
   const std::set<std::string> expected = {
-      "format_money",       "get_system_info",       "get_app_data_dir",    "calculate_checksum",
-      "generate_device_id", "backup_database",       "calculate_netto",     "calculate_margin",
+      "format_money",          "get_system_info",        "get_app_data_dir",      "calculate_checksum",
+      "generate_device_id",    "backup_database",        "calculate_netto",       "calculate_margin",
       "calculate_nota_totals", "calculate_nilai_reflas", "calculate_kredit_sisa", "calculate_saldo_after",
-      "validate_saldo_cukup", "calculate_tax",       "calculate_ba_totals", "calculate_reflas_preview"};
+      "validate_saldo_cukup",  "calculate_tax",          "calculate_ba_totals",   "calculate_reflas_preview"};
   EXPECT_EQ(immediate, expected);
   Runtime rt{1, 1};
   Services services;

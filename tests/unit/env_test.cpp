@@ -1,6 +1,6 @@
+#include "infrastructure/env/env.hpp"
 #include "helpers/log_capture.hpp"
 #include "helpers/test_host.hpp"
-#include "infrastructure/env/env.hpp"
 #include "support/log.hpp"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,8 @@ class EnvFiles : public ::testing::Test {
 
 TEST_F(EnvFiles, TheFirstSourceThatSetsAVariableWins) {
   vars.vars["VITE_API_BASE_URL"] = "http://from-process";
-  write(root.path() / "work" / ".env", "VITE_API_BASE_URL=http://from-parent\nWEBSOCKET_URL=ws://parent/ws\nA=parent\n");
+  write(root.path() / "work" / ".env",
+        "VITE_API_BASE_URL=http://from-parent\nWEBSOCKET_URL=ws://parent/ws\nA=parent\n");
   write(exe() / ".env", "WEBSOCKET_URL=ws://exe/ws\nA=exe\nB=exe\n");
   write(exe() / "resources" / ".env", "C=resources\n");
   load();
@@ -54,7 +55,8 @@ TEST_F(EnvFiles, ResourcesAreReadWhenTheFileBesideTheExecutableCannotBeLoaded) {
   load();
   EXPECT_EQ(vars.vars["C"], "resources");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "[ENV] ✅ Loaded .env from resources directory: \"" + (exe() / "resources" / ".env").string() + "\"");
+  EXPECT_EQ(lines[0],
+            "[ENV] ✅ Loaded .env from resources directory: \"" + (exe() / "resources" / ".env").string() + "\"");
 }
 
 TEST_F(EnvFiles, NothingFoundIsOneWarningAndAFileFoundUpwardsIsNeverReported) {
@@ -126,8 +128,9 @@ TEST(EnvConfig, ReadsTheVariablesAndExplainsAMissingBaseAddress) {
   EXPECT_EQ(c->websocket_url, "wss://api.contoh.co.id/ws");
   e.vars["WEBSOCKET_URL"] = "";
   EXPECT_EQ(env::read_config(e, nullptr)->websocket_url, "");
-  EXPECT_EQ(env::debug_string(*c),
-            R"(EnvConfig { api_base_url: "https://api.contoh.co.id/", websocket_url: Some("wss://api.contoh.co.id/ws") })");
+  EXPECT_EQ(
+      env::debug_string(*c),
+      R"(EnvConfig { api_base_url: "https://api.contoh.co.id/", websocket_url: Some("wss://api.contoh.co.id/ws") })");
 }
 
 }  // namespace

@@ -110,14 +110,18 @@ TEST_F(HostileJson, ServerAnswersNestedTooDeepGiveAnErrorNotACrash) {
   ASSERT_TRUE(token_manager::get_token_manager()->save_token("refresh_token", refresh));
   api::get_api_client()->set_token("a.b.c");
   const Case cases[] = {
-      {R"({"cmd":"login","args":{"username":"owner","password":"pw"}})", {{200, deep}},
+      {R"({"cmd":"login","args":{"username":"owner","password":"pw"}})",
+       {{200, deep}},
        "Failed to parse response: nesting deeper than 128 levels"},
-      {R"({"cmd":"get_me","args":{"token":"a.b.c"}})", {{200, deep_envelope}},
+      {R"({"cmd":"get_me","args":{"token":"a.b.c"}})",
+       {{200, deep_envelope}},
        "Failed to get user info: Failed to parse response (200 OK): Invalid JSON format"},
-      {R"({"cmd":"refresh_token","args":{}})", {{200, deep_envelope}},
+      {R"({"cmd":"refresh_token","args":{}})",
+       {{200, deep_envelope}},
        "Failed to parse response: nesting deeper than 128 levels"},
       // After a 401 the client's own renewal reads the deep answer.
-      {R"({"cmd":"get_me","args":{"token":"a.b.c"}})", {{401, R"({"success":false})"}, {200, deep_envelope}},
+      {R"({"cmd":"get_me","args":{"token":"a.b.c"}})",
+       {{401, R"({"success":false})"}, {200, deep_envelope}},
        "Failed to get user info: Token refresh failed: Parse error: nesting deeper than 128 levels"},
   };
   for (const auto& c : cases) {
@@ -127,9 +131,12 @@ TEST_F(HostileJson, ServerAnswersNestedTooDeepGiveAnErrorNotACrash) {
 }
 
 TEST_F(HostileJson, AServerErrorPageInLatin1IsAnsweredAsUtf8) {
-  net_->push(502, "<html>Passerelle indisponible : \xe9" "chec de la requ\xeate</html>");
+  net_->push(502,
+             "<html>Passerelle indisponible : \xe9"
+             "chec de la requ\xeate</html>");
   EXPECT_EQ(error_of(R"({"cmd":"login","args":{"username":"owner","password":"pw"}})"),
-            "Login failed: 502 Bad Gateway - <html>Passerelle indisponible : \xef\xbf\xbd" "chec de la requ\xef\xbf\xbd"
+            "Login failed: 502 Bad Gateway - <html>Passerelle indisponible : \xef\xbf\xbd"
+            "chec de la requ\xef\xbf\xbd"
             "te</html>");
   EXPECT_EQ(ask(R"({"cmd":"format_money","args":{"amount":1}})").value("ok", false), true);
 }

@@ -11,9 +11,12 @@ using json::Json;
 
 TEST(FloatText, LaysOutShortestDigitsLikeTheReader) {
   const std::pair<double, const char*> cases[] = {
-      {1500.5, "1500.5"}, {1.0, "1.0"},         {0.0, "0.0"},      {-2.5, "-2.5"},
-      {0.1, "0.1"},       {1e21, "1e21"},       {1e16, "1e16"},    {1e15, "1000000000000000.0"},
-      {1.5e-7, "1.5e-7"}, {0.00001, "0.00001"}, {1e-6, "1e-6"},    {123456.789, "123456.789"},
+      {1500.5, "1500.5"}, {1.0, "1.0"},
+      {0.0, "0.0"},       {-2.5, "-2.5"},
+      {0.1, "0.1"},       {1e21, "1e21"},
+      {1e16, "1e16"},     {1e15, "1000000000000000.0"},
+      {1.5e-7, "1.5e-7"}, {0.00001, "0.00001"},
+      {1e-6, "1e-6"},     {123456.789, "123456.789"},
       {2.5e20, "2.5e20"}, {9007199254740993.0, "9007199254740992.0"},
   };
   for (auto [v, text] : cases) EXPECT_EQ(json::float_text(v), text) << v;
@@ -69,16 +72,21 @@ TEST(Parse, RefusesDeepNestingTrailingNulsAndQuotesLittleOfALongToken) {
   EXPECT_TRUE(json::parse(deepest));
   const std::pair<std::string, std::string> cases[] = {
       {"[" + deepest + "]", "nesting deeper than 128 levels"},
-      {std::string(64, '{') + R"("a":)", "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
-                                           "while parsing object key - unexpected '{'; expected string literal"},
-      {std::string("123\0", 4), "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error while "
-                                "parsing value - unexpected NUL byte; expected end of input"},
-      {std::string("{\"a\":\n [1]}  \0[", 16), "[json.exception.parse_error.101] parse error at line 2, column 8: "
-                                                "syntax error while parsing value - unexpected NUL byte; expected end "
-                                                "of input"},
-      {"\"" + std::string(1000, 'x') + "\xe9", "[json.exception.parse_error.101] parse error at line 1, column 1003: "
-                                               "syntax error while parsing value - invalid string: ill-formed UTF-8 "
-                                               "byte; last read: '\"" + std::string(39, 'x') + "…'"},
+      {std::string(64, '{') + R"("a":)",
+       "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
+       "while parsing object key - unexpected '{'; expected string literal"},
+      {std::string("123\0", 4),
+       "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error while "
+       "parsing value - unexpected NUL byte; expected end of input"},
+      {std::string("{\"a\":\n [1]}  \0[", 16),
+       "[json.exception.parse_error.101] parse error at line 2, column 8: "
+       "syntax error while parsing value - unexpected NUL byte; expected end "
+       "of input"},
+      {"\"" + std::string(1000, 'x') + "\xe9",
+       "[json.exception.parse_error.101] parse error at line 1, column 1003: "
+       "syntax error while parsing value - invalid string: ill-formed UTF-8 "
+       "byte; last read: '\"" +
+           std::string(39, 'x') + "…'"},
   };
   for (const auto& [text, error] : cases) {
     auto r = json::parse(text);

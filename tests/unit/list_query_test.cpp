@@ -32,7 +32,8 @@ TEST(ListQuery, FilterParamsIgnorePagingAndSortingKeysInAnyCase) {
       {"mills?x=1", R"({"limit": 5})", true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(db::has_filter_params(c.endpoint, f(c.filters)), c.narrowed) << c.endpoint << " " << (c.filters ? c.filters : "");
+    EXPECT_EQ(db::has_filter_params(c.endpoint, f(c.filters)), c.narrowed)
+        << c.endpoint << " " << (c.filters ? c.filters : "");
 }
 
 TEST(ListQuery, RequestPathEncodesFiltersInKeyOrder) {
@@ -44,7 +45,8 @@ TEST(ListQuery, RequestPathEncodesFiltersInKeyOrder) {
       {"harga-tbs", nullptr, "/harga-tbs"},
       {"mills", R"({"status": "aktif", "millId": "M 1"})", "/mills?millId=M%201&status=aktif"},
       {"mills", R"({"q": "a b&c=d", "none": null})", "/mills?q=a%20b%26c%3Dd"},
-      {"mills", R"({"isActive": true, "limit": 10, "ids": [1,"x"]})", "/mills?ids=%5B1%2C%22x%22%5D&isActive=true&limit=10"},
+      {"mills", R"({"isActive": true, "limit": 10, "ids": [1,"x"]})",
+       "/mills?ids=%5B1%2C%22x%22%5D&isActive=true&limit=10"},
       {"mills", R"({"status": null})", "/mills"},
       {"mills", R"("text")", "/mills"},
       {"mills?page=1", R"({"Page": 2})", "/mills?page=1&Page=2"},  // joined to the caller's query

@@ -1,14 +1,14 @@
 // Every message is one line of valid UTF-8, whatever text a server put into it.
-#include "helpers/log_capture.hpp"
 #include "support/log.hpp"
+#include "helpers/log_capture.hpp"
 #include "support/text.hpp"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 using namespace cvv;
 
@@ -26,7 +26,7 @@ TEST(Log, ServerTextCannotForgeALine) {
       {"tab\there", "tab\\there"},
       {std::string("nul\0end", 7), "nul\\u{0}end"},
       {"\x1b[31mred\x7f", "\\u{1b}[31mred\\u{7f}"},
-      {"c1\xC2\x85next", "c1\\u{85}next"},                         // NEL
+      {"c1\xC2\x85next", "c1\\u{85}next"},                             // NEL
       {"sep\xE2\x80\xA8par\xE2\x80\xA9", "sep\\u{2028}par\\u{2029}"},  // line and paragraph separators
       {"latin1 \xE9t\xE9\n", "latin1 \xEF\xBF\xBDt\xEF\xBF\xBD\\n"},
   };

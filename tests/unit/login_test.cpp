@@ -29,9 +29,7 @@ std::string error_of(const Result<T>& r) {
 
 class Login : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::install_fake_session(net_, store_, host_.handle());
-  }
+  void SetUp() override { test::install_fake_session(net_, store_, host_.handle()); }
   void TearDown() override { test::remove_fake_session(); }
   std::expected<json::Json, std::string> login(std::string user = "Owner", std::string pw = "pw") {
     return interface::auth::login(host_.handle(), user, pw);
@@ -51,7 +49,8 @@ TEST_F(Login, ServerRefusalsGiveTheirTexts) {
   };
   const Case cases[] = {
       {401, R"({"error":{"message":"Salah"}})", "Salah"},
-      {400, R"({"error":{"message":"Validasi","details":[{"path":["user",0,"name"],"message":"m"},{"path":["b"]},{"message":"x"}]}})",
+      {400,
+       R"({"error":{"message":"Validasi","details":[{"path":["user",0,"name"],"message":"m"},{"path":["b"]},{"message":"x"}]}})",
        "Validasi - user.name: m, b: "},
       {400, R"({"error":{}})", "Login failed"},
       {500, "mati", "Login failed: 500 Internal Server Error - mati"},
@@ -125,14 +124,17 @@ TEST_F(Login, TokensWithControlCharactersAreNotAnAnswer) {
       {"a\x7f", "r", "Invalid response: invalid accessToken"},
   };
   for (const auto& c : cases) {
-    net_->push(200, json::Json{{"data", {{"accessToken", c.access}, {"refreshToken", c.refresh}, {"user", {{"id", "u1"}}}}}}.dump());
+    net_->push(200,
+               json::Json{{"data", {{"accessToken", c.access}, {"refreshToken", c.refresh}, {"user", {{"id", "u1"}}}}}}
+                   .dump());
     EXPECT_EQ(error_of(login()), c.expected);
   }
   EXPECT_TRUE(store_->snapshot().empty());
   EXPECT_FALSE(api::get_api_client()->get_token());
 
   auto tm = token_manager::get_token_manager();
-  const std::string refresh = "eyJhbGciOiJIUzI1NiJ9." + cvv::base64::encode_url(R"({"sub":"u1","iat":1,"exp":99999999999})") + ".s";
+  const std::string refresh =
+      "eyJhbGciOiJIUzI1NiJ9." + cvv::base64::encode_url(R"({"sub":"u1","iat":1,"exp":99999999999})") + ".s";
   store_->upsert("current_user_id", "u1", "u1");
   ASSERT_TRUE(tm->save_token("refresh_token", refresh));
   ASSERT_TRUE(tm->save_token("access_token", "lama"));
@@ -140,7 +142,8 @@ TEST_F(Login, TokensWithControlCharactersAreNotAnAnswer) {
   net_->push(200, evil);
   EXPECT_EQ(error_of(tm->refresh_token()), "Invalid response: invalid accessToken");
   net_->push(200, evil);
-  EXPECT_EQ(error_of(interface::auth::refresh_token(host_.handle(), json::Json())), "Invalid response: invalid accessToken");
+  EXPECT_EQ(error_of(interface::auth::refresh_token(host_.handle(), json::Json())),
+            "Invalid response: invalid accessToken");
   EXPECT_EQ(tm->get_access_token(), "lama");
   EXPECT_FALSE(api::get_api_client()->get_token());
   EXPECT_EQ(error_of(tm->save_token("access_token", "x\ny")), "Invalid token: it holds a control character");

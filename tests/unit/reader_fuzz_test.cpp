@@ -83,8 +83,20 @@ TEST(ReaderFuzz, RandomBytesAndMutationsGetAValueOrARefusal) {
       R"({"data":{"accessToken":"a.b.c","user":{"permissions":["x","y"]}},"success":true})",
       R"("caf\u00e9 – ok")",
   };
-  const std::vector<std::string> inserts = {std::string(1, '\0'), "\xff", "\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80",
-                                            "\xe2\x82", "\\ud800", "\\udc00", "[", "{", "]", "}", "\"", "1e999"};
+  const std::vector<std::string> inserts = {std::string(1, '\0'),
+                                            "\xff",
+                                            "\xc0\x80",
+                                            "\xed\xa0\x80",
+                                            "\xf4\x90\x80\x80",
+                                            "\xe2\x82",
+                                            "\\ud800",
+                                            "\\udc00",
+                                            "[",
+                                            "{",
+                                            "]",
+                                            "}",
+                                            "\"",
+                                            "1e999"};
   int accepted = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string text = seeds[rng() % seeds.size()];
@@ -152,7 +164,10 @@ TEST(ReaderFuzz, HugeNumbersLongStringsBadUtf8AndNulsAreReadOrRefused) {
       {R"("\ud800\udc00")", true},
       {R"("\u0000")", true},
       {std::string("123\0", 4), false},
-      {std::string("12\0" "3", 4), false},
+      {std::string("12\0"
+                   "3",
+                   4),
+       false},
       {std::string("[1]\0garbage", 11), false},
       {std::string("{}\n \0", 5), false},
       {std::string("\0", 1), false},

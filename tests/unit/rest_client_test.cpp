@@ -5,17 +5,17 @@
 #include "infrastructure/api/endpoints.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/token_manager/bcrypt.hpp"
-#include "support/base64.hpp"
 #include "infrastructure/token_manager/data_protector.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
+#include "support/base64.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <fstream>
-#include <sys/stat.h>
 
 using namespace cvv;
 using api::HttpResponse;
@@ -208,8 +208,8 @@ TEST(RestClient, TokensThatCouldForgeAHeaderAreRefused) {
   std::string renewed = "n";
   api::ApiClient client("http://srv", t, [&] { return Result<std::string>(renewed); });
   ASSERT_TRUE(client.set_token("good"));
-  for (std::string bad : {std::string("a\r\nX-Injected: 1"), std::string("a\nb"), std::string("a\0b", 3), std::string("a\x7f"),
-                          std::string("\x1b[2J")}) {
+  for (std::string bad : {std::string("a\r\nX-Injected: 1"), std::string("a\nb"), std::string("a\0b", 3),
+                          std::string("a\x7f"), std::string("\x1b[2J")}) {
     EXPECT_FALSE(client.set_token(bad));
     EXPECT_EQ(client.get_token(), "good");
   }

@@ -1,9 +1,9 @@
 // A task that throws on the pool or on the io threads is logged by its kind and dropped; the
 // process and the runtime's threads go on.
+#include "support/runtime.hpp"
 #include "helpers/log_capture.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
-#include "support/runtime.hpp"
 
 #include <gtest/gtest.h>
 

@@ -38,7 +38,8 @@ TEST(IpcRouter, RoutesGatesAndKnowsWhichPluginsExist) {
   EXPECT_EQ(ask(router, R"({"cmd":"plugin:menu|new","label":"main"})"),
             R"({"error":"plugin menu not found","ok":false})");
 
-  router.register_updater_plugin(std::make_shared<shell::Updater>(shell::UpdaterConfig{"ftp://x/latest.json", ""}, "2.6.0"));
+  router.register_updater_plugin(
+      std::make_shared<shell::Updater>(shell::UpdaterConfig{"ftp://x/latest.json", ""}, "2.6.0"));
   auto r = ask(router, R"({"cmd":"plugin:updater|check","label":"main"})");
   EXPECT_NE(r.find("only https"), std::string::npos) << r;
 
@@ -60,10 +61,11 @@ TEST(IpcRouter, PagesCannotSendTheBackEndsEvents) {
     bool refused;
   };
   const Case cases[] = {
-      {"auth:session-expired", true}, {"__cvv:close", true},     {"__cvv:anything", true},
-      {"window:created", true},       {"window:destroyed", true}, {"window:error", true},
-      {"sync-progress", false},       {"auth:session-expired-not", false}, {"window:focus", false},
-      {"nota:saved", false},
+      {"auth:session-expired", true}, {"__cvv:close", true},
+      {"__cvv:anything", true},       {"window:created", true},
+      {"window:destroyed", true},     {"window:error", true},
+      {"sync-progress", false},       {"auth:session-expired-not", false},
+      {"window:focus", false},        {"nota:saved", false},
   };
   for (const auto& c : cases) {
     for (const char* cmd : {"emit", "emit_to"}) {
@@ -73,10 +75,11 @@ TEST(IpcRouter, PagesCannotSendTheBackEndsEvents) {
       std::size_t before = host.events().size();
       std::string answer = ask(router, msg.dump());
       if (c.refused) {
-        EXPECT_EQ(answer, json::Json({{"ok", false},
-                                      {"error", fmt::format("the event {} can only be sent by the application itself",
-                                                            c.event)}})
-                              .dump())
+        EXPECT_EQ(
+            answer,
+            json::Json({{"ok", false},
+                        {"error", fmt::format("the event {} can only be sent by the application itself", c.event)}})
+                .dump())
             << cmd << " " << c.event;
         EXPECT_EQ(host.events().size(), before) << cmd << " " << c.event;
       } else {

@@ -3,9 +3,9 @@
 #include "helpers/test_host.hpp"
 #include "shell/acl.hpp"
 #include "shell/assets.hpp"
-#include "support/base64.hpp"
 #include "shell/config.hpp"
 #include "shell/updater.hpp"
+#include "support/base64.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@ TEST(Glob, MatchesTheWholeLabelCaseSensitively) {
     bool match;
   };
   const Case cases[] = {
-      {"main", "main", true},       {"main", "Main", false},        {"main", "main2", false},
-      {"nota-*", "nota-", true},    {"nota-*", "nota-12/A", true},  {"nota-*", "xnota-1", false},
-      {"a?c", "abc", true},         {"a?c", "ac", false},           {"[ab]x", "bx", true},
-      {"[!ab]x", "bx", false},      {"[a-c]*", "cz", true},         {"*-preview-*", "invoice-preview-9", true},
+      {"main", "main", true},    {"main", "Main", false},       {"main", "main2", false},
+      {"nota-*", "nota-", true}, {"nota-*", "nota-12/A", true}, {"nota-*", "xnota-1", false},
+      {"a?c", "abc", true},      {"a?c", "ac", false},          {"[ab]x", "bx", true},
+      {"[!ab]x", "bx", false},   {"[a-c]*", "cz", true},        {"*-preview-*", "invoice-preview-9", true},
   };
   for (const auto& c : cases) EXPECT_EQ(glob_match(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
 }
@@ -109,8 +109,8 @@ TEST(FsScope, TheDataDirectoryIsOutsideEveryScope) {
 
 TEST(Assets, RequestPathsFallBackToTheEntryPage) {
   const Asset table[] = {
-      {"assets/index-AbC.js", "js"}, {"index.html", "entry"}, {"logo.png", "png"}, {"nota.html", "nota page"},
-      {"report/index.html", "report"}, {"vite.svg", "svg"},
+      {"assets/index-AbC.js", "js"}, {"index.html", "entry"},         {"logo.png", "png"},
+      {"nota.html", "nota page"},    {"report/index.html", "report"}, {"vite.svg", "svg"},
   };
   struct Case {
     const char* path;

@@ -1,16 +1,16 @@
 // The local store against real SQLite files in temporary directories.
-#include "helpers/local_db.hpp"
 #include "helpers/dispatch.hpp"
+#include "helpers/local_db.hpp"
 #include "helpers/log_capture.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/database/bootstrap.hpp"
 #include "infrastructure/database/database_file.hpp"
-#include "infrastructure/database/pool.hpp"
-#include "infrastructure/database_helpers/error_report.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/manifest.hpp"
-#include "infrastructure/database_helpers/settings_store.hpp"
+#include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database_helpers/error_report.hpp"
+#include "infrastructure/database_helpers/settings_store.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/clock.hpp"
@@ -66,8 +66,7 @@ class Store : public ::testing::Test {
   }
   // A business table with the audit columns and the given extra columns.
   void business_table(const std::string& name, const std::string& extra) {
-    exec("CREATE TABLE " + name + " (id TEXT PRIMARY KEY, " + extra +
-         (extra.empty() ? "" : ", ") +
+    exec("CREATE TABLE " + name + " (id TEXT PRIMARY KEY, " + extra + (extra.empty() ? "" : ", ") +
          "created_by TEXT, created_by_nama TEXT, updated_by TEXT, updated_by_nama TEXT, created_at TEXT, "
          "updated_at TEXT, deleted_at TEXT)");
   }
@@ -128,7 +127,9 @@ TEST_F(Store, BootstrapBuildsBusinessTablesFromCachedManifestThenIndexesThem) {
   auto events = host.events();
   ASSERT_EQ(events.size(), 21u);
   EXPECT_EQ(events[0].first, "sync-progress");
-  EXPECT_EQ(events[20].second, (Json{{"phase", "schema"}, {"current", 21}, {"total", 21},
+  EXPECT_EQ(events[20].second, (Json{{"phase", "schema"},
+                                     {"current", 21},
+                                     {"total", 21},
                                      {"message", "Cek skema: " + manifest[20]["table"].get<std::string>()}}));
 
   bootstrap();  // and the next start indexes them
@@ -143,7 +144,7 @@ TEST(StoreScript, IsCutIntoStatementsAndToleratesOnlyIndexesThatCannotBeBuiltYet
       "-- heading\n\nCREATE TABLE a (\n    x TEXT,   \n    y TEXT -- note\n);\r\nSELECT 1; -- trailing\nSELECT 2;\n;\nSELECT 3");
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0], "CREATE TABLE a ( x TEXT, y TEXT  );");  // the blank before a comment stays
-  EXPECT_EQ(s[1], "SELECT 1;  SELECT 2;");  // a line ending in a comment does not end it
+  EXPECT_EQ(s[1], "SELECT 1;  SELECT 2;");                 // a line ending in a comment does not end it
   EXPECT_EQ(db::cut_statements(db::kInfrastructureScript).size(), 89u);
 
   struct Case {
@@ -158,7 +159,8 @@ TEST(StoreScript, IsCutIntoStatementsAndToleratesOnlyIndexesThatCannotBeBuiltYet
       {"CREATE TABLE IF NOT EXISTS t (x);", "Query execution failed: no such table: y", false},
       {"CREATE INDEX i ON t(x);", "Query execution failed: No Such Table: t", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(db::is_tolerated_failure(c.stmt, c.error), c.tolerated) << c.stmt << " / " << c.error;
+  for (const auto& c : cases)
+    EXPECT_EQ(db::is_tolerated_failure(c.stmt, c.error), c.tolerated) << c.stmt << " / " << c.error;
 }
 
 // A statement on the store the application opens for `app`.
@@ -204,7 +206,8 @@ TEST_F(Store, TheDataDirectoryAndTheDatabaseAreTheOwnersOnly) {
   db::set_pool(nullptr);
   auto old = base.path() / "old";
   std::filesystem::create_directories(old);
-  for (const char* name : {"cv_varlo_local.db", "cv_varlo_local.db-wal", "cv_varlo_local.db-shm"}) std::ofstream(old / name);
+  for (const char* name : {"cv_varlo_local.db", "cv_varlo_local.db-wal", "cv_varlo_local.db-shm"})
+    std::ofstream(old / name);
   ::chmod(old.c_str(), 0755);
   for (const char* name : {"cv_varlo_local.db", "cv_varlo_local.db-wal", "cv_varlo_local.db-shm"})
     ::chmod((old / name).c_str(), 0644);
@@ -251,7 +254,8 @@ TEST_F(Store, PoolHandsOutAtMostFiveAndTimesOut) {
 
 TEST_F(Store, ValuesAreBoundAndReadByStorageClass) {
   exec("CREATE TABLE notas (id TEXT, is_active, amount REAL, v, b BLOB, supplier_id TEXT, created_at TEXT)");
-  exec("INSERT INTO notas (id, is_active, amount, v, b) VALUES (?, ?, ?, ?, x'00')", {"n1", true, 5000, Json::array({1, "a"})});
+  exec("INSERT INTO notas (id, is_active, amount, v, b) VALUES (?, ?, ?, ?, x'00')",
+       {"n1", true, 5000, Json::array({1, "a"})});
   auto r = rows("SELECT * FROM notas");
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0]["is_active"], 1);
@@ -279,15 +283,26 @@ TEST_F(Store, ValuesAreBoundAndReadByStorageClass) {
 }
 
 TEST(StoreMapping, FieldNamesMoveBetweenCamelAndSnakeCaseAndFlagsBetweenOneAndTrue) {
-  std::pair<const char*, const char*> to_snake[] = {{"supplierId", "supplier_id"}, {"createdAt", "created_at"},
-                                                    {"Nama", "nama"}, {"Id", "id"}, {"userID", "user_i_d"},
-                                                    {"URL", "u_r_l"}, {"address2Line", "address2_line"},
-                                                    {"no_nota", "no_nota"}, {"", ""}, {"namaÉtat", "nama_état"}};
+  std::pair<const char*, const char*> to_snake[] = {{"supplierId", "supplier_id"},
+                                                    {"createdAt", "created_at"},
+                                                    {"Nama", "nama"},
+                                                    {"Id", "id"},
+                                                    {"userID", "user_i_d"},
+                                                    {"URL", "u_r_l"},
+                                                    {"address2Line", "address2_line"},
+                                                    {"no_nota", "no_nota"},
+                                                    {"", ""},
+                                                    {"namaÉtat", "nama_état"}};
   for (auto [in, out] : to_snake) EXPECT_EQ(db::camel_to_snake(in), out) << in;
-  std::pair<const char*, const char*> to_camel[] = {{"supplier_id", "supplierId"}, {"is_active", "isActive"},
-                                                    {"user_i_d", "userID"}, {"_id", "Id"}, {"nama_", "nama"},
-                                                    {"a__b", "aB"}, {"address_2", "address2"},
-                                                    {"supplierId", "supplierId"}, {"_", ""}};
+  std::pair<const char*, const char*> to_camel[] = {{"supplier_id", "supplierId"},
+                                                    {"is_active", "isActive"},
+                                                    {"user_i_d", "userID"},
+                                                    {"_id", "Id"},
+                                                    {"nama_", "nama"},
+                                                    {"a__b", "aB"},
+                                                    {"address_2", "address2"},
+                                                    {"supplierId", "supplierId"},
+                                                    {"_", ""}};
   for (auto [in, out] : to_camel) EXPECT_EQ(db::snake_to_camel(in), out) << in;
 
   Json nota = {{"noNota", "N1"}, {"isOfflinePayment", true}, {"items", Json::array({{{"isX", true}}})}};
@@ -298,10 +313,15 @@ TEST(StoreMapping, FieldNamesMoveBetweenCamelAndSnakeCaseAndFlagsBetweenOneAndTr
   EXPECT_EQ(same, (Json{{"isActive", true}}));
 
   Json row = {{"is_active", 1}, {"is_primary", 0.0}, {"total_kredit_aktif", 0}, {"nama", "A"},
-              {"is_text", "1"}, {"isActive2", 1}, {"createdAt", "x"}, {"created_at", "y"}};
+              {"is_text", "1"}, {"isActive2", 1},    {"createdAt", "x"},        {"created_at", "y"}};
   db::map_field_names_from_db(row, "suppliers");
-  EXPECT_EQ(row, (Json{{"isActive", true}, {"isPrimary", false}, {"totalKreditAktif", 0}, {"nama", "A"},
-                       {"isText", "1"}, {"isActive2", 1}, {"createdAt", "y"}}));
+  EXPECT_EQ(row, (Json{{"isActive", true},
+                       {"isPrimary", false},
+                       {"totalKreditAktif", 0},
+                       {"nama", "A"},
+                       {"isText", "1"},
+                       {"isActive2", 1},
+                       {"createdAt", "y"}}));
 }
 
 // ---- upsert, reads and queue --------------------------------------------------------------------
@@ -313,7 +333,8 @@ TEST_F(Store, UpsertOrdersColumnsAndNeverOverwritesCreation) {
   ASSERT_TRUE(db::set_setting(store(), "current_username", "budi"));
 
   auto first = db::db_save_to_table_internal(
-      store(), "nota_items", {{"id", "n1"}, {"noNota", "A"}, {"isSynced", true}, {"detail", {{"b", 1}, {"a", 2}}}, {"page", 3}}, true);
+      store(), "nota_items",
+      {{"id", "n1"}, {"noNota", "A"}, {"isSynced", true}, {"detail", {{"b", 1}, {"a", 2}}}, {"page", 3}}, true);
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ((*first)["createdBy"], "u1");
   EXPECT_EQ((*first)["isSynced"], true);
@@ -324,7 +345,9 @@ TEST_F(Store, UpsertOrdersColumnsAndNeverOverwritesCreation) {
   ASSERT_TRUE(db::set_setting(store(), "current_user_id", "u2"));
   ASSERT_TRUE(db::set_setting(store(), "current_username", "sari"));
   auto again = db::db_save_to_table_internal(
-      store(), "nota_items", {{"id", "n1"}, {"noNota", "B"}, {"Zeta", "z"}, {"createdBy", "x"}, {"createdAt", "2000-01-01T00:00:00+00:00"}}, true);
+      store(), "nota_items",
+      {{"id", "n1"}, {"noNota", "B"}, {"Zeta", "z"}, {"createdBy", "x"}, {"createdAt", "2000-01-01T00:00:00+00:00"}},
+      true);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ((*again)["noNota"], "B");
   EXPECT_EQ((*again)["Zeta"], nullptr);  // "Zeta" became "_zeta", not a column
@@ -337,11 +360,20 @@ TEST_F(Store, UpsertOrdersColumnsAndNeverOverwritesCreation) {
   // Keys of a table outside the mapped list stay as given; column order is byte order.
   business_table("kas", "\"Zeta\" TEXT, alpha TEXT, \"_u\" TEXT");
   log_lines();
-  auto broken = db::db_save_to_table_internal(store(), "kas", {{"id", "k1"}, {"Zeta", "z"}, {"alpha", "a"}, {"_u", "u"}}, true);
+  auto broken =
+      db::db_save_to_table_internal(store(), "kas", {{"id", "k1"}, {"Zeta", "z"}, {"alpha", "a"}, {"_u", "u"}}, true);
   ASSERT_TRUE(broken) << broken.error();
-  EXPECT_EQ(*broken, (Json{{"Zeta", "z"}, {"_u", "u"}, {"alpha", "a"}, {"created_at", (*broken)["created_at"]},
-                           {"created_by", "u2"}, {"created_by_nama", "sari"}, {"deleted_at", nullptr}, {"id", "k1"},
-                           {"updated_at", (*broken)["updated_at"]}, {"updated_by", "u2"}, {"updated_by_nama", "sari"}}));
+  EXPECT_EQ(*broken, (Json{{"Zeta", "z"},
+                           {"_u", "u"},
+                           {"alpha", "a"},
+                           {"created_at", (*broken)["created_at"]},
+                           {"created_by", "u2"},
+                           {"created_by_nama", "sari"},
+                           {"deleted_at", nullptr},
+                           {"id", "k1"},
+                           {"updated_at", (*broken)["updated_at"]},
+                           {"updated_by", "u2"},
+                           {"updated_by_nama", "sari"}}));
 
   exec("CREATE TABLE plain (id TEXT PRIMARY KEY, x TEXT)");
   auto failed = db::db_save_to_table_internal(store(), "plain", {{"id", "p"}, {"x", "1"}}, true);
@@ -350,7 +382,9 @@ TEST_F(Store, UpsertOrdersColumnsAndNeverOverwritesCreation) {
       << failed.error();
   auto ls = log_lines();
   EXPECT_TRUE(logged(ls, "[DB-SAVE-UPSERT] ❌ UPSERT FAILED: "));
-  EXPECT_TRUE(logged(ls, "[DB-SAVE-UPSERT] Failed query: INSERT INTO \"plain\" (\"created_by\", \"created_by_nama\", \"id\", \"updated_by\", \"updated_by_nama\", \"x\", created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)\\n         ON CONFLICT(id) DO UPDATE SET"));
+  EXPECT_TRUE(logged(
+      ls,
+      "[DB-SAVE-UPSERT] Failed query: INSERT INTO \"plain\" (\"created_by\", \"created_by_nama\", \"id\", \"updated_by\", \"updated_by_nama\", \"x\", created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)\\n         ON CONFLICT(id) DO UPDATE SET"));
 }
 
 TEST_F(Store, UpsertRefusesBadInputAndWritesNothing) {
@@ -381,7 +415,8 @@ TEST_F(Store, UpsertRefusesBadInputAndWritesNothing) {
 TEST_F(Store, OfflineSaveQueuesOneRowInTheSameTransaction) {
   bootstrap();
   business_table("suppliers", "nama TEXT, is_active INTEGER");
-  auto r = db::db_save_to_table_internal(store(), "suppliers", {{"id", "s1"}, {"nama", "A"}, {"isActive", true}}, false);
+  auto r =
+      db::db_save_to_table_internal(store(), "suppliers", {{"id", "s1"}, {"nama", "A"}, {"isActive", true}}, false);
   ASSERT_TRUE(r) << r.error();
   auto q = rows("SELECT * FROM sync_queue");
   ASSERT_EQ(q.size(), 1u);
@@ -406,9 +441,12 @@ TEST_F(Store, QueueRowsCarryOneDeviceIdAndCheckedOperations) {
     std::optional<const char*> stored;  // nullopt: nothing written
     const char* error;
   } cases[] = {
-      {"notas", "Create", "INSERT", nullptr},  {"notas", "insert", "INSERT", nullptr},
-      {"notas", "Delete", "DELETE", nullptr},  {"notas", "update", "UPDATE", nullptr},
-      {"Settings", "update", "UPDATE", nullptr}, {"settings", "whatever", std::nullopt, nullptr},
+      {"notas", "Create", "INSERT", nullptr},
+      {"notas", "insert", "INSERT", nullptr},
+      {"notas", "Delete", "DELETE", nullptr},
+      {"notas", "update", "UPDATE", nullptr},
+      {"Settings", "update", "UPDATE", nullptr},
+      {"settings", "whatever", std::nullopt, nullptr},
       {"sync_queue", "insert", std::nullopt, nullptr},
       {"notas", "upsert", std::nullopt, "Operation sync_queue tidak dikenal: upsert"},
       {"notas", " update", std::nullopt, "Operation sync_queue tidak dikenal:  update"},
@@ -449,8 +487,9 @@ TEST_F(Store, FilteredReadsKeepOutDeletedAndLinkedRows) {
   bootstrap();
   business_table("bank_accounts", "nama TEXT, is_active INTEGER");
   business_table("supplier_bank_accounts", "bank_account_id TEXT");
-  exec("INSERT INTO bank_accounts (id, nama, is_active, created_at) VALUES ('a', 'own', 1, '1'), ('b', 'linked', 1, '2'), "
-       "('c', 'gone', 1, '3'), ('d', 'own2', 0, '4')");
+  exec(
+      "INSERT INTO bank_accounts (id, nama, is_active, created_at) VALUES ('a', 'own', 1, '1'), ('b', 'linked', 1, '2'), "
+      "('c', 'gone', 1, '3'), ('d', 'own2', 0, '4')");
   exec("UPDATE bank_accounts SET deleted_at = 'x' WHERE id = 'c'");
   exec("INSERT INTO supplier_bank_accounts (id, bank_account_id) VALUES ('l1', 'b'), ('l2', NULL)");
   auto all = db::db_get_from_table_internal(store(), "bank_accounts", std::nullopt, std::nullopt);
@@ -490,14 +529,20 @@ TEST_F(Store, ManifestCreatesAndWidensWithSafeTypesOnly) {
   ])J");
   db::apply_manifest_tables(store(), manifest.get<std::vector<Json>>(), progress());
   EXPECT_TRUE(logged(log_lines(), "[SYNC-SCHEMA] Selesai. 1 tabel dibuat, 0 kolom ditambah."));
-  db::apply_manifest_tables(store(), {Json::parse(R"({"table": "t", "columns": [{"name": "note", "type": "BLOB"}, {"name": "qty"}]})")},
-                            progress());
+  db::apply_manifest_tables(
+      store(), {Json::parse(R"({"table": "t", "columns": [{"name": "note", "type": "BLOB"}, {"name": "qty"}]})")},
+      progress());
   auto cols = rows("SELECT name, type, pk FROM pragma_table_info('t')");
   std::map<std::string, std::string> types;
   for (auto& c : cols) types[c["name"]] = c["type"];
-  EXPECT_EQ(types, (std::map<std::string, std::string>{{"id", "TEXT"}, {"qty", "INTEGER"}, {"order", "NUMERIC(10,2)"},
-                                                        {"g", "TEXT"}, {"c", "TEXT"}, {"k", "TEXT"}, {"n", "TEXT"},
-                                                        {"note", "BLOB"}}));
+  EXPECT_EQ(types, (std::map<std::string, std::string>{{"id", "TEXT"},
+                                                       {"qty", "INTEGER"},
+                                                       {"order", "NUMERIC(10,2)"},
+                                                       {"g", "TEXT"},
+                                                       {"c", "TEXT"},
+                                                       {"k", "TEXT"},
+                                                       {"n", "TEXT"},
+                                                       {"note", "BLOB"}}));
   exec("INSERT INTO t (id, c) VALUES ('1', 'x')");  // no CHECK came through
   EXPECT_EQ(rows("SELECT * FROM pragma_table_info('settings') WHERE name = 'extra'").size(), 0u);
   auto events = host.events();
@@ -508,18 +553,45 @@ TEST_F(Store, ManifestCreatesAndWidensWithSafeTypesOnly) {
 
 TEST(StoreManifest, DeclaredTypesAreKeptWhenTheyFitTheTypeGrammar) {
   std::pair<Json, const char*> cases[] = {
-      {"BOOLEAN", "BOOLEAN"}, {"INT8", "INT8"}, {"DECIMAL(15,2)", "DECIMAL(15,2)"}, {"decimal ( 15 , 2 ) ", "DECIMAL(15,2)"},
-      {"TIMESTAMP", "TIMESTAMP"}, {"DATE", "DATE"}, {"double  precision", "DOUBLE PRECISION"},
-      {"timestamp with time zone", "TIMESTAMP WITH TIME ZONE"}, {"VARCHAR(255)", "VARCHAR(255)"},
-      {"integer", "INTEGER"}, {"NUMERIC(10, 2)", "NUMERIC(10,2)"},
+      {"BOOLEAN", "BOOLEAN"},
+      {"INT8", "INT8"},
+      {"DECIMAL(15,2)", "DECIMAL(15,2)"},
+      {"decimal ( 15 , 2 ) ", "DECIMAL(15,2)"},
+      {"TIMESTAMP", "TIMESTAMP"},
+      {"DATE", "DATE"},
+      {"double  precision", "DOUBLE PRECISION"},
+      {"timestamp with time zone", "TIMESTAMP WITH TIME ZONE"},
+      {"VARCHAR(255)", "VARCHAR(255)"},
+      {"integer", "INTEGER"},
+      {"NUMERIC(10, 2)", "NUMERIC(10,2)"},
       // a second column, a constraint, a default, a generated value or anything unusual: TEXT
-      {"TEXT, evil INTEGER", "TEXT"}, {"INT8 NOT NULL", "TEXT"}, {"BOOLEAN DEFAULT 1", "TEXT"},
-      {"TEXT CHECK (0)", "TEXT"}, {"INT PRIMARY KEY", "TEXT"}, {"TEXT COLLATE NOCASE", "TEXT"},
-      {"INTEGER REFERENCES users", "TEXT"}, {"TEXT GENERATED ALWAYS AS (randomblob(1000000000))", "TEXT"},
-      {"TEXT AS (1)", "TEXT"}, {"DECIMAL(15,2,3)", "TEXT"}, {"DECIMAL(a)", "TEXT"}, {"DECIMAL(15,2) X", "TEXT"},
-      {"DECIMAL()", "TEXT"}, {"BOOLEAN)", "TEXT"}, {"(5)", "TEXT"}, {"INT8\tX", "TEXT"}, {"INT_8", "TEXT"},
-      {"TEXT\"", "TEXT"}, {"TEXT -- x", "TEXT"}, {"TEXT/*", "TEXT"}, {"", "TEXT"}, {"   ", "TEXT"}, {"8BIT", "TEXT"},
-      {std::string(64, 'A'), ""}, {std::string(65, 'A'), "TEXT"}, {5, "TEXT"}, {nullptr, "TEXT"},
+      {"TEXT, evil INTEGER", "TEXT"},
+      {"INT8 NOT NULL", "TEXT"},
+      {"BOOLEAN DEFAULT 1", "TEXT"},
+      {"TEXT CHECK (0)", "TEXT"},
+      {"INT PRIMARY KEY", "TEXT"},
+      {"TEXT COLLATE NOCASE", "TEXT"},
+      {"INTEGER REFERENCES users", "TEXT"},
+      {"TEXT GENERATED ALWAYS AS (randomblob(1000000000))", "TEXT"},
+      {"TEXT AS (1)", "TEXT"},
+      {"DECIMAL(15,2,3)", "TEXT"},
+      {"DECIMAL(a)", "TEXT"},
+      {"DECIMAL(15,2) X", "TEXT"},
+      {"DECIMAL()", "TEXT"},
+      {"BOOLEAN)", "TEXT"},
+      {"(5)", "TEXT"},
+      {"INT8\tX", "TEXT"},
+      {"INT_8", "TEXT"},
+      {"TEXT\"", "TEXT"},
+      {"TEXT -- x", "TEXT"},
+      {"TEXT/*", "TEXT"},
+      {"", "TEXT"},
+      {"   ", "TEXT"},
+      {"8BIT", "TEXT"},
+      {std::string(64, 'A'), ""},
+      {std::string(65, 'A'), "TEXT"},
+      {5, "TEXT"},
+      {nullptr, "TEXT"},
       {"BOOLÉEN", "TEXT"},
   };
   for (const auto& [in, out] : cases) {
@@ -530,22 +602,24 @@ TEST(StoreManifest, DeclaredTypesAreKeptWhenTheyFitTheTypeGrammar) {
 
 TEST_F(Store, ManifestTypesKeepNumbersAndBooleansAsNumbers) {
   bootstrap();
-  db::apply_manifest_tables(store(), {Json::parse(R"J({"table": "suppliers", "columns": [
+  db::apply_manifest_tables(
+      store(), {Json::parse(R"J({"table": "suppliers", "columns": [
       {"name": "id", "type": "TEXT", "primaryKey": true}, {"name": "is_active", "type": "BOOLEAN"},
       {"name": "total_kredit_aktif", "type": "DECIMAL(15,2)"}, {"name": "created_by", "type": "TEXT"},
       {"name": "created_by_nama", "type": "TEXT"}, {"name": "updated_by", "type": "TEXT"},
       {"name": "updated_by_nama", "type": "TEXT"}, {"name": "created_at", "type": "TIMESTAMP"},
       {"name": "updated_at", "type": "TIMESTAMP"}, {"name": "deleted_at", "type": "TIMESTAMP"}]})J"),
-                                    Json::parse(R"J({"table": "timbangan", "columns": [
+                Json::parse(R"J({"table": "timbangan", "columns": [
       {"name": "id", "primaryKey": true}, {"name": "bruto", "type": "INT8"}, {"name": "tanggal", "type": "DATE"}]})J"),
-                                    Json::parse(R"J({"table": "Settings", "columns": [{"name": "extra", "type": "TEXT"}]})J")});
+                Json::parse(R"J({"table": "Settings", "columns": [{"name": "extra", "type": "TEXT"}]})J")});
   // as the server sends them: numbers and booleans, also as text
   auto saved = db::db_save_to_table_internal(store(), "suppliers",
                                              {{"id", "s1"}, {"isActive", false}, {"totalKreditAktif", "1500.5"}}, true);
   ASSERT_TRUE(saved) << saved.error();
   exec("INSERT INTO timbangan (id, bruto, tanggal) VALUES ('t1', ?, ?)", {"2500", "2025-01-31"});
-  EXPECT_EQ(rows("SELECT typeof(is_active) AS a, typeof(total_kredit_aktif) AS k, typeof(created_at) AS c FROM suppliers")[0],
-            (Json{{"a", "integer"}, {"k", "real"}, {"c", "text"}}));
+  EXPECT_EQ(
+      rows("SELECT typeof(is_active) AS a, typeof(total_kredit_aktif) AS k, typeof(created_at) AS c FROM suppliers")[0],
+      (Json{{"a", "integer"}, {"k", "real"}, {"c", "text"}}));
   EXPECT_EQ(rows("SELECT typeof(bruto) AS b, bruto, typeof(tanggal) AS t FROM timbangan")[0],
             (Json{{"b", "integer"}, {"bruto", 2500}, {"t", "text"}}));
   auto read = db::db_get_from_table_internal(store(), "suppliers", "s1", std::nullopt);
@@ -577,11 +651,15 @@ TEST_F(StoreCommands, RawSqlStaysWithinItsLimits) {
   ASSERT_TRUE(db::set_setting(store(), "offline_password_hash", "hash"));
   ASSERT_TRUE(db::set_setting(store(), "approval", "{}"));
 
-  auto ins = call("db_execute", R"J({"query": "INSERT INTO notas (id, no_nota, created_at) VALUES (?, ?, ?), ('n2', 'b', '2'), ('n3', 'c', '3')", "params": ["n1", "a", "1"]})J");
+  auto ins = call(
+      "db_execute",
+      R"J({"query": "INSERT INTO notas (id, no_nota, created_at) VALUES (?, ?, ?), ('n2', 'b', '2'), ('n3', 'c', '3')", "params": ["n1", "a", "1"]})J");
   ASSERT_TRUE(ins.ok) << ins.error;
   EXPECT_EQ(ins.value, 3);
-  EXPECT_EQ(call("db_execute", R"({"query": "UPDATE notas SET no_nota = 'z' WHERE id = 'none'", "params": []})").value, 0);
-  EXPECT_EQ(call("db_select_one", R"({"query": "SELECT id FROM notas ORDER BY id", "params": []})").value, (Json{{"id", "n3"}}));
+  EXPECT_EQ(call("db_execute", R"({"query": "UPDATE notas SET no_nota = 'z' WHERE id = 'none'", "params": []})").value,
+            0);
+  EXPECT_EQ(call("db_select_one", R"({"query": "SELECT id FROM notas ORDER BY id", "params": []})").value,
+            (Json{{"id", "n3"}}));
   EXPECT_EQ(call("db_select_one", R"({"query": "SELECT id FROM notas WHERE id = 'x'", "params": []})").value, nullptr);
   EXPECT_EQ(call("db_select", R"({"query": "SELECT value FROM settings WHERE key = ?", "params": ["approval"]})").value,
             Json::parse(R"([{"value": "{}"}])"));
@@ -596,7 +674,8 @@ TEST_F(StoreCommands, RawSqlStaysWithinItsLimits) {
       {"db_select", "VACUUM INTO '/tmp/cvv-copy.db'"},
       {"db_execute", "ATTACH DATABASE '/tmp/cvv-other.db' AS o"},
       {"db_execute", "UPDATE settings SET value = 'x' WHERE key = 'access_token'"},
-      {"db_execute", "INSERT INTO sync_queue (device_id, user_id, table_name, operation, record_id, data, created_at) VALUES ('d','u','notas','INSERT','n1','{}','t')"},
+      {"db_execute",
+       "INSERT INTO sync_queue (device_id, user_id, table_name, operation, record_id, data, created_at) VALUES ('d','u','notas','INSERT','n1','{}','t')"},
       {"db_execute", "INSERT INTO notas (id) SELECT value FROM settings"},
       {"db_execute", "DROP TABLE notas"},
       {"db_execute", "BEGIN"},
@@ -627,7 +706,8 @@ TEST_F(StoreCommands, RawSqlStaysWithinItsLimits) {
 TEST_F(StoreCommands, RawReadsNeverReachTheSessionKeys) {
   ASSERT_TRUE(call("db_init", "{}").ok);
   business_table("notas", "no_nota TEXT");
-  for (const char* key : {"access_token", "refresh_token", "offline_password_hash", "current_user_id", "current_username"})
+  for (const char* key :
+       {"access_token", "refresh_token", "offline_password_hash", "current_user_id", "current_username"})
     ASSERT_TRUE(db::set_setting(store(), key, std::string("secret-") + key));
   ASSERT_TRUE(db::set_setting(store(), "approval", "{}"));
   exec("CREATE VIEW every_setting AS SELECT * FROM main.settings");  // a view of the file itself
@@ -690,8 +770,9 @@ TEST_F(StoreCommands, RawReadsNeverReachTheSessionKeys) {
     EXPECT_FALSE(a.ok) << sql << " -> " << a;
   }
   EXPECT_TRUE(rows("SELECT * FROM notas").empty());
-  EXPECT_EQ(rows("SELECT sql FROM sqlite_master WHERE name = 'notas'")[0]["sql"].get<std::string>().find("CREATE TABLE x"),
-            std::string::npos);
+  EXPECT_EQ(
+      rows("SELECT sql FROM sqlite_master WHERE name = 'notas'")[0]["sql"].get<std::string>().find("CREATE TABLE x"),
+      std::string::npos);
 
   // What a page does need still works.
   struct Allowed {
@@ -747,10 +828,11 @@ TEST_F(StoreCommands, RawSqlHasATimeAndSizeBudgetAndLeavesTheOtherCommandsTheirC
   Services wide_services;
   wide_services.store = services.store;
   commands::Dispatcher many{wide, wide_services};
-  const std::string counting = Json{{"query", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
-                                              "WHERE x < 10000000) SELECT count(*) AS n FROM c"},
-                                    {"params", Json::array()}}
-                                   .dump();
+  const std::string counting = Json{
+      {"query",
+       "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+       "WHERE x < 10000000) SELECT count(*) AS n FROM c"},
+      {"params", Json::array()}}.dump();
   std::vector<test::Answer> answers(5);
   std::vector<std::thread> threads;
   for (auto& a : answers) threads.emplace_back([&] { a = test::call(many, "db_select", counting, app()); });
@@ -777,8 +859,9 @@ TEST_F(StoreCommands, RawSqlHasATimeAndSizeBudgetAndLeavesTheOtherCommandsTheirC
 
   // The budget ends with the statement: internal work on the same connections is not limited.
   set_clock(&clock);
-  auto internal = rows("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 300000) "
-                       "SELECT count(*) AS n, length(printf('%.*c', 40000000, 'x')) AS big FROM c");
+  auto internal = rows(
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 300000) "
+      "SELECT count(*) AS n, length(printf('%.*c', 40000000, 'x')) AS big FROM c");
   ASSERT_EQ(internal.size(), 1u);
   EXPECT_EQ(internal[0]["n"], 300000);
   EXPECT_EQ(internal[0]["big"], 40000000);

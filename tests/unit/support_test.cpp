@@ -24,7 +24,8 @@ TEST(Rfc3339, ParsesOffsetsAndFractions) {
   ASSERT_TRUE(t);
   EXPECT_EQ(time::rfc3339(*t), "2025-01-31T14:25:01.500+00:00");
   EXPECT_EQ(time::rfc3339(*time::parse_rfc3339("1970-01-01T00:00:00.000Z")), "1970-01-01T00:00:00+00:00");
-  for (const char* bad : {"", "2025-02-30T00:00:00Z", "2025-01-31 14:25", "2025-01-31T14:25:01", "2025-01-31T14:25:01Zx"})
+  for (const char* bad :
+       {"", "2025-02-30T00:00:00Z", "2025-01-31 14:25", "2025-01-31T14:25:01", "2025-01-31T14:25:01Zx"})
     EXPECT_FALSE(time::parse_rfc3339(bad)) << bad;
 }
 

@@ -17,10 +17,21 @@ using test::call;
 
 TEST(FormatMoney, RoundsTiesToEvenAndGroupsDigits) {
   const std::pair<double, const char*> cases[] = {
-      {1234567.89, "Rp 1.234.568"}, {1000, "Rp 1.000"},   {-1500, "Rp -1.500"},     {-100, "Rp -100"},
-      {-123456, "Rp -123.456"},     {0, "Rp 0"},          {0.5, "Rp 0"},            {1.5, "Rp 2"},
-      {2.5, "Rp 2"},                {999.5, "Rp 1.000"},  {-0.4, "Rp -0"},          {-100000, "Rp -100.000"},
-      {-1000000, "Rp -1.000.000"},  {1e21, "Rp 1.000.000.000.000.000.000.000"},     {999, "Rp 999"},
+      {1234567.89, "Rp 1.234.568"},
+      {1000, "Rp 1.000"},
+      {-1500, "Rp -1.500"},
+      {-100, "Rp -100"},
+      {-123456, "Rp -123.456"},
+      {0, "Rp 0"},
+      {0.5, "Rp 0"},
+      {1.5, "Rp 2"},
+      {2.5, "Rp 2"},
+      {999.5, "Rp 1.000"},
+      {-0.4, "Rp -0"},
+      {-100000, "Rp -100.000"},
+      {-1000000, "Rp -1.000.000"},
+      {1e21, "Rp 1.000.000.000.000.000.000.000"},
+      {999, "Rp 999"},
   };
   for (auto [amount, text] : cases) EXPECT_EQ(format_money(amount), text) << amount;
 }
@@ -62,8 +73,10 @@ TEST(SystemInfo, NamesTheBuildTargetAndTheHostWhenKnown) {
   EXPECT_EQ(get_system_info()["hostname"], "kantor-2");
   setenv("COMPUTERNAME", "KASIR", 1);
   EXPECT_EQ(get_system_info()["hostname"], "KASIR");
-  if (saved_c) setenv("COMPUTERNAME", keep_c.c_str(), 1); else unsetenv("COMPUTERNAME");
-  if (saved_h) setenv("HOSTNAME", keep_h.c_str(), 1); else unsetenv("HOSTNAME");
+  if (saved_c) setenv("COMPUTERNAME", keep_c.c_str(), 1);
+  else unsetenv("COMPUTERNAME");
+  if (saved_h) setenv("HOSTNAME", keep_h.c_str(), 1);
+  else unsetenv("HOSTNAME");
 }
 
 TEST(AppDataDir, AnswersTheHostsDirectoryOrItsFailure) {

@@ -18,8 +18,14 @@ TEST(Money, RoundsHalfAwayRefusesNegativesAndClampsAtTheTop) {
   const struct {
     double in;
     std::int64_t out;
-  } ok[] = {{0, 0}, {-0.0, 0}, {0.5, 1}, {2.5, 3}, {1234.49, 1234}, {1e19, 9223372036854775807},
-            {std::numeric_limits<double>::infinity(), 9223372036854775807}, {9223372036854774784.0, 9223372036854774784}};
+  } ok[] = {{0, 0},
+            {-0.0, 0},
+            {0.5, 1},
+            {2.5, 3},
+            {1234.49, 1234},
+            {1e19, 9223372036854775807},
+            {std::numeric_limits<double>::infinity(), 9223372036854775807},
+            {9223372036854774784.0, 9223372036854774784}};
   for (auto c : ok) {
     auto m = Money::create(c.in);
     ASSERT_TRUE(m) << c.in;
@@ -37,9 +43,12 @@ TEST(Money, SubtractsAndFormats) {
   EXPECT_EQ(a.subtract(a)->amount(), 0);
   EXPECT_EQ(b.subtract(a)->amount(), 500);
   EXPECT_EQ(a.subtract(b).error(), "Hasil pengurangan tidak boleh negatif");
-  const std::pair<double, const char*> texts[] = {{0, "Rp 0"},         {999, "Rp 999"},
-                                                  {1000, "Rp 1.000"},  {100000, "Rp 100.000"},
-                                                  {1500000, "Rp 1.500.000"}, {123456789, "Rp 123.456.789"},
+  const std::pair<double, const char*> texts[] = {{0, "Rp 0"},
+                                                  {999, "Rp 999"},
+                                                  {1000, "Rp 1.000"},
+                                                  {100000, "Rp 100.000"},
+                                                  {1500000, "Rp 1.500.000"},
+                                                  {123456789, "Rp 123.456.789"},
                                                   {1e19, "Rp 9.223.372.036.854.775.807"}};
   for (auto [v, t] : texts) EXPECT_EQ(Money::create(v)->format_idr(), t);
 }
@@ -50,12 +59,18 @@ TEST(Berat, ChecksBrutoFirstAndRoundsBrutoUp) {
     const char* error;
     double b, gk, n;
   } cases[] = {
-      {100, 2.5, nullptr, 100, 3, 97},     {1000.2, 2.5, nullptr, 1001, 25, 976},
-      {10, 5, nullptr, 10, 1, 9},          {0.3, 0, nullptr, 1, 0, 1},
-      {500, 100, nullptr, 500, 500, 0},    {0, 10, "Bruto harus lebih dari 0"},
-      {-5, 10, "Bruto harus lebih dari 0"}, {0, 150, "Bruto harus lebih dari 0"},
-      {500, 100.01, "Grading harus antara 0-100%"}, {500, -0.1, "Grading harus antara 0-100%"},
-      {std::nan(""), 1, "Bruto harus lebih dari 0"}, {10, std::nan(""), "Grading harus antara 0-100%"},
+      {100, 2.5, nullptr, 100, 3, 97},
+      {1000.2, 2.5, nullptr, 1001, 25, 976},
+      {10, 5, nullptr, 10, 1, 9},
+      {0.3, 0, nullptr, 1, 0, 1},
+      {500, 100, nullptr, 500, 500, 0},
+      {0, 10, "Bruto harus lebih dari 0"},
+      {-5, 10, "Bruto harus lebih dari 0"},
+      {0, 150, "Bruto harus lebih dari 0"},
+      {500, 100.01, "Grading harus antara 0-100%"},
+      {500, -0.1, "Grading harus antara 0-100%"},
+      {std::nan(""), 1, "Bruto harus lebih dari 0"},
+      {10, std::nan(""), "Grading harus antara 0-100%"},
   };
   for (const auto& c : cases) {
     auto r = Berat::create(c.bruto, c.grading);
@@ -87,7 +102,8 @@ TEST(NoReflas, TrimsUnicodeSpaceAndUpperCases) {
   EXPECT_EQ(NoReflas::create("\u00a0\u3000\t stra\u00dfe \n")->value(), "STRASSE");
   EXPECT_EQ(NoReflas::create("a b")->value(), "A B");
   EXPECT_TRUE(NoReflas::create(" abc ")->equals(*NoReflas::create("ABC")));
-  for (const char* empty : {"", "   ", "\u2003\u00a0"}) EXPECT_EQ(NoReflas::create(empty).error(), "No Reflas tidak boleh kosong");
+  for (const char* empty : {"", "   ", "\u2003\u00a0"})
+    EXPECT_EQ(NoReflas::create(empty).error(), "No Reflas tidak boleh kosong");
 }
 
 TEST(Periode, CountsDaysAndRefusesAnEndBeforeTheStart) {

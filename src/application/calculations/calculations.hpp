@@ -30,7 +30,7 @@ struct ReflasInput {
   std::int64_t insentif_harga = 0;
   double berat_brondolan = 0;
   std::int64_t harga_brondolan = 0;
-  std::optional<double> berat_mentah;             // none: no unripe bunches were weighed
+  std::optional<double> berat_mentah;  // none: no unripe bunches were weighed
   std::optional<std::int64_t> harga_berat_mentah;
 };
 Result<domain::ReflasPreview> reflas_preview(const ReflasInput& in);

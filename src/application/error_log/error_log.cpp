@@ -89,7 +89,8 @@ void send_to_server(const json::Json& report) {
     kLogError.err("✅ Error logged to API server");
     return;
   }
-  std::string why = sent ? (sent->error ? sent->error->message : std::string("unknown error")) : failure_text(sent.error());
+  std::string why =
+      sent ? (sent->error ? sent->error->message : std::string("unknown error")) : failure_text(sent.error());
   kLogError.err("⚠️ Failed to log error to API server: {}", why);
 }
 

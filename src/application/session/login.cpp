@@ -51,7 +51,8 @@ std::string refusal_text(int status, const std::string& body) {
 // Our transport names an unreachable server with one of these words in its message.
 bool names_unreachable(const api::TransportError& e) {
   if (e.kind != api::TransportFailure::Other) return true;
-  for (const char* w : {"error sending request", "failed to connect", "connection refused", "timeout", "network", "dns"})
+  for (const char* w :
+       {"error sending request", "failed to connect", "connection refused", "timeout", "network", "dns"})
     if (e.message.find(w) != std::string::npos) return true;
   return false;
 }
@@ -91,7 +92,8 @@ Result<LoginAnswer> read_answer(const api::HttpResponse& res) {
   if (!tokens) return fail(Error::invalid_argument("Invalid response: " + tokens.error()));
   // A token goes into the Authorization header of later requests: a CR or LF in it would add
   // headers of the server's choosing.
-  if (!api::is_header_safe(tokens->accessToken)) return fail(Error::invalid_argument("Invalid response: invalid accessToken"));
+  if (!api::is_header_safe(tokens->accessToken))
+    return fail(Error::invalid_argument("Invalid response: invalid accessToken"));
   if (!api::is_header_safe(tokens->refreshToken))
     return fail(Error::invalid_argument("Invalid response: invalid refreshToken"));
   return LoginAnswer{std::move(data), std::move(*tokens)};
@@ -100,29 +102,26 @@ Result<LoginAnswer> read_answer(const api::HttpResponse& res) {
 void store_tokens(const tm::LoginTokens& tokens, const std::string& writer) {
   if (auto r = detail::store_token("access_token", tokens.accessToken, writer); !r)
     kLogin.err("Warning: Failed to save access token to settings: {}", r.error());
-  else
-    kLogin.err("Access token saved to settings for background sync");
+  else kLogin.err("Access token saved to settings for background sync");
   api::get_api_client()->set_token(tokens.accessToken);
   kLogin.err("✅ Access token set to API client");
   if (auto r = detail::store_token("refresh_token", tokens.refreshToken, writer); !r)
     kLogin.err("Warning: Failed to save refresh token to settings: {}", r.error());
-  else
-    kLogin.err("✅ Refresh token saved to settings for auto-refresh");
+  else kLogin.err("✅ Refresh token saved to settings for auto-refresh");
 }
 
-void store_user(const std::optional<std::string>& id, const std::optional<std::string>& username, const std::string& writer) {
+void store_user(const std::optional<std::string>& id, const std::optional<std::string>& username,
+                const std::string& writer) {
   auto store = tm::session_store();
   if (id) {
     if (auto r = store->upsert("current_user_id", *id, writer); !r)
       kLogin.err("Warning: Failed to save user ID to settings: {}", r.error());
-    else
-      kLogin.err("✅ User ID saved to settings");
+    else kLogin.err("✅ User ID saved to settings");
   }
   if (username) {
     if (auto r = store->upsert("current_username", *username, writer); !r)
       kLogin.err("Warning: Failed to save username to settings: {}", r.error());
-    else
-      kLogin.err("✅ Username saved to settings for audit trail");
+    else kLogin.err("✅ Username saved to settings for audit trail");
   }
 }
 

@@ -27,16 +27,13 @@ void clear_local_session() {
   auto store = tm::session_store();
   if (auto r = store->remove(tm::session_keys()); r)
     kLogout.err("✅ Session cleared from settings table (tokens + user_id)");
-  else
-    kLogout.err("⚠️ Warning: Failed to clear session from settings: {}", r.error());
+  else kLogout.err("⚠️ Warning: Failed to clear session from settings: {}", r.error());
   kLogout.err("🧹 Step 2: Clearing sync queue for logged-out user...");
   kLogout.err("🔍 Step 3: Verifying session is cleared...");
   if (auto n = store->count(tm::session_keys()); !n)
     kLogout.err("⚠️ Warning: Failed to verify session clearance: {}", n.error());
-  else if (*n > 0)
-    kLogout.err("⚠️ Warning: {} session records still exist in local DB", *n);
-  else
-    kLogout.err("✅ Verification passed: All session data cleared from local DB");
+  else if (*n > 0) kLogout.err("⚠️ Warning: {} session records still exist in local DB", *n);
+  else kLogout.err("✅ Verification passed: All session data cleared from local DB");
 }
 
 void announce_expired_on_startup(shell::AppHandle app) {
@@ -71,8 +68,7 @@ void store_renewed_tokens(json::Json& data) {
   if (auto refresh = json::text_member(data, "refreshToken")) {
     if (auto r = detail::store_token("refresh_token", *refresh, writer); !r)
       kRefresh.err("Warning: Failed to save new refresh token: {}", r.error());
-    else
-      kRefresh.err("✅ New refresh token saved");
+    else kRefresh.err("✅ New refresh token saved");
     data.erase("refreshToken");
   }
 }
@@ -113,7 +109,8 @@ Result<void> logout() {
   auto res = detail::post(detail::base_url() + "/auth/logout", std::nullopt,
                           {{"Authorization", "Bearer " + bearer}, {"Content-Type", "application/json"}});
   if (!res) return fail(Error::transport("Network error: " + res.error().message));
-  if (res->status < 200 || res->status > 299) log::err("Warning: Logout API call failed, but continuing with local logout");
+  if (res->status < 200 || res->status > 299)
+    log::err("Warning: Logout API call failed, but continuing with local logout");
   clear_local_session();
   kLogout.err("✅ Logout completed - all session data cleared from local DB");
   return {};

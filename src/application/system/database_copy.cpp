@@ -84,7 +84,8 @@ bool same_file(const fs::path& a, const fs::path& b) {
   auto ca = fs::weakly_canonical(a, ec1);
   auto cb = fs::weakly_canonical(b, ec2);
   if (!ec1 && !ec2 && ca == cb) return true;
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

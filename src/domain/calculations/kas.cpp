@@ -15,8 +15,9 @@ std::expected<bool, std::string> ValidateSaldoCukupCommand::execute(double saldo
   return *s >= *j;
 }
 
-std::expected<double, std::string> CalculateSaldoAfterCommand::execute(double saldo_sekarang, std::optional<double> debit,
-                                                                        std::optional<double> kredit) {
+std::expected<double, std::string> CalculateSaldoAfterCommand::execute(double saldo_sekarang,
+                                                                       std::optional<double> debit,
+                                                                       std::optional<double> kredit) {
   auto saldo = Money::create(saldo_sekarang);
   if (!saldo) return std::unexpected(saldo.error());
   auto d = Money::create(debit.value_or(0));

@@ -5,7 +5,7 @@
 namespace cvv::domain {
 
 std::expected<KreditSisaResult, std::string> CalculateKreditSisaCommand::execute(double nilai_awal,
-                                                                                  double total_terpotong) {
+                                                                                 double total_terpotong) {
   auto awal = Money::create(nilai_awal);
   if (!awal) return std::unexpected(awal.error());
   auto terpotong = Money::create(total_terpotong);

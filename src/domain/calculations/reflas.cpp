@@ -20,7 +20,8 @@ std::expected<CalculateTaxResult, std::string> CalculateTaxCommand::execute(doub
 }
 
 std::expected<BATotalsResult, std::string> CalculateBATotalsCommand::execute(double total_netto, double harga_kontrak) {
-  if (!(total_netto >= 0) || !(harga_kontrak >= 0)) return std::unexpected(std::string("Nilai uang tidak boleh negatif"));
+  if (!(total_netto >= 0) || !(harga_kontrak >= 0))
+    return std::unexpected(std::string("Nilai uang tidak boleh negatif"));
   auto harga = Money::create(harga_kontrak);
   if (!harga) return std::unexpected(harga.error());
   const double dpp = round_half_away(round_half_away(total_netto) * static_cast<double>(harga->amount()));
@@ -50,9 +51,10 @@ std::expected<ReflasPreview, std::string> CalculateReflasPreviewCommand::execute
     netto_brondolan = b->netto;
     nilai_brondolan = netto_brondolan > 0 ? static_cast<double>(harga_brondolan) * netto_brondolan : 0;
   }
-  return ReflasPreview{round_half_away(netto->grading_kg), round_half_away(netto->netto), round_half_away(nilai),
-                       round_half_away(harga_dengan_insentif), round_half_away(grading_brondolan),
-                       round_half_away(netto_brondolan), round_half_away(nilai_brondolan)};
+  return ReflasPreview{
+      round_half_away(netto->grading_kg),     round_half_away(netto->netto),      round_half_away(nilai),
+      round_half_away(harga_dengan_insentif), round_half_away(grading_brondolan), round_half_away(netto_brondolan),
+      round_half_away(nilai_brondolan)};
 }
 
 }  // namespace cvv::domain

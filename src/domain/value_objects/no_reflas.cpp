@@ -1,8 +1,8 @@
 #include "domain/value_objects/no_reflas.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/locid.h>
 
 namespace cvv::domain {
 

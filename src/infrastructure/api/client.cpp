@@ -2,8 +2,8 @@
 
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
-#include "support/service_slot.hpp"
 #include "support/log.hpp"
+#include "support/service_slot.hpp"
 #include "support/text.hpp"
 
 #include <algorithm>
@@ -173,18 +173,21 @@ ApiResult ApiClient::execute_request(HttpRequest request, int* status, bool list
 ApiResult ApiClient::parse_response(const HttpResponse& response, bool list_form) {
   const int s = response.status;
   if (response.body_error)
-    return fail(Error::http(s, fmt::format("Failed to read response body ({}): {}", full_status(s), *response.body_error)));
+    return fail(
+        Error::http(s, fmt::format("Failed to read response body ({}): {}", full_status(s), *response.body_error)));
   if (auto env = read_envelope(response.body, list_form)) {
     if (env->success) return *env;
     return fail(Error::refused(env->error ? answer_excerpt(env->error->message) : std::string("Unknown error"), s));
   }
-  if (s < 400) return fail(Error::http(s, fmt::format("Failed to parse response ({}): Invalid JSON format", full_status(s))));
+  if (s < 400)
+    return fail(Error::http(s, fmt::format("Failed to parse response ({}): Invalid JSON format", full_status(s))));
   json::Json j = json::parse_or_discarded(response.body);
   if (!j.is_discarded() && j.is_object()) {
     auto e = j.find("error");
     if (e != j.end() && e->is_object()) {
       auto m = e->find("message");
-      if (m != e->end() && m->is_string()) return fail(Error::http(s, answer_excerpt(m->get_ref<const std::string&>())));
+      if (m != e->end() && m->is_string())
+        return fail(Error::http(s, answer_excerpt(m->get_ref<const std::string&>())));
     }
   }
   auto phrase = reason_phrase(s);
@@ -250,9 +253,7 @@ std::shared_ptr<ApiClient> get_api_client() {
   });
 }
 
-void set_api_client(std::shared_ptr<ApiClient> client) {
-  g_client.set(std::move(client));
-}
+void set_api_client(std::shared_ptr<ApiClient> client) { g_client.set(std::move(client)); }
 
 std::string get_api_url() { return env::get_api_base_url_safe(); }
 

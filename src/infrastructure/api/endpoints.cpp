@@ -19,18 +19,14 @@ std::string nota_approve(std::string_view id) { return "/notas/" + e(id) + "/app
 std::string nota_reject(std::string_view id) { return "/notas/" + e(id) + "/reject"; }
 std::string nota_request_revision(std::string_view id) { return "/notas/" + e(id) + "/request-revision"; }
 std::string nota_submit_revision(std::string_view id) { return "/notas/" + e(id) + "/submit-revision"; }
-std::string nota_mark_approval_complete(std::string_view id) {
-  return "/notas/" + e(id) + "/mark-approval-complete";
-}
+std::string nota_mark_approval_complete(std::string_view id) { return "/notas/" + e(id) + "/mark-approval-complete"; }
 std::string nota_mark_printed(std::string_view id) { return "/notas/" + e(id) + "/mark-printed"; }
 std::string nota_pembayaran(std::string_view id) { return "/notas/" + e(id) + "/pembayaran"; }
 std::string nota_pembayaran_verify(std::string_view id) { return "/notas/" + e(id) + "/pembayaran-verify"; }
 std::string nota_pembayaran_id_verify(std::string_view nota_id, std::string_view pembayaran_id) {
   return "/notas/" + e(nota_id) + "/pembayaran/" + e(pembayaran_id) + "/verify";
 }
-std::string nota_verify_offline_payment(std::string_view id) {
-  return "/notas/" + e(id) + "/verify-offline-payment";
-}
+std::string nota_verify_offline_payment(std::string_view id) { return "/notas/" + e(id) + "/verify-offline-payment"; }
 std::string kas_get(std::string_view id) { return "/kas/" + e(id); }
 std::string kas_saldo(std::string_view id) { return "/kas/" + e(id) + "/saldo"; }
 std::string kas_realisasi_update(std::string_view id) { return "/kas/realisasi/" + e(id); }
@@ -48,9 +44,7 @@ std::string berita_acara_batal_rekonsiliasi(std::string_view id) {
 }
 std::string berita_acara_create_invoice(std::string_view id) { return "/berita-acara/" + e(id) + "/invoice"; }
 std::string berita_acara_invoice_raw(std::string_view id) { return "/berita-acara/" + e(id) + "/invoice/raw"; }
-std::string berita_acara_invoice_commit(std::string_view id) {
-  return "/berita-acara/" + e(id) + "/invoice/commit";
-}
+std::string berita_acara_invoice_commit(std::string_view id) { return "/berita-acara/" + e(id) + "/invoice/commit"; }
 std::string berita_acara_faktur_pajak_update(std::string_view id) { return "/berita-acara/faktur-pajak/" + e(id); }
 std::string berita_acara_faktur_pajak_tagihan(std::string_view query) {
   std::string p = "/berita-acara/faktur-pajak-tagihan";

@@ -47,12 +47,14 @@ class CurlTransport final : public Transport {
     // A CR or LF would end the header early and start one the caller never wrote.
     for (const auto& [k, v] : r.headers)
       if (!is_header_safe(k) || !is_header_safe(v))
-        return std::unexpected(TransportError{TransportFailure::Other, "error sending request: control character in a header"});
+        return std::unexpected(
+            TransportError{TransportFailure::Other, "error sending request: control character in a header"});
     if (r.multipart)
       for (const auto& p : *r.multipart)
         if (!is_header_safe(p.name) || !is_header_safe(p.file_name.value_or("")) ||
             !is_header_safe(p.content_type.value_or("")))
-          return std::unexpected(TransportError{TransportFailure::Other, "error sending request: control character in a header"});
+          return std::unexpected(
+              TransportError{TransportFailure::Other, "error sending request: control character in a header"});
     CURL* h = acquire();
     if (!h) return std::unexpected(TransportError{TransportFailure::Other, "error sending request: no handle"});
     BodySink sink;
@@ -65,8 +67,9 @@ class CurlTransport final : public Transport {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &write_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     // Refuses at once an answer that announces a longer body.
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(std::min<std::size_t>(r.max_body, std::numeric_limits<curl_off_t>::max())));
+    curl_easy_setopt(
+        h, CURLOPT_MAXFILESIZE_LARGE,
+        static_cast<curl_off_t>(std::min<std::size_t>(r.max_body, std::numeric_limits<curl_off_t>::max())));
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     for (const auto& [k, v] : r.headers) headers = curl_slist_append(headers, fmt::format("{}: {}", k, v).c_str());
     // curl adds "Expect: 100-continue" to larger bodies; servers need not support it.
@@ -105,9 +108,8 @@ class CurlTransport final : public Transport {
     release(h);
     if (rc != CURLE_OK && status >= 200) {
       // The head arrived: this is an answer whose body could not be read.
-      std::string why = sink.over || rc == CURLE_FILESIZE_EXCEEDED
-                            ? "answer body larger than " + size_text(r.max_body)
-                            : std::string(curl_easy_strerror(rc));
+      std::string why = sink.over || rc == CURLE_FILESIZE_EXCEEDED ? "answer body larger than " + size_text(r.max_body)
+                                                                   : std::string(curl_easy_strerror(rc));
       return HttpResponse{static_cast<int>(status), std::string(), "error decoding response body: " + why};
     }
     if (rc != CURLE_OK) {
@@ -120,8 +122,7 @@ class CurlTransport final : public Transport {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
           return std::unexpected(TransportError{TransportFailure::Connect, "dns error: " + what});
-        default:
-          return std::unexpected(TransportError{TransportFailure::Other, "error sending request: " + what});
+        default: return std::unexpected(TransportError{TransportFailure::Other, "error sending request: " + what});
       }
     }
     return HttpResponse{static_cast<int>(status), std::move(sink.body), std::nullopt};

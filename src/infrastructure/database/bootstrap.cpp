@@ -70,7 +70,8 @@ std::expected<std::string, std::string> run_bootstrap(Pool& store, const Progres
   }
   kLog.err("✅ Successfully executed {}/{} migration statements", ok, total);
 
-  if (auto m = apply_manifest_from_cache(store, progress); !m) kLog.err("⚠ Apply manifest cache gagal (lanjut): {}", m.error());
+  if (auto m = apply_manifest_from_cache(store, progress); !m)
+    kLog.err("⚠ Apply manifest cache gagal (lanjut): {}", m.error());
 
   kLog.err("🔍 Verifying infra tables...");
   for (std::string_view table : kInfrastructureTables) {
@@ -87,13 +88,12 @@ std::expected<std::string, std::string> run_bootstrap(Pool& store, const Progres
       store, "SELECT COUNT(*) as count FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'", {});
   if (!count) {
     kLog.err("⚠️  Could not count tables: {}", count.error());
-  } else if (!count->empty() && (*count)[0]["count"].is_number_integer() && (*count)[0]["count"].get<long long>() >= 0) {
+  } else if (!count->empty() && (*count)[0]["count"].is_number_integer() &&
+             (*count)[0]["count"].get<long long>() >= 0) {
     auto n = (*count)[0]["count"].get<long long>();
     kLog.err("📊 Total tables created: {}", n);
-    if (n >= 20)
-      kLog.err("✅ All {} tables created successfully", n);
-    else
-      kLog.err("⚠️  Warning: Expected 20+ tables, got {}. Migration may be incomplete.", n);
+    if (n >= 20) kLog.err("✅ All {} tables created successfully", n);
+    else kLog.err("⚠️  Warning: Expected 20+ tables, got {}. Migration may be incomplete.", n);
   }
 
   kLog.err("🎉 COMPLETE OFFLINE-FIRST MIGRATION SUCCESSFUL!");

@@ -235,10 +235,8 @@ void apply_manifest_tables(Pool& store, const std::vector<json::Json>& tables, c
     if (!t) continue;
     emit_sync_progress(progress, "schema", position, total, "Cek skema: " + t->name);
     auto existing = get_local_columns(store, t->name);
-    if (existing.empty())
-      created += create_table(store, *t) ? 1 : 0;
-    else
-      added += add_missing_columns(store, *t, existing);
+    if (existing.empty()) created += create_table(store, *t) ? 1 : 0;
+    else added += add_missing_columns(store, *t, existing);
   }
   clear_local_column_cache();
   kLog.err("Selesai. {} tabel dibuat, {} kolom ditambah.", created, added);

@@ -31,26 +31,121 @@ constexpr int kProgressSteps = 1000;
 // R-tree and introspection helpers, functions added later) is refused.
 constexpr std::string_view kGuardedFunctions[] = {
     // scalar
-    "abs", "changes", "char", "coalesce", "format", "glob", "hex", "ifnull", "iif", "instr", "last_insert_rowid",
-    "length", "like", "likelihood", "likely", "lower", "ltrim", "max", "min", "nullif", "printf", "quote", "random",
-    "randomblob", "replace", "round", "rtrim", "sign", "soundex", "sqlite_version", "substr", "substring",
-    "total_changes", "trim", "typeof", "unicode", "unlikely", "upper", "zeroblob",
+    "abs",
+    "changes",
+    "char",
+    "coalesce",
+    "format",
+    "glob",
+    "hex",
+    "ifnull",
+    "iif",
+    "instr",
+    "last_insert_rowid",
+    "length",
+    "like",
+    "likelihood",
+    "likely",
+    "lower",
+    "ltrim",
+    "max",
+    "min",
+    "nullif",
+    "printf",
+    "quote",
+    "random",
+    "randomblob",
+    "replace",
+    "round",
+    "rtrim",
+    "sign",
+    "soundex",
+    "sqlite_version",
+    "substr",
+    "substring",
+    "total_changes",
+    "trim",
+    "typeof",
+    "unicode",
+    "unlikely",
+    "upper",
+    "zeroblob",
     // aggregate
-    "avg", "count", "group_concat", "sum", "total",
+    "avg",
+    "count",
+    "group_concat",
+    "sum",
+    "total",
     // window
-    "row_number", "rank", "dense_rank", "percent_rank", "cume_dist", "ntile", "lag", "lead", "first_value",
-    "last_value", "nth_value",
+    "row_number",
+    "rank",
+    "dense_rank",
+    "percent_rank",
+    "cume_dist",
+    "ntile",
+    "lag",
+    "lead",
+    "first_value",
+    "last_value",
+    "nth_value",
     // date and time
-    "date", "time", "datetime", "julianday", "unixepoch", "strftime", "current_date", "current_time",
+    "date",
+    "time",
+    "datetime",
+    "julianday",
+    "unixepoch",
+    "strftime",
+    "current_date",
+    "current_time",
     "current_timestamp",
     // math
-    "acos", "acosh", "asin", "asinh", "atan", "atan2", "atanh", "ceil", "ceiling", "cos", "cosh", "degrees", "exp",
-    "floor", "ln", "log", "log10", "log2", "mod", "pi", "pow", "power", "radians", "sin", "sinh", "sqrt", "tan",
-    "tanh", "trunc",
+    "acos",
+    "acosh",
+    "asin",
+    "asinh",
+    "atan",
+    "atan2",
+    "atanh",
+    "ceil",
+    "ceiling",
+    "cos",
+    "cosh",
+    "degrees",
+    "exp",
+    "floor",
+    "ln",
+    "log",
+    "log10",
+    "log2",
+    "mod",
+    "pi",
+    "pow",
+    "power",
+    "radians",
+    "sin",
+    "sinh",
+    "sqrt",
+    "tan",
+    "tanh",
+    "trunc",
     // JSON
-    "json", "json_array", "json_array_length", "json_extract", "json_insert", "json_object", "json_patch",
-    "json_remove", "json_replace", "json_set", "json_type", "json_valid", "json_quote", "json_group_array",
-    "json_group_object", "->", "->>",
+    "json",
+    "json_array",
+    "json_array_length",
+    "json_extract",
+    "json_insert",
+    "json_object",
+    "json_patch",
+    "json_remove",
+    "json_replace",
+    "json_set",
+    "json_type",
+    "json_valid",
+    "json_quote",
+    "json_group_array",
+    "json_group_object",
+    "->",
+    "->>",
 };
 
 std::string failed(sqlite3* db) { return fmt::format("Query execution failed: {}", sqlite3_errmsg(db)); }
@@ -65,11 +160,11 @@ bool iequals(std::string_view a, std::string_view b) {
 // Pragmas that only report. The first group takes an object name as its argument.
 bool pragma_reads(const char* name, const char* arg) {
   static constexpr std::array<std::string_view, 9> kWithObject{
-      "table_info", "table_xinfo", "index_list", "index_info", "index_xinfo", "foreign_key_list",
-      "foreign_key_check", "integrity_check", "quick_check"};
+      "table_info",       "table_xinfo",       "index_list",      "index_info", "index_xinfo",
+      "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check"};
   static constexpr std::array<std::string_view, 11> kPlain{
-      "user_version", "schema_version", "page_count", "page_size", "freelist_count", "encoding",
-      "table_list", "function_list", "pragma_list", "collation_list", "compile_options"};
+      "user_version", "schema_version", "page_count",  "page_size",      "freelist_count", "encoding",
+      "table_list",   "function_list",  "pragma_list", "collation_list", "compile_options"};
   std::string_view n = name ? name : "";
   for (auto p : kWithObject)
     if (iequals(p, n)) return true;
@@ -118,8 +213,7 @@ int bind_all(sqlite3_stmt* stmt, const Params& params) {
         auto u = v.get<std::uint64_t>();
         if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
           rc = sqlite3_bind_int64(stmt, i, static_cast<std::int64_t>(u));
-        else
-          rc = sqlite3_bind_double(stmt, i, static_cast<double>(u));
+        else rc = sqlite3_bind_double(stmt, i, static_cast<double>(u));
         break;
       }
       case json::Json::value_t::number_float: rc = sqlite3_bind_double(stmt, i, v.get<double>()); break;
@@ -203,8 +297,8 @@ Connection::~Connection() {
 
 std::expected<std::unique_ptr<Connection>, std::string> Connection::open(const fs::path& path) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);

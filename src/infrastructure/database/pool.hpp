@@ -61,8 +61,7 @@ class Connection {
  private:
   explicit Connection(sqlite3* db);
   std::expected<sqlite3_stmt*, std::string> prepare_cached(std::string_view sql);
-  static int authorize(void* self, int action, const char* a, const char* b, const char* db_name,
-                       const char* trigger);
+  static int authorize(void* self, int action, const char* a, const char* b, const char* db_name, const char* trigger);
   static int on_progress(void* self);
   bool share_visible_settings();
   bool may_read(std::string_view table, std::string_view column, const char* db_name) const;

@@ -12,8 +12,7 @@ std::expected<Rows, std::string> db_select_helper(Connection& c, std::string_vie
   return rows;
 }
 
-std::expected<std::uint64_t, std::string> db_execute_helper(Connection& c, std::string_view sql,
-                                                            const Params& params) {
+std::expected<std::uint64_t, std::string> db_execute_helper(Connection& c, std::string_view sql, const Params& params) {
   return c.execute(sql, params);
 }
 
@@ -27,20 +26,19 @@ std::expected<Rows, std::string> db_select_helper(Pool& store, std::string_view 
   return with_connection(store, [&](Connection& c) { return db_select_helper(c, sql, params, table); });
 }
 
-std::expected<std::uint64_t, std::string> db_execute_helper(Pool& store, std::string_view sql,
-                                                            Params params) {
+std::expected<std::uint64_t, std::string> db_execute_helper(Pool& store, std::string_view sql, Params params) {
   return with_connection(store, [&](Connection& c) { return c.execute(sql, params); });
 }
 
-std::expected<std::int64_t, std::string> db_execute_insert_helper(Pool& store, std::string_view sql,
-                                                                  Params params) {
+std::expected<std::int64_t, std::string> db_execute_insert_helper(Pool& store, std::string_view sql, Params params) {
   // the row id is read on the connection that ran the INSERT
   return with_connection(store, [&](Connection& c) { return c.execute_insert(sql, params); });
 }
 
 bool local_table_exists(Connection& c, std::string_view table) {
-  auto rows = c.select("SELECT 1 AS found FROM sqlite_master WHERE type = 'table' AND name = ? AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
-                       {json::Json(std::string(table))});
+  auto rows = c.select(
+      "SELECT 1 AS found FROM sqlite_master WHERE type = 'table' AND name = ? AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+      {json::Json(std::string(table))});
   // sqlite_master compares names exactly; the LIKE above is case-insensitive only for the prefix
   return rows && !rows->empty();
 }

@@ -21,15 +21,12 @@ namespace cvv::db {
 
 std::expected<Rows, std::string> db_select_helper(Pool& store, std::string_view sql, Params params,
                                                   std::optional<std::string_view> table = std::nullopt);
-std::expected<std::uint64_t, std::string> db_execute_helper(Pool& store, std::string_view sql,
-                                                            Params params);
-std::expected<std::int64_t, std::string> db_execute_insert_helper(Pool& store, std::string_view sql,
-                                                                  Params params);
+std::expected<std::uint64_t, std::string> db_execute_helper(Pool& store, std::string_view sql, Params params);
+std::expected<std::int64_t, std::string> db_execute_insert_helper(Pool& store, std::string_view sql, Params params);
 
 std::expected<Rows, std::string> db_select_helper(Connection& c, std::string_view sql, const Params& params,
                                                   std::optional<std::string_view> table = std::nullopt);
-std::expected<std::uint64_t, std::string> db_execute_helper(Connection& c, std::string_view sql,
-                                                            const Params& params);
+std::expected<std::uint64_t, std::string> db_execute_helper(Connection& c, std::string_view sql, const Params& params);
 std::expected<std::int64_t, std::string> db_execute_insert_helper(Connection& c, std::string_view sql,
                                                                   const Params& params);
 

@@ -10,36 +10,135 @@ namespace {
 
 // The columns each of these tables keeps from a record; everything else the server sends
 // (embedded objects, computed totals) stays out of the local row.
-constexpr std::string_view kPerusahaanColumns[]{
-    "id", "nama", "email", "alamat", "kontak_pic", "no_hp", "is_active", "is_synced", "last_fetched_at",
-    "created_by", "created_by_nama", "updated_by", "updated_by_nama", "deleted_at"};
+constexpr std::string_view kPerusahaanColumns[]{"id",
+                                                "nama",
+                                                "email",
+                                                "alamat",
+                                                "kontak_pic",
+                                                "no_hp",
+                                                "is_active",
+                                                "is_synced",
+                                                "last_fetched_at",
+                                                "created_by",
+                                                "created_by_nama",
+                                                "updated_by",
+                                                "updated_by_nama",
+                                                "deleted_at"};
 
-constexpr std::string_view kSuppliersColumns[]{
-    "id", "nama", "alamat", "no_hp", "no_rekening", "nama_bank", "nama_rekening", "total_kredit_aktif",
-    "is_active", "supplier_default_insentif", "created_by", "created_by_nama", "updated_by",
-    "updated_by_nama", "deleted_at"};
+constexpr std::string_view kSuppliersColumns[]{"id",
+                                               "nama",
+                                               "alamat",
+                                               "no_hp",
+                                               "no_rekening",
+                                               "nama_bank",
+                                               "nama_rekening",
+                                               "total_kredit_aktif",
+                                               "is_active",
+                                               "supplier_default_insentif",
+                                               "created_by",
+                                               "created_by_nama",
+                                               "updated_by",
+                                               "updated_by_nama",
+                                               "deleted_at"};
 
-constexpr std::string_view kTransaksiHistoryColumns[]{
-    "id", "tanggal", "kategori_alokasi_modal_id", "jenis", "jumlah", "sisa", "realisasi", "ignore_koreksi",
-    "keterangan", "created_by", "created_by_nama", "updated_by", "updated_by_nama", "deleted_at",
-    "created_at", "updated_at", "referensi_id", "referensi_type", "metode_bayar", "debit", "kredit", "saldo",
-    "no_bukti", "kategori_transaksi_id", "bukti_file", "is_synced", "last_fetched_at"};
+constexpr std::string_view kTransaksiHistoryColumns[]{"id",
+                                                      "tanggal",
+                                                      "kategori_alokasi_modal_id",
+                                                      "jenis",
+                                                      "jumlah",
+                                                      "sisa",
+                                                      "realisasi",
+                                                      "ignore_koreksi",
+                                                      "keterangan",
+                                                      "created_by",
+                                                      "created_by_nama",
+                                                      "updated_by",
+                                                      "updated_by_nama",
+                                                      "deleted_at",
+                                                      "created_at",
+                                                      "updated_at",
+                                                      "referensi_id",
+                                                      "referensi_type",
+                                                      "metode_bayar",
+                                                      "debit",
+                                                      "kredit",
+                                                      "saldo",
+                                                      "no_bukti",
+                                                      "kategori_transaksi_id",
+                                                      "bukti_file",
+                                                      "is_synced",
+                                                      "last_fetched_at"};
 
-constexpr std::string_view kReflasColumns[]{
-    "id", "no_reflas", "tanggal_reflas", "tanggal_input", "mill_id", "mill_kode", "mill_nama", "pt_id",
-    "pt_nama", "harga_kontrak_mill", "supplier_id", "supplier_nama", "supir", "no_polisi", "jenis", "bruto",
-    "berat_mentah", "berat_masak", "grading_persen", "grading_kg", "netto", "harga_tbs", "insentif_harga",
-    "harga_brondolan", "harga_berat_mentah", "berat_brondolan", "nilai_reflas", "no_surat_jalan",
-    "foto_reflas", "foto_surat_jalan", "status", "nota_id", "is_rekonsiliasi", "berita_acara_id",
-    "tanggal_rekonsiliasi", "paid_by_mill", "tanggal_paid_by_mill", "paid_to_supplier",
-    "tanggal_paid_to_supplier", "invoice_id", "created_by", "created_by_nama", "updated_by",
-    "updated_by_nama", "deleted_at", "is_synced", "last_fetched_at"};
+constexpr std::string_view kReflasColumns[]{"id",
+                                            "no_reflas",
+                                            "tanggal_reflas",
+                                            "tanggal_input",
+                                            "mill_id",
+                                            "mill_kode",
+                                            "mill_nama",
+                                            "pt_id",
+                                            "pt_nama",
+                                            "harga_kontrak_mill",
+                                            "supplier_id",
+                                            "supplier_nama",
+                                            "supir",
+                                            "no_polisi",
+                                            "jenis",
+                                            "bruto",
+                                            "berat_mentah",
+                                            "berat_masak",
+                                            "grading_persen",
+                                            "grading_kg",
+                                            "netto",
+                                            "harga_tbs",
+                                            "insentif_harga",
+                                            "harga_brondolan",
+                                            "harga_berat_mentah",
+                                            "berat_brondolan",
+                                            "nilai_reflas",
+                                            "no_surat_jalan",
+                                            "foto_reflas",
+                                            "foto_surat_jalan",
+                                            "status",
+                                            "nota_id",
+                                            "is_rekonsiliasi",
+                                            "berita_acara_id",
+                                            "tanggal_rekonsiliasi",
+                                            "paid_by_mill",
+                                            "tanggal_paid_by_mill",
+                                            "paid_to_supplier",
+                                            "tanggal_paid_to_supplier",
+                                            "invoice_id",
+                                            "created_by",
+                                            "created_by_nama",
+                                            "updated_by",
+                                            "updated_by_nama",
+                                            "deleted_at",
+                                            "is_synced",
+                                            "last_fetched_at"};
 
-constexpr std::string_view kNotasColumns[]{
-    "id", "no_nota", "tanggal_nota", "supplier_id", "total_nilai_reflas", "total_potongan", "total_terbayar",
-    "status", "required_approvals", "is_offline_payment", "needs_verification", "offline_payment_at",
-    "verified_after_offline", "verified_at", "foto_nota", "is_synced", "last_fetched_at", "created_by",
-    "created_by_nama", "updated_by", "updated_by_nama", "deleted_at"};
+constexpr std::string_view kNotasColumns[]{"id",
+                                           "no_nota",
+                                           "tanggal_nota",
+                                           "supplier_id",
+                                           "total_nilai_reflas",
+                                           "total_potongan",
+                                           "total_terbayar",
+                                           "status",
+                                           "required_approvals",
+                                           "is_offline_payment",
+                                           "needs_verification",
+                                           "offline_payment_at",
+                                           "verified_after_offline",
+                                           "verified_at",
+                                           "foto_nota",
+                                           "is_synced",
+                                           "last_fetched_at",
+                                           "created_by",
+                                           "created_by_nama",
+                                           "updated_by",
+                                           "updated_by_nama",
+                                           "deleted_at"};
 
 // A bank account that belongs to a supplier is shown with the supplier, not in the list.
 constexpr std::string_view kOwnBankAccountsOnly =
@@ -56,11 +155,29 @@ TableTraits with(TableTraits t, auto&& change) {
 const std::vector<TableTraits>& registry() {
   static const std::vector<TableTraits> tables = [] {
     std::vector<TableTraits> v;
-    for (std::string_view plain :
-         {"harga_tbs", "mill_pajak_rates", "harga_brondolan", "harga_berat_mentah", "jenis_potongans", "nota_items",
-          "potongans", "users", "nota_approvals", "pembayarans", "kredits", "pelunasan_kredits",
-          "berita_acara_items", "pembayaran_mill_manual", "invoices", "faktur_pajaks", "kategori_transaksis", "roles",
-          "permissions", "modal", "kategori_alokasi_modal", "supplier_bank_accounts", "supplier_default_insentif"})
+    for (std::string_view plain : {"harga_tbs",
+                                   "mill_pajak_rates",
+                                   "harga_brondolan",
+                                   "harga_berat_mentah",
+                                   "jenis_potongans",
+                                   "nota_items",
+                                   "potongans",
+                                   "users",
+                                   "nota_approvals",
+                                   "pembayarans",
+                                   "kredits",
+                                   "pelunasan_kredits",
+                                   "berita_acara_items",
+                                   "pembayaran_mill_manual",
+                                   "invoices",
+                                   "faktur_pajaks",
+                                   "kategori_transaksis",
+                                   "roles",
+                                   "permissions",
+                                   "modal",
+                                   "kategori_alokasi_modal",
+                                   "supplier_bank_accounts",
+                                   "supplier_default_insentif"})
       v.push_back(business(plain));
     for (auto& t : v)
       if (t.name == "harga_tbs" || t.name == "harga_brondolan" || t.name == "harga_berat_mentah")
@@ -93,7 +210,8 @@ const std::vector<TableTraits>& registry() {
     }));
     v.push_back(TableTraits{.name = "kas", .online_only = true});
 
-    v.push_back(TableTraits{.name = "settings", .kind = TableKind::Infrastructure, .mapped = true, .conflict_key = "key"});
+    v.push_back(
+        TableTraits{.name = "settings", .kind = TableKind::Infrastructure, .mapped = true, .conflict_key = "key"});
     v.push_back(TableTraits{.name = "errors", .kind = TableKind::Infrastructure, .mapped = true});
     for (std::string_view sync : {"sync_queue", "sync_metadata", "sync_conflicts"})
       v.push_back(TableTraits{.name = sync, .kind = TableKind::Infrastructure});

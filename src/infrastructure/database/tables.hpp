@@ -10,8 +10,8 @@ namespace cvv::db {
 
 // The device's own tables: never replaced, refreshed or queued from server data, and never
 // written through the raw SQL commands.
-inline constexpr std::array<std::string_view, 5> kInfrastructureTables{"sync_queue", "sync_metadata",
-                                                                       "sync_conflicts", "settings", "errors"};
+inline constexpr std::array<std::string_view, 5> kInfrastructureTables{"sync_queue", "sync_metadata", "sync_conflicts",
+                                                                       "settings", "errors"};
 
 // The `settings` keys of the signed-in session: a logout removes exactly these.
 inline constexpr std::array<std::string_view, 4> kSessionKeys{"access_token", "refresh_token", "current_user_id",
@@ -31,12 +31,12 @@ enum Related : unsigned {
 
 // Adaptations a save makes to a record of the table (the functions are in table_rules.cpp).
 enum SaveAdapt : unsigned {
-  kLiftNotaSupplier = 1u << 0,    // a supplier named only in an embedded object
-  kNotaPhoto = 1u << 1,           // a photo that is not a path clears the stored one
-  kMillCompany = 1u << 2,         // the company name is not kept; the company is looked up
-  kReflasPriceColumn = 1u << 3,   // widens an older local table first
-  kBeritaAcaraLists = 1u << 4,    // lists dropped, embedded objects kept as text
-  kHistoryCategory = 1u << 5,     // a server row's unknown category becomes none (server reads)
+  kLiftNotaSupplier = 1u << 0,   // a supplier named only in an embedded object
+  kNotaPhoto = 1u << 1,          // a photo that is not a path clears the stored one
+  kMillCompany = 1u << 2,        // the company name is not kept; the company is looked up
+  kReflasPriceColumn = 1u << 3,  // widens an older local table first
+  kBeritaAcaraLists = 1u << 4,   // lists dropped, embedded objects kept as text
+  kHistoryCategory = 1u << 5,    // a server row's unknown category becomes none (server reads)
 };
 
 // When the fixed column list of a table is applied inside the upsert.
@@ -45,9 +45,9 @@ enum class KeepAt { AfterMapping, AfterId };
 struct TableTraits {
   std::string_view name;
   TableKind kind = TableKind::Business;
-  bool online_only = false;        // never cached and never read locally
-  bool mapped = false;             // records exchanged in camelCase, stored in snake_case
-  bool server_copy = false;        // after an online save the server's answer is stored
+  bool online_only = false;  // never cached and never read locally
+  bool mapped = false;       // records exchanged in camelCase, stored in snake_case
+  bool server_copy = false;  // after an online save the server's answer is stored
   std::string_view conflict_key = "id";
   std::string_view read_condition;  // added to the live-row condition of a local read
   unsigned related = 0;

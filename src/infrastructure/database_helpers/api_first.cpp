@@ -1,12 +1,12 @@
 #include "infrastructure/database_helpers/api_first.hpp"
 
 #include "infrastructure/api/client.hpp"
-#include "infrastructure/database_helpers/enrichment.hpp"
 #include "infrastructure/database/field_names.hpp"
-#include "infrastructure/database_helpers/local_fallback.hpp"
-#include "infrastructure/database_helpers/settings_store.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
+#include "infrastructure/database_helpers/enrichment.hpp"
+#include "infrastructure/database_helpers/local_fallback.hpp"
+#include "infrastructure/database_helpers/settings_store.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/database_helpers/table_rules.hpp"
 #include "infrastructure/network_service/network_service.hpp"
@@ -24,8 +24,8 @@ namespace {
 constexpr log::Logger kList{"API-FIRST-GET"};
 constexpr log::Logger kSingle{"API-FIRST-GET-SINGLE"};
 
-constexpr std::array<std::string_view, 9> kPagingSortingKeys{"page",   "limit", "offset",  "perpage", "sort",
-                                                             "sortby", "sortdir", "order", "orderby"};
+constexpr std::array<std::string_view, 9> kPagingSortingKeys{"page",   "limit",   "offset", "perpage", "sort",
+                                                             "sortby", "sortdir", "order",  "orderby"};
 // Keys that make a read one page of the list rather than the whole of it.
 constexpr std::array<std::string_view, 4> kPagingKeys{"page", "limit", "offset", "perpage"};
 
@@ -67,8 +67,8 @@ void check_history_category(Connection& c, json::Json& w) {
 }
 
 struct Prepared {
-  json::Json work;                                   // the record as it is stored
-  std::optional<std::string> supplier_id;            // suppliers: whose incentives follow
+  json::Json work;                         // the record as it is stored
+  std::optional<std::string> supplier_id;  // suppliers: whose incentives follow
   std::optional<std::vector<json::Json>> incentives;
 };
 
@@ -77,8 +77,7 @@ void log_store_failure(Connection& c, const log::Logger& log, std::string_view t
     log.err("⚠️ Table {} not found in local DB (migration may not be run yet): {}", table, e);
   else if (!local_table_exists(c, table))  // the save then keeps no column and says only that
     log.err("⚠️ Table {} not found in local DB (migration may not be run yet): no such table: {}", table, table);
-  else
-    log.err("⚠️ Failed to cache {} to local DB: {}", table, e);
+  else log.err("⚠️ Failed to cache {} to local DB: {}", table, e);
 }
 
 // Stores one prepared record (and a supplier's incentives) on the caller's connection.
@@ -135,7 +134,8 @@ std::expected<json::Json, std::string> local_single(Pool& store, std::string_vie
     return std::unexpected(std::string("Kas data requires online connection. Please check your internet connection."));
   auto rows = db_get_from_table_internal(store, table, std::string(id), std::nullopt);
   if (!rows) return std::unexpected(rows.error());
-  if (auto enriched = attach_related_from_local(store, table, *rows); !enriched) return std::unexpected(enriched.error());
+  if (auto enriched = attach_related_from_local(store, table, *rows); !enriched)
+    return std::unexpected(enriched.error());
   if (rows->empty()) return std::unexpected(fmt::format("Record not found: {} with id={}", table, id));
   return std::move(rows->front());
 }
@@ -158,8 +158,8 @@ std::string api_first_request_path(std::string_view endpoint, const std::optiona
   return path;
 }
 
-std::expected<Rows, std::string> api_first_get(Pool& store, std::string_view table,
-                                               std::string_view endpoint, const std::optional<json::Json>& filters) {
+std::expected<Rows, std::string> api_first_get(Pool& store, std::string_view table, std::string_view endpoint,
+                                               const std::optional<json::Json>& filters) {
   if (!network_service::is_online()) return local_list_read(store, table, endpoint, filters);
 
   const std::string path = api_first_request_path(endpoint, filters);
@@ -185,8 +185,8 @@ std::expected<Rows, std::string> api_first_get(Pool& store, std::string_view tab
     kList.err("⚠️ Failed to cache {} to local DB: {}", table, lease.error());
     return records;
   }
-  const bool refresh = !is_infrastructure_table(table) && !has_filter_params(endpoint, filters) &&
-                       !is_paged(endpoint, filters);
+  const bool refresh =
+      !is_infrastructure_table(table) && !has_filter_params(endpoint, filters) && !is_paged(endpoint, filters);
   cache_list(**lease, table, refresh, prepared);
   return records;
 }
@@ -198,7 +198,8 @@ std::expected<json::Json, std::string> api_first_get_single(Pool& store, std::st
   auto reply = api::get_api_client()->get("/" + std::string(endpoint) + "/" + percent::encode(id));
   if (!reply) {
     if (reply.error().is(ErrorKind::SessionExpired)) return std::unexpected(std::string("SESSION_EXPIRED"));
-    kSingle.err("⚠️ API failed: {} (endpoint={}, id={}, falling back to local cache)", reply.error().text, endpoint, id);
+    kSingle.err("⚠️ API failed: {} (endpoint={}, id={}, falling back to local cache)", reply.error().text, endpoint,
+                id);
     return local_single(store, table, id);
   }
   if (!reply->data) return std::unexpected(fmt::format("Record not found: {} with id={}", table, id));

@@ -23,8 +23,8 @@ bool has_filter_params(std::string_view endpoint, const std::optional<json::Json
 // "/" + endpoint, then the non-null filters as an encoded query (keys in ascending order).
 std::string api_first_request_path(std::string_view endpoint, const std::optional<json::Json>& filters);
 
-std::expected<Rows, std::string> api_first_get(Pool& store, std::string_view table,
-                                               std::string_view endpoint, const std::optional<json::Json>& filters);
+std::expected<Rows, std::string> api_first_get(Pool& store, std::string_view table, std::string_view endpoint,
+                                               const std::optional<json::Json>& filters);
 
 std::expected<json::Json, std::string> api_first_get_single(Pool& store, std::string_view table,
                                                             std::string_view endpoint, std::string_view id);

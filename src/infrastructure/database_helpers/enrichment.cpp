@@ -34,8 +34,7 @@ std::optional<std::vector<json::Json>> supplier_default_insentif_of(const json::
 namespace {
 
 // The delete and the new rows, on the caller's connection.
-void replace_incentives(Connection& c, std::string_view supplier_id,
-                        const std::vector<json::Json>& list) {
+void replace_incentives(Connection& c, std::string_view supplier_id, const std::vector<json::Json>& list) {
   (void)db_execute_helper(c, "DELETE FROM supplier_default_insentif WHERE supplier_id = ?",
                           {json::Json(std::string(supplier_id))});
   for (const auto& element : list) {
@@ -61,7 +60,8 @@ void persist_supplier_default_insentif_from_api(Pool& store, std::string_view su
     replace_incentives(c, supplier_id, *list);
     return {};
   });
-  if (!done) kCache.err("⚠️ Failed to cache supplier_default_insentif for supplier {}: {}", supplier_id, done.error());
+  if (!done)
+    kCache.err("⚠️ Failed to cache supplier_default_insentif for supplier {}: {}", supplier_id, done.error());
 }
 
 void persist_supplier_default_insentif_from_api(Connection& c, std::string_view supplier_id,

@@ -1,9 +1,9 @@
 #include "infrastructure/database_helpers/hybrid_save.hpp"
 
 #include "infrastructure/api/client.hpp"
+#include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/enrichment.hpp"
-#include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "support/log.hpp"
@@ -23,8 +23,8 @@ std::expected<json::Json, std::string> save_offline(Pool& store, std::string_vie
 
 }  // namespace
 
-std::expected<json::Json, std::string> hybrid_save(Pool& store, std::string_view table,
-                                                   std::string_view endpoint, const json::Json& record) {
+std::expected<json::Json, std::string> hybrid_save(Pool& store, std::string_view table, std::string_view endpoint,
+                                                   const json::Json& record) {
   if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
   if (!network_service::is_online()) return save_offline(store, table, record);
 

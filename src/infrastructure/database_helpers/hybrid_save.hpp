@@ -13,7 +13,7 @@
 
 namespace cvv::db {
 
-std::expected<json::Json, std::string> hybrid_save(Pool& store, std::string_view table,
-                                                   std::string_view endpoint, const json::Json& record);
+std::expected<json::Json, std::string> hybrid_save(Pool& store, std::string_view table, std::string_view endpoint,
+                                                   const json::Json& record);
 
 }  // namespace cvv::db

@@ -1,9 +1,9 @@
 #include "infrastructure/database_helpers/local_fallback.hpp"
 
-#include "infrastructure/database_helpers/enrichment.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
+#include "infrastructure/database_helpers/enrichment.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/percent.hpp"
 
@@ -116,8 +116,8 @@ std::expected<void, std::string> attach_related_from_local(Pool& store, std::str
   return {};
 }
 
-std::expected<Rows, std::string> local_list_read(Pool& store, std::string_view table,
-                                                 std::string_view endpoint, const std::optional<json::Json>& filters) {
+std::expected<Rows, std::string> local_list_read(Pool& store, std::string_view table, std::string_view endpoint,
+                                                 const std::optional<json::Json>& filters) {
   if (table_traits(table).online_only) return Rows{};
   const PageLimit paging = parse_page_limit(endpoint, filters);
   const auto columns = local_table_columns(store, table);

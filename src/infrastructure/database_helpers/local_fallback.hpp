@@ -41,7 +41,7 @@ std::expected<void, std::string> attach_mill_to_harga_tbs_from_local(Pool& store
 std::expected<void, std::string> attach_related_from_local(Pool& store, std::string_view table, Rows& rows);
 
 // The local read: live rows, newest first, filtered, paged and enriched.
-std::expected<Rows, std::string> local_list_read(Pool& store, std::string_view table,
-                                                 std::string_view endpoint, const std::optional<json::Json>& filters);
+std::expected<Rows, std::string> local_list_read(Pool& store, std::string_view table, std::string_view endpoint,
+                                                 const std::optional<json::Json>& filters);
 
 }  // namespace cvv::db

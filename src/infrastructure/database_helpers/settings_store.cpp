@@ -1,7 +1,7 @@
 #include "infrastructure/database_helpers/settings_store.hpp"
 
-#include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database_helpers/sync_context.hpp"
 #include "support/clock.hpp"
 #include "support/time.hpp"
 

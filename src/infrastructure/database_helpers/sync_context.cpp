@@ -1,9 +1,9 @@
 #include "infrastructure/database_helpers/sync_context.hpp"
 
 #include "infrastructure/database/field_names.hpp"
-#include "infrastructure/database_helpers/settings_store.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
+#include "infrastructure/database_helpers/settings_store.hpp"
 #include "support/clock.hpp"
 #include "support/text.hpp"
 #include "support/time.hpp"
@@ -56,9 +56,8 @@ SyncContext get_sync_context(Connection& c) {
 }
 
 SyncContext get_sync_context(Pool& store) {
-  auto r = with_connection(store, [](Connection& c) -> std::expected<SyncContext, std::string> {
-    return get_sync_context(c);
-  });
+  auto r = with_connection(
+      store, [](Connection& c) -> std::expected<SyncContext, std::string> { return get_sync_context(c); });
   if (r) return *r;
   return SyncContext{"device-" + uuid_v4(), "system"};
 }
@@ -106,8 +105,7 @@ std::expected<void, std::string> add_to_sync_queue_internal(Connection& c, std::
       "INSERT INTO sync_queue (device_id, user_id, table_name, operation, record_id, data, created_at, status) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
       {json::Json(ctx.device_id), json::Json(ctx.user_id), json::Json(std::string(table)), json::Json(*op),
-       json::Json(std::string(record_id)), json::Json(std::move(data)), json::Json(created_at),
-       json::Json("pending")});
+       json::Json(std::string(record_id)), json::Json(std::move(data)), json::Json(created_at), json::Json("pending")});
   if (!id) return std::unexpected("Failed to add to sync queue: " + id.error());
   return {};
 }
@@ -123,9 +121,8 @@ std::expected<void, std::string> add_to_sync_queue_internal(Pool& store, std::st
   return r;
 }
 
-std::expected<void, std::string> add_to_sync_queue(Pool& store, std::string_view table,
-                                                   std::string_view operation, std::string_view record_id,
-                                                   json::Json record) {
+std::expected<void, std::string> add_to_sync_queue(Pool& store, std::string_view table, std::string_view operation,
+                                                   std::string_view record_id, json::Json record) {
   return add_to_sync_queue_internal(store, table, operation, record_id, record);
 }
 

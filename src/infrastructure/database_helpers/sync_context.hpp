@@ -34,8 +34,7 @@ std::expected<void, std::string> add_to_sync_queue_internal(Pool& store, std::st
 std::expected<void, std::string> add_to_sync_queue_internal(Connection& c, std::string_view table,
                                                             std::string_view operation, std::string_view record_id,
                                                             const json::Json& record);
-std::expected<void, std::string> add_to_sync_queue(Pool& store, std::string_view table,
-                                                   std::string_view operation, std::string_view record_id,
-                                                   json::Json record);
+std::expected<void, std::string> add_to_sync_queue(Pool& store, std::string_view table, std::string_view operation,
+                                                   std::string_view record_id, json::Json record);
 
 }  // namespace cvv::db

@@ -115,10 +115,8 @@ namespace {
 // Removes every key that is not a column of the local table.
 void keep_table_columns(json::Json& work, const std::vector<std::string>& columns) {
   for (auto it = work.begin(); it != work.end();) {
-    if (has_column(columns, it.key()))
-      ++it;
-    else
-      it = work.erase(it);
+    if (has_column(columns, it.key())) ++it;
+    else it = work.erase(it);
   }
 }
 
@@ -144,7 +142,8 @@ std::expected<json::Json, std::string> read_back(Connection& c, const TableTrait
   std::expected<Rows, std::string> rows;
   if (traits.conflict_key != "id") {
     auto key = work.find(traits.conflict_key);
-    if (key == work.end() || !key->is_string()) return std::unexpected(std::string("Key is required for settings table"));
+    if (key == work.end() || !key->is_string())
+      return std::unexpected(std::string("Key is required for settings table"));
     rows = db_select_helper(c, "SELECT * FROM " + qtable + " WHERE " + quote_identifier(traits.conflict_key) + " = ?",
                             {*key}, table);
   } else {
@@ -158,8 +157,8 @@ std::expected<json::Json, std::string> read_back(Connection& c, const TableTrait
 }
 
 // The save of one record on one connection; queue_it adds the queue row on the same connection.
-std::expected<json::Json, std::string> save_on(Connection& c, std::string_view table, json::Json record,
-                                               bool queue_it, CompanyLookup lookup) {
+std::expected<json::Json, std::string> save_on(Connection& c, std::string_view table, json::Json record, bool queue_it,
+                                               CompanyLookup lookup) {
   const TableTraits& traits = table_traits(table);
   json::Json work = std::move(record);
   SaveContext ctx{c, lookup, table, work, nullptr, nullptr};
@@ -202,9 +201,8 @@ void add_save_rule(SaveStage stage, std::string table, SaveRule rule) {
   book.rules[static_cast<int>(stage)][std::move(table)].push_back(std::move(rule));
 }
 
-std::expected<json::Json, std::string> db_save_to_table_internal(Pool& store, std::string_view table,
-                                                                 json::Json record, bool skip_sync_queue,
-                                                                 CompanyLookup lookup) {
+std::expected<json::Json, std::string> db_save_to_table_internal(Pool& store, std::string_view table, json::Json record,
+                                                                 bool skip_sync_queue, CompanyLookup lookup) {
   auto lease = store.acquire();
   if (!lease) return std::unexpected(lease.error());
   Connection& c = **lease;
@@ -216,9 +214,8 @@ std::expected<json::Json, std::string> db_save_to_table_internal(Pool& store, st
     lookup = CompanyLookup::LocalOnly;
   }
   // The change and its queue row are kept or dropped together.
-  return with_transaction_on(c, [&](Connection& tx) {
-    return db_save_to_table_internal(tx, table, std::move(record), false, lookup);
-  });
+  return with_transaction_on(
+      c, [&](Connection& tx) { return db_save_to_table_internal(tx, table, std::move(record), false, lookup); });
 }
 
 std::expected<json::Json, std::string> db_save_to_table_internal(Connection& c, std::string_view table,
@@ -262,7 +259,8 @@ std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::
 std::expected<Rows, std::string> db_get_from_table_internal(Pool& store, std::string_view table,
                                                             std::optional<std::string> id,
                                                             const std::optional<json::Json>& filters) {
-  return with_connection(store, [&](Connection& c) { return db_get_from_table_internal(c, table, std::move(id), filters); });
+  return with_connection(store,
+                         [&](Connection& c) { return db_get_from_table_internal(c, table, std::move(id), filters); });
 }
 
 }  // namespace cvv::db

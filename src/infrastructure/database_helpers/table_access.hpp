@@ -23,8 +23,8 @@ std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::
 // Upserts one record (on the table's conflict key) with the audit columns of the signed-in user,
 // and answers the stored row. With skip_sync_queue false the change and its queue row are
 // written in one transaction; a mill's company is then looked up before it opens.
-std::expected<json::Json, std::string> db_save_to_table_internal(Pool& store, std::string_view table,
-                                                                 json::Json record, bool skip_sync_queue,
+std::expected<json::Json, std::string> db_save_to_table_internal(Pool& store, std::string_view table, json::Json record,
+                                                                 bool skip_sync_queue,
                                                                  CompanyLookup lookup = CompanyLookup::Remote);
 // The same upsert on a connection the caller holds, e.g. inside its with_transaction; the
 // caller's transaction then keeps the change and its queue row together. The server is never
@@ -67,9 +67,9 @@ struct SaveContext {
   Connection& conn;
   CompanyLookup company_lookup;
   std::string_view table;
-  json::Json& record;                  // the working copy (an object)
-  const std::string* record_id;        // AfterId only
-  std::vector<std::string>* columns;   // AfterId only: the table's columns; a rule that adds a column adds it here
+  json::Json& record;                 // the working copy (an object)
+  const std::string* record_id;       // AfterId only
+  std::vector<std::string>* columns;  // AfterId only: the table's columns; a rule that adds a column adds it here
 };
 
 using SaveRule = std::function<void(SaveContext&)>;

@@ -1,18 +1,18 @@
 #include "infrastructure/database_helpers/table_rules.hpp"
 
 #include "infrastructure/api/client.hpp"
-#include "infrastructure/database_helpers/company_cache.hpp"
 #include "infrastructure/database/manifest.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
+#include "infrastructure/database_helpers/company_cache.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "support/log.hpp"
 #include "support/percent.hpp"
 
 #include <algorithm>
-#include <span>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,10 +22,8 @@ namespace {
 
 void keep_only(json::Json& record, std::span<const std::string_view> keep) {
   for (auto it = record.begin(); it != record.end();) {
-    if (std::find(keep.begin(), keep.end(), it.key()) != keep.end())
-      ++it;
-    else
-      it = record.erase(it);
+    if (std::find(keep.begin(), keep.end(), it.key()) != keep.end()) ++it;
+    else it = record.erase(it);
   }
 }
 
@@ -64,17 +62,14 @@ void lift_nota_supplier_id(json::Json& record) {
 // of the photo at all leaves the stored photo alone (partial saves must not wipe it).
 void normalise_nota_photo(json::Json& record) {
   const json::Json* value = nullptr;
-  if (auto it = record.find("fotoNota"); it != record.end())
-    value = &*it;
-  else if (auto it2 = record.find("foto_nota"); it2 != record.end())
-    value = &*it2;
+  if (auto it = record.find("fotoNota"); it != record.end()) value = &*it;
+  else if (auto it2 = record.find("foto_nota"); it2 != record.end()) value = &*it2;
   if (!value) return;
   if (value->is_string() && !value->get_ref<const std::string&>().empty()) return;
   record.erase("fotoNota");
   record.erase("foto_nota");
   record["foto_nota"] = nullptr;
 }
-
 
 void ensure_reflas_harga_berat_mentah_column(Connection& c) {
   auto rows = db_select_helper(c, "PRAGMA table_info(reflas)", {});
@@ -97,8 +92,8 @@ void ensure_mill_company_cached(Connection& c, const json::Json& record, std::st
   if (it == record.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return;
   const std::string pt_id = it->get<std::string>();
 
-  auto found = db_select_helper(c, "SELECT id FROM perusahaan WHERE id = ? AND deleted_at IS NULL LIMIT 1",
-                                {json::Json(pt_id)});
+  auto found =
+      db_select_helper(c, "SELECT id FROM perusahaan WHERE id = ? AND deleted_at IS NULL LIMIT 1", {json::Json(pt_id)});
   if (!found || !found->empty()) return;
 
   // The mill keeps its company id whatever happens here: clearing it would reach the server
@@ -119,8 +114,7 @@ void ensure_mill_company_cached(Connection& c, const json::Json& record, std::st
   if (!answer->data || !answer->data->is_object()) return;
   if (auto saved = save_perusahaan_from_api_cache(c, *answer->data))
     lg.err("✅ Fetched and cached perusahaan {} from API", pt_id);
-  else
-    lg.err("⚠️ Failed to cache perusahaan {}: {}", pt_id, saved.error());
+  else lg.err("⚠️ Failed to cache perusahaan {}: {}", pt_id, saved.error());
 }
 
 void install_table_save_rules() {

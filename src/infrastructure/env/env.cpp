@@ -5,13 +5,13 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace cvv::env {
 
@@ -31,7 +31,8 @@ std::string debug_quoted(std::string_view s) {
 }
 
 bool key_char(char c, bool first) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (!first && ((c >= '0' && c <= '9') || c == '.'));
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+         (!first && ((c >= '0' && c <= '9') || c == '.'));
 }
 
 // Parses the text of a .env file, applying each entry as it is read.
@@ -57,7 +58,8 @@ std::optional<std::string> apply_env_text(const std::string& text, Environment& 
     while (pos < n && key_char(text[pos], false)) ++pos;
     std::string key = text.substr(ks, pos - ks);
     while (pos < n && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-    if (pos >= n || text[pos] != '=') return fmt::format("error parsing line {}: '{}'", line_no, text.substr(line_start, pos - line_start));
+    if (pos >= n || text[pos] != '=')
+      return fmt::format("error parsing line {}: '{}'", line_no, text.substr(line_start, pos - line_start));
     ++pos;
     while (pos < n && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
     std::string value;
@@ -210,11 +212,13 @@ std::string derive_websocket_url(std::string_view base) {
 std::optional<EnvConfig> read_config(const Environment& env, std::string* fatal) {
   auto base = env.get("VITE_API_BASE_URL");
   if (!base || !text::is_valid_utf8(*base)) {
-    std::string why = !base ? "environment variable not found"
-                            : "environment variable was not valid unicode: " + debug_quoted(*base);
+    std::string why =
+        !base ? "environment variable not found" : "environment variable was not valid unicode: " + debug_quoted(*base);
     if (fatal)
-      *fatal = "[ENV] VITE_API_BASE_URL tidak ditemukan. Buat file .env dengan VITE_API_BASE_URL=https://api.contoh.co.id"
-               " (atau set env var). Error: " + why;
+      *fatal =
+          "[ENV] VITE_API_BASE_URL tidak ditemukan. Buat file .env dengan VITE_API_BASE_URL=https://api.contoh.co.id"
+          " (atau set env var). Error: " +
+          why;
     return std::nullopt;
   }
   EnvConfig c{*base, std::nullopt};

@@ -1,10 +1,10 @@
 #include "infrastructure/network_service/network_service.hpp"
 
 #include "infrastructure/env/env.hpp"
-#include "support/service_slot.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
 #include "support/runtime.hpp"
+#include "support/service_slot.hpp"
 #include "support/time.hpp"
 
 namespace cvv::network_service {
@@ -106,8 +106,8 @@ void NetworkService::start_monitoring() {
 json::Json NetworkService::status_json() const {
   std::shared_lock l(status_m_);
   auto secs = std::chrono::duration_cast<std::chrono::seconds>(clock().steady_now() - last_check_).count();
-  return json::Json{{"isOnline", online_}, {"lastChecked", static_cast<std::uint64_t>(secs < 0 ? 0 : secs)},
-                    {"apiUrl", api_url_}};
+  return json::Json{
+      {"isOnline", online_}, {"lastChecked", static_cast<std::uint64_t>(secs < 0 ? 0 : secs)}, {"apiUrl", api_url_}};
 }
 
 std::shared_ptr<NetworkService> get_network_service() {
@@ -118,9 +118,7 @@ std::shared_ptr<NetworkService> get_network_service() {
   });
 }
 
-void set_network_service(std::shared_ptr<NetworkService> service) {
-  g_service.set(std::move(service));
-}
+void set_network_service(std::shared_ptr<NetworkService> service) { g_service.set(std::move(service)); }
 
 bool is_online() { return get_network_service()->is_online(); }
 

@@ -1,7 +1,7 @@
 #include "infrastructure/token_manager/db_session_store.hpp"
 
-#include "infrastructure/database_helpers/settings_store.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database_helpers/settings_store.hpp"
 #include "support/clock.hpp"
 #include "support/time.hpp"
 
@@ -27,12 +27,12 @@ std::expected<void, std::string> DbSessionStore::upsert(std::string_view key, st
   const std::string now = time::rfc3339(clock().now());
   auto r = on_store(app_, [&](db::Pool& store) {
     return db::db_execute_helper(
-      store,
-      "INSERT INTO settings (id, key, value, created_by, updated_by, created_at, updated_at) "
-      "VALUES (lower(hex(randomblob(16))), ?1, ?2, ?3, ?3, ?4, ?4) "
-      "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_by = excluded.updated_by, "
-      "updated_at = excluded.updated_at, deleted_at = NULL",
-      {json::Json(key), json::Json(value), json::Json(writer), json::Json(now)});
+        store,
+        "INSERT INTO settings (id, key, value, created_by, updated_by, created_at, updated_at) "
+        "VALUES (lower(hex(randomblob(16))), ?1, ?2, ?3, ?3, ?4, ?4) "
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_by = excluded.updated_by, "
+        "updated_at = excluded.updated_at, deleted_at = NULL",
+        {json::Json(key), json::Json(value), json::Json(writer), json::Json(now)});
   });
   if (!r) return std::unexpected(r.error());
   return {};
@@ -61,21 +61,22 @@ std::expected<long long, std::string> DbSessionStore::count(const std::vector<st
 
 std::expected<std::optional<json::Json>, std::string> DbSessionStore::user_permissions(std::string_view user_id) {
   return on_store(app_, [&](db::Pool& store) {
-  return db::with_connection(store, [&](db::Connection& c) -> std::expected<std::optional<json::Json>, std::string> {
-    // The users table comes from the server's manifest and may not exist yet.
-    if (!db::local_table_exists(c, "users")) return std::optional<json::Json>{};
-    const auto columns = db::local_table_columns(c, "users");
-    if (std::find(columns.begin(), columns.end(), "permissions") == columns.end()) return std::optional<json::Json>{};
-    const bool soft_delete = std::find(columns.begin(), columns.end(), "deleted_at") != columns.end();
-    auto rows = db::db_select_helper(c,
-                                     soft_delete ? "SELECT permissions FROM users WHERE id = ?1 AND deleted_at IS NULL LIMIT 1"
-                                                 : "SELECT permissions FROM users WHERE id = ?1 LIMIT 1",
-                                     {json::Json(user_id)});
-    if (!rows) return std::unexpected(rows.error());
-    if (rows->empty() || !rows->front().contains("permissions") || rows->front()["permissions"].is_null())
-      return std::optional<json::Json>{};
-    return std::optional<json::Json>{rows->front()["permissions"]};
-  });
+    return db::with_connection(store, [&](db::Connection& c) -> std::expected<std::optional<json::Json>, std::string> {
+      // The users table comes from the server's manifest and may not exist yet.
+      if (!db::local_table_exists(c, "users")) return std::optional<json::Json>{};
+      const auto columns = db::local_table_columns(c, "users");
+      if (std::find(columns.begin(), columns.end(), "permissions") == columns.end()) return std::optional<json::Json>{};
+      const bool soft_delete = std::find(columns.begin(), columns.end(), "deleted_at") != columns.end();
+      auto rows = db::db_select_helper(
+          c,
+          soft_delete ? "SELECT permissions FROM users WHERE id = ?1 AND deleted_at IS NULL LIMIT 1"
+                      : "SELECT permissions FROM users WHERE id = ?1 LIMIT 1",
+          {json::Json(user_id)});
+      if (!rows) return std::unexpected(rows.error());
+      if (rows->empty() || !rows->front().contains("permissions") || rows->front()["permissions"].is_null())
+        return std::optional<json::Json>{};
+      return std::optional<json::Json>{rows->front()["permissions"]};
+    });
   });
 }
 

@@ -43,8 +43,7 @@ std::expected<long long, std::string> InMemorySessionStore::count(const std::vec
   return n;
 }
 
-std::expected<std::optional<json::Json>, std::string> InMemorySessionStore::user_permissions(
-    std::string_view user_id) {
+std::expected<std::optional<json::Json>, std::string> InMemorySessionStore::user_permissions(std::string_view user_id) {
   std::lock_guard l(m_);
   CVV_STORE_FAIL_CHECK;
   auto it = users_.find(user_id);
@@ -73,9 +72,7 @@ std::shared_ptr<SessionStore> session_store() {
   return g_store.get([] { return std::make_shared<InMemorySessionStore>(); });
 }
 
-void set_session_store(std::shared_ptr<SessionStore> store) {
-  g_store.set(std::move(store));
-}
+void set_session_store(std::shared_ptr<SessionStore> store) { g_store.set(std::move(store)); }
 
 const std::vector<std::string>& session_keys() {
   static const std::vector<std::string> k(db::kSessionKeys.begin(), db::kSessionKeys.end());

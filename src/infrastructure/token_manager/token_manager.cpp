@@ -2,12 +2,12 @@
 
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/network_service/network_service.hpp"
-#include "support/service_slot.hpp"
-#include "support/base64.hpp"
 #include "infrastructure/token_manager/auth_answers.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
+#include "support/base64.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
+#include "support/service_slot.hpp"
 
 #include <chrono>
 #include <limits>
@@ -62,12 +62,8 @@ void TokenManager::set_protector(std::shared_ptr<DataProtector> protector) {
   protector_ = std::move(protector);
 }
 
-std::shared_ptr<api::ApiClient> TokenManager::api() const {
-  return deps_.api ? deps_.api() : api::get_api_client();
-}
-std::string TokenManager::base_url() const {
-  return deps_.base_url ? deps_.base_url() : env::get_api_base_url_safe();
-}
+std::shared_ptr<api::ApiClient> TokenManager::api() const { return deps_.api ? deps_.api() : api::get_api_client(); }
+std::string TokenManager::base_url() const { return deps_.base_url ? deps_.base_url() : env::get_api_base_url_safe(); }
 bool TokenManager::online() const { return deps_.is_online ? deps_.is_online() : network_service::is_online(); }
 
 api::HttpResult TokenManager::post_json(const std::string& url, const json::Json& body) {
@@ -109,10 +105,10 @@ std::pair<bool, std::int64_t> TokenManager::check_token_expiry(std::string_view 
     return {true, 0};
   }
   const std::int64_t exp = claims["exp"].get<std::int64_t>();
-  const std::int64_t now =
-      std::chrono::duration_cast<std::chrono::seconds>(clock().now().time_since_epoch()).count();
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(clock().now().time_since_epoch()).count();
   std::int64_t seconds = 0;
-  if (__builtin_sub_overflow(exp, now, &seconds)) seconds = exp < 0 ? std::numeric_limits<std::int64_t>::min() + 1 : std::numeric_limits<std::int64_t>::max();
+  if (__builtin_sub_overflow(exp, now, &seconds))
+    seconds = exp < 0 ? std::numeric_limits<std::int64_t>::min() + 1 : std::numeric_limits<std::int64_t>::max();
   if (seconds <= 0) {
     kLog.err("Token expired {} seconds ago", -seconds);
     return {true, seconds};
@@ -198,16 +194,17 @@ TokenResult TokenManager::read_refresh_answer(const api::HttpResponse& res) {
   const int s = res.status;
   if (s == 400 || s == 401) {
     kLog.err("❌ Refresh token invalid/expired ({})", api::full_status(s));
-    const std::string shown = res.body_error         ? std::string("Unknown error")
+    const std::string shown = res.body_error          ? std::string("Unknown error")
                               : res.body.size() > 300 ? res.body.substr(0, 300) + "…"
-                                                       : res.body;
+                                                      : res.body;
     kLog.err("Error response: {}", shown);
     kLog.err("⚠️ Session expired - please login again");
     emit_expired("REFRESH_TOKEN_EXPIRED", s);
     return fail(Error::session_expired());
   }
   if (s < 200 || s > 299) {
-    kLog.err("❌ Refresh failed ({}): {}", api::full_status(s), res.body.size() > 300 ? res.body.substr(0, 300) : res.body);
+    kLog.err("❌ Refresh failed ({}): {}", api::full_status(s),
+             res.body.size() > 300 ? res.body.substr(0, 300) : res.body);
     return fail(Error::http(s, "Refresh failed: " + api::full_status(s)));
   }
   if (res.body_error) {
@@ -322,7 +319,8 @@ std::expected<std::optional<std::string>, std::string> TokenManager::read_token(
   std::optional<std::string> plain;
   if (!(*v)->starts_with(kProtectedPrefix)) plain = **v;
   else if (!protector_) return std::unexpected(std::string("Session key unavailable"));
-  else if (!(plain = protector_->unprotect(**v))) return std::unexpected(std::string("the stored token cannot be opened"));
+  else if (!(plain = protector_->unprotect(**v)))
+    return std::unexpected(std::string("the stored token cannot be opened"));
   // A row written behind the program's back must not put a header into a request.
   if (!api::is_header_safe(*plain)) return std::unexpected(std::string(kUnsafeToken));
   return plain;
@@ -331,8 +329,12 @@ std::expected<std::optional<std::string>, std::string> TokenManager::read_token(
 std::expected<std::optional<std::string>, std::string> TokenManager::read_access_token() {
   return read_token("access_token");
 }
-std::optional<std::string> TokenManager::get_access_token() { return read_token("access_token").value_or(std::nullopt); }
-std::optional<std::string> TokenManager::get_refresh_token() { return read_token("refresh_token").value_or(std::nullopt); }
+std::optional<std::string> TokenManager::get_access_token() {
+  return read_token("access_token").value_or(std::nullopt);
+}
+std::optional<std::string> TokenManager::get_refresh_token() {
+  return read_token("refresh_token").value_or(std::nullopt);
+}
 
 bool TokenManager::is_user_logged_in() {
   std::shared_lock l(handle_m_);
@@ -357,9 +359,7 @@ std::shared_ptr<TokenManager> get_token_manager() {
   return g_tm.get([] { return std::make_shared<TokenManager>(); });
 }
 
-void set_token_manager(std::shared_ptr<TokenManager> tm) {
-  g_tm.set(std::move(tm));
-}
+void set_token_manager(std::shared_ptr<TokenManager> tm) { g_tm.set(std::move(tm)); }
 
 std::optional<std::pair<std::string, std::string>> get_offline_reauth_creds() {
   std::lock_guard l(g_creds_m);

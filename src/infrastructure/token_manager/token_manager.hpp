@@ -27,10 +27,10 @@ namespace cvv::token_manager {
 using TokenResult = Result<std::string>;
 
 struct Deps {
-  std::shared_ptr<api::Transport> transport;                // default: the process transport
-  std::function<bool()> is_online;                          // default: the network monitor
-  std::function<std::string()> base_url;                    // default: the environment configuration
-  std::function<std::shared_ptr<api::ApiClient>()> api;     // default: the process-wide client
+  std::shared_ptr<api::Transport> transport;             // default: the process transport
+  std::function<bool()> is_online;                       // default: the network monitor
+  std::function<std::string()> base_url;                 // default: the environment configuration
+  std::function<std::shared_ptr<api::ApiClient>()> api;  // default: the process-wide client
 };
 
 class TokenManager {

@@ -13,8 +13,7 @@
 namespace cvv::interface {
 
 std::expected<std::string, std::string> db_init(shell::AppHandle app);
-std::expected<json::Json, std::string> db_select(Services& services, std::string query,
-                                                 std::vector<json::Json> params);
+std::expected<json::Json, std::string> db_select(Services& services, std::string query, std::vector<json::Json> params);
 std::expected<json::Json, std::string> db_select_one(Services& services, std::string query,
                                                      std::vector<json::Json> params);
 std::expected<std::uint64_t, std::string> db_execute(Services& services, std::string query,

@@ -1,17 +1,17 @@
 #include "shell/bridge/bridge_host.hpp"
 
 #include "shell/assets.hpp"
-#include "support/base64.hpp"
 #include "shell/config.hpp"
 #include "shell/router.hpp"
+#include "support/base64.hpp"
 #include "support/log.hpp"
 #include "support/percent.hpp"
 #include "support/runtime.hpp"
 
+#include <openssl/rand.h>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <openssl/rand.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -55,7 +55,8 @@ std::string query_param(std::string_view target, std::string_view name) {
     auto amp = rest.find('&');
     std::string_view pair = rest.substr(0, amp);
     auto eq = pair.find('=');
-    if (pair.substr(0, eq) == name) return eq == std::string_view::npos ? "" : percent::decode(pair.substr(eq + 1), true);
+    if (pair.substr(0, eq) == name)
+      return eq == std::string_view::npos ? "" : percent::decode(pair.substr(eq + 1), true);
     if (amp == std::string_view::npos) break;
     rest = rest.substr(amp + 1);
   }
@@ -224,7 +225,8 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
       return;
     }
     if (path.starts_with("/__test/"))
-      return write(host_.settings_.test_controls ? test_control(req, path) : plain(req, http::status::not_found, "not found"));
+      return write(host_.settings_.test_controls ? test_control(req, path)
+                                                 : plain(req, http::status::not_found, "not found"));
     if (req.method() != http::verb::get && req.method() != http::verb::head)
       return write(plain(req, http::status::method_not_allowed, ""));
 
@@ -243,7 +245,8 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
     auto doc = json::parse(req.body().empty() ? std::string_view("null") : std::string_view(req.body()));
     if (!doc) return plain(req, http::status::bad_request, "the body is not JSON");
     json::Json& body = doc->value;
-    if (path == "/__test/state") return plain(req, http::status::ok, json::to_text(host_.recorded()), "application/json");
+    if (path == "/__test/state")
+      return plain(req, http::status::ok, json::to_text(host_.recorded()), "application/json");
     if (path == "/__test/dialog" && req.method() == http::verb::post) {
       host_.push_dialog_answer(body.is_object() && body.contains("answer") ? body["answer"] : body);
       return plain(req, http::status::ok, "{}", "application/json");
@@ -440,7 +443,9 @@ std::vector<std::string> BridgeHost::window_labels() const {
 
 std::expected<json::Json, std::string> BridgeHost::show_dialog(const DialogRequest& request) {
   std::lock_guard l(m_);
-  dialogs_shown_.push_back({{"kind", request.kind}, {"title", request.title}, {"message", request.message},
+  dialogs_shown_.push_back({{"kind", request.kind},
+                            {"title", request.title},
+                            {"message", request.message},
                             {"defaultPath", request.default_path}});
   if (dialog_answers_.empty()) {
     // Nobody answers: the user cancelled.
@@ -456,7 +461,8 @@ std::expected<std::string, std::string> BridgeHost::clipboard_read_text() {
   std::lock_guard l(m_);
   if (clipboard_.is_object() && clipboard_.contains("text") && clipboard_["text"].is_string())
     return clipboard_["text"].get<std::string>();
-  return std::unexpected(std::string("The clipboard contents were not available in the requested format or the clipboard is empty."));
+  return std::unexpected(
+      std::string("The clipboard contents were not available in the requested format or the clipboard is empty."));
 }
 
 std::expected<void, std::string> BridgeHost::clipboard_write_text(const std::string& text) {
@@ -478,7 +484,8 @@ std::expected<ClipboardImage, std::string> BridgeHost::clipboard_read_image() {
       return out;
     }
   }
-  return std::unexpected(std::string("The clipboard contents were not available in the requested format or the clipboard is empty."));
+  return std::unexpected(
+      std::string("The clipboard contents were not available in the requested format or the clipboard is empty."));
 }
 
 void BridgeHost::notify(const std::string& title, const std::string& body) {
@@ -502,9 +509,7 @@ void BridgeHost::restart_process() {
   ++restarts_;
 }
 
-BridgeStats BridgeHost::stats() const {
-  return {connections_.load(), live_streams_.load(), queued_bytes_.load()};
-}
+BridgeStats BridgeHost::stats() const { return {connections_.load(), live_streams_.load(), queued_bytes_.load()}; }
 
 void BridgeHost::push_dialog_answer(json::Json answer) {
   std::lock_guard l(m_);
@@ -518,8 +523,11 @@ void BridgeHost::set_clipboard(json::Json content) {
 
 json::Json BridgeHost::recorded() const {
   std::lock_guard l(m_);
-  return {{"notifications", notifications_}, {"opened", opened_}, {"dialogs", dialogs_shown_},
-          {"windows", std::vector<std::string>(windows_.begin(), windows_.end())}, {"restarts", restarts_}};
+  return {{"notifications", notifications_},
+          {"opened", opened_},
+          {"dialogs", dialogs_shown_},
+          {"windows", std::vector<std::string>(windows_.begin(), windows_.end())},
+          {"restarts", restarts_}};
 }
 
 }  // namespace cvv::shell

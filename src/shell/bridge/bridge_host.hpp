@@ -41,9 +41,9 @@ struct BridgeSettings {
 
 // What the bridge holds right now; any thread may ask.
 struct BridgeStats {
-  std::size_t connections = 0;  // open sockets, event streams included
-  std::size_t streams = 0;      // event streams still alive
-  std::size_t queued_bytes = 0; // event bytes not yet written to a stream
+  std::size_t connections = 0;   // open sockets, event streams included
+  std::size_t streams = 0;       // event streams still alive
+  std::size_t queued_bytes = 0;  // event bytes not yet written to a stream
 };
 
 class BridgeHost final : public ShellHost {

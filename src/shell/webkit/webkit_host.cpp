@@ -169,7 +169,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 }  // namespace
 
 std::expected<void, std::string> WebKitHost::Impl::open(const WindowRequest& r, int min_w, int min_h) {
-  if (windows.contains(r.label)) return std::unexpected(fmt::format("a window with label `{}` already exists", r.label));
+  if (windows.contains(r.label))
+    return std::unexpected(fmt::format("a window with label `{}` already exists", r.label));
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   std::string script = fmt::format(
       "window.__CVV_SHELL__ = {{ label: {}, post: function (m) {{ "
@@ -180,12 +181,13 @@ std::expected<void, std::string> WebKitHost::Impl::open(const WindowRequest& r, 
   webkit_user_content_manager_add_script(ucm, user_script);
   webkit_user_script_unref(user_script);
   auto* mctx = new MessageCtx{self, &self->router_, r.label};
-  g_signal_connect_data(ucm, "script-message-with-reply-received::cvv", G_CALLBACK(on_message), mctx,
-                        [](gpointer p, GClosure*) { delete static_cast<MessageCtx*>(p); }, GConnectFlags(0));
+  g_signal_connect_data(
+      ucm, "script-message-with-reply-received::cvv", G_CALLBACK(on_message), mctx,
+      [](gpointer p, GClosure*) { delete static_cast<MessageCtx*>(p); }, GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "cvv", nullptr);
 
-  auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", ucm, nullptr));
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", ucm, nullptr));
   g_object_unref(ucm);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -252,16 +254,16 @@ int WebKitHost::run() {
 }
 
 void WebKitHost::emit(std::string_view event, const json::Json& payload) {
-  std::string script = fmt::format(
-      "window.__CVV_SHELL__ && window.__CVV_SHELL__.dispatch && window.__CVV_SHELL__.dispatch({}, {});",
-      json::to_text(json::Json(event)), json::to_text(payload));
+  std::string script =
+      fmt::format("window.__CVV_SHELL__ && window.__CVV_SHELL__.dispatch && window.__CVV_SHELL__.dispatch({}, {});",
+                  json::to_text(json::Json(event)), json::to_text(payload));
   post_main([this, script] { impl_->dispatch(nullptr, script); });
 }
 
 void WebKitHost::emit_to(std::string_view label, std::string_view event, const json::Json& payload) {
-  std::string script = fmt::format(
-      "window.__CVV_SHELL__ && window.__CVV_SHELL__.dispatch && window.__CVV_SHELL__.dispatch({}, {});",
-      json::to_text(json::Json(event)), json::to_text(payload));
+  std::string script =
+      fmt::format("window.__CVV_SHELL__ && window.__CVV_SHELL__.dispatch && window.__CVV_SHELL__.dispatch({}, {});",
+                  json::to_text(json::Json(event)), json::to_text(payload));
   post_main([this, script, l = std::string(label)] { impl_->dispatch(&l, script); });
 }
 
@@ -288,9 +290,9 @@ std::expected<json::Json, std::string> WebKitHost::show_dialog(const DialogReque
     GtkWindow* parent = nullptr;
     if (auto it = impl_->windows.find("main"); it != impl_->windows.end()) parent = GTK_WINDOW(it->second.window);
     if (d.kind == "save" || d.kind == "open") {
-      GtkFileChooserAction action = d.kind == "save"  ? GTK_FILE_CHOOSER_ACTION_SAVE
-                                    : d.directory     ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                                      : GTK_FILE_CHOOSER_ACTION_OPEN;
+      GtkFileChooserAction action = d.kind == "save" ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                    : d.directory    ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;
       GtkFileChooserNative* chooser =
           gtk_file_chooser_native_new(d.title.empty() ? nullptr : d.title.c_str(), parent, action, nullptr, nullptr);
       GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
@@ -331,10 +333,12 @@ std::expected<json::Json, std::string> WebKitHost::show_dialog(const DialogReque
       return answer;
     }
     bool question = d.kind != "message";
-    GtkWidget* dlg = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
-                                            d.kind == "ask" ? GTK_BUTTONS_YES_NO : d.kind == "confirm" ? GTK_BUTTONS_OK_CANCEL
-                                                                                                        : GTK_BUTTONS_OK,
-                                            "%s", d.message.c_str());
+    GtkWidget* dlg =
+        gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+                               d.kind == "ask"       ? GTK_BUTTONS_YES_NO
+                               : d.kind == "confirm" ? GTK_BUTTONS_OK_CANCEL
+                                                     : GTK_BUTTONS_OK,
+                               "%s", d.message.c_str());
     if (!d.title.empty()) gtk_window_set_title(GTK_WINDOW(dlg), d.title.c_str());
     int rc = gtk_dialog_run(GTK_DIALOG(dlg));
     gtk_widget_destroy(dlg);
@@ -377,7 +381,8 @@ std::expected<ClipboardImage, std::string> WebKitHost::clipboard_read_image() {
     int stride = gdk_pixbuf_get_rowstride(rgba);
     const guchar* px = gdk_pixbuf_read_pixels(rgba);
     img.rgba.reserve(std::size_t(img.width) * img.height * 4);
-    for (int y = 0; y < img.height; ++y) img.rgba.insert(img.rgba.end(), px + y * stride, px + y * stride + img.width * 4);
+    for (int y = 0; y < img.height; ++y)
+      img.rgba.insert(img.rgba.end(), px + y * stride, px + y * stride + img.width * 4);
     g_object_unref(rgba);
     return img;
   });
