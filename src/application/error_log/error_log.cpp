@@ -15,10 +15,6 @@ namespace {
 
 const log::Logger kLogError{"LogError"};
 
-// The REST client's failure as its sentence (a plain text or a coded error).
-[[maybe_unused]] const std::string& failure_text(const std::string& e) { return e; }
-[[maybe_unused]] const std::string& failure_text(const Error& e) { return e.text; }
-
 struct Author {
   std::string id;
   std::string name;
@@ -89,8 +85,7 @@ void send_to_server(const json::Json& report) {
     kLogError.err("✅ Error logged to API server");
     return;
   }
-  std::string why =
-      sent ? (sent->error ? sent->error->message : std::string("unknown error")) : failure_text(sent.error());
+  std::string why = sent ? (sent->error ? sent->error->message : std::string("unknown error")) : sent.error().text;
   kLogError.err("⚠️ Failed to log error to API server: {}", why);
 }
 

@@ -1,20 +1,9 @@
 #include "interface/commands/auth.hpp"
 
 #include "application/session/session.hpp"
+#include "interface/commands/answer.hpp"
 
 namespace cvv::interface::auth {
-
-namespace {
-
-// The answer the page receives for a use case's outcome: the error's sentence as it is.
-template <class T>
-std::expected<T, std::string> answer(Result<T> r) {
-  if (!r) return std::unexpected(ipc_text(r.error()));
-  if constexpr (std::is_void_v<T>) return {};
-  else return std::move(*r);
-}
-
-}  // namespace
 
 std::expected<json::Json, std::string> login(shell::AppHandle app, std::string username, std::string password) {
   return answer(session::login(app, username, password));
