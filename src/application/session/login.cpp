@@ -19,9 +19,6 @@ namespace {
 constexpr log::Logger kLogin{"Login"};
 namespace tm = token_manager;
 
-std::mutex g_hook_m;
-std::function<void(shell::AppHandle)> g_post_login;
-
 // The server's refusal as one sentence: its message, and which fields its validation named.
 std::string refusal_text(int status, const std::string& body) {
   kLogin.err("API Error Response ({}): {}", api::full_status(status), api::answer_excerpt(body));
@@ -153,19 +150,9 @@ void open_session(const std::string& name, const std::string& password, const tm
   verify_saved(tokens.accessToken, writer);
 }
 
-void run_post_login_hook(shell::AppHandle app) {
-  std::function<void(shell::AppHandle)> hook;
-  {
-    std::lock_guard l(g_hook_m);
-    hook = g_post_login;
-  }
-  if (hook) hook(app);
-  kLogin.err("✅ Data pull completed");
-}
-
 }  // namespace
 
-Result<json::Json> login(shell::AppHandle app, const std::string& username, const std::string& password) {
+Result<json::Json> login(shell::AppHandle, const std::string& username, const std::string& password) {
   const std::string name = trim(username);
   if (name.empty()) return fail(Error::invalid_argument("Username is required"));
   if (trim(password).empty()) return fail(Error::invalid_argument("Password is required"));
@@ -180,15 +167,11 @@ Result<json::Json> login(shell::AppHandle app, const std::string& username, cons
   if (!answer) return fail(answer.error());
 
   open_session(name, password, answer->tokens);
-  run_post_login_hook(app);
+  // The start-up pull after a login is the synchronisation's step; it has not been wired in yet.
+  kLogin.err("✅ Data pull completed");
   kLogin.err("✅ Login completed - all backend logic finished");
   answer->data.erase("refreshToken");
   return std::move(answer->data);
-}
-
-void set_post_login_hook(std::function<void(shell::AppHandle)> hook) {
-  std::lock_guard l(g_hook_m);
-  g_post_login = std::move(hook);
 }
 
 }  // namespace cvv::session

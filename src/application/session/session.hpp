@@ -26,7 +26,4 @@ std::optional<std::string> get_stored_access_token();
 // The start-up task's first step: the stored access token into the REST client.
 void load_stored_token_into_api_client();
 
-// The synchronisation after an online login (schema, full pull, warm-up); set by its owner.
-void set_post_login_hook(std::function<void(shell::AppHandle)> hook);
-
 }  // namespace cvv::session

@@ -25,8 +25,6 @@ std::expected<json::Json, std::string> refresh_token(shell::AppHandle, std::opti
 
 std::optional<std::string> get_stored_access_token() { return session::get_stored_access_token(); }
 
-void set_post_login_hook(std::function<void(shell::AppHandle)> hook) { session::set_post_login_hook(std::move(hook)); }
-
 void load_stored_token_into_api_client() { session::load_stored_token_into_api_client(); }
 
 }  // namespace cvv::interface::auth

@@ -22,9 +22,6 @@ void clear_session_manual();
 std::expected<json::Json, std::string> refresh_token(shell::AppHandle app, std::optional<json::Json> refresh_token);
 std::optional<std::string> get_stored_access_token();
 
-// The synchronisation after an online login (schema, full pull, warm-up); set by its owner.
-void set_post_login_hook(std::function<void(shell::AppHandle)> hook);
-
 // The start-up task's first step: the stored access token into the REST client.
 void load_stored_token_into_api_client();
 
