@@ -1,8 +1,7 @@
 // Reads of 10,000 rows: the local fallback of a list (notas, each given its supplier and its
 // approvals) and an online list read that refreshes the local copy (mills).
-#include "helpers/local_client.hpp"
 #include "helpers/standin.hpp"
-#include "helpers/test_host.hpp"
+#include "helpers/test_services.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/bootstrap.hpp"
 #include "infrastructure/database/database_file.hpp"
@@ -31,10 +30,9 @@ constexpr int kRows = 10000;
 // A signed-in client against the stand-in, with the business tables of the server's manifest.
 struct World {
   test::Standin& server = test::Standin::shared();
-  test::TempDir dir;
-  test::TestHost host{dir.path()};
-  std::shared_ptr<network_service::NetworkService> network;
-  std::string error;
+  test::TestServices svc{{.url = server.url()}};
+  std::shared_ptr<network_service::NetworkService> network = svc.s.network;
+  std::string error = svc.error;
 
   World() {
     log::set_sink([](log::Stream, std::string_view) {});
@@ -42,29 +40,21 @@ struct World {
       error = "stand-in did not start";
       return;
     }
+    if (!error.empty()) return;
     server.control({{"action", "wipe"}});
-    auto client = test::LocalClient::install(host.handle(), dir.path(), server.url());
-    if (!client) {
-      error = client.error();
-      return;
-    }
-    network = client->network;
     network->check_and_update();
-    if (!interface::auth::login(host.handle(), "owner", test::Standin::kPassword)) {
+    if (!interface::auth::login(svc.s, "owner", test::Standin::kPassword)) {
       error = "login failed";
       return;
     }
-    if (auto schema = test::LocalClient::apply_server_schema(host.handle()); !schema) {
+    if (auto schema = svc.apply_server_schema(); !schema) {
       error = schema.error();
       return;
     }
     // As at the next start of the program: the indexes of the tables that now exist.
-    (void)db::run_bootstrap(**db::get_pool(host.handle()));
+    (void)db::run_bootstrap(svc.store());
   }
-  ~World() {
-    log::set_sink(nullptr);
-    test::LocalClient::uninstall();
-  }
+  ~World() { log::set_sink(nullptr); }
 };
 
 // state.range(0): the page size asked for (0: the whole list).
@@ -74,7 +64,7 @@ void BM_LocalFallbackNotasWithEnrichment(benchmark::State& state) {
     state.SkipWithError(w.error.c_str());
     return;
   }
-  auto& app = **db::get_pool(w.host.handle());
+  auto& app = w.svc.store();
   auto filled = db::with_transaction(app, [&](db::Connection& c) -> std::expected<void, std::string> {
     for (int s = 0; s < 50; ++s)
       (void)c.execute(
@@ -127,10 +117,10 @@ void BM_OnlineListRefreshingTheLocalCopy(benchmark::State& state) {
                      {"isActive", i % 7 != 0},
                      {"alamat", "Jl. Lintas Timur"}});
   w.server.control({{"action", "seed"}, {"resource", "mills"}, {"records", mills}});
-  auto& app = **db::get_pool(w.host.handle());
+  auto& app = w.svc.store();
   for (auto _ : state) {
     w.network->check_and_update();
-    auto rows = db::api_first_get(app, "mills", "mills", std::nullopt);
+    auto rows = db::api_first_get(app, w.svc.server(), "mills", "mills", std::nullopt);
     if (!rows || rows->size() != static_cast<size_t>(kRows)) {
       state.SkipWithError(rows ? "wrong row count" : rows.error().c_str());
       return;

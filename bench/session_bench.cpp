@@ -1,7 +1,7 @@
 // 50 callers meet an expired access token at once: how long until all 50 hold the renewed
 // token, and how many renewal requests reached the server (one is expected).
 #include "helpers/standin.hpp"
-#include "helpers/test_host.hpp"
+#include "helpers/test_services.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/network_service/network_service.hpp"
@@ -26,18 +26,11 @@ void BM_FiftyCallersOneRefresh(benchmark::State& state) {
     state.SkipWithError("stand-in did not start");
     return;
   }
-  test::TempDir dir;
-  test::TestHost host(dir.path());
-  token_manager::set_session_store(std::make_shared<token_manager::InMemorySessionStore>());
-  auto network = std::make_shared<network_service::NetworkService>(server.url());
-  network_service::set_network_service(network);
-  auto client = std::make_shared<api::ApiClient>(server.url());
-  api::set_api_client(client);
-  auto tm = std::make_shared<token_manager::TokenManager>();
-  token_manager::set_token_manager(tm);
-  tm->init(host.handle());
+  test::TestServices svc({.url = server.url(), .session = std::make_shared<token_manager::InMemorySessionStore>()});
+  auto network = svc.s.network;
+  auto client = svc.s.api;
   network->check_and_update();
-  if (!interface::auth::login(host.handle(), "owner", test::Standin::kPassword)) {
+  if (!interface::auth::login(svc.s, "owner", test::Standin::kPassword)) {
     state.SkipWithError("login failed");
     return;
   }
@@ -65,10 +58,6 @@ void BM_FiftyCallersOneRefresh(benchmark::State& state) {
   state.counters["refresh_requests_per_run"] =
       benchmark::Counter(static_cast<double>(refreshes), benchmark::Counter::kAvgIterations);
   state.counters["failed_callers"] = static_cast<double>(failures);
-  token_manager::set_token_manager(nullptr);
-  api::set_api_client(nullptr);
-  network_service::set_network_service(nullptr);
-  token_manager::set_session_store(nullptr);
   log::set_sink({});
 }
 BENCHMARK(BM_FiftyCallersOneRefresh)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();

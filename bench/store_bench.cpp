@@ -19,30 +19,21 @@ namespace {
 using cvv::json::Json;
 namespace fs = std::filesystem;
 
-class BenchHost : public cvv::shell::ShellHost {
- public:
-  explicit BenchHost(fs::path dir) : dir_(std::move(dir)) {}
-  std::expected<fs::path, std::string> app_data_dir() const override { return dir_; }
-  void emit(std::string_view, const Json&) override {}
-
- private:
-  fs::path dir_;
-};
-
 struct Scratch {
   Scratch() {
     char tmpl[] = "/tmp/cvv-bench-XXXXXX";
     dir = mkdtemp(tmpl);
     cvv::log::set_sink([](cvv::log::Stream, std::string_view) {});
-    cvv::db::set_pool(*cvv::db::Pool::open(cvv::db::database_path(dir)));
+    pool = *cvv::db::Pool::open(cvv::db::database_path(dir));
   }
   ~Scratch() {
-    cvv::db::set_pool(nullptr);
+    pool.reset();
     cvv::log::set_sink({});
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
   fs::path dir;
+  std::shared_ptr<cvv::db::Pool> pool;
 };
 
 constexpr int kDataColumns = 24;  // with id and the six audit columns: 31 columns, 30 set by the record
@@ -71,9 +62,7 @@ Json record(long n) {
 
 void BM_UpsertPath(benchmark::State& state) {
   Scratch s;
-  BenchHost host(s.dir);
-  cvv::shell::AppHandle handle(&host);
-  auto& app = **cvv::db::get_pool(handle);
+  auto& app = *s.pool;
   (void)cvv::db::run_bootstrap(app);
   (void)cvv::db::db_execute_helper(app, table_sql(), {});
   long n = 0;
@@ -123,9 +112,7 @@ BENCHMARK(BM_PlainPreparedInsertInOneTransaction)->Unit(benchmark::kMicrosecond)
 
 void BM_BootstrapWith100kBusinessRows(benchmark::State& state) {
   Scratch s;
-  BenchHost host(s.dir);
-  cvv::shell::AppHandle handle(&host);
-  auto& app = **cvv::db::get_pool(handle);
+  auto& app = *s.pool;
   (void)cvv::db::run_bootstrap(app);
   (void)cvv::db::db_execute_helper(app, table_sql(), {});
   (void)cvv::db::with_transaction(app, [](cvv::db::Connection& c) -> std::expected<void, std::string> {

@@ -1,17 +1,14 @@
 #include "lib.hpp"
 
+#include "application/session/session.hpp"
 #include "commands/dispatcher.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/bootstrap.hpp"
 #include "infrastructure/database/pool.hpp"
-#include "infrastructure/database_helpers/error_report.hpp"
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/services.hpp"
-#include "infrastructure/token_manager/db_session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
-#include "interface/commands/auth.hpp"
-#include "interface/commands/error_log.hpp"
 #include "shell/acl.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge/bridge_host.hpp"
@@ -79,14 +76,15 @@ AppContext build_context_on_big_stack() {
 
 const log::Logger kInit{"INIT"};
 
-void startup_task(shell::AppHandle app) {
-  interface::auth::load_stored_token_into_api_client();
+void startup_task(Services& services) {
+  session::load_stored_token_into_api_client(services);
   auto timer = std::make_shared<boost::asio::steady_timer>(runtime().io(), std::chrono::seconds(5));
-  timer->async_wait([timer, app](const boost::system::error_code& ec) {
+  auto network = services.network;
+  timer->async_wait([timer, network](const boost::system::error_code& ec) {
     if (ec) return;
-    runtime().spawn([app] {
+    runtime().spawn([network] {
       kInit.out("Checking for pending sync items...");
-      if (!network_service::is_online()) {
+      if (!network->is_online()) {
         kInit.out("Offline - skipping startup sync");
         return;
       }
@@ -98,48 +96,28 @@ void startup_task(shell::AppHandle app) {
 
 // Runs once, on the main thread, after the main window exists and before any event is handled.
 void setup_hook(shell::IpcRouter& router, Services& services, shell::ShellHost& host, const AppContext& ctx) {
-  shell::AppHandle app(&host);
   router.register_process_plugin();
   router.register_updater_plugin(std::make_shared<shell::Updater>(ctx.config.updater, ctx.config.version));
 
-  services.events = &host;
-  services.data_dir = &host;
+  services = build_services(
+      {&host, &host, env::EnvConfig{env::get_api_base_url_safe(), env::get_websocket_url_safe()}, nullptr, nullptr});
   services.file_scope_permits = [&host](const std::filesystem::path& p) { return host.file_scope_permits(p); };
-  services.env = env::EnvConfig{env::get_api_base_url_safe(), env::get_websocket_url_safe()};
-  if (auto store = db::open_store(host)) {
-    services.store = *store;
-    db::set_pool(services.store);
-  } else {
-    services.store_error = store.error();
-  }
-  services.transport = api::default_transport();
-  services.api = api::get_api_client();
-  services.network = network_service::get_network_service();
-  services.tokens = token_manager::get_token_manager();
-
-  // The session keeps its keys in the local `settings` table; failed error reports go to the
-  // server when it is reachable.
-  services.session = std::make_shared<token_manager::DbSessionStore>(app);
-  token_manager::set_session_store(services.session);
-  db::set_error_report_sender(&interface::send_error_report);
 
   kInit.err("Initializing database schema...");
-  auto schema = runtime().block_on([app]() -> std::expected<std::string, std::string> {
-    auto pool = db::get_pool(app);
-    if (!pool) return std::unexpected(pool.error());
-    return db::run_bootstrap(**pool, [app](const json::Json& event) {
-      if (app) app.host().emit("sync-progress", event);
-    });
+  auto schema = runtime().block_on([&services]() -> std::expected<std::string, std::string> {
+    if (!services.store) return std::unexpected(services.store_error);
+    EventSink* events = services.events;
+    return db::run_bootstrap(*services.store,
+                             [events](const json::Json& event) { events->emit("sync-progress", event); });
   });
   if (schema) kInit.err("✅ Database schema initialized");
   else if (schema.error().find("already exists") != std::string::npos) kInit.err("✅ Database schema already exists");
   else kInit.err("⚠️  Database initialization error: {}", schema.error());
 
-  runtime().block_on([app] { token_manager::get_token_manager()->init(app); });
-  api::init_api_client_app_handle(app);
+  runtime().block_on([&services, &host] { services.tokens->init(host); });
   kInit.err("✅ API Client AppHandle initialized (auto-refresh enabled)");
-  runtime().spawn([app] { network_service::run_network_task(app); });
-  runtime().spawn([app] { startup_task(app); });
+  runtime().spawn([network = services.network, &host] { network_service::run_network_task(*network, &host); });
+  runtime().spawn([&services] { startup_task(services); });
 
   kInit.out("Startup sync check scheduled (5s delay)");
 }

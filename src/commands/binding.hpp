@@ -4,8 +4,7 @@
 //   task<&sync::trigger_sync>("trigger_sync")
 //   immediate<&calc::calculate_margin, "hargaKontrak", "hargaKeSupplier">("calculate_margin")
 //
-// A parameter of type shell::AppHandle is the calling window's handle and takes no key; so is a
-// parameter `Services&`, the process-wide services the dispatcher was given.
+// A parameter `Services&` takes no key: it is the process-wide services the dispatcher was given.
 #pragma once
 
 #include "commands/describe.hpp"
@@ -62,10 +61,6 @@ struct fn_traits<R (*)(P...)> {
 template <class P>
 inline constexpr bool is_services_v = std::is_same_v<P, Services>;
 
-// Parameters filled by the binding rather than read from a key.
-template <class P>
-inline constexpr bool is_handle_v = std::is_same_v<P, shell::AppHandle> || is_services_v<P>;
-
 // What the binding keeps for one parameter until the call: the services by address.
 template <class P>
 using slot_t = std::conditional_t<is_services_v<P>, Services*, P>;
@@ -79,7 +74,7 @@ decltype(auto) pass(std::optional<slot_t<P>>& slot) {
 template <class Params, std::size_t I>
 constexpr std::size_t key_index() {
   return []<std::size_t... J>(std::index_sequence<J...>) {
-    return ((is_handle_v<std::tuple_element_t<J, Params>> ? 0 : 1) + ... + 0);
+    return ((is_services_v<std::tuple_element_t<J, Params>> ? 0 : 1) + ... + 0);
   }
   (std::make_index_sequence<I>{});
 }
@@ -150,13 +145,13 @@ ipc::Result finish(R&& r) {
 template <auto Fn, Key... Keys>
 inline constexpr auto arguments_v = [] {
   using Params = typename fn_traits<decltype(Fn)>::params;
-  static_assert(key_count<Params>() == sizeof...(Keys), "one key per argument that is not the app handle");
+  static_assert(key_count<Params>() == sizeof...(Keys), "one key per argument that is not the services");
   constexpr std::array<std::string_view, sizeof...(Keys)> keys{Keys.view()...};
   std::array<Field, sizeof...(Keys)> out{};
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     auto one = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
       using P = std::tuple_element_t<J, Params>;
-      if constexpr (!is_handle_v<P>) {
+      if constexpr (!is_services_v<P>) {
         constexpr std::size_t k = key_index<Params, J>();
         out[k] = Field{keys[k], &shape_v<P>};
       }
@@ -174,7 +169,7 @@ template <auto Fn, Key... Keys>
 ipc::Result bind(Services& services, ipc::Call& call) {
   using Traits = detail::fn_traits<decltype(Fn)>;
   using Params = typename Traits::params;
-  static_assert(detail::key_count<Params>() == sizeof...(Keys), "one key per argument that is not the app handle");
+  static_assert(detail::key_count<Params>() == sizeof...(Keys), "one key per argument that is not the services");
   static constexpr std::array<std::string_view, sizeof...(Keys)> keys{Keys.view()...};
 
   return [&]<std::size_t... I>(std::index_sequence<I...>)->ipc::Result {
@@ -184,9 +179,6 @@ ipc::Result bind(Services& services, ipc::Call& call) {
       using P = std::tuple_element_t<J, Params>;
       if constexpr (detail::is_services_v<P>) {
         std::get<J>(values).emplace(&services);
-        return true;
-      } else if constexpr (detail::is_handle_v<P>) {
-        std::get<J>(values).emplace(call.app);
         return true;
       } else {
         return detail::read_arg<P>(call, keys[detail::key_index<Params, J>()], std::get<J>(values), err);

@@ -1,7 +1,6 @@
 // One IPC call as the shell hands it over, and its answer.
 #pragma once
 
-#include "shell/host.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
@@ -43,7 +42,7 @@ class Responder {
 struct Call {
   std::string name;
   Payload payload;
-  shell::AppHandle app;
+  std::string window;  // the label of the calling window
   Responder reply;
 };
 

@@ -26,7 +26,7 @@ class SessionStore;
 namespace network_service {
 class NetworkService;
 }
-class ErrorReporter;
+struct ServerLink;
 
 struct Services {
   std::shared_ptr<db::Pool> store;  // the local SQLite store; empty when it could not be opened
@@ -36,13 +36,31 @@ struct Services {
   std::shared_ptr<token_manager::TokenManager> tokens;
   std::shared_ptr<token_manager::SessionStore> session;
   std::shared_ptr<network_service::NetworkService> network;
-  std::shared_ptr<ErrorReporter> errors;  // failed error reports to the server
-  EventSink* events = nullptr;            // events to the pages
+  EventSink* events = nullptr;  // events to the pages
   const DataDirectory* data_dir = nullptr;
   // Whether a path a page gave lies in the pages' file-system scope (commands that write where
   // a page says); empty permits nothing.
   std::function<bool(const std::filesystem::path&)> file_scope_permits;
   env::EnvConfig env;
+
+  // The REST client and the network monitor together; a wiring fault (either missing) throws,
+  // and the dispatcher answers it as the failed call it is.
+  ServerLink server() const;
 };
+
+// What the wiring needs from outside.
+struct ServiceSetup {
+  EventSink* events = nullptr;
+  const DataDirectory* data_dir = nullptr;
+  env::EnvConfig env;
+  std::shared_ptr<api::Transport> transport;                 // none: libcurl
+  std::shared_ptr<token_manager::SessionStore> session;      // none: the `settings` table of the store
+  std::shared_ptr<network_service::NetworkService> network;  // none: probes the base address
+};
+
+// Opens the store in the data directory and builds the REST client, the token manager that
+// renews its session, the network monitor and the session store. Nothing is probed or sent, and
+// the token manager is not initialised yet (its `init` opens the session key).
+Services build_services(ServiceSetup setup);
 
 }  // namespace cvv

@@ -38,8 +38,7 @@ void IpcRouter::handle_message(std::string_view text, std::optional<std::string>
 
 void IpcRouter::handle(std::string cmd, json::Document args, std::string label, Reply reply) {
   if (!CapabilityTable::is_plugin_key(cmd)) {
-    ipc::Call call{cmd, std::move(args), AppHandle(&host_),
-                   ipc::Responder([reply](ipc::Result r) { reply(answer_text(r)); })};
+    ipc::Call call{cmd, std::move(args), label, ipc::Responder([reply](ipc::Result r) { reply(answer_text(r)); })};
     dispatcher_.handle(std::move(call));
     return;
   }

@@ -26,11 +26,11 @@ inline std::ostream& operator<<(std::ostream& os, const Answer& a) {
 }
 
 inline Answer call_payload(const commands::Dispatcher& d, const std::string& name, ipc::Payload payload,
-                           shell::AppHandle app = {}) {
+                           std::string window = "main") {
   auto answer = std::make_shared<Answer>();
   auto done = std::make_shared<std::promise<void>>();
   auto fut = done->get_future();
-  ipc::Call call{name, std::move(payload), app, ipc::Responder([answer, done](ipc::Result r) {
+  ipc::Call call{name, std::move(payload), std::move(window), ipc::Responder([answer, done](ipc::Result r) {
                    if (++answer->answers > 1) return;
                    if (r) {
                      answer->ok = true;
@@ -49,13 +49,13 @@ inline Answer call_payload(const commands::Dispatcher& d, const std::string& nam
 }
 
 inline Answer call(const commands::Dispatcher& d, const std::string& name, const std::string& args = "{}",
-                   shell::AppHandle app = {}) {
+                   std::string window = "main") {
   auto doc = json::parse(args);
   if (!doc) {
     ADD_FAILURE() << "bad test JSON: " << args;
     return {};
   }
-  return call_payload(d, name, std::move(*doc), app);
+  return call_payload(d, name, std::move(*doc), std::move(window));
 }
 
 }  // namespace cvv::test

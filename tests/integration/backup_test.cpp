@@ -63,8 +63,8 @@ class Backup : public ::testing::Test {
 };
 
 TEST_F(Backup, BeforeTheDatabaseExistsThereIsNothingToCopyAndTheSizeIsZero) {
-  EXPECT_EQ(call(d, "backup_database", "{}", host.handle()).error, "Database file not found");
-  EXPECT_EQ(call(d, "get_database_size", "{}", host.handle()).value, 0);
+  EXPECT_EQ(call(d, "backup_database", "{}").error, "Database file not found");
+  EXPECT_EQ(call(d, "get_database_size", "{}").value, 0);
 }
 
 TEST_F(Backup, CopiesCommittedRowsStillInTheWriteAheadLogWhileTheStoreIsOpen) {
@@ -73,18 +73,18 @@ TEST_F(Backup, CopiesCommittedRowsStillInTheWriteAheadLogWhileTheStoreIsOpen) {
   ManualClock clock(std::chrono::sys_days{std::chrono::year{2025} / 1 / 31} + std::chrono::hours(14) +
                     std::chrono::minutes(25) + std::chrono::seconds(1));
   set_clock(&clock);
-  auto a = call(d, "backup_database", R"({"backupPath":null})", host.handle());
+  auto a = call(d, "backup_database", R"({"backupPath":null})");
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value, (dir.path() / "cv_varlo_backup_20250131_142501.db").string());
   EXPECT_EQ(count_rows(a.value.get<std::string>()), 500);
 
   // The same second names the same file: the newer copy replaces it.
   exec(live, "INSERT INTO notas VALUES('late', 1)");
-  auto again = call(d, "backup_database", "{}", host.handle());
+  auto again = call(d, "backup_database", "{}");
   EXPECT_EQ(again.value, a.value);
   EXPECT_EQ(count_rows(again.value.get<std::string>()), 501);
 
-  auto size = call(d, "get_database_size", "{}", host.handle());
+  auto size = call(d, "get_database_size", "{}");
   EXPECT_EQ(size.value.get<std::uint64_t>(), fs::file_size(db_path));
 }
 
@@ -93,27 +93,26 @@ TEST_F(Backup, AGivenPathIsWrittenOrRefusedWithoutTouchingOtherFiles) {
   test::TempDir picked;  // a folder the user picked in a dialog
   host.file_scope().allow(picked.path());
   auto target = picked.path() / "copy.db";
-  auto ok = call(d, "backup_database", json::Json{{"backupPath", target.string()}}.dump(), host.handle());
+  auto ok = call(d, "backup_database", json::Json{{"backupPath", target.string()}}.dump());
   ASSERT_TRUE(ok.ok) << ok.error;
   EXPECT_EQ(count_rows(target), 500);
 
-  EXPECT_EQ(call(d, "backup_database", R"({"backupPath":""})", host.handle()).error,
+  EXPECT_EQ(call(d, "backup_database", R"({"backupPath":""})").error,
             "Failed to backup database: No such file or directory (os error 2)");
   auto missing_dir = picked.path() / "nope" / "copy.db";
-  EXPECT_EQ(call(d, "backup_database", json::Json{{"backupPath", missing_dir.string()}}.dump(), host.handle()).error,
+  EXPECT_EQ(call(d, "backup_database", json::Json{{"backupPath", missing_dir.string()}}.dump()).error,
             "Failed to backup database: No such file or directory (os error 2)");
   EXPECT_FALSE(fs::exists(picked.path() / "nope"));
 
   auto precious = picked.path() / "notes.db";
   std::ofstream(precious) << "not a database";
-  auto refused = call(d, "backup_database", json::Json{{"backupPath", precious.string()}}.dump(), host.handle());
+  auto refused = call(d, "backup_database", json::Json{{"backupPath", precious.string()}}.dump());
   EXPECT_TRUE(refused.error.starts_with("Failed to backup database: ")) << refused.error;
   std::ifstream in(precious);
   std::string content((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(content, "not a database");
 
-  auto wrong_name =
-      call(d, "backup_database", json::Json{{"backupPath", (picked.path() / "x.txt").string()}}.dump(), host.handle());
+  auto wrong_name = call(d, "backup_database", json::Json{{"backupPath", (picked.path() / "x.txt").string()}}.dump());
   EXPECT_TRUE(wrong_name.error.starts_with("Failed to backup database: ")) << wrong_name.error;
   EXPECT_FALSE(fs::exists(picked.path() / "x.txt"));
   // No temporary file is left behind by the refused or failed copies.
@@ -166,7 +165,7 @@ TEST_F(Backup, APathOutsideTheRulesIsRefusedAndTheStoreKeepsWorking) {
            (picked.path() / ".." / elsewhere.path().filename() / "copy.db").string()},
   };
   for (const auto& c : cases) {
-    auto a = call(d, "backup_database", json::Json{{"backupPath", c.path}}.dump(), host.handle());
+    auto a = call(d, "backup_database", json::Json{{"backupPath", c.path}}.dump());
     EXPECT_EQ(a.error, c.error) << c.path;
   }
   for (const char* name : {"copy.db", "nul", "nul.db"}) EXPECT_FALSE(fs::exists(picked.path() / name)) << name;
@@ -177,12 +176,11 @@ TEST_F(Backup, APathOutsideTheRulesIsRefusedAndTheStoreKeepsWorking) {
   // the store still takes writes, and the copies are the owner's alone
   exec(live, "INSERT INTO notas VALUES('after', 1)");
   EXPECT_EQ(count_rows(db_path), 501);
-  auto ok = call(d, "backup_database", json::Json{{"backupPath", (picked.path() / "copy.db").string()}}.dump(),
-                 host.handle());
+  auto ok = call(d, "backup_database", json::Json{{"backupPath", (picked.path() / "copy.db").string()}}.dump());
   ASSERT_TRUE(ok.ok) << ok.error;
   EXPECT_EQ(mode_of(picked.path() / "copy.db"), 0600u);
   EXPECT_EQ(count_rows(picked.path() / "copy.db"), 501);
-  auto own = call(d, "backup_database", "{}", host.handle());
+  auto own = call(d, "backup_database", "{}");
   ASSERT_TRUE(own.ok) << own.error;
   EXPECT_EQ(mode_of(own.value.get<std::string>()), 0600u);
 }

@@ -1,12 +1,12 @@
 // Server-first reads and saves against the stand-in server over loopback, with the local copy in
 // a real SQLite file whose business tables come from the server's schema manifest.
 #include "helpers/dispatch.hpp"
-#include "helpers/local_client.hpp"
 #include "helpers/local_db.hpp"
 #include "helpers/log_capture.hpp"
 #include "helpers/standin.hpp"
 #include "helpers/switchable_transport.hpp"
 #include "helpers/test_host.hpp"
+#include "helpers/test_services.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/bootstrap.hpp"
 #include "infrastructure/database/database_file.hpp"
@@ -14,7 +14,6 @@
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/api_first.hpp"
-#include "infrastructure/database_helpers/error_report.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/env/env.hpp"
@@ -42,33 +41,25 @@ class HybridData : public ::testing::Test {
     server_ = &test::Standin::shared();
     ASSERT_FALSE(server_->url().empty()) << "stand-in did not start";
     transport_ = std::make_shared<test::SwitchableTransport>(server_->url());
-    api::set_default_transport(transport_);
   }
-  static void TearDownTestSuite() { api::set_default_transport(nullptr); }
 
   void SetUp() override {
     ASSERT_FALSE(server_->control({{"action", "wipe"}}).is_null());
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
     transport_->down_ = false;
-    auto client = test::LocalClient::install(host_.handle(), dir_.path(), server_->url());
-    ASSERT_TRUE(client) << client.error();
-    services_.store = *db::get_pool(host_.handle());
-    auto in = test::call(dispatcher_, "login",
-                         Json{{"username", "owner"}, {"password", test::Standin::kPassword}}.dump(), host_.handle());
+    auto in =
+        test::call(dispatcher_, "login", Json{{"username", "owner"}, {"password", test::Standin::kPassword}}.dump());
     ASSERT_TRUE(in.ok) << in.error;
-    auto schema = test::LocalClient::apply_server_schema(host_.handle());
+    auto schema = svc_.apply_server_schema();
     ASSERT_TRUE(schema) << schema.error();
     ASSERT_FALSE(db::local_table_columns(store(), "mills").empty());
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
   }
-  void TearDown() override { test::LocalClient::uninstall(); }
-
-  // A new monitor, so the next question probes the server as it is now.
-  // The process-wide store the application opened for this window.
-  db::Pool& store() { return **db::get_pool(host_.handle()); }
-  void fresh_network() {
-    network_service::set_network_service(std::make_shared<network_service::NetworkService>(server_->url()));
-  }
+  // The store the application opened in this window's data directory.
+  db::Pool& store() { return svc_.store(); }
+  ServerLink server() { return svc_.server(); }
+  // The monitor probes the server as it is now.
+  void fresh_network() { (void)svc_.network().check_and_update(); }
   void go_offline() {
     transport_->down_ = true;
     fresh_network();
@@ -100,7 +91,7 @@ class HybridData : public ::testing::Test {
   }
   bool logged(std::string_view part) { return logs_.contains(part); }
   std::optional<Json> server_record(const std::string& path) {
-    auto r = api::get_api_client()->get(path);
+    auto r = svc_.api().get(path);
     if (!r || !r->data) return std::nullopt;
     return *r->data;
   }
@@ -111,11 +102,8 @@ class HybridData : public ::testing::Test {
 
   static test::Standin* server_;
   static std::shared_ptr<test::SwitchableTransport> transport_;
-  test::TempDir dir_;
-  test::TestHost host_{dir_.path()};
-  std::shared_ptr<tokens::TokenManager> tm_;
-  Services services_;
-  commands::Dispatcher dispatcher_{runtime(), services_};
+  test::TestServices svc_{{.url = server_->url(), .transport = transport_}};
+  commands::Dispatcher dispatcher_{runtime(), svc_.s};
   test::LogCapture logs_;
 };
 
@@ -126,10 +114,10 @@ TEST_F(HybridData, WholeListReadReplacesTheLocalCopyButKeepsWaitingChanges) {
   seed("mills", Json::array({mill("M1", "PKS Sungai Air"), mill("M2", "PKS Bukit")}));
   cache("mills", mill("OLD", "Sudah dihapus di server"));
   go_offline();
-  ASSERT_TRUE(db::hybrid_save(store(), "mills", "mills", mill("NEW", "Dibuat offline")));
+  ASSERT_TRUE(db::hybrid_save(store(), server(), "mills", "mills", mill("NEW", "Dibuat offline")));
   go_online();
 
-  auto rows = db::api_first_get(store(), "mills", "mills", std::nullopt);
+  auto rows = db::api_first_get(store(), server(), "mills", "mills", std::nullopt);
   ASSERT_TRUE(rows) << rows.error();
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_TRUE((*rows)[0].contains("createdAt"));  // the server's form, answered as it came
@@ -143,10 +131,10 @@ TEST_F(HybridData, WholeListReadReplacesTheLocalCopyButKeepsWaitingChanges) {
 TEST_F(HybridData, PagedOrFilteredReadsOnlyAddToTheLocalCopy) {
   seed("mills", Json::array({mill("M1", "A"), mill("M2", "B", false)}));
   cache("mills", mill("OLD", "Lama"));
-  auto page = db::api_first_get(store(), "mills", "mills?page=1&limit=1", std::nullopt);
+  auto page = db::api_first_get(store(), server(), "mills", "mills?page=1&limit=1", std::nullopt);
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(page->size(), 1u);
-  auto filtered = db::api_first_get(store(), "mills", "mills", Json{{"isActive", false}});
+  auto filtered = db::api_first_get(store(), server(), "mills", "mills", Json{{"isActive", false}});
   ASSERT_TRUE(filtered) << filtered.error();
   ASSERT_EQ(filtered->size(), 1u);
   EXPECT_EQ((*filtered)[0]["id"], "M2");
@@ -161,21 +149,23 @@ TEST_F(HybridData, OfflineReadPagesAndTypesFiltersLocally) {
   go_offline();
   server_->control({{"action", "reset"}});
 
-  auto active = db::api_first_get(store(), "mills", "mills?isActive=true&search=x&page=2&limit=2", std::nullopt);
+  auto active =
+      db::api_first_get(store(), server(), "mills", "mills?isActive=true&search=x&page=2&limit=2", std::nullopt);
   ASSERT_TRUE(active) << active.error();
   EXPECT_EQ(active->size(), 2u);  // 5 active rows, newest first: page 2 holds the 3rd and 4th
   for (auto& r : *active) EXPECT_EQ(r["isActive"], true);
-  auto spaced = db::api_first_get(store(), "mills", "mills?kode=A%20B", std::nullopt);
+  auto spaced = db::api_first_get(store(), server(), "mills", "mills?kode=A%20B", std::nullopt);
   ASSERT_TRUE(spaced) << spaced.error();
   ASSERT_EQ(spaced->size(), 1u);
   EXPECT_EQ((*spaced)[0]["id"], "SP");
-  auto overridden = db::api_first_get(store(), "mills", "mills?kode=K-M1", Json{{"kode", "K-M2"}, {"nama", nullptr}});
+  auto overridden =
+      db::api_first_get(store(), server(), "mills", "mills?kode=K-M1", Json{{"kode", "K-M2"}, {"nama", nullptr}});
   ASSERT_TRUE(overridden) << overridden.error();
   ASSERT_EQ(overridden->size(), 1u);
   EXPECT_EQ((*overridden)[0]["id"], "M2");
-  EXPECT_EQ(db::api_first_get(store(), "mills", "mills?limit=0", std::nullopt)->size(), 0u);
-  EXPECT_EQ(db::api_first_get(store(), "mills", "mills?page=3", std::nullopt)->size(), 6u);
-  EXPECT_EQ(db::api_first_get(store(), "kas", "kas", std::nullopt)->size(), 0u);
+  EXPECT_EQ(db::api_first_get(store(), server(), "mills", "mills?limit=0", std::nullopt)->size(), 0u);
+  EXPECT_EQ(db::api_first_get(store(), server(), "mills", "mills?page=3", std::nullopt)->size(), 6u);
+  EXPECT_EQ(db::api_first_get(store(), server(), "kas", "kas", std::nullopt)->size(), 0u);
   EXPECT_EQ(server_->count("/mills"), 0);
 }
 
@@ -186,7 +176,7 @@ TEST_F(HybridData, PriceRowsOfflineCarryTheirMill) {
   cache("harga_tbs", {{"id", "H2"}, {"millId", "M2"}, {"tanggal", "2026-12-15"}});
   cache("harga_tbs", {{"id", "H3"}, {"millId", nullptr}, {"tanggal", "2026-12-15"}});
   go_offline();
-  auto rows = db::api_first_get(store(), "harga_tbs", "harga-tbs", std::nullopt);
+  auto rows = db::api_first_get(store(), server(), "harga_tbs", "harga-tbs", std::nullopt);
   ASSERT_TRUE(rows) << rows.error();
   std::map<std::string, Json> by_id;
   for (auto& r : *rows) by_id[r["id"]] = r;
@@ -200,7 +190,7 @@ TEST_F(HybridData, PriceRowsOfflineCarryTheirMill) {
 TEST_F(HybridData, FailedRequestsFallBackExceptAnExpiredSession) {
   cache("mills", mill("L1", "Lokal"));
   server_->control({{"action", "fail_next"}, {"path", "/mills"}, {"status", 500}});
-  auto down = db::api_first_get(store(), "mills", "mills", std::nullopt);
+  auto down = db::api_first_get(store(), server(), "mills", "mills", std::nullopt);
   ASSERT_TRUE(down) << down.error();
   EXPECT_EQ(down->size(), 1u);
   EXPECT_TRUE(logged("[API-FIRST-GET] ⚠️ API failed: Gangguan uji (endpoint=mills, falling back to local cache)"));
@@ -210,36 +200,36 @@ TEST_F(HybridData, FailedRequestsFallBackExceptAnExpiredSession) {
                     {"path", "/mills"},
                     {"status", 200},
                     {"body", R"({"success":true,"data":{"id":"X"}})"}});
-  auto odd = db::api_first_get(store(), "mills", "mills", std::nullopt);
+  auto odd = db::api_first_get(store(), server(), "mills", "mills", std::nullopt);
   ASSERT_TRUE(odd) << odd.error();
   EXPECT_EQ(local_ids("mills"), std::vector<std::string>{"L1"});
   EXPECT_TRUE(logged("Failed to parse response (200 OK): Invalid JSON format"));
 
   server_->control({{"action", "expire_tokens"}});
-  EXPECT_EQ(db::api_first_get(store(), "mills", "mills", std::nullopt).error(), "SESSION_EXPIRED");
-  EXPECT_EQ(db::api_first_get(store(), "kas", "kas", std::nullopt).error(), "SESSION_EXPIRED");
-  EXPECT_EQ(db::api_first_get_single(store(), "mills", "mills", "L1").error(), "SESSION_EXPIRED");
+  EXPECT_EQ(db::api_first_get(store(), server(), "mills", "mills", std::nullopt).error(), "SESSION_EXPIRED");
+  EXPECT_EQ(db::api_first_get(store(), server(), "kas", "kas", std::nullopt).error(), "SESSION_EXPIRED");
+  EXPECT_EQ(db::api_first_get_single(store(), server(), "mills", "mills", "L1").error(), "SESSION_EXPIRED");
   EXPECT_EQ(local_ids("mills"), std::vector<std::string>{"L1"});
 }
 
 TEST_F(HybridData, CashBookIsNeverKeptLocally) {
   seed("kas", Json::array({{{"id", "K1"}, {"tanggal", "2026-12-15"}, {"saldo", 1500000}}}));
-  auto rows = db::api_first_get(store(), "kas", "kas", std::nullopt);
+  auto rows = db::api_first_get(store(), server(), "kas", "kas", std::nullopt);
   ASSERT_TRUE(rows) << rows.error();
   EXPECT_EQ(rows->size(), 1u);
-  auto one = db::api_first_get_single(store(), "kas", "kas", "K1");
+  auto one = db::api_first_get_single(store(), server(), "kas", "kas", "K1");
   ASSERT_TRUE(one) << one.error();
   EXPECT_EQ((*one)["saldo"], 1500000);
   EXPECT_TRUE(db::local_table_columns(store(), "kas").empty());
   go_offline();
-  EXPECT_EQ(db::api_first_get_single(store(), "kas", "kas", "K1").error(),
+  EXPECT_EQ(db::api_first_get_single(store(), server(), "kas", "kas", "K1").error(),
             "Kas data requires online connection. Please check your internet connection.");
 }
 
 TEST_F(HybridData, EmbeddedRecordsAreAnsweredButNotStored) {
   seed("suppliers", Json::array({{{"id", "S1"}, {"nama", "Pak Budi"}, {"noHp", "0812"}}}));
   auto saved = db::hybrid_save(
-      store(), "suppliers", "suppliers",
+      store(), server(), "suppliers", "suppliers",
       {{"id", "S1"},
        {"nama", "Pak Budi"},
        {"supplierDefaultInsentif", Json::array({{{"id", "I1"}, {"millId", "M1"}, {"defaultInsentifHarga", 25}}})}});
@@ -247,13 +237,13 @@ TEST_F(HybridData, EmbeddedRecordsAreAnsweredButNotStored) {
   cache("supplier_default_insentif", {{"id", "I-OLD"}, {"supplierId", "S1"}, {"defaultInsentifHarga", 5}});
   seed("notas", Json::array({{{"id", "N1"}, {"noNota", "NT-1"}, {"supplier", {{"id", "S1"}}}, {"fotoNota", ""}}}));
 
-  auto suppliers = db::api_first_get(store(), "suppliers", "suppliers", std::nullopt);
+  auto suppliers = db::api_first_get(store(), server(), "suppliers", "suppliers", std::nullopt);
   ASSERT_TRUE(suppliers) << suppliers.error();
   ASSERT_EQ(suppliers->size(), 1u);
   ASSERT_TRUE((*suppliers)[0].contains("_embed"));
   EXPECT_EQ(local_ids("supplier_default_insentif"), std::vector<std::string>{"I1"});
 
-  auto notas = db::api_first_get(store(), "notas", "notas", std::nullopt);
+  auto notas = db::api_first_get(store(), server(), "notas", "notas", std::nullopt);
   ASSERT_TRUE(notas) << notas.error();
   auto row = local("SELECT supplier_id, foto_nota FROM notas WHERE id = 'N1'");
   ASSERT_EQ(row.size(), 1u);
@@ -261,11 +251,11 @@ TEST_F(HybridData, EmbeddedRecordsAreAnsweredButNotStored) {
   EXPECT_TRUE(row[0]["foto_nota"].is_null());
 
   go_offline();
-  auto offline = db::api_first_get_single(store(), "notas", "notas", "N1");
+  auto offline = db::api_first_get_single(store(), server(), "notas", "notas", "N1");
   ASSERT_TRUE(offline) << offline.error();
   EXPECT_EQ((*offline)["supplier"]["nama"], "Pak Budi");
   EXPECT_EQ((*offline)["approvals"], Json::array());
-  auto supplier = db::api_first_get_single(store(), "suppliers", "suppliers", "S1");
+  auto supplier = db::api_first_get_single(store(), server(), "suppliers", "suppliers", "S1");
   ASSERT_TRUE(supplier) << supplier.error();
   ASSERT_EQ((*supplier)["supplierDefaultInsentif"].size(), 1u);
   EXPECT_EQ((*supplier)["supplierDefaultInsentif"][0]["defaultInsentifHarga"], 25);
@@ -273,34 +263,34 @@ TEST_F(HybridData, EmbeddedRecordsAreAnsweredButNotStored) {
 
 TEST_F(HybridData, SingleReadCachesAndFallsBack) {
   seed("mills", Json::array({mill("a/b?c", "Id dengan garis miring")}));
-  auto one = db::api_first_get_single(store(), "mills", "mills", "a/b?c");
+  auto one = db::api_first_get_single(store(), server(), "mills", "mills", "a/b?c");
   ASSERT_TRUE(one) << one.error();
   EXPECT_EQ((*one)["nama"], "Id dengan garis miring");
   EXPECT_EQ(server_->count("/mills/a%2Fb%3Fc"), 1);
   EXPECT_EQ(local_ids("mills"), std::vector<std::string>{"a/b?c"});
 
-  auto missing = db::api_first_get_single(store(), "mills", "mills", "ZZ");
+  auto missing = db::api_first_get_single(store(), server(), "mills", "mills", "ZZ");
   EXPECT_EQ(missing.error(), "Record not found: mills with id=ZZ");
   EXPECT_TRUE(logged(
       "[API-FIRST-GET-SINGLE] ⚠️ API failed: Data tidak ditemukan (endpoint=mills, id=ZZ, falling back to local cache)"));
 
   go_offline();
-  auto offline = db::api_first_get_single(store(), "mills", "mills", "a/b?c");
+  auto offline = db::api_first_get_single(store(), server(), "mills", "mills", "a/b?c");
   ASSERT_TRUE(offline) << offline.error();
   EXPECT_EQ((*offline)["kode"], "K-a/b?c");
-  EXPECT_TRUE(db::api_first_get_single(store(), "tabel_tidak_ada", "x", "1").error().find("no such table") !=
+  EXPECT_TRUE(db::api_first_get_single(store(), server(), "tabel_tidak_ada", "x", "1").error().find("no such table") !=
               std::string::npos);
 }
 
 TEST_F(HybridData, ServerRowsForATableNotCreatedYetAreAnsweredAndLogged) {
   seed("mills", Json::array({mill("M1", "Satu")}));
   test::exec_ok(store(), "DROP TABLE mills");
-  auto list = db::api_first_get(store(), "mills", "mills", std::nullopt);
+  auto list = db::api_first_get(store(), server(), "mills", "mills", std::nullopt);
   ASSERT_TRUE(list) << list.error();
   EXPECT_EQ(list->size(), 1u);
   EXPECT_TRUE(logged(
       "[API-FIRST-GET] ⚠️ Table mills not found in local DB (migration may not be run yet): no such table: mills"));
-  auto one = db::api_first_get_single(store(), "mills", "mills", "M1");
+  auto one = db::api_first_get_single(store(), server(), "mills", "mills", "M1");
   ASSERT_TRUE(one) << one.error();
   EXPECT_TRUE(logged(
       "[API-FIRST-GET-SINGLE] ⚠️ Table mills not found in local DB (migration may not be run yet): no such table: mills"));
@@ -312,7 +302,7 @@ TEST_F(HybridData, ServerSettingsRowsNeverReplaceTheSession) {
                     {{"id", "ST2"}, {"key", "modal.reset_time"}, {"value", "06:00"}, {"createdBy", "srv"}}}));
   const auto before = local("SELECT value FROM settings WHERE key = 'access_token'");
   ASSERT_EQ(before.size(), 1u);
-  auto rows = db::api_first_get(store(), "settings", "kas/kategori-alokasi-modal", std::nullopt);
+  auto rows = db::api_first_get(store(), server(), "settings", "kas/kategori-alokasi-modal", std::nullopt);
   ASSERT_TRUE(rows) << rows.error();
   EXPECT_EQ(local("SELECT value FROM settings WHERE key = 'access_token'"), before);
   EXPECT_EQ(local("SELECT value FROM settings WHERE key = 'modal.reset_time'")[0]["value"], "06:00");
@@ -321,13 +311,13 @@ TEST_F(HybridData, ServerSettingsRowsNeverReplaceTheSession) {
 
 TEST_F(HybridData, OnlineSaveUpdatesByIdAndCreatesOnlyWhenTheServerLacksIt) {
   seed("mills", Json::array({mill("M1", "Lama")}));
-  auto upd = db::hybrid_save(store(), "mills", "mills", mill("M1", "Baru"));
+  auto upd = db::hybrid_save(store(), server(), "mills", "mills", mill("M1", "Baru"));
   ASSERT_TRUE(upd) << upd.error();
   EXPECT_EQ((*upd)["nama"], "Baru");
   EXPECT_EQ(server_->count("/mills/M1"), 1);
   EXPECT_EQ(server_->count("/mills"), 0);
 
-  auto created = db::hybrid_save(store(), "mills", "mills", mill("M9", "Baru dibuat"));
+  auto created = db::hybrid_save(store(), server(), "mills", "mills", mill("M9", "Baru dibuat"));
   ASSERT_TRUE(created) << created.error();
   EXPECT_EQ(server_->count("/mills"), 1);
   EXPECT_TRUE(logged("[HYBRID-SAVE] PUT failed for mills/M9, falling back to POST: Data tidak ditemukan"));
@@ -338,19 +328,21 @@ TEST_F(HybridData, OnlineSaveUpdatesByIdAndCreatesOnlyWhenTheServerLacksIt) {
   // A refusal other than "not found" is not retried as a create, and nothing is kept.
   server_->control({{"action", "reset"}});
   server_->control({{"action", "fail_next"}, {"path", "/mills/M5"}, {"status", 422}});
-  EXPECT_EQ(db::hybrid_save(store(), "mills", "mills", mill("M5", "Ditolak")).error(), "API save failed: Gangguan uji");
+  EXPECT_EQ(db::hybrid_save(store(), server(), "mills", "mills", mill("M5", "Ditolak")).error(),
+            "API save failed: Gangguan uji");
   EXPECT_EQ(server_->count("/mills"), 0);
   EXPECT_EQ(local_ids("mills"), (std::vector<std::string>{"M1", "M9"}));
   EXPECT_EQ(queued("mills"), 0);
 
-  EXPECT_EQ(db::hybrid_save(store(), "mills", "mills", Json::array()).error(), "Data must be an object");
+  EXPECT_EQ(db::hybrid_save(store(), server(), "mills", "mills", Json::array()).error(), "Data must be an object");
   server_->control({{"action", "expire_tokens"}});
-  EXPECT_EQ(db::hybrid_save(store(), "mills", "mills", mill("M1", "Sesi habis")).error(), "SESSION_EXPIRED");
+  EXPECT_EQ(db::hybrid_save(store(), server(), "mills", "mills", mill("M1", "Sesi habis")).error(), "SESSION_EXPIRED");
   EXPECT_EQ(local("SELECT nama FROM mills WHERE id = 'M1'")[0]["nama"], "Baru");
 }
 
 TEST_F(HybridData, ServerCopyIsKeptForDeliveries) {
-  auto saved = db::hybrid_save(store(), "reflas", "reflas", {{"noReflas", "RF-001"}, {"bruto", 2500}, {"id", ""}});
+  auto saved =
+      db::hybrid_save(store(), server(), "reflas", "reflas", {{"noReflas", "RF-001"}, {"bruto", 2500}, {"id", ""}});
   ASSERT_TRUE(saved) << saved.error();
   const std::string id = (*saved)["id"];
   EXPECT_FALSE(id.empty());  // made by the server
@@ -361,7 +353,7 @@ TEST_F(HybridData, ServerCopyIsKeptForDeliveries) {
 
 TEST_F(HybridData, OfflineSaveQueuesExactlyOneChange) {
   go_offline();
-  auto saved = db::hybrid_save(store(), "bank_accounts", "bank-accounts",
+  auto saved = db::hybrid_save(store(), server(), "bank_accounts", "bank-accounts",
                                {{"id", "B1"}, {"namaBank", "BRI"}, {"noRekening", "0123"}, {"isActive", true}});
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ((*saved)["namaBank"], "BRI");
@@ -372,16 +364,16 @@ TEST_F(HybridData, OfflineSaveQueuesExactlyOneChange) {
   EXPECT_EQ(q[0]["status"], "pending");
   EXPECT_EQ(Json::parse(q[0]["data"].get<std::string>())["noRekening"], "0123");
 
-  EXPECT_EQ(db::hybrid_save(store(), "bank_accounts", "bank-accounts", {{"namaBank", "BNI"}}).error(),
+  EXPECT_EQ(db::hybrid_save(store(), server(), "bank_accounts", "bank-accounts", {{"namaBank", "BNI"}}).error(),
             "ID is required");
   EXPECT_EQ(queued("bank_accounts"), 1);
   EXPECT_EQ(local_ids("bank_accounts"), std::vector<std::string>{"B1"});
 }
 
 TEST_F(HybridData, ServerLostAfterTheOnlineCheckKeepsTheChangeQueued) {
-  ASSERT_TRUE(network_service::is_online());
+  ASSERT_TRUE(svc_.network().is_online());
   transport_->down_ = true;  // the monitor still answers online for a few seconds
-  auto saved = db::hybrid_save(store(), "mills", "mills", mill("M7", "Tersimpan offline"));
+  auto saved = db::hybrid_save(store(), server(), "mills", "mills", mill("M7", "Tersimpan offline"));
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(local_ids("mills"), std::vector<std::string>{"M7"});
   EXPECT_EQ(queued("mills"), 1);
@@ -389,21 +381,19 @@ TEST_F(HybridData, ServerLostAfterTheOnlineCheckKeepsTheChangeQueued) {
 }
 
 TEST_F(HybridData, ErrorReportsReachTheServerWhenItIsReachable) {
-  db::set_error_report_sender(&interface::send_error_report);
-  auto sent = test::call(dispatcher_, "log_error", R"({"errorData": "layar nota gagal"})", host_.handle());
+  auto sent = test::call(dispatcher_, "log_error", R"({"errorData": "layar nota gagal"})");
   ASSERT_TRUE(sent.ok) << sent.error;
   go_offline();
-  auto kept = test::call(dispatcher_, "log_error", R"({"errorData": "tidak terkirim"})", host_.handle());
+  auto kept = test::call(dispatcher_, "log_error", R"({"errorData": "tidak terkirim"})");
   ASSERT_TRUE(kept.ok) << kept.error;
   go_online();
-  auto reports = api::get_api_client()->get("/errors");
+  auto reports = svc_.api().get("/errors");
   ASSERT_TRUE(reports && reports->data) << (reports ? "no data" : reports.error().text);
   ASSERT_EQ(reports->data->size(), 1u);
   EXPECT_EQ((*reports->data)[0]["errorData"], "layar nota gagal");
   EXPECT_EQ((*reports->data)[0]["createdByNama"], "owner");  // the session keeps the user name
   EXPECT_TRUE(logged("[LogError] ✅ Error logged to API server"));
   EXPECT_EQ(local("SELECT COUNT(*) AS n FROM errors")[0]["n"], 2);
-  db::set_error_report_sender(nullptr);
 }
 
 }  // namespace

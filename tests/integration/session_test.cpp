@@ -1,10 +1,10 @@
 // The session against the stand-in server over loopback, with the settings in a real SQLite file.
 #include "helpers/dispatch.hpp"
-#include "helpers/local_client.hpp"
 #include "helpers/local_db.hpp"
 #include "helpers/standin.hpp"
 #include "helpers/switchable_transport.hpp"
 #include "helpers/test_host.hpp"
+#include "helpers/test_services.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/bootstrap.hpp"
 #include "infrastructure/database/database_file.hpp"
@@ -49,27 +49,15 @@ class Session : public ::testing::Test {
     ASSERT_FALSE(server_->url().empty()) << "stand-in did not start";
     ASSERT_EQ(env::get_api_base_url_safe(), server_->url()) << "configuration set elsewhere";
     transport_ = std::make_shared<SwitchableTransport>(server_->url());
-    api::set_default_transport(transport_);
   }
-  static void TearDownTestSuite() { api::set_default_transport(nullptr); }
 
   void SetUp() override {
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
     transport_->down_ = false;
-    // The session's keys go to the real local database, as in the program.
-    auto client = test::LocalClient::install(host_.handle(), dir_.path(), server_->url());
-    ASSERT_TRUE(client) << client.error();
-    store_ = client->store;
-    network_ = client->network;
-    tm_ = client->tm;
-    services_.network = network_;
-    services_.transport = transport_;
-    tokens::clear_offline_reauth_creds();
   }
-  void TearDown() override { test::LocalClient::uninstall(); }
 
   test::Answer call(const std::string& name, const std::string& args = "{}") {
-    return test::call(dispatcher_, name, args, host_.handle());
+    return test::call(dispatcher_, name, args);
   }
   test::Answer login(const std::string& user, const std::string& password = test::Standin::kPassword) {
     return call("login", json::Json{{"username", user}, {"password", password}}.dump());
@@ -79,13 +67,12 @@ class Session : public ::testing::Test {
 
   static test::Standin* server_;
   static std::shared_ptr<SwitchableTransport> transport_;
-  test::TempDir dir_;
-  test::TestHost host_{dir_.path()};
-  std::shared_ptr<tokens::DbSessionStore> store_;
-  std::shared_ptr<network_service::NetworkService> network_;
-  std::shared_ptr<tokens::TokenManager> tm_;
-  Services services_;
-  commands::Dispatcher dispatcher_{runtime(), services_};
+  // The session's keys go to the real local database, as in the program.
+  test::TestServices svc_{{.url = server_->url(), .transport = transport_}};
+  tokens::SessionStore* store_ = svc_.s.session.get();
+  network_service::NetworkService* network_ = svc_.s.network.get();
+  tokens::TokenManager* tm_ = svc_.s.tokens.get();
+  commands::Dispatcher dispatcher_{runtime(), svc_.s};
 };
 
 test::Standin* Session::server_ = nullptr;
@@ -103,11 +90,11 @@ TEST_F(Session, OnlineLoginStoresTheSessionProtected) {
   EXPECT_TRUE(raw("access_token")->starts_with("cvvp1:"));
   EXPECT_TRUE(raw("refresh_token")->starts_with("cvvp1:"));
   EXPECT_EQ(tm_->get_access_token(), access);
-  EXPECT_EQ(api::get_api_client()->get_token(), access);
+  EXPECT_EQ(svc_.api().get_token(), access);
 
   auto refresh = tm_->get_refresh_token();
   ASSERT_TRUE(refresh);
-  const std::string disk = file_bytes(dir_.path() / "cv_varlo_local.db");
+  const std::string disk = file_bytes(svc_.dir.path() / "cv_varlo_local.db");
   ASSERT_FALSE(disk.empty());
   EXPECT_EQ(disk.find(access.substr(access.rfind('.'))), std::string::npos);
   EXPECT_EQ(disk.find(refresh->substr(refresh->rfind('.'))), std::string::npos);
@@ -157,7 +144,7 @@ TEST_F(Session, OfflineLoginAndPromotionWhenTheServerIsBack) {
 
   // Offline, a renewal is deferred and changes nothing.
   EXPECT_EQ(tm_->refresh_token().error().text, "OFFLINE_MODE: refresh token ditunda (tidak ada koneksi)");
-  EXPECT_TRUE(host_.events().empty());
+  EXPECT_TRUE(svc_.host.events().empty());
 
   transport_->down_ = false;
   network_->check_and_update();
@@ -165,18 +152,18 @@ TEST_F(Session, OfflineLoginAndPromotionWhenTheServerIsBack) {
   ASSERT_TRUE(t) << t.error();
   EXPECT_EQ(tm_->get_access_token(), *t);
   EXPECT_TRUE(tm_->get_refresh_token());
-  EXPECT_FALSE(tokens::get_offline_reauth_creds());
-  EXPECT_EQ(api::get_api_client()->get_token(), *t);
+  EXPECT_FALSE(tm_->offline_reauth_creds());
+  EXPECT_EQ(svc_.api().get_token(), *t);
 }
 
 TEST_F(Session, ConcurrentCallersShareOneRefreshAndTheRequestIsSentAgain) {
   ASSERT_TRUE(login("staff").ok);
   network_->check_and_update();
-  api::get_api_client()->set_token("rusak");  // the server refuses this one
+  svc_.api().set_token("rusak");  // the server refuses this one
   // The renewal is held up so that the second caller's 401 arrives while it runs.
   server_->control({{"action", "delay_next"}, {"path", "/auth/refresh"}, {"ms", 300}});
-  auto first = std::async(std::launch::async, [] { return api::get_api_client()->get("/auth/me"); });
-  auto second = std::async(std::launch::async, [] { return api::get_api_client()->get("/auth/me"); });
+  auto first = std::async(std::launch::async, [this] { return svc_.api().get("/auth/me"); });
+  auto second = std::async(std::launch::async, [this] { return svc_.api().get("/auth/me"); });
   auto a = first.get();
   auto b = second.get();
   ASSERT_TRUE(a) << a.error();
@@ -193,11 +180,11 @@ TEST_F(Session, OnlyARefusedOrExpiredRefreshEndsTheSessionAndTheEventSaysWhy) {
 
   server_->control({{"action", "fail_next"}, {"path", "/auth/refresh"}, {"status", 503}});
   EXPECT_EQ(tm_->refresh_token().error().text, "Refresh failed: 503 Service Unavailable");
-  EXPECT_TRUE(host_.events().empty() || host_.events().back().first != "auth:session-expired");
+  EXPECT_TRUE(svc_.host.events().empty() || svc_.host.events().back().first != "auth:session-expired");
 
   server_->control({{"action", "fail_next"}, {"path", "/auth/refresh"}, {"status", 400}});
   EXPECT_EQ(tm_->refresh_token().error().text, "SESSION_EXPIRED");
-  auto ev = host_.events().back();
+  auto ev = svc_.host.events().back();
   EXPECT_EQ(ev.first, "auth:session-expired");
   EXPECT_EQ(ev.second, (json::Json{{"reason", "REFRESH_TOKEN_EXPIRED"},
                                    {"message", "Your session has expired. Please login again."},
@@ -209,9 +196,9 @@ TEST_F(Session, OnlyARefusedOrExpiredRefreshEndsTheSessionAndTheEventSaysWhy) {
       "eyJhbGciOiJIUzI1NiJ9." + cvv::base64::encode_url(R"({"sub":"u","iat":1000,"exp":1001})") + ".x";
   ASSERT_TRUE(tm_->save_token("refresh_token", expired));
   EXPECT_EQ(tm_->refresh_token().error().text, "Both tokens expired - please login again");
-  EXPECT_EQ(host_.events().back().second["reason"], "BOTH_TOKENS_EXPIRED");
+  EXPECT_EQ(svc_.host.events().back().second["reason"], "BOTH_TOKENS_EXPIRED");
   EXPECT_EQ(*store_->count(tokens::session_keys()), 0);
-  EXPECT_FALSE(api::get_api_client()->get_token());
+  EXPECT_FALSE(svc_.api().get_token());
   EXPECT_EQ(tm_->refresh_token().error().text, "User not logged in - please login again");
 }
 
@@ -226,7 +213,7 @@ TEST_F(Session, LogoutEndsTheSessionOnBothSides) {
   ASSERT_TRUE(out.ok) << out.error;
   EXPECT_EQ(*store_->count(tokens::session_keys()), 0);
   EXPECT_EQ(raw("offline_username"), "owner");
-  EXPECT_FALSE(api::get_api_client()->get_token());
+  EXPECT_FALSE(svc_.api().get_token());
   // The server no longer accepts the ended session's refresh token.
   api::HttpRequest r;
   r.method = "POST";
@@ -238,16 +225,17 @@ TEST_F(Session, LogoutEndsTheSessionOnBothSides) {
 }
 
 TEST_F(Session, PermissionAsksTheServerFirstAndLocalDataOnlyWhenUnreachable) {
-  EXPECT_EQ(permission_helpers::require_permission("nota:create").error(), "User not logged in");
+  EXPECT_EQ(permission_helpers::require_permission(*store_, svc_.server(), "nota:create").error(),
+            "User not logged in");
   ASSERT_TRUE(login("staff").ok);
   network_->check_and_update();
-  EXPECT_TRUE(permission_helpers::require_permission("nota:create"));
-  EXPECT_EQ(permission_helpers::require_permission("user:manage").error(),
+  EXPECT_TRUE(permission_helpers::require_permission(*store_, svc_.server(), "nota:create"));
+  EXPECT_EQ(permission_helpers::require_permission(*store_, svc_.server(), "user:manage").error(),
             "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: user:manage");
-  EXPECT_FALSE(permission_helpers::require_permission("Nota:create"));
+  EXPECT_FALSE(permission_helpers::require_permission(*store_, svc_.server(), "Nota:create"));
   go_down();
-  EXPECT_TRUE(permission_helpers::require_permission("reflas:create"));  // offline_user_json
-  EXPECT_FALSE(permission_helpers::require_permission("kas:allocate"));
+  EXPECT_TRUE(permission_helpers::require_permission(*store_, svc_.server(), "reflas:create"));  // offline_user_json
+  EXPECT_FALSE(permission_helpers::require_permission(*store_, svc_.server(), "kas:allocate"));
 }
 
 TEST_F(Session, PermissionCheckWithoutAVerdictSaysWhy) {
@@ -275,19 +263,19 @@ TEST_F(Session, PermissionCheckWithoutAVerdictSaysWhy) {
       {"no refresh token",
        [&] {
          ASSERT_TRUE(store_->remove({"refresh_token"}));
-         api::get_api_client()->set_token("rusak");
+         svc_.api().set_token("rusak");
        },
        "SESSION_EXPIRED"},
       {"refresh token refused",
        [&] {
-         api::get_api_client()->set_token("rusak");
+         svc_.api().set_token("rusak");
          server_->control({{"action", "fail_next"}, {"path", "/auth/refresh"}, {"status", 401}});
        },
        "SESSION_EXPIRED"},
       {"refresh token expired",
        [&] {
          ASSERT_TRUE(tm_->save_token("refresh_token", expired));
-         api::get_api_client()->set_token("rusak");
+         svc_.api().set_token("rusak");
        },
        "SESSION_EXPIRED"},
       {"unreachable, no local list",
@@ -300,12 +288,12 @@ TEST_F(Session, PermissionCheckWithoutAVerdictSaysWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     transport_->down_ = false;
-    tokens::clear_offline_reauth_creds();
+    tm_->clear_offline_reauth_creds();
     ASSERT_TRUE(login("staff").ok);
     network_->check_and_update();
-    ASSERT_TRUE(permission_helpers::require_permission("nota:create"));
+    ASSERT_TRUE(permission_helpers::require_permission(*store_, svc_.server(), "nota:create"));
     c.arrange();
-    auto r = permission_helpers::require_permission("nota:create");
+    auto r = permission_helpers::require_permission(*store_, svc_.server(), "nota:create");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), c.expected);
     EXPECT_NE(r.error(), refusal);
@@ -327,7 +315,7 @@ TEST_F(Session, GetMeNeedsItsTokenArgument) {
 
 TEST_F(Session, SessionRowsCarryRfc3339Stamps) {
   ASSERT_TRUE(login("owner").ok);
-  auto rows = test::select_ok(**db::get_pool(host_.handle()),
+  auto rows = test::select_ok(svc_.store(),
                               "SELECT key, created_at, updated_at FROM settings WHERE key IN "
                               "('access_token', 'refresh_token', 'current_user_id', 'current_username', "
                               "'offline_username', 'offline_password_hash', 'offline_user_json')");
@@ -347,9 +335,9 @@ TEST_F(Session, NetworkMonitorReportsChangesAndReusesAnswers) {
   ManualClock clk(std::chrono::system_clock::now());
   set_clock(&clk);
   auto ns = std::make_shared<network_service::NetworkService>(server_->url());
-  ns->init(host_.handle());
-  ASSERT_FALSE(host_.events().empty());
-  EXPECT_EQ(host_.events().back().second["isOnline"], true);
+  ns->init(&svc_.host);
+  ASSERT_FALSE(svc_.host.events().empty());
+  EXPECT_EQ(svc_.host.events().back().second["isOnline"], true);
   const long probes = server_->count("/health");
   clk.advance(std::chrono::seconds(4));
   EXPECT_TRUE(ns->is_online());
@@ -359,7 +347,7 @@ TEST_F(Session, NetworkMonitorReportsChangesAndReusesAnswers) {
   EXPECT_FALSE(ns->is_online());
   EXPECT_EQ(server_->count("/health"), probes + 1);
   EXPECT_EQ(server_->count("/"), 0);
-  EXPECT_EQ(host_.events().back().second["isOnline"], false);
+  EXPECT_EQ(svc_.host.events().back().second["isOnline"], false);
   auto status = call("get_network_status").value;
   EXPECT_EQ(status["apiUrl"], server_->url());
   EXPECT_TRUE(status["lastChecked"].is_number_unsigned());

@@ -318,7 +318,6 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
   test::TestHost host(dir.path());
   auto pool = db::Pool::open(db::database_path(dir.path()));
   ASSERT_TRUE(pool) << pool.error();
-  db::set_pool(*pool);
   db::apply_manifest_tables(**pool, std::vector<Json>(tables.begin(), tables.end()));
   for (const auto& t : tables)
     EXPECT_EQ(db::get_local_columns(**pool, t["table"].get<std::string>()).size(), t["columns"].size()) << t["table"];
@@ -337,7 +336,6 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
     }
   EXPECT_EQ(kinds, (std::set<std::string>{"BOOLEAN", "DATE", "DECIMAL(15,2)", "DECIMAL(5,2)", "INT8", "INTEGER", "TEXT",
                                           "TIMESTAMP"}));
-  db::set_pool(nullptr);
 }
 
 TEST_F(StandinResources, ErrorReportsAreStoredAndListedNewestFirst) {

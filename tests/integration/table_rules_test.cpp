@@ -16,6 +16,7 @@
 #include "infrastructure/database_helpers/settings_store.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/network_service/network_service.hpp"
+#include "infrastructure/server_link.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
 #include "support/time.hpp"
@@ -54,8 +55,7 @@ class TableRules : public ::testing::Test {
     set_clock(&clock_);
     auto pool = db::Pool::open(db::database_path(dir_.path()));
     ASSERT_TRUE(pool) << pool.error();
-    db::set_pool(*pool);
-    db::clear_local_column_cache();
+    pool_ = *pool;
     ASSERT_TRUE(db::run_bootstrap(store()));
     db::apply_manifest_tables(
         store(),
@@ -70,16 +70,10 @@ class TableRules : public ::testing::Test {
     offline();
     lines();
   }
-  void TearDown() override {
-    network_service::set_network_service(nullptr);
-    api::set_api_client(nullptr);
-    db::set_pool(nullptr);
-    db::clear_local_column_cache();
-    set_clock(nullptr);
-  }
+  void TearDown() override { set_clock(nullptr); }
 
-  shell::AppHandle app() { return host_.handle(); }
-  db::Pool& store() { return **db::get_pool(app()); }
+  db::Pool& store() { return *pool_; }
+  ServerLink link() { return ServerLink{*api_, *network_}; }
 
   // A server that answers nothing: the health probe fails.
   void offline() { serve({}); }
@@ -91,8 +85,8 @@ class TableRules : public ::testing::Test {
         if (r.url.ends_with("/health")) return api::HttpResponse{200, R"({"status":"ok"})"};
         return company(r);
       });
-    api::set_api_client(std::make_shared<api::ApiClient>(kUrl, fake_));
-    network_service::set_network_service(std::make_shared<network_service::NetworkService>(kUrl, fake_));
+    api_ = std::make_shared<api::ApiClient>(kUrl, fake_);
+    network_ = std::make_shared<network_service::NetworkService>(kUrl, fake_);
   }
   std::vector<std::string> company_requests() const {
     std::vector<std::string> out;
@@ -108,7 +102,9 @@ class TableRules : public ::testing::Test {
     return r.empty() ? Json() : r.front();
   }
   Json save(const std::string& t, Json record, bool skip_queue = true) {
-    auto r = db::db_save_to_table_internal(store(), t, std::move(record), skip_queue);
+    const ServerLink server = link();
+    auto r =
+        db::db_save_to_table_internal(store(), t, std::move(record), skip_queue, db::CompanyLookup::remote(server));
     EXPECT_TRUE(r) << r.error();
     return r ? *r : Json();
   }
@@ -124,9 +120,11 @@ class TableRules : public ::testing::Test {
   std::string now() const { return time::rfc3339(clock_.now()); }
 
   test::TempDir dir_;
-  test::TestHost host_{dir_.path()};
   ManualClock clock_;
+  std::shared_ptr<db::Pool> pool_;
   std::shared_ptr<test::FakeTransport> fake_;
+  std::shared_ptr<api::ApiClient> api_;
+  std::shared_ptr<network_service::NetworkService> network_;
   test::LogCapture logs_;
 };
 
@@ -334,7 +332,8 @@ TEST_F(TableRules, OfflineMillChangeQueuesItsCompanyId) {
   // The reads call the same check with their own tag.
   auto lease = store().acquire();
   ASSERT_TRUE(lease);
-  db::ensure_mill_company_cached(**lease, {{"ptId", "p-missing"}}, "API-FIRST-GET-SINGLE", db::CompanyLookup::Remote);
+  db::ensure_mill_company_cached(**lease, {{"ptId", "p-missing"}}, "API-FIRST-GET-SINGLE",
+                                 db::CompanyLookup::remote(link()));
   auto ls = lines();
   ASSERT_FALSE(ls.empty());
   EXPECT_EQ(ls.back(),
@@ -374,8 +373,9 @@ TEST_F(TableRules, QueuedMillSaveNeverWaitsOnTheServerInsideItsTransaction) {
   // A caller that holds a transaction and asks for a remote check still gets only the local one.
   auto lease = store().acquire();
   ASSERT_TRUE(lease);
-  auto done = db::with_transaction_on(**lease, [](db::Connection& c) -> std::expected<void, std::string> {
-    db::ensure_mill_company_cached(c, {{"ptId", "p-other"}}, "DB-SAVE-UPSERT", db::CompanyLookup::Remote);
+  const ServerLink server = link();
+  auto done = db::with_transaction_on(**lease, [&](db::Connection& c) -> std::expected<void, std::string> {
+    db::ensure_mill_company_cached(c, {{"ptId", "p-other"}}, "DB-SAVE-UPSERT", db::CompanyLookup::remote(server));
     return {};
   });
   ASSERT_TRUE(done) << done.error();

@@ -70,7 +70,7 @@ TEST(ArgumentFuzz, EveryMutatedCallIsAnsweredOnce) {
     auto doc = json::parse(text);
     if (!doc) continue;
     const auto& name = names[rng() % names.size()];
-    auto a = test::call_payload(d, name, std::move(*doc), host.handle());
+    auto a = test::call_payload(d, name, std::move(*doc));
     EXPECT_EQ(a.answers, 1) << name << " " << text;
     ++calls;
   }

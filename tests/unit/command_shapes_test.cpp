@@ -23,12 +23,12 @@ struct Line {
 };
 CVV_RECORD(Line, nama, berat, default_)
 
-std::expected<std::vector<Line>, std::string> sample(std::map<std::string, Line>, shell::AppHandle,
+std::expected<std::vector<Line>, std::string> sample(std::map<std::string, Line>, Services&,
                                                      std::optional<std::vector<std::int64_t>>, json::Json) {
   return {};
 }
-void handle_only(shell::AppHandle) {}
-std::optional<std::string> maybe_text(shell::AppHandle, bool) { return std::nullopt; }
+void handle_only(Services&) {}
+std::optional<std::string> maybe_text(Services&, bool) { return std::nullopt; }
 
 // One line per shape, so a case reads at a glance.
 std::string text(const Shape& s) {
@@ -60,7 +60,7 @@ constexpr auto kSample = commands::task<&sample, "rows", "ids", "extra">("sample
 constexpr auto kHandleOnly = commands::immediate<&handle_only>("handle_only");
 constexpr auto kMaybeText = commands::immediate<&maybe_text, "flag">("maybe_text");
 
-TEST(CommandShapes, KeysFollowTheParametersAndSkipTheAppHandle) {
+TEST(CommandShapes, KeysFollowTheParametersAndSkipTheServices) {
   struct Case {
     const commands::Entry& entry;
     std::vector<std::string> args;

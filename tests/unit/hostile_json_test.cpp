@@ -1,9 +1,8 @@
 // Hostile JSON through the real IPC door and from a faked server: bodies nested far too deep,
 // error texts that are not UTF-8, a NUL after the message. Every call is answered with valid
 // UTF-8 JSON and the process goes on.
-#include "helpers/fake_session.hpp"
 #include "helpers/fake_transport.hpp"
-#include "helpers/test_host.hpp"
+#include "helpers/test_services.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
@@ -34,11 +33,7 @@ std::string deep_mixed(std::size_t levels) {
 
 class HostileJson : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::install_fake_session(net_, store_, host_.handle());
-    router_.register_builtin_plugins();
-  }
-  void TearDown() override { test::remove_fake_session(); }
+  void SetUp() override { router_.register_builtin_plugins(); }
 
   // The answer text as the shell sends it, checked to be valid UTF-8 JSON.
   json::Json ask(const std::string& message) {
@@ -64,11 +59,9 @@ class HostileJson : public ::testing::Test {
   Runtime rt_{1, 4};
   std::shared_ptr<test::FakeTransport> net_ = std::make_shared<test::FakeTransport>();
   std::shared_ptr<token_manager::InMemorySessionStore> store_ = std::make_shared<token_manager::InMemorySessionStore>();
-  test::TempDir dir_;
-  test::TestHost host_{dir_.path()};
-  Services services_;
-  commands::Dispatcher dispatcher_{rt_, services_};
-  shell::IpcRouter router_{host_, dispatcher_, rt_};
+  test::TestServices svc_{{.transport = net_, .session = store_, .online = true}};
+  commands::Dispatcher dispatcher_{rt_, svc_.s};
+  shell::IpcRouter router_{svc_.host, dispatcher_, rt_};
 };
 
 TEST_F(HostileJson, DeepMessagesAreRefusedAndTheProcessGoesOn) {
@@ -84,7 +77,7 @@ TEST_F(HostileJson, DeepMessagesAreRefusedAndTheProcessGoesOn) {
   EXPECT_EQ(error_of(R"({"cmd":"format_money","args":{"amount":)" + deep_arrays(126) + "}}"),
             "invalid args `amount` for command `format_money`: invalid type: sequence, expected f64");
   EXPECT_EQ(ask(R"({"cmd":"format_money","args":{"amount":2500}})"), (json::Json{{"ok", true}, {"value", "Rp 2.500"}}));
-  EXPECT_TRUE(host_.events().empty());
+  EXPECT_TRUE(svc_.host.events().empty());
 }
 
 TEST_F(HostileJson, ANulAfterTheMessageIsRefused) {
@@ -107,8 +100,8 @@ TEST_F(HostileJson, ServerAnswersNestedTooDeepGiveAnErrorNotACrash) {
   const std::string deep_envelope = R"({"success":true,"data":)" + deep_mixed(60000) + "}";
   store_->upsert("current_user_id", "u1", "u1");
   const std::string refresh = "h." + base64::encode_url(R"({"sub":"u1","iat":1700000000,"exp":4102444800})") + ".s";
-  ASSERT_TRUE(token_manager::get_token_manager()->save_token("refresh_token", refresh));
-  api::get_api_client()->set_token("a.b.c");
+  ASSERT_TRUE(svc_.tokens().save_token("refresh_token", refresh));
+  svc_.api().set_token("a.b.c");
   const Case cases[] = {
       {R"({"cmd":"login","args":{"username":"owner","password":"pw"}})",
        {{200, deep}},

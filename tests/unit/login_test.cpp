@@ -1,8 +1,8 @@
 // The login's reading of the server's answers, with the network faked.
-#include "helpers/fake_session.hpp"
+#include "application/session/session.hpp"
 #include "helpers/fake_transport.hpp"
 #include "helpers/log_capture.hpp"
-#include "helpers/test_host.hpp"
+#include "helpers/test_services.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
@@ -29,16 +29,13 @@ std::string error_of(const Result<T>& r) {
 
 class Login : public ::testing::Test {
  protected:
-  void SetUp() override { test::install_fake_session(net_, store_, host_.handle()); }
-  void TearDown() override { test::remove_fake_session(); }
   std::expected<json::Json, std::string> login(std::string user = "Owner", std::string pw = "pw") {
-    return interface::auth::login(host_.handle(), user, pw);
+    return interface::auth::login(svc_.s, user, pw);
   }
 
   std::shared_ptr<test::FakeTransport> net_ = std::make_shared<test::FakeTransport>();
   std::shared_ptr<token_manager::InMemorySessionStore> store_ = std::make_shared<token_manager::InMemorySessionStore>();
-  test::TempDir dir_;
-  test::TestHost host_{dir_.path()};
+  test::TestServices svc_{{.transport = net_, .session = store_, .online = true}};
 };
 
 TEST_F(Login, ServerRefusalsGiveTheirTexts) {
@@ -80,14 +77,16 @@ TEST_F(Login, SendsTheTrimmedNameFirstAndAcceptsAFlatAnswer) {
   EXPECT_EQ(kv.count("current_user_id"), 0u);  // the user had no id
   EXPECT_EQ(kv["current_username"], "owner");
   EXPECT_NE(kv["refresh_token"], "r.s.t");
-  EXPECT_EQ(token_manager::get_token_manager()->get_refresh_token(), "r.s.t");
+  EXPECT_EQ(svc_.tokens().get_refresh_token(), "r.s.t");
 }
 
 TEST_F(Login, UnreachableWithoutOfflineCredentials) {
   net_->push(std::unexpected(api::TransportError{api::TransportFailure::Other, "tls handshake broke"}));
   EXPECT_EQ(login().error(), "NETWORK_ERROR: tls handshake broke");
-  net_->push(std::unexpected(api::TransportError{api::TransportFailure::Timeout, "operation timeout: x"}));
-  EXPECT_TRUE(login().error().starts_with("NETWORK_ERROR: Server tidak dapat dijangkau."));
+  for (auto kind : {api::TransportFailure::Timeout, api::TransportFailure::Connect, api::TransportFailure::Send}) {
+    net_->push(std::unexpected(api::TransportError{kind, "error sending request: x"}));
+    EXPECT_TRUE(login().error().starts_with("NETWORK_ERROR: Server tidak dapat dijangkau."));
+  }
   store_->upsert("offline_username", "owner", "u");
   store_->upsert("offline_password_hash", "$2b$10$broken", "u");
   store_->upsert("offline_user_json", "{}", "u");
@@ -130,9 +129,9 @@ TEST_F(Login, TokensWithControlCharactersAreNotAnAnswer) {
     EXPECT_EQ(error_of(login()), c.expected);
   }
   EXPECT_TRUE(store_->snapshot().empty());
-  EXPECT_FALSE(api::get_api_client()->get_token());
+  EXPECT_FALSE(svc_.api().get_token());
 
-  auto tm = token_manager::get_token_manager();
+  auto* tm = &svc_.tokens();
   const std::string refresh =
       "eyJhbGciOiJIUzI1NiJ9." + cvv::base64::encode_url(R"({"sub":"u1","iat":1,"exp":99999999999})") + ".s";
   store_->upsert("current_user_id", "u1", "u1");
@@ -142,10 +141,9 @@ TEST_F(Login, TokensWithControlCharactersAreNotAnAnswer) {
   net_->push(200, evil);
   EXPECT_EQ(error_of(tm->refresh_token()), "Invalid response: invalid accessToken");
   net_->push(200, evil);
-  EXPECT_EQ(error_of(interface::auth::refresh_token(host_.handle(), json::Json())),
-            "Invalid response: invalid accessToken");
+  EXPECT_EQ(error_of(interface::auth::refresh_token(svc_.s, json::Json())), "Invalid response: invalid accessToken");
   EXPECT_EQ(tm->get_access_token(), "lama");
-  EXPECT_FALSE(api::get_api_client()->get_token());
+  EXPECT_FALSE(svc_.api().get_token());
   EXPECT_EQ(error_of(tm->save_token("access_token", "x\ny")), "Invalid token: it holds a control character");
   EXPECT_FALSE(tm->protect("x\ry"));
 }
@@ -173,10 +171,10 @@ TEST_F(Login, ErrorTextsFromAnswersStayShort) {
 TEST_F(Login, StartupSaysWhyTheStoredTokenCouldNotBeRead) {
   test::LogCapture logs;
   store_->fail_with("disk I/O error");
-  interface::auth::load_stored_token_into_api_client();
+  session::load_stored_token_into_api_client(svc_.s);
   store_->fail_with(std::nullopt);
   store_->upsert("access_token", "a\r\nX-Injected: 1", "u");  // written behind the program's back
-  interface::auth::load_stored_token_into_api_client();
+  session::load_stored_token_into_api_client(svc_.s);
   const auto lines = logs.take();
   const std::vector<std::string> expected{
       "[INIT] Loading access_token for ApiClient...",
@@ -189,7 +187,7 @@ TEST_F(Login, StartupSaysWhyTheStoredTokenCouldNotBeRead) {
       "[INIT] Please login to enable API authentication",
   };
   EXPECT_EQ(lines, expected);
-  EXPECT_FALSE(api::get_api_client()->get_token());
+  EXPECT_FALSE(svc_.api().get_token());
 }
 
 }  // namespace
@@ -197,16 +195,16 @@ TEST_F(Login, StartupSaysWhyTheStoredTokenCouldNotBeRead) {
 namespace {
 
 TEST_F(Login, StartupCheckAnnouncesAnExpiredToken) {
-  auto tm = token_manager::get_token_manager();
-  EXPECT_EQ(interface::auth::check_session_on_startup(host_.handle())["reason"], "NOT_LOGGED_IN");
+  auto* tm = &svc_.tokens();
+  EXPECT_EQ(interface::auth::check_session_on_startup(svc_.s)["reason"], "NOT_LOGGED_IN");
   store_->upsert("current_user_id", "u1", "u1");
-  EXPECT_EQ(interface::auth::check_session_on_startup(host_.handle())["reason"], "NO_ACCESS_TOKEN");
+  EXPECT_EQ(interface::auth::check_session_on_startup(svc_.s)["reason"], "NO_ACCESS_TOKEN");
   ASSERT_TRUE(tm->save_token("access_token", "not-a-jwt"));
-  auto r = interface::auth::check_session_on_startup(host_.handle());
+  auto r = interface::auth::check_session_on_startup(svc_.s);
   EXPECT_EQ(r, (json::Json{{"isValid", false}, {"reason", "TOKEN_EXPIRED"}, {"secondsAgo", 0}}));
-  ASSERT_EQ(host_.events().size(), 1u);
-  EXPECT_EQ(host_.events()[0].second["reason"], "TOKEN_EXPIRED_ON_STARTUP");
-  EXPECT_EQ(host_.events()[0].second["statusCode"], 401);
+  ASSERT_EQ(svc_.host.events().size(), 1u);
+  EXPECT_EQ(svc_.host.events()[0].second["reason"], "TOKEN_EXPIRED_ON_STARTUP");
+  EXPECT_EQ(svc_.host.events()[0].second["statusCode"], 401);
   EXPECT_EQ(store_->snapshot().size(), 2u);  // nothing removed
 }
 

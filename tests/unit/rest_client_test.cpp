@@ -370,10 +370,10 @@ TEST(NetworkMonitor, CachesByAgeAndProbesHealthThenBase) {
   test::TempDir dir;
   test::TestHost host(dir.path());
   std::atomic<int> reconnects{0};
-  network_service::set_reconnect_hook([&](shell::AppHandle) { ++reconnects; });
+  ns.set_reconnect_hook([&] { ++reconnects; });
 
   t->push(200, "{}");
-  ns.init(host.handle());
+  ns.init(&host);
   ASSERT_EQ(host.events().size(), 1u);
   EXPECT_EQ(host.events()[0].first, "network:status-changed");
   EXPECT_EQ(host.events()[0].second["isOnline"], true);
@@ -404,7 +404,7 @@ TEST(NetworkMonitor, CachesByAgeAndProbesHealthThenBase) {
   EXPECT_EQ(ns.status_json()["isOnline"], true);
   for (int i = 0; i < 100 && reconnects < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(reconnects, 2);
-  network_service::set_reconnect_hook(nullptr);
+  ns.set_reconnect_hook(nullptr);
   set_clock(nullptr);
 }
 

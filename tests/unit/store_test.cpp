@@ -1,15 +1,16 @@
 // The local store against real SQLite files in temporary directories.
 #include "helpers/dispatch.hpp"
+#include "helpers/fake_transport.hpp"
 #include "helpers/local_db.hpp"
 #include "helpers/log_capture.hpp"
 #include "helpers/test_host.hpp"
+#include "helpers/test_services.hpp"
 #include "infrastructure/database/bootstrap.hpp"
 #include "infrastructure/database/database_file.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/manifest.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
-#include "infrastructure/database_helpers/error_report.hpp"
 #include "infrastructure/database_helpers/settings_store.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
@@ -35,19 +36,13 @@ using json::Json;
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto pool = db::Pool::open(db::database_path(dir.path()));
+    auto pool = db::open_store(host);
     ASSERT_TRUE(pool) << pool.error();
-    db::set_pool(*pool);
-    db::clear_local_column_cache();
+    pool_ = *pool;
   }
-  void TearDown() override {
-    set_clock(nullptr);
-    db::set_pool(nullptr);
-    db::set_error_report_sender({});
-  }
-  shell::AppHandle app() { return host.handle(); }
-  // The process-wide store the application would open for this window.
-  db::Pool& store() { return **db::get_pool(app()); }
+  void TearDown() override { set_clock(nullptr); }
+  // The store the application opens in this window's data directory.
+  db::Pool& store() { return *pool_; }
   void exec(const std::string& sql, db::Params p = {}) { test::exec_ok(store(), sql, std::move(p)); }
   db::Rows rows(const std::string& sql, db::Params p = {}) { return test::select_ok(store(), sql, std::move(p)); }
   std::vector<std::string> log_lines() { return logs.take(); }
@@ -74,6 +69,7 @@ class Store : public ::testing::Test {
   test::TempDir dir;
   test::TestHost host{dir.path()};
   test::LogCapture logs;
+  std::shared_ptr<db::Pool> pool_;
 };
 
 // ---- bootstrap ----------------------------------------------------------------------------------
@@ -163,29 +159,27 @@ TEST(StoreScript, IsCutIntoStatementsAndToleratesOnlyIndexesThatCannotBeBuiltYet
     EXPECT_EQ(db::is_tolerated_failure(c.stmt, c.error), c.tolerated) << c.stmt << " / " << c.error;
 }
 
-// A statement on the store the application opens for `app`.
-std::expected<db::Rows, std::string> select_via(shell::AppHandle app, std::string_view sql) {
-  auto pool = db::get_pool(app);
+// A statement on the store the application opens in the host's data directory.
+std::expected<db::Rows, std::string> select_via(const DataDirectory& dir, std::string_view sql) {
+  auto pool = db::open_store(dir);
   if (!pool) return std::unexpected(pool.error());
   return db::db_select_helper(**pool, sql, {});
 }
 
 TEST_F(Store, PoolCreatesDirectoryAndReportsItsFailures) {
-  db::set_pool(nullptr);
   test::TempDir base;
   test::TestHost nested(base.path() / "a b%41" / "é");
-  auto r = select_via(nested.handle(), "SELECT 1 AS one");
+  auto r = select_via(nested, "SELECT 1 AS one");
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(std::filesystem::exists(base.path() / "a b%41" / "é" / "cv_varlo_local.db"));
 
-  db::set_pool(nullptr);
   std::ofstream(base.path() / "file") << "x";
   test::TestHost blocked(base.path() / "file" / "sub");
-  auto e = select_via(blocked.handle(), "SELECT 1");
+  auto e = select_via(blocked, "SELECT 1");
   ASSERT_FALSE(e);
   EXPECT_TRUE(e.error().starts_with("Failed to create app data directory: ")) << e.error();
   blocked.fail_app_data_dir(true);
-  EXPECT_EQ(select_via(blocked.handle(), "SELECT 1").error(), "Failed to get app data dir: unknown path");
+  EXPECT_EQ(select_via(blocked, "SELECT 1").error(), "Failed to get app data dir: unknown path");
 }
 
 unsigned mode_of(const std::filesystem::path& p) {
@@ -194,16 +188,14 @@ unsigned mode_of(const std::filesystem::path& p) {
 }
 
 TEST_F(Store, TheDataDirectoryAndTheDatabaseAreTheOwnersOnly) {
-  db::set_pool(nullptr);
   test::TempDir base;
   // made by the store
   test::TestHost fresh(base.path() / "new" / "data");
-  ASSERT_TRUE(select_via(fresh.handle(), "SELECT 1"));
+  ASSERT_TRUE(select_via(fresh, "SELECT 1"));
   EXPECT_EQ(mode_of(base.path() / "new" / "data"), 0700u);
   EXPECT_EQ(mode_of(base.path() / "new" / "data" / "cv_varlo_local.db"), 0600u);
 
   // left wider by an older version
-  db::set_pool(nullptr);
   auto old = base.path() / "old";
   std::filesystem::create_directories(old);
   for (const char* name : {"cv_varlo_local.db", "cv_varlo_local.db-wal", "cv_varlo_local.db-shm"})
@@ -212,7 +204,7 @@ TEST_F(Store, TheDataDirectoryAndTheDatabaseAreTheOwnersOnly) {
   for (const char* name : {"cv_varlo_local.db", "cv_varlo_local.db-wal", "cv_varlo_local.db-shm"})
     ::chmod((old / name).c_str(), 0644);
   test::TestHost older(old);
-  auto older_store = db::get_pool(older.handle());
+  auto older_store = db::open_store(older);
   ASSERT_TRUE(older_store) << older_store.error();
   ASSERT_TRUE(db::run_bootstrap(**older_store));
   EXPECT_EQ(mode_of(old), 0700u);
@@ -223,15 +215,12 @@ TEST_F(Store, TheDataDirectoryAndTheDatabaseAreTheOwnersOnly) {
   }
 }
 
-TEST_F(Store, ConcurrentFirstCallsShareOnePool) {
-  db::set_pool(nullptr);
-  std::shared_ptr<db::Pool> a, b;
-  std::thread t1([&] { a = *db::get_pool(app()); });
-  std::thread t2([&] { b = *db::get_pool(app()); });
-  t1.join();
-  t2.join();
-  EXPECT_EQ(a, b);
-  EXPECT_EQ(a->file(), dir.path() / "cv_varlo_local.db");
+TEST_F(Store, TheCommandsAndTheSessionShareOneStore) {
+  test::TestServices svc;
+  EXPECT_EQ(svc.store().file(), svc.dir.path() / "cv_varlo_local.db");
+  ASSERT_TRUE(svc.session().upsert("current_user_id", "u1", "u1"));
+  EXPECT_EQ(test::select_ok(svc.store(), "SELECT value FROM settings WHERE key = 'current_user_id'").at(0)["value"],
+            "u1");
 }
 
 TEST_F(Store, PoolHandsOutAtMostFiveAndTimesOut) {
@@ -636,9 +625,10 @@ class StoreCommands : public Store {
  protected:
   void SetUp() override {
     Store::SetUp();
-    services.store = *db::get_pool(app());
+    services.store = pool_;
+    test::attach_host(services, host);
   }
-  test::Answer call(const std::string& name, const std::string& args) { return test::call(d, name, args, app()); }
+  test::Answer call(const std::string& name, const std::string& args) { return test::call(d, name, args); }
   Runtime rt{1, 2};
   Services services;
   commands::Dispatcher d{rt, services};
@@ -835,10 +825,10 @@ TEST_F(StoreCommands, RawSqlHasATimeAndSizeBudgetAndLeavesTheOtherCommandsTheirC
       {"params", Json::array()}}.dump();
   std::vector<test::Answer> answers(5);
   std::vector<std::thread> threads;
-  for (auto& a : answers) threads.emplace_back([&] { a = test::call(many, "db_select", counting, app()); });
+  for (auto& a : answers) threads.emplace_back([&] { a = test::call(many, "db_select", counting); });
   for (auto& t : threads) t.join();
   for (const auto& a : answers) EXPECT_EQ(a.error, "Query execution failed: stopped after the time limit of 5 seconds");
-  EXPECT_EQ(test::call(many, "db_select_one", R"({"query": "SELECT 1 AS one", "params": []})", app()).value,
+  EXPECT_EQ(test::call(many, "db_select_one", R"({"query": "SELECT 1 AS one", "params": []})").value,
             (Json{{"one", 1}}));
 
   struct Case {
@@ -896,25 +886,35 @@ TEST_F(StoreCommands, DeleteAndCheckTakeOnlyLocalTableNames) {
 
 TEST_F(StoreCommands, ErrorLogStoresAttributesAndSends) {
   ASSERT_TRUE(call("db_init", "{}").ok);
-  std::vector<Json> sent;
-  db::set_error_report_sender([&](shell::AppHandle, const Json& j) { sent.push_back(j); });
+  // Reports go on to the server's "/errors" when it is reachable.
+  auto server = std::make_shared<test::FakeTransport>();
+  server->on([](const api::HttpRequest&) { return api::HttpResult(api::HttpResponse{201, R"({"success":true})"}); });
+  services.api = std::make_shared<api::ApiClient>("http://srv", server);
+  services.network =
+      std::make_shared<network_service::NetworkService>("http://srv", std::make_shared<test::FixedHealth>(true));
+  auto sent_reports = [&] {
+    std::vector<Json> out;
+    for (const auto& r : server->sent())
+      if (r.url == "http://srv/errors") out.push_back(Json::parse(r.body.value_or("null")));
+    return out;
+  };
 
   auto anon = call("log_error", R"({"errorData": ""})");
   ASSERT_TRUE(anon.ok) << anon.error;
   EXPECT_EQ(anon.value["errorData"], "");
   EXPECT_EQ(anon.value["createdBy"], "system");
   EXPECT_EQ(anon.value["createdByNama"], "system");
-  EXPECT_EQ(sent.back(), (Json{{"errorData", ""}, {"createdBy", "system"}, {"createdByNama", "System"}}));
+  EXPECT_EQ(sent_reports().back(), (Json{{"errorData", ""}, {"createdBy", "system"}, {"createdByNama", "System"}}));
 
   ASSERT_TRUE(db::set_setting(store(), "current_user_id", "u1"));
   ASSERT_TRUE(db::set_setting(store(), "current_username", "budi"));
   auto sys = call("log_error", R"({"errorData": "e2", "createdBy": "system"})");
   EXPECT_EQ(sys.value["createdBy"], "u1");
   EXPECT_EQ(sys.value["createdByNama"], "budi");
-  EXPECT_EQ(sent.back()["createdBy"], "system");
+  EXPECT_EQ(sent_reports().back()["createdBy"], "system");
   auto given = call("log_error", R"({"errorData": "e3", "createdBy": "u9", "createdByNama": "Ani"})");
   EXPECT_EQ(given.value["createdBy"], "u9");
-  EXPECT_EQ(sent.back()["createdByNama"], "Ani");
+  EXPECT_EQ(sent_reports().back()["createdByNama"], "Ani");
 
   auto all = call("get_errors", "{}");
   ASSERT_TRUE(all.ok);

@@ -86,11 +86,11 @@ TEST(AppDataDir, AnswersTheHostsDirectoryOrItsFailure) {
   Services services;
   test::attach_host(services, host);
   commands::Dispatcher d{rt, services};
-  EXPECT_EQ(call(d, "get_app_data_dir", "{}", host.handle()).value, dir.path().string());
+  EXPECT_EQ(call(d, "get_app_data_dir", "{}").value, dir.path().string());
   host.fail_app_data_dir(true);
-  EXPECT_EQ(call(d, "get_app_data_dir", "{}", host.handle()).error, "Failed to get app data dir: unknown path");
-  EXPECT_EQ(call(d, "backup_database", "{}", host.handle()).error, "Failed to get app data dir: unknown path");
-  EXPECT_EQ(call(d, "get_database_size", "{}", host.handle()).error, "Failed to get app data dir: unknown path");
+  EXPECT_EQ(call(d, "get_app_data_dir", "{}").error, "Failed to get app data dir: unknown path");
+  EXPECT_EQ(call(d, "backup_database", "{}").error, "Failed to get app data dir: unknown path");
+  EXPECT_EQ(call(d, "get_database_size", "{}").error, "Failed to get app data dir: unknown path");
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "application/error_log/error_log.hpp"
 
-#include "infrastructure/api/client.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
-#include "infrastructure/network_service/network_service.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
 #include "support/time.hpp"
@@ -78,9 +76,9 @@ Result<json::Json> newest(db::Pool& store, std::optional<std::uint32_t> limit) {
   return json::Json(std::move(*rows));
 }
 
-void send_to_server(const json::Json& report) {
-  if (!network_service::is_online()) return;
-  auto sent = api::get_api_client()->post("/errors", report);
+void send_to_server(const ServerLink& server, const json::Json& report) {
+  if (!server.online()) return;
+  auto sent = server.api.post("/errors", report);
   if (sent && sent->success) {
     kLogError.err("✅ Error logged to API server");
     return;

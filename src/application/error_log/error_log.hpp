@@ -3,6 +3,7 @@
 #pragma once
 
 #include "infrastructure/database/pool.hpp"
+#include "infrastructure/server_link.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
 
@@ -29,6 +30,6 @@ Result<json::Json> record(db::Pool& store, const Report& report, const SendOn& s
 Result<json::Json> newest(db::Pool& store, std::optional<std::uint32_t> limit);
 
 // Posts a report to "/errors" when the server is reachable; only logs the outcome.
-void send_to_server(const json::Json& report);
+void send_to_server(const ServerLink& server, const json::Json& report);
 
 }  // namespace cvv::application::error_log

@@ -5,8 +5,6 @@
 #include "application/session/steps.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/token_manager/auth_answers.hpp"
-#include "infrastructure/token_manager/session_store.hpp"
-#include "infrastructure/token_manager/token_manager.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
 
@@ -45,20 +43,15 @@ std::string refusal_text(int status, const std::string& body) {
   return api::answer_excerpt(msg + " - " + joined);
 }
 
-// Our transport names an unreachable server with one of these words in its message.
-bool names_unreachable(const api::TransportError& e) {
-  if (e.kind != api::TransportFailure::Other) return true;
-  for (const char* w :
-       {"error sending request", "failed to connect", "connection refused", "timeout", "network", "dns"})
-    if (e.message.find(w) != std::string::npos) return true;
-  return false;
-}
+// The transport tells an unreachable server (time-out, no connection, the request not sent)
+// from a failure it cannot place.
+bool names_unreachable(const api::TransportError& e) { return e.kind != api::TransportFailure::Other; }
 
 // No answer: the offline login, unless this device never logged in online.
-Result<json::Json> login_unreachable(const std::string& url, const std::string& username, const std::string& password,
-                                     const api::TransportError& why) {
+Result<json::Json> login_unreachable(const detail::Parts& p, const std::string& url, const std::string& username,
+                                     const std::string& password, const api::TransportError& why) {
   kLogin.err("📴 Server unreachable - trying offline login fallback...");
-  auto off = detail::offline_login(username, password);
+  auto off = detail::offline_login(p, username, password);
   if (off || !off.error().is(ErrorKind::NotFound)) return off;
   if (!names_unreachable(why)) return fail(Error::transport("NETWORK_ERROR: " + why.message));
   return fail(Error::transport(fmt::format(
@@ -96,77 +89,79 @@ Result<LoginAnswer> read_answer(const api::HttpResponse& res) {
   return LoginAnswer{std::move(data), std::move(*tokens)};
 }
 
-void store_tokens(const tm::LoginTokens& tokens, const std::string& writer) {
-  if (auto r = detail::store_token("access_token", tokens.accessToken, writer); !r)
+void store_tokens(const detail::Parts& p, const tm::LoginTokens& tokens, const std::string& writer) {
+  if (auto r = detail::store_token(p, "access_token", tokens.accessToken, writer); !r)
     kLogin.err("Warning: Failed to save access token to settings: {}", r.error());
   else kLogin.err("Access token saved to settings for background sync");
-  api::get_api_client()->set_token(tokens.accessToken);
+  p.api.set_token(tokens.accessToken);
   kLogin.err("✅ Access token set to API client");
-  if (auto r = detail::store_token("refresh_token", tokens.refreshToken, writer); !r)
+  if (auto r = detail::store_token(p, "refresh_token", tokens.refreshToken, writer); !r)
     kLogin.err("Warning: Failed to save refresh token to settings: {}", r.error());
   else kLogin.err("✅ Refresh token saved to settings for auto-refresh");
 }
 
-void store_user(const std::optional<std::string>& id, const std::optional<std::string>& username,
-                const std::string& writer) {
-  auto store = tm::session_store();
+void store_user(const detail::Parts& p, const std::optional<std::string>& id,
+                const std::optional<std::string>& username, const std::string& writer) {
+  auto& store = p.store;
   if (id) {
-    if (auto r = store->upsert("current_user_id", *id, writer); !r)
+    if (auto r = store.upsert("current_user_id", *id, writer); !r)
       kLogin.err("Warning: Failed to save user ID to settings: {}", r.error());
     else kLogin.err("✅ User ID saved to settings");
   }
   if (username) {
-    if (auto r = store->upsert("current_username", *username, writer); !r)
+    if (auto r = store.upsert("current_username", *username, writer); !r)
       kLogin.err("Warning: Failed to save username to settings: {}", r.error());
     else kLogin.err("✅ Username saved to settings for audit trail");
   }
 }
 
 // The background sync reads the token from the store right after the login: make sure it is there.
-void verify_saved(const std::string& token, const std::string& writer) {
+void verify_saved(const detail::Parts& p, const std::string& token, const std::string& writer) {
   kLogin.err("🔍 Verifying token was saved to SQLite...");
   constexpr int kLimit = 5;
   for (int attempt = 0; attempt < kLimit; ++attempt) {
-    auto stored = tm::get_token_manager()->get_access_token();
+    auto stored = p.tokens.get_access_token();
     if (stored && *stored == token) {
       kLogin.err("✅ Token verified in SQLite (attempt {}/{})", attempt + 1, kLimit);
       return;
     }
     if (stored) {
       kLogin.err("⚠️ Token mismatch - retrying save... (attempt {}/{})", attempt + 1, kLimit);
-      (void)detail::store_token("access_token", token, writer);
+      (void)detail::store_token(p, "access_token", token, writer);
     }
     if (attempt + 1 < kLimit) clock().sleep_for(std::chrono::milliseconds(100));
   }
   kLogin.err("⚠️ WARNING: Token verification failed after {} attempts - proceeding anyway", kLimit);
 }
 
-void open_session(const std::string& name, const std::string& password, const tm::LoginTokens& tokens) {
+void open_session(const detail::Parts& p, const std::string& name, const std::string& password,
+                  const tm::LoginTokens& tokens) {
   const auto id = json::text_member(tokens.user.value, "id");
   const std::string writer = id.value_or("system");
-  detail::save_offline_credentials(name, password, tokens.user.value, writer);
-  store_tokens(tokens, writer);
-  store_user(id, json::text_member(tokens.user.value, "username"), writer);
-  verify_saved(tokens.accessToken, writer);
+  detail::save_offline_credentials(p, name, password, tokens.user.value, writer);
+  store_tokens(p, tokens, writer);
+  store_user(p, id, json::text_member(tokens.user.value, "username"), writer);
+  verify_saved(p, tokens.accessToken, writer);
 }
 
 }  // namespace
 
-Result<json::Json> login(shell::AppHandle, const std::string& username, const std::string& password) {
+Result<json::Json> login(Services& services, const std::string& username, const std::string& password) {
   const std::string name = trim(username);
   if (name.empty()) return fail(Error::invalid_argument("Username is required"));
   if (trim(password).empty()) return fail(Error::invalid_argument("Password is required"));
 
-  const std::string url = detail::base_url() + "/auth/login";
+  const detail::Parts p = detail::parts_of(services);
+  const std::string url = p.base_url + "/auth/login";
   json::OrderedJson req;
   req["username"] = name;
   req["password"] = password;
-  auto res = detail::post(url, req.dump(), {{"Content-Type", "application/json"}});
-  if (!res) return login_unreachable(url, username, password, res.error());
+  auto res = detail::post(p, url, req.dump(), {{"Content-Type", "application/json"}});
+  if (!res) return login_unreachable(p, url, username, password, res.error());
   auto answer = read_answer(*res);
   if (!answer) return fail(answer.error());
 
-  open_session(name, password, answer->tokens);
+  open_session(p, name, password, answer->tokens);
   // The start-up pull after a login is the synchronisation's step; it has not been wired in yet.
   kLogin.err("✅ Data pull completed");
   kLogin.err("✅ Login completed - all backend logic finished");

@@ -3,27 +3,26 @@
 // errors; their text is the answer the page sees. The refresh token never leaves the back end.
 #pragma once
 
-#include "shell/host.hpp"
+#include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
 
-#include <functional>
 #include <optional>
 #include <string>
 
 namespace cvv::session {
 
 // The login answer's `data` without the refresh token; offline: {accessToken "OFFLINE", ...}.
-Result<json::Json> login(shell::AppHandle app, const std::string& username, const std::string& password);
+Result<json::Json> login(Services& services, const std::string& username, const std::string& password);
 // Ends the session locally even when the server refuses; only an unreachable server fails it.
-Result<void> logout();
-Result<json::Json> get_me();
-json::Json check_session_on_startup(shell::AppHandle app);
-void clear_session_manual();
+Result<void> logout(Services& services);
+Result<json::Json> get_me(Services& services);
+json::Json check_session_on_startup(Services& services);
+void clear_session_manual(Services& services);
 // Renews with the stored refresh token; the answer's `data` without the refresh token.
-Result<json::Json> refresh_token();
-std::optional<std::string> get_stored_access_token();
+Result<json::Json> refresh_token(Services& services);
+std::optional<std::string> get_stored_access_token(Services& services);
 // The start-up task's first step: the stored access token into the REST client.
-void load_stored_token_into_api_client();
+void load_stored_token_into_api_client(Services& services);
 
 }  // namespace cvv::session

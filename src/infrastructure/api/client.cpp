@@ -1,9 +1,6 @@
 #include "infrastructure/api/client.hpp"
 
-#include "infrastructure/env/env.hpp"
-#include "infrastructure/token_manager/token_manager.hpp"
 #include "support/log.hpp"
-#include "support/service_slot.hpp"
 #include "support/text.hpp"
 
 #include <algorithm>
@@ -14,10 +11,6 @@ namespace cvv::api {
 namespace {
 
 constexpr log::Logger kLog{"API-CLIENT"};
-
-ServiceSlot<ApiClient> g_client;
-std::mutex g_handle_m;
-std::optional<shell::AppHandle> g_app_handle;
 
 void set_header(HttpRequest& r, std::string_view name, std::string value) {
   for (auto& [k, v] : r.headers) {
@@ -88,18 +81,19 @@ std::string transport_error_text(const TransportError& e) {
   switch (e.kind) {
     case TransportFailure::Timeout: return "Request timeout";
     case TransportFailure::Connect: return "Connection failed - server unreachable";
+    case TransportFailure::Send:
     case TransportFailure::Other: break;
   }
   return "Network error: " + e.message;
 }
 
 ApiClient::ApiClient(std::string base_url, std::shared_ptr<Transport> transport, Renewer renew)
-    : base_url_(std::move(base_url)), transport_(transport ? std::move(transport) : default_transport()),
+    : base_url_(std::move(base_url)), transport_(transport ? std::move(transport) : make_curl_transport()),
       renew_(std::move(renew)) {}
 
 Result<std::string> ApiClient::renew() const {
   if (renew_) return renew_();
-  return token_manager::get_token_manager()->refresh_token();
+  return fail(Error::session_expired("Token refresh failed: no session to renew"));
 }
 
 HttpRequest ApiClient::prepare(std::string method, std::string_view path) const {
@@ -200,6 +194,7 @@ Result<std::string> ApiClient::get_bytes(std::string_view path) {
     switch (e.kind) {
       case TransportFailure::Timeout: return Error::transport("Timeout - server lama merespons");
       case TransportFailure::Connect: return Error::transport("Koneksi ke server gagal");
+      case TransportFailure::Send:
       case TransportFailure::Other: break;
     }
     return Error::transport("Gangguan jaringan: " + e.message);
@@ -243,27 +238,6 @@ bool ApiClient::set_token(std::string token) {
 void ApiClient::clear_token() {
   std::unique_lock l(token_m_);
   token_.reset();
-}
-
-std::shared_ptr<ApiClient> get_api_client() {
-  return g_client.get([] {
-    std::string url = env::get_api_base_url_safe();
-    kLog.err("✅ Using API URL: {}", url);
-    return std::make_shared<ApiClient>(url);
-  });
-}
-
-void set_api_client(std::shared_ptr<ApiClient> client) { g_client.set(std::move(client)); }
-
-std::string get_api_url() { return env::get_api_base_url_safe(); }
-
-void init_api_client_app_handle(shell::AppHandle app) {
-  std::lock_guard l(g_handle_m);
-  if (g_app_handle) {
-    kLog.err("Warning: AppHandle already initialized");
-    return;
-  }
-  g_app_handle = app;
 }
 
 }  // namespace cvv::api

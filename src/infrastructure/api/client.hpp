@@ -4,7 +4,6 @@
 #pragma once
 
 #include "infrastructure/api/transport.hpp"
-#include "shell/host.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
 
@@ -42,7 +41,9 @@ using Renewer = std::function<Result<std::string>()>;
 
 class ApiClient {
  public:
-  explicit ApiClient(std::string base_url, std::shared_ptr<Transport> transport = nullptr, Renewer renew = nullptr);
+  ApiClient(std::string base_url, std::shared_ptr<Transport> transport, Renewer renew = nullptr);
+  // The renewal a 401 calls; set once by whoever builds the services, before the first request.
+  void set_renewer(Renewer renew) { renew_ = std::move(renew); }
 
   std::string build_url(std::string_view path) const { return base_url_ + std::string(path); }
   const std::string& base_url() const { return base_url_; }
@@ -76,15 +77,6 @@ class ApiClient {
   mutable std::shared_mutex token_m_;
   std::optional<std::string> token_;
 };
-
-// The process-wide client, created on first use from the environment configuration.
-std::shared_ptr<ApiClient> get_api_client();
-// Installs another process-wide client (tests); nullptr makes the next use create one again.
-void set_api_client(std::shared_ptr<ApiClient> client);
-std::string get_api_url();
-
-// Set once by the setup hook; a later call keeps the first handle.
-void init_api_client_app_handle(shell::AppHandle app);
 
 // The transport texts of the REST client.
 std::string transport_error_text(const TransportError& e);

@@ -1,7 +1,5 @@
 #include "infrastructure/api/transport.hpp"
 
-#include "support/service_slot.hpp"
-
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -48,15 +46,15 @@ class CurlTransport final : public Transport {
     for (const auto& [k, v] : r.headers)
       if (!is_header_safe(k) || !is_header_safe(v))
         return std::unexpected(
-            TransportError{TransportFailure::Other, "error sending request: control character in a header"});
+            TransportError{TransportFailure::Send, "error sending request: control character in a header"});
     if (r.multipart)
       for (const auto& p : *r.multipart)
         if (!is_header_safe(p.name) || !is_header_safe(p.file_name.value_or("")) ||
             !is_header_safe(p.content_type.value_or("")))
           return std::unexpected(
-              TransportError{TransportFailure::Other, "error sending request: control character in a header"});
+              TransportError{TransportFailure::Send, "error sending request: control character in a header"});
     CURL* h = acquire();
-    if (!h) return std::unexpected(TransportError{TransportFailure::Other, "error sending request: no handle"});
+    if (!h) return std::unexpected(TransportError{TransportFailure::Send, "error sending request: no handle"});
     BodySink sink;
     sink.limit = r.max_body;
     curl_slist* headers = nullptr;
@@ -122,7 +120,7 @@ class CurlTransport final : public Transport {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
           return std::unexpected(TransportError{TransportFailure::Connect, "dns error: " + what});
-        default: return std::unexpected(TransportError{TransportFailure::Other, "error sending request: " + what});
+        default: return std::unexpected(TransportError{TransportFailure::Send, "error sending request: " + what});
       }
     }
     return HttpResponse{static_cast<int>(status), std::move(sink.body), std::nullopt};
@@ -150,8 +148,6 @@ class CurlTransport final : public Transport {
   std::vector<CURL*> idle_;
 };
 
-ServiceSlot<Transport> g_default;
-
 }  // namespace
 
 bool is_header_safe(std::string_view text) {
@@ -161,10 +157,6 @@ bool is_header_safe(std::string_view text) {
 }
 
 std::shared_ptr<Transport> make_curl_transport() { return std::make_shared<CurlTransport>(); }
-
-std::shared_ptr<Transport> default_transport() { return g_default.get(make_curl_transport); }
-
-void set_default_transport(std::shared_ptr<Transport> t) { g_default.set(std::move(t)); }
 
 std::optional<std::string> reason_phrase(int s) {
   switch (s) {

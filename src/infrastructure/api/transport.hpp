@@ -43,7 +43,9 @@ struct HttpResponse {
   std::optional<std::string> body_error;
 };
 
-enum class TransportFailure { Timeout, Connect, Other };
+// Timeout, Connect and Send say the server could not be reached; Other is a failure of a
+// transport that cannot tell.
+enum class TransportFailure { Timeout, Connect, Send, Other };
 
 // No answer arrived. The message always carries one of the words callers test for ("timeout",
 // "failed to connect", "dns error", "error sending request"), whatever the library said.
@@ -67,10 +69,6 @@ bool is_header_safe(std::string_view text);
 // libcurl, with a pool of reusable handles (connections are kept per handle). A header whose
 // name or value holds a control character is refused before anything is sent.
 std::shared_ptr<Transport> make_curl_transport();
-
-// The process-wide transport (libcurl unless a test installed another).
-std::shared_ptr<Transport> default_transport();
-void set_default_transport(std::shared_ptr<Transport> t);
 
 // "Internal Server Error"; nothing for a code without a standard phrase.
 std::optional<std::string> reason_phrase(int status);

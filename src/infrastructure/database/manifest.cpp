@@ -98,15 +98,17 @@ std::string usable_column_type(const json::Json& type) {
 
 std::set<std::string> get_local_columns(Pool& store, std::string_view table) {
   auto& cache = column_cache();
+  // Per store file: two stores of one process (tests, a restored copy) never share a list.
+  const std::string key = store.file().string() + '\0' + std::string(table);
   {
     std::shared_lock l(cache.m);
-    if (auto it = cache.tables.find(table); it != cache.tables.end()) return it->second;
+    if (auto it = cache.tables.find(key); it != cache.tables.end()) return it->second;
   }
   if (!is_plain_identifier(table)) return {};
   auto list = local_table_columns(store, table);
   std::set<std::string> cols(list.begin(), list.end());
   std::unique_lock l(cache.m);
-  cache.tables[std::string(table)] = cols;
+  cache.tables[key] = cols;
   return cols;
 }
 

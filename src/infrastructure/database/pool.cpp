@@ -582,35 +582,4 @@ std::expected<std::shared_ptr<Pool>, std::string> open_store(const DataDirectory
   return *pool;
 }
 
-// ---- the process-wide pool -------------------------------------------------------------------
-
-namespace {
-std::mutex g_pool_mutex;
-std::shared_ptr<Pool> g_pool;
-}  // namespace
-
-std::expected<std::shared_ptr<Pool>, std::string> get_pool(shell::AppHandle app) {
-  std::lock_guard l(g_pool_mutex);
-  if (g_pool) return g_pool;
-  auto dir = app ? app.host().app_data_dir() : shell::default_app_data_dir();
-  if (!dir) return std::unexpected("Failed to get app data dir: " + dir.error());
-  if (auto ec = files::make_private_dir(*dir))
-    return std::unexpected("Failed to create app data directory: " + ec.message());
-  auto pool = Pool::open(database_path(*dir));
-  if (!pool) return std::unexpected("Failed to connect to database: " + pool.error());
-  g_pool = *pool;
-  return g_pool;
-}
-
-void set_pool(std::shared_ptr<Pool> pool) {
-  std::lock_guard l(g_pool_mutex);
-  g_pool = std::move(pool);
-}
-
-std::expected<Pool::Lease, std::string> connection(shell::AppHandle app) {
-  auto pool = get_pool(app);
-  if (!pool) return std::unexpected(pool.error());
-  return (*pool)->acquire();
-}
-
 }  // namespace cvv::db

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "infrastructure/seams.hpp"
-#include "shell/host.hpp"
 #include "support/json.hpp"
 
 #include <sqlite3.h>
@@ -131,15 +130,5 @@ class Pool : public std::enable_shared_from_this<Pool> {
 // The store in the data directory (made private when new), in the words a command answers when
 // it cannot be opened.
 std::expected<std::shared_ptr<Pool>, std::string> open_store(const DataDirectory& dir);
-
-// The process-wide pool, opened on first use from the calling window's data directory.
-std::expected<std::shared_ptr<Pool>, std::string> get_pool(shell::AppHandle app);
-
-// Replaces the process-wide pool (tests point it at a temporary directory). Empty: the next
-// get_pool opens again.
-void set_pool(std::shared_ptr<Pool> pool);
-
-// A connection of the process-wide pool for the caller's statements.
-std::expected<Pool::Lease, std::string> connection(shell::AppHandle app);
 
 }  // namespace cvv::db

@@ -1,6 +1,5 @@
 #include "infrastructure/database_helpers/api_first.hpp"
 
-#include "infrastructure/api/client.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
@@ -9,7 +8,6 @@
 #include "infrastructure/database_helpers/settings_store.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/database_helpers/table_rules.hpp"
-#include "infrastructure/network_service/network_service.hpp"
 #include "support/log.hpp"
 #include "support/percent.hpp"
 #include "support/text.hpp"
@@ -86,7 +84,7 @@ void store_prepared(Connection& c, std::string_view table, Prepared& p, const lo
   // A server row never replaces this device's session.
   if (!is_session_record(table, p.work)) {
     map_field_names(p.work, table);
-    if (auto saved = db_save_to_table_internal(c, table, std::move(p.work), true, CompanyLookup::LocalOnly); !saved)
+    if (auto saved = db_save_to_table_internal(c, table, std::move(p.work), true, CompanyLookup::local_only()); !saved)
       log_store_failure(c, log, table, saved.error());
   }
   if (p.supplier_id) persist_supplier_default_insentif_from_api(c, *p.supplier_id, p.incentives);
@@ -94,7 +92,8 @@ void store_prepared(Connection& c, std::string_view table, Prepared& p, const lo
 
 // A server record in the form it is stored, before any transaction: a mill's missing company is
 // fetched here (on `c`, outside a transaction), a history row's unknown category dropped.
-Prepared prepare_list_record(Connection* c, const TableTraits& traits, const json::Json& record) {
+Prepared prepare_list_record(Connection* c, const ServerLink& server, const TableTraits& traits,
+                             const json::Json& record) {
   Prepared p{record, std::nullopt, std::nullopt};
   auto& w = p.work;
   if (traits.related & kSupplierIncentives) {
@@ -105,7 +104,7 @@ Prepared prepare_list_record(Connection* c, const TableTraits& traits, const jso
   w.erase("_embed");
   w.erase("_embedded");
   if (c) {
-    if (traits.adapt & kMillCompany) ensure_mill_company_cached(*c, w, "API-FIRST-GET", CompanyLookup::Remote);
+    if (traits.adapt & kMillCompany) ensure_mill_company_cached(*c, w, "API-FIRST-GET", CompanyLookup::remote(server));
     if (traits.adapt & kHistoryCategory) check_history_category(*c, w);
   }
   if (traits.adapt & kNotaPhoto) normalise_nota_photo(w);
@@ -158,12 +157,12 @@ std::string api_first_request_path(std::string_view endpoint, const std::optiona
   return path;
 }
 
-std::expected<Rows, std::string> api_first_get(Pool& store, std::string_view table, std::string_view endpoint,
-                                               const std::optional<json::Json>& filters) {
-  if (!network_service::is_online()) return local_list_read(store, table, endpoint, filters);
+std::expected<Rows, std::string> api_first_get(Pool& store, const ServerLink& server, std::string_view table,
+                                               std::string_view endpoint, const std::optional<json::Json>& filters) {
+  if (!server.online()) return local_list_read(store, table, endpoint, filters);
 
   const std::string path = api_first_request_path(endpoint, filters);
-  auto reply = api::get_api_client()->get_list(path);
+  auto reply = server.api.get_list(path);
   if (!reply) {
     if (reply.error().is(ErrorKind::SessionExpired)) return std::unexpected(std::string("SESSION_EXPIRED"));
     kList.err("⚠️ API failed: {} (endpoint={}, falling back to local cache)", reply.error().text, endpoint);
@@ -180,7 +179,7 @@ std::expected<Rows, std::string> api_first_get(Pool& store, std::string_view tab
   prepared.reserve(records.size());
   auto lease = store.acquire();
   for (const auto& record : records)
-    if (record.is_object()) prepared.push_back(prepare_list_record(lease ? &**lease : nullptr, traits, record));
+    if (record.is_object()) prepared.push_back(prepare_list_record(lease ? &**lease : nullptr, server, traits, record));
   if (!lease) {
     kList.err("⚠️ Failed to cache {} to local DB: {}", table, lease.error());
     return records;
@@ -191,11 +190,12 @@ std::expected<Rows, std::string> api_first_get(Pool& store, std::string_view tab
   return records;
 }
 
-std::expected<json::Json, std::string> api_first_get_single(Pool& store, std::string_view table,
-                                                            std::string_view endpoint, std::string_view id) {
-  if (!network_service::is_online()) return local_single(store, table, id);
+std::expected<json::Json, std::string> api_first_get_single(Pool& store, const ServerLink& server,
+                                                            std::string_view table, std::string_view endpoint,
+                                                            std::string_view id) {
+  if (!server.online()) return local_single(store, table, id);
 
-  auto reply = api::get_api_client()->get("/" + std::string(endpoint) + "/" + percent::encode(id));
+  auto reply = server.api.get("/" + std::string(endpoint) + "/" + percent::encode(id));
   if (!reply) {
     if (reply.error().is(ErrorKind::SessionExpired)) return std::unexpected(std::string("SESSION_EXPIRED"));
     kSingle.err("⚠️ API failed: {} (endpoint={}, id={}, falling back to local cache)", reply.error().text, endpoint,
@@ -221,7 +221,8 @@ std::expected<json::Json, std::string> api_first_get_single(Pool& store, std::st
 
   auto stored = with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
     // On this connection outside any transaction: the server may be asked for the company.
-    if (traits.adapt & kMillCompany) ensure_mill_company_cached(c, w, "API-FIRST-GET-SINGLE", CompanyLookup::Remote);
+    if (traits.adapt & kMillCompany)
+      ensure_mill_company_cached(c, w, "API-FIRST-GET-SINGLE", CompanyLookup::remote(server));
     store_prepared(c, table, p, kSingle);
     return {};
   });

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "infrastructure/database/pool.hpp"
+#include "infrastructure/server_link.hpp"
 
 #include <expected>
 #include <optional>
@@ -23,10 +24,11 @@ bool has_filter_params(std::string_view endpoint, const std::optional<json::Json
 // "/" + endpoint, then the non-null filters as an encoded query (keys in ascending order).
 std::string api_first_request_path(std::string_view endpoint, const std::optional<json::Json>& filters);
 
-std::expected<Rows, std::string> api_first_get(Pool& store, std::string_view table, std::string_view endpoint,
-                                               const std::optional<json::Json>& filters);
+std::expected<Rows, std::string> api_first_get(Pool& store, const ServerLink& server, std::string_view table,
+                                               std::string_view endpoint, const std::optional<json::Json>& filters);
 
-std::expected<json::Json, std::string> api_first_get_single(Pool& store, std::string_view table,
-                                                            std::string_view endpoint, std::string_view id);
+std::expected<json::Json, std::string> api_first_get_single(Pool& store, const ServerLink& server,
+                                                            std::string_view table, std::string_view endpoint,
+                                                            std::string_view id);
 
 }  // namespace cvv::db

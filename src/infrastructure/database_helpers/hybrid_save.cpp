@@ -1,11 +1,9 @@
 #include "infrastructure/database_helpers/hybrid_save.hpp"
 
-#include "infrastructure/api/client.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/enrichment.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
-#include "infrastructure/network_service/network_service.hpp"
 #include "support/log.hpp"
 #include "support/percent.hpp"
 
@@ -18,34 +16,34 @@ constexpr log::Logger kLog{"HYBRID-SAVE"};
 std::expected<json::Json, std::string> save_offline(Pool& store, std::string_view table, json::Json work) {
   // The write transaction must not wait on the server.
   map_field_names(work, table);
-  return db_save_to_table_internal(store, table, std::move(work), false, CompanyLookup::Offline);
+  return db_save_to_table_internal(store, table, std::move(work), false, CompanyLookup::offline());
 }
 
 }  // namespace
 
-std::expected<json::Json, std::string> hybrid_save(Pool& store, std::string_view table, std::string_view endpoint,
-                                                   const json::Json& record) {
+std::expected<json::Json, std::string> hybrid_save(Pool& store, const ServerLink& server, std::string_view table,
+                                                   std::string_view endpoint, const json::Json& record) {
   if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
-  if (!network_service::is_online()) return save_offline(store, table, record);
+  if (!server.online()) return save_offline(store, table, record);
 
   std::optional<std::string> id;
   if (auto it = record.find("id"); it != record.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
     id = it->get<std::string>();
 
-  auto client = api::get_api_client();
+  api::ApiClient& client = server.api;
   const std::string collection = "/" + std::string(endpoint);
   int status = 0;
   api::ApiResult reply;
   if (id) {
-    reply = client->put(collection + "/" + percent::encode(*id), record, &status);
+    reply = client.put(collection + "/" + percent::encode(*id), record, &status);
     // Only a server that does not know the id gets the record as a new one; any other refusal
     // would turn into a second copy or a second error.
     if (!reply && status == 404) {
       kLog.err("PUT failed for {}/{}, falling back to POST: {}", endpoint, *id, reply.error().text);
-      reply = client->post(collection, record, &status);
+      reply = client.post(collection, record, &status);
     }
   } else {
-    reply = client->post(collection, record, &status);
+    reply = client.post(collection, record, &status);
   }
 
   if (!reply) {
@@ -66,7 +64,7 @@ std::expected<json::Json, std::string> hybrid_save(Pool& store, std::string_view
   const bool server_copy = traits.server_copy && data.is_object();
   json::Json copy = server_copy ? data : record;
   map_field_names(copy, table);
-  (void)db_save_to_table_internal(store, table, std::move(copy), true);
+  (void)db_save_to_table_internal(store, table, std::move(copy), true, CompanyLookup::remote(server));
 
   if ((traits.related & kSupplierIncentives) && data.is_object())
     if (auto sid = data.find("id"); sid != data.end() && sid->is_string())

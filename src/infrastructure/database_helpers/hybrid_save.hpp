@@ -5,6 +5,7 @@
 #pragma once
 
 #include "infrastructure/database/pool.hpp"
+#include "infrastructure/server_link.hpp"
 #include "support/json.hpp"
 
 #include <expected>
@@ -13,7 +14,7 @@
 
 namespace cvv::db {
 
-std::expected<json::Json, std::string> hybrid_save(Pool& store, std::string_view table, std::string_view endpoint,
-                                                   const json::Json& record);
+std::expected<json::Json, std::string> hybrid_save(Pool& store, const ServerLink& server, std::string_view table,
+                                                   std::string_view endpoint, const json::Json& record);
 
 }  // namespace cvv::db

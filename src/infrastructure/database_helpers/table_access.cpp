@@ -209,9 +209,9 @@ std::expected<json::Json, std::string> db_save_to_table_internal(Pool& store, st
   // Without the queue row the upsert is one statement of its own: no write lock is held while
   // the company check waits on the server.
   if (skip_sync_queue) return db_save_to_table_internal(c, table, std::move(record), true, lookup);
-  if (lookup == CompanyLookup::Remote && (table_traits(table).adapt & kMillCompany)) {
-    ensure_mill_company_cached(c, record, "DB-SAVE-UPSERT", CompanyLookup::Remote);
-    lookup = CompanyLookup::LocalOnly;
+  if (lookup.mode == CompanyLookup::Mode::Remote && (table_traits(table).adapt & kMillCompany)) {
+    ensure_mill_company_cached(c, record, "DB-SAVE-UPSERT", lookup);
+    lookup = CompanyLookup::local_only();
   }
   // The change and its queue row are kept or dropped together.
   return with_transaction_on(

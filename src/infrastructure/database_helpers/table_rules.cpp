@@ -1,12 +1,11 @@
 #include "infrastructure/database_helpers/table_rules.hpp"
 
-#include "infrastructure/api/client.hpp"
 #include "infrastructure/database/manifest.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/company_cache.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
-#include "infrastructure/network_service/network_service.hpp"
+#include "infrastructure/server_link.hpp"
 #include "support/log.hpp"
 #include "support/percent.hpp"
 
@@ -99,14 +98,15 @@ void ensure_mill_company_cached(Connection& c, const json::Json& record, std::st
   // The mill keeps its company id whatever happens here: clearing it would reach the server
   // with the next push of the mill.
   // A caller inside a transaction holds the write lock: the server must not be waited on there.
-  if (lookup == CompanyLookup::Remote && !c.healthy()) lookup = CompanyLookup::LocalOnly;
-  if (lookup == CompanyLookup::LocalOnly) return;
+  using Mode = CompanyLookup::Mode;
+  if (lookup.mode == Mode::Remote && (!c.healthy() || !lookup.server)) lookup = CompanyLookup::local_only();
+  if (lookup.mode == Mode::LocalOnly) return;
   const log::Logger lg{tag};
-  if (lookup == CompanyLookup::Offline || !network_service::is_online()) {
+  if (lookup.mode == Mode::Offline || !lookup.server->online()) {
     lg.err("⚠️ perusahaan {} not found (offline mode), keeping pt_id for mill", pt_id);
     return;
   }
-  auto answer = api::get_api_client()->get("/perusahaan/" + percent::encode(pt_id));
+  auto answer = lookup.server->api.get("/perusahaan/" + percent::encode(pt_id));
   if (!answer) {
     lg.err("⚠️ perusahaan {} not found in API ({}), keeping pt_id for mill", pt_id, answer.error().text);
     return;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "infrastructure/api/transport.hpp"
-#include "shell/host.hpp"
+#include "infrastructure/seams.hpp"
 #include "support/json.hpp"
 
 #include <chrono>
@@ -17,6 +17,9 @@
 
 namespace cvv::network_service {
 
+// What runs when the server comes back (the synchronisation wires its run here).
+using ReconnectHook = std::function<void()>;
+
 class NetworkService {
  public:
   explicit NetworkService(std::string api_url, std::shared_ptr<api::Transport> transport = nullptr);
@@ -24,12 +27,17 @@ class NetworkService {
   bool is_online();
   bool check_and_update();
   bool do_health_check(const std::string& base_url);
-  void init(shell::AppHandle app);
+  // Events go to `events` from now on; then one probe.
+  void init(EventSink* events);
   void start_monitoring();
 
   // {isOnline, lastChecked (seconds), apiUrl}; never probes.
   json::Json status_json() const;
   const std::string& api_url() const { return api_url_; }
+
+  void set_reconnect_hook(ReconnectHook hook);
+  // Starts the back-online hook as a detached task.
+  void spawn_reconnect_sync();
 
   static constexpr std::chrono::seconds kCacheDuration{5};
   static constexpr std::chrono::seconds kProbeTimeout{3};
@@ -45,20 +53,11 @@ class NetworkService {
   std::uint64_t probes_ = 0;  // finished probes, so a waiting caller can see one ended
   std::mutex probe_m_;        // one probe at a time: callers arriving meanwhile take its answer
   mutable std::shared_mutex handle_m_;
-  std::optional<shell::AppHandle> app_;
+  EventSink* events_ = nullptr;
+  ReconnectHook hook_;
 };
 
-std::shared_ptr<NetworkService> get_network_service();
-void set_network_service(std::shared_ptr<NetworkService> service);  // tests
-bool is_online();
-
-// What runs when the server comes back (the synchronisation wires its run here).
-using ReconnectHook = std::function<void(shell::AppHandle)>;
-void set_reconnect_hook(ReconnectHook hook);
-// Starts the back-online hook as a detached task.
-void spawn_reconnect_sync(shell::AppHandle app);
-
 // The long-lived network task of the setup hook: init, then start_monitoring.
-void run_network_task(shell::AppHandle app);
+void run_network_task(NetworkService& service, EventSink* events);
 
 }  // namespace cvv::network_service

@@ -1,8 +1,5 @@
 #include "infrastructure/permission_helpers/permission_helpers.hpp"
 
-#include "infrastructure/api/client.hpp"
-#include "infrastructure/network_service/network_service.hpp"
-#include "infrastructure/token_manager/session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
 #include "support/log.hpp"
 
@@ -37,8 +34,8 @@ bool unreachable(const Error& e) { return e.is(ErrorKind::Transport); }
 
 // Whether the last online login left a permission list of this user; *held tells whether it
 // holds the key.
-static bool offline_list(std::string_view user_id, std::string_view key, bool* held) {
-  auto v = token_manager::session_store()->read("offline_user_json");
+static bool offline_list(SessionStore& store, std::string_view user_id, std::string_view key, bool* held) {
+  auto v = store.read("offline_user_json");
   if (!v || !*v) return false;
   json::Json rec = json::parse_or_discarded(**v);
   if (rec.is_discarded() || !rec.is_object()) return false;
@@ -50,22 +47,22 @@ static bool offline_list(std::string_view user_id, std::string_view key, bool* h
   return true;
 }
 
-bool check_permission_from_offline_user_json(std::string_view user_id, std::string_view key) {
+bool check_permission_from_offline_user_json(SessionStore& store, std::string_view user_id, std::string_view key) {
   bool held = false;
-  return offline_list(user_id, key, &held) && held;
+  return offline_list(store, user_id, key, &held) && held;
 }
 
-std::expected<bool, std::string> check_user_permission(std::string_view key) {
-  auto store = token_manager::session_store();
-  auto uid = store->read("current_user_id");
+std::expected<bool, std::string> check_user_permission(SessionStore& store, const ServerLink& server,
+                                                       std::string_view key) {
+  auto uid = store.read("current_user_id");
   if (!uid) return std::unexpected(uid.error());
   if (!*uid || (*uid)->empty()) return std::unexpected(std::string("User not logged in"));
   const std::string user = **uid;
 
   // Why the server gave no verdict, answered when the local data gives none either.
   std::string outage = "Connection failed - server unreachable";
-  if (network_service::is_online()) {
-    auto me = api::get_api_client()->get("/auth/me");
+  if (server.online()) {
+    auto me = server.api.get("/auth/me");
     if (me) {
       if (me->data && me->data->is_object() && me->data->contains("permissions") &&
           list_holds((*me->data)["permissions"], key)) {
@@ -81,14 +78,14 @@ std::expected<bool, std::string> check_user_permission(std::string_view key) {
     outage = me.error().text;
   }
 
-  auto local = store->user_permissions(user);
+  auto local = store.user_permissions(user);
   if (!local) return std::unexpected(local.error());
   if (*local && permissions_hold(**local, key)) {
     kLog.err("✅ User {} has permission: {}", user, key);
     return true;
   }
   bool held = false;
-  const bool offline = offline_list(user, key, &held);
+  const bool offline = offline_list(store, user, key, &held);
   if (held) {
     kLog.err("✅ User {} has permission: {} (offline_user_json)", user, key);
     return true;
@@ -101,8 +98,9 @@ std::expected<bool, std::string> check_user_permission(std::string_view key) {
   return false;
 }
 
-std::expected<void, std::string> require_permission(std::string_view key) {
-  auto r = check_user_permission(key);
+std::expected<void, std::string> require_permission(SessionStore& store, const ServerLink& server,
+                                                    std::string_view key) {
+  auto r = check_user_permission(store, server, key);
   if (!r) return std::unexpected(r.error());
   if (*r) return {};
   return std::unexpected(

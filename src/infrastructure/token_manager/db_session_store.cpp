@@ -8,24 +8,24 @@
 namespace cvv::token_manager {
 
 namespace {
-// f(db::Pool&) on the process-wide store.
+// f(db::Pool&) on the store, or why it could not be opened.
 template <class F>
-auto on_store(shell::AppHandle app, F&& f) -> decltype(f(std::declval<db::Pool&>())) {
-  auto pool = db::get_pool(app);
-  if (!pool) return std::unexpected(pool.error());
-  return f(**pool);
+auto on_store(const std::shared_ptr<db::Pool>& pool, const std::string& why, F&& f)
+    -> decltype(f(std::declval<db::Pool&>())) {
+  if (!pool) return std::unexpected(why);
+  return f(*pool);
 }
 }  // namespace
 
 std::expected<std::optional<std::string>, std::string> DbSessionStore::read(std::string_view key) {
-  return on_store(app_, [&](db::Pool& store) { return db::get_setting(store, key); });
+  return on_store(pool_, why_, [&](db::Pool& store) { return db::get_setting(store, key); });
 }
 
 std::expected<void, std::string> DbSessionStore::upsert(std::string_view key, std::string_view value,
                                                         std::string_view writer) {
   // The same stamps as every other row: UTC RFC 3339 from the program's clock.
   const std::string now = time::rfc3339(clock().now());
-  auto r = on_store(app_, [&](db::Pool& store) {
+  auto r = on_store(pool_, why_, [&](db::Pool& store) {
     return db::db_execute_helper(
         store,
         "INSERT INTO settings (id, key, value, created_by, updated_by, created_at, updated_at) "
@@ -39,7 +39,7 @@ std::expected<void, std::string> DbSessionStore::upsert(std::string_view key, st
 }
 
 std::expected<void, std::string> DbSessionStore::remove(const std::vector<std::string>& keys) {
-  return on_store(app_, [&](db::Pool& store) {
+  return on_store(pool_, why_, [&](db::Pool& store) {
     return db::with_transaction(store, [&](db::Connection& c) -> std::expected<void, std::string> {
       for (const auto& k : keys)
         if (auto r = db::db_execute_helper(c, "DELETE FROM settings WHERE key = ?1", {json::Json(k)}); !r)
@@ -60,7 +60,7 @@ std::expected<long long, std::string> DbSessionStore::count(const std::vector<st
 }
 
 std::expected<std::optional<json::Json>, std::string> DbSessionStore::user_permissions(std::string_view user_id) {
-  return on_store(app_, [&](db::Pool& store) {
+  return on_store(pool_, why_, [&](db::Pool& store) {
     return db::with_connection(store, [&](db::Connection& c) -> std::expected<std::optional<json::Json>, std::string> {
       // The users table comes from the server's manifest and may not exist yet.
       if (!db::local_table_exists(c, "users")) return std::optional<json::Json>{};

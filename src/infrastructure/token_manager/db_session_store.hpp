@@ -1,14 +1,18 @@
 // The session's keys in the local database's `settings` table.
 #pragma once
 
+#include "infrastructure/database/pool.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
-#include "shell/host.hpp"
+
+#include <memory>
+#include <string>
 
 namespace cvv::token_manager {
 
 class DbSessionStore final : public SessionStore {
  public:
-  explicit DbSessionStore(shell::AppHandle app) : app_(app) {}
+  // `pool` empty: the store could not be opened, and every call answers `why`.
+  DbSessionStore(std::shared_ptr<db::Pool> pool, std::string why) : pool_(std::move(pool)), why_(std::move(why)) {}
 
   std::expected<std::optional<std::string>, std::string> read(std::string_view key) override;
   std::expected<void, std::string> upsert(std::string_view key, std::string_view value,
@@ -18,7 +22,8 @@ class DbSessionStore final : public SessionStore {
   std::expected<std::optional<json::Json>, std::string> user_permissions(std::string_view user_id) override;
 
  private:
-  shell::AppHandle app_;
+  std::shared_ptr<db::Pool> pool_;
+  std::string why_;
 };
 
 }  // namespace cvv::token_manager

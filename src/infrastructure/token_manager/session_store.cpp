@@ -1,13 +1,8 @@
 #include "infrastructure/token_manager/session_store.hpp"
 
 #include "infrastructure/database/tables.hpp"
-#include "support/service_slot.hpp"
 
 namespace cvv::token_manager {
-
-namespace {
-ServiceSlot<SessionStore> g_store;
-}  // namespace
 
 #define CVV_STORE_FAIL_CHECK \
   if (fail_) return std::unexpected(*fail_)
@@ -67,12 +62,6 @@ std::map<std::string, std::string> InMemorySessionStore::snapshot() const {
   std::lock_guard l(m_);
   return {values_.begin(), values_.end()};
 }
-
-std::shared_ptr<SessionStore> session_store() {
-  return g_store.get([] { return std::make_shared<InMemorySessionStore>(); });
-}
-
-void set_session_store(std::shared_ptr<SessionStore> store) { g_store.set(std::move(store)); }
 
 const std::vector<std::string>& session_keys() {
   static const std::vector<std::string> k(db::kSessionKeys.begin(), db::kSessionKeys.end());

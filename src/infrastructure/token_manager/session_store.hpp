@@ -31,7 +31,7 @@ class SessionStore {
   virtual std::expected<std::optional<json::Json>, std::string> user_permissions(std::string_view user_id) = 0;
 };
 
-// Process memory only: tests, and the program until the database-backed store is installed.
+// Process memory only (tests).
 class InMemorySessionStore final : public SessionStore {
  public:
   std::expected<std::optional<std::string>, std::string> read(std::string_view key) override;
@@ -52,10 +52,6 @@ class InMemorySessionStore final : public SessionStore {
   std::map<std::string, json::Json, std::less<>> users_;
   std::optional<std::string> fail_;
 };
-
-// The process-wide store the session uses.
-std::shared_ptr<SessionStore> session_store();
-void set_session_store(std::shared_ptr<SessionStore> store);
 
 // The keys of a signed-in session.
 const std::vector<std::string>& session_keys();

@@ -1,13 +1,9 @@
 #include "infrastructure/token_manager/token_manager.hpp"
 
-#include "infrastructure/env/env.hpp"
-#include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/token_manager/auth_answers.hpp"
-#include "infrastructure/token_manager/session_store.hpp"
 #include "support/base64.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
-#include "support/service_slot.hpp"
 
 #include <chrono>
 #include <limits>
@@ -20,11 +16,6 @@ constexpr log::Logger kLog{"TOKEN-MANAGER"};
 constexpr std::string_view kExpiredMessage = "Your session has expired. Please login again.";
 constexpr std::string_view kUnsafeToken = "Invalid token: it holds a control character";
 constexpr std::string_view kInvalidAnswerToken = "Invalid response: invalid accessToken";
-
-ServiceSlot<TokenManager> g_tm;
-
-std::mutex g_creds_m;
-std::optional<std::pair<std::string, std::string>> g_creds;
 
 std::string writer_id(SessionStore& store) {
   auto v = store.read("current_user_id");
@@ -41,11 +32,11 @@ bool is_i64(const json::Json& v) {
 
 TokenManager::TokenManager(Deps deps) : deps_(std::move(deps)) {}
 
-void TokenManager::init(shell::AppHandle app) {
+void TokenManager::init(const DataDirectory& data) {
   std::unique_lock l(handle_m_);
-  app_ = app;
+  initialized_ = true;
   if (!protector_) {
-    auto dir = app.host().app_data_dir();
+    auto dir = data.app_data_dir();
     if (dir) {
       auto p = AesGcmProtector::open(*dir / kKeyFileName);
       if (p) protector_ = std::move(*p);
@@ -62,9 +53,7 @@ void TokenManager::set_protector(std::shared_ptr<DataProtector> protector) {
   protector_ = std::move(protector);
 }
 
-std::shared_ptr<api::ApiClient> TokenManager::api() const { return deps_.api ? deps_.api() : api::get_api_client(); }
-std::string TokenManager::base_url() const { return deps_.base_url ? deps_.base_url() : env::get_api_base_url_safe(); }
-bool TokenManager::online() const { return deps_.is_online ? deps_.is_online() : network_service::is_online(); }
+bool TokenManager::online() const { return deps_.is_online && deps_.is_online(); }
 
 api::HttpResult TokenManager::post_json(const std::string& url, const json::Json& body) {
   api::HttpRequest r;
@@ -72,8 +61,8 @@ api::HttpResult TokenManager::post_json(const std::string& url, const json::Json
   r.url = url;
   r.headers.emplace_back("Content-Type", "application/json");
   r.body = body.dump();
-  auto t = deps_.transport ? deps_.transport : api::default_transport();
-  return t->send(r);
+  if (!deps_.transport) return std::unexpected(api::TransportError{api::TransportFailure::Other, "no transport"});
+  return deps_.transport->send(r);
 }
 
 std::pair<bool, std::int64_t> TokenManager::check_token_expiry(std::string_view token) {
@@ -179,7 +168,7 @@ TokenResult TokenManager::renew_with(const std::string& refresh) {
     clear_session();
     return fail(Error::session_expired("Both tokens expired - please login again"));
   }
-  const std::string url = base_url() + "/auth/refresh";
+  const std::string url = deps_.base_url + "/auth/refresh";
   kLog.err("🔄 POST {} with refreshToken (length: {} chars)", url, refresh.size());
   ++refresh_requests_;
   auto res = post_json(url, json::Json{{"refreshToken", refresh}});
@@ -229,7 +218,7 @@ TokenResult TokenManager::adopt_access_token(std::string access) {
     return fail(Error::invalid_argument(std::string(kInvalidAnswerToken)));
   }
   if (auto saved = save_token("access_token", access); !saved) return fail(Error::local_store(saved.error()));
-  api()->set_token(access);
+  if (deps_.api) deps_.api->set_token(access);
   kLog.err("✅ Token refreshed successfully! (length: {} chars)", access.size());
   return access;
 }
@@ -238,18 +227,19 @@ void TokenManager::log_missing_refresh_token() {
   kLog.err("❌ No refresh token available in SQLite settings");
   kLog.err("🔍 Checking if refresh_token exists in settings table...");
   std::shared_lock l(handle_m_);
-  if (!app_) return;
-  if (auto n = session_store()->count({"refresh_token"})) {
+  if (!initialized_ || !deps_.session) return;
+  if (auto n = deps_.session->count({"refresh_token"})) {
     if (*n > 0) kLog.err("⚠️ refresh_token key exists but value is empty or null");
     else kLog.err("⚠️ refresh_token key not found in settings table");
   }
 }
 
 std::optional<std::string> TokenManager::try_offline_reauth() {
-  auto creds = get_offline_reauth_creds();
+  auto creds = offline_reauth_creds();
   if (!creds) return std::nullopt;
   kLog.err("🔄 Online kembali - re-login otomatis dari sesi offline...");
-  auto res = post_json(base_url() + "/auth/login", json::Json{{"username", creds->first}, {"password", creds->second}});
+  auto res =
+      post_json(deps_.base_url + "/auth/login", json::Json{{"username", creds->first}, {"password", creds->second}});
   if (!res) {
     kLog.err("📴 Re-login otomatis gagal (network): {}", res.error().message);
     return std::nullopt;
@@ -267,7 +257,7 @@ std::optional<std::string> TokenManager::try_offline_reauth() {
   if (refresh && refresh->empty()) refresh.reset();
   std::string access = std::move(answer->data.accessToken);
   if (!store_reauth_tokens(access, refresh)) return std::nullopt;
-  api()->set_token(access);
+  if (deps_.api) deps_.api->set_token(access);
   clear_offline_reauth_creds();
   kLog.err("✅ Re-login otomatis sukses - sesi offline dipromosikan ke sesi online");
   return access;
@@ -290,12 +280,11 @@ std::expected<std::string, std::string> TokenManager::protect(std::string_view v
 std::expected<void, std::string> TokenManager::save_token(std::string_view key, std::string_view value) {
   if (!api::is_header_safe(value)) return std::unexpected(std::string(kUnsafeToken));
   std::shared_lock l(handle_m_);
-  if (!app_) return std::unexpected(std::string("AppHandle not initialized"));
+  if (!initialized_ || !deps_.session) return std::unexpected(std::string("Token manager not initialized"));
   if (!protector_) return std::unexpected(std::string("Session key unavailable"));
   auto sealed = protector_->protect(value);
   if (!sealed) return std::unexpected(sealed.error());
-  auto store = session_store();
-  auto r = store->upsert(key, *sealed, writer_id(*store));
+  auto r = deps_.session->upsert(key, *sealed, writer_id(*deps_.session));
   if (!r) return r;
   kLog.err("✅ {} saved to SQLite", key);
   return {};
@@ -304,16 +293,16 @@ std::expected<void, std::string> TokenManager::save_token(std::string_view key, 
 void TokenManager::clear_session() {
   clear_offline_reauth_creds();
   std::shared_lock l(handle_m_);
-  if (!app_) return;
-  if (auto r = session_store()->remove(session_keys())) kLog.err("✅ Session cleared");
+  if (!initialized_ || !deps_.session) return;
+  if (auto r = deps_.session->remove(session_keys())) kLog.err("✅ Session cleared");
   else kLog.err("⚠️ Failed to clear session: {}", r.error());
-  api()->clear_token();
+  if (deps_.api) deps_.api->clear_token();
 }
 
 std::expected<std::optional<std::string>, std::string> TokenManager::read_token(std::string_view key) {
   std::shared_lock l(handle_m_);
-  if (!app_) return std::optional<std::string>{};
-  auto v = session_store()->read(key);
+  if (!initialized_ || !deps_.session) return std::optional<std::string>{};
+  auto v = deps_.session->read(key);
   if (!v) return std::unexpected(v.error());
   if (!*v) return std::optional<std::string>{};
   std::optional<std::string> plain;
@@ -338,46 +327,41 @@ std::optional<std::string> TokenManager::get_refresh_token() {
 
 bool TokenManager::is_user_logged_in() {
   std::shared_lock l(handle_m_);
-  if (!app_) return false;
-  auto v = session_store()->read("current_user_id");
+  if (!initialized_ || !deps_.session) return false;
+  auto v = deps_.session->read("current_user_id");
   return v && *v && !(*v)->empty();
 }
 
 void TokenManager::emit_expired(std::string_view reason, int status) {
   std::shared_lock l(handle_m_);
-  if (!app_) return;
+  if (!initialized_ || !deps_.session) return;
   try {
-    app_->host().emit("auth:session-expired",
-                      json::Json{{"reason", reason}, {"message", kExpiredMessage}, {"statusCode", status}});
+    if (!deps_.events) return;
+    deps_.events->emit("auth:session-expired",
+                       json::Json{{"reason", reason}, {"message", kExpiredMessage}, {"statusCode", status}});
     kLog.err("✅ Event 'auth:session-expired' emitted to frontend");
   } catch (const std::exception& e) {
     kLog.err("⚠️ Failed to emit event: {}", e.what());
   }
 }
 
-std::shared_ptr<TokenManager> get_token_manager() {
-  return g_tm.get([] { return std::make_shared<TokenManager>(); });
+std::optional<std::pair<std::string, std::string>> TokenManager::offline_reauth_creds() const {
+  std::lock_guard l(creds_m_);
+  return creds_;
 }
 
-void set_token_manager(std::shared_ptr<TokenManager> tm) { g_tm.set(std::move(tm)); }
-
-std::optional<std::pair<std::string, std::string>> get_offline_reauth_creds() {
-  std::lock_guard l(g_creds_m);
-  return g_creds;
+void TokenManager::set_offline_reauth_creds(std::string username, std::string password) {
+  std::lock_guard l(creds_m_);
+  creds_.emplace(std::move(username), std::move(password));
 }
 
-void set_offline_reauth_creds(std::string username, std::string password) {
-  std::lock_guard l(g_creds_m);
-  g_creds.emplace(std::move(username), std::move(password));
-}
-
-void clear_offline_reauth_creds() {
-  std::lock_guard l(g_creds_m);
-  if (g_creds) {
+void TokenManager::clear_offline_reauth_creds() {
+  std::lock_guard l(creds_m_);
+  if (creds_) {
     // Overwrite the password before the memory is released.
-    std::fill(g_creds->second.begin(), g_creds->second.end(), '\0');
+    std::fill(creds_->second.begin(), creds_->second.end(), '\0');
   }
-  g_creds.reset();
+  creds_.reset();
 }
 
 std::string command_error(const Error& error) { return command_text(error); }

@@ -4,8 +4,9 @@
 #pragma once
 
 #include "infrastructure/api/client.hpp"
+#include "infrastructure/seams.hpp"
 #include "infrastructure/token_manager/data_protector.hpp"
-#include "shell/host.hpp"
+#include "infrastructure/token_manager/session_store.hpp"
 #include "support/error.hpp"
 
 #include <cstdint>
@@ -27,19 +28,21 @@ namespace cvv::token_manager {
 using TokenResult = Result<std::string>;
 
 struct Deps {
-  std::shared_ptr<api::Transport> transport;             // default: the process transport
-  std::function<bool()> is_online;                       // default: the network monitor
-  std::function<std::string()> base_url;                 // default: the environment configuration
-  std::function<std::shared_ptr<api::ApiClient>()> api;  // default: the process-wide client
+  std::shared_ptr<api::Transport> transport;  // how "/auth/refresh" and the re-login are sent
+  std::function<bool()> is_online;            // the network monitor's answer
+  std::string base_url;                       // the server's base address
+  std::shared_ptr<api::ApiClient> api;        // gets every renewed token (none: nothing to update)
+  std::shared_ptr<SessionStore> session;      // where the session keys live
+  EventSink* events = nullptr;                // "auth:session-expired" goes here
 };
 
 class TokenManager {
  public:
-  explicit TokenManager(Deps deps = {});
+  explicit TokenManager(Deps deps);
 
-  // Stores the handle and opens the per-user key in its data directory (unless a protector was
-  // given already).
-  void init(shell::AppHandle app);
+  // Opens the per-user key in the data directory (unless a protector was given already); until
+  // then the session reads as signed out and nothing is written.
+  void init(const DataDirectory& dir);
   void set_protector(std::shared_ptr<DataProtector> protector);
 
   // (expired, seconds until expiry); a malformed token counts as expired with 0 seconds.
@@ -64,6 +67,11 @@ class TokenManager {
   // How many requests renewals have sent to "/auth/refresh" (benchmarks and tests).
   std::uint64_t refresh_requests() const { return refresh_requests_; }
 
+  // The in-memory credentials of the last offline login, for the automatic re-login.
+  std::optional<std::pair<std::string, std::string>> offline_reauth_creds() const;
+  void set_offline_reauth_creds(std::string username, std::string password);
+  void clear_offline_reauth_creds();
+
  private:
   TokenResult do_refresh();
   std::optional<Error> refusal_before_refresh();
@@ -75,28 +83,20 @@ class TokenManager {
   bool store_reauth_tokens(const std::string& access, const std::optional<std::string>& refresh);
   std::expected<std::optional<std::string>, std::string> read_token(std::string_view key);
   void emit_expired(std::string_view reason, int status);
-  std::shared_ptr<api::ApiClient> api() const;
-  std::string base_url() const;
   bool online() const;
   api::HttpResult post_json(const std::string& url, const json::Json& body);
 
   Deps deps_;
   mutable std::shared_mutex handle_m_;
-  std::optional<shell::AppHandle> app_;
+  bool initialized_ = false;
   std::shared_ptr<DataProtector> protector_;
 
   std::mutex refresh_m_;
   std::shared_ptr<std::shared_future<TokenResult>> running_;
   std::atomic<std::uint64_t> refresh_requests_{0};
+  mutable std::mutex creds_m_;
+  std::optional<std::pair<std::string, std::string>> creds_;
 };
-
-std::shared_ptr<TokenManager> get_token_manager();
-void set_token_manager(std::shared_ptr<TokenManager> tm);  // tests
-
-// The in-memory credentials of the last offline login, for the automatic re-login.
-std::optional<std::pair<std::string, std::string>> get_offline_reauth_creds();
-void set_offline_reauth_creds(std::string username, std::string password);
-void clear_offline_reauth_creds();
 
 // What a feature command answers for a failed server call: "SESSION_EXPIRED" for an ended
 // session (whatever sentence the renewal gave), else the error's text unchanged. A network

@@ -5,26 +5,28 @@
 
 namespace cvv::interface::auth {
 
-std::expected<json::Json, std::string> login(shell::AppHandle app, std::string username, std::string password) {
-  return answer(session::login(app, username, password));
+std::expected<json::Json, std::string> login(Services& services, std::string username, std::string password) {
+  return answer(session::login(services, username, password));
 }
 
-std::expected<void, std::string> logout(shell::AppHandle, std::optional<json::Json>) {
-  return answer(session::logout());
+std::expected<void, std::string> logout(Services& services, std::optional<json::Json>) {
+  return answer(session::logout(services));
 }
 
-std::expected<json::Json, std::string> get_me(shell::AppHandle, json::Json) { return answer(session::get_me()); }
-
-json::Json check_session_on_startup(shell::AppHandle app) { return session::check_session_on_startup(app); }
-
-void clear_session_manual() { session::clear_session_manual(); }
-
-std::expected<json::Json, std::string> refresh_token(shell::AppHandle, std::optional<json::Json>) {
-  return answer(session::refresh_token());
+std::expected<json::Json, std::string> get_me(Services& services, json::Json) {
+  return answer(session::get_me(services));
 }
 
-std::optional<std::string> get_stored_access_token() { return session::get_stored_access_token(); }
+json::Json check_session_on_startup(Services& services) { return session::check_session_on_startup(services); }
 
-void load_stored_token_into_api_client() { session::load_stored_token_into_api_client(); }
+void clear_session_manual(Services& services) { session::clear_session_manual(services); }
+
+std::expected<json::Json, std::string> refresh_token(Services& services, std::optional<json::Json>) {
+  return answer(session::refresh_token(services));
+}
+
+std::optional<std::string> get_stored_access_token(Services& services) {
+  return session::get_stored_access_token(services);
+}
 
 }  // namespace cvv::interface::auth

@@ -3,26 +3,22 @@
 // in the back end: no command takes it from the page or answers it.
 #pragma once
 
-#include "shell/host.hpp"
+#include "infrastructure/services.hpp"
 #include "support/json.hpp"
 
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 
 namespace cvv::interface::auth {
 
-std::expected<json::Json, std::string> login(shell::AppHandle app, std::string username, std::string password);
-std::expected<void, std::string> logout(shell::AppHandle app, std::optional<json::Json> token);
+std::expected<json::Json, std::string> login(Services& services, std::string username, std::string password);
+std::expected<void, std::string> logout(Services& services, std::optional<json::Json> token);
 // `token` must be given (any value) though the client's own token is the one sent.
-std::expected<json::Json, std::string> get_me(shell::AppHandle app, json::Json token);
-json::Json check_session_on_startup(shell::AppHandle app);
-void clear_session_manual();
-std::expected<json::Json, std::string> refresh_token(shell::AppHandle app, std::optional<json::Json> refresh_token);
-std::optional<std::string> get_stored_access_token();
-
-// The start-up task's first step: the stored access token into the REST client.
-void load_stored_token_into_api_client();
+std::expected<json::Json, std::string> get_me(Services& services, json::Json token);
+json::Json check_session_on_startup(Services& services);
+void clear_session_manual(Services& services);
+std::expected<json::Json, std::string> refresh_token(Services& services, std::optional<json::Json> refresh_token);
+std::optional<std::string> get_stored_access_token(Services& services);
 
 }  // namespace cvv::interface::auth

@@ -20,11 +20,12 @@ auto on_store(Services& services, F&& f) -> decltype(answer(f(std::declval<db::P
 
 }  // namespace
 
-std::expected<std::string, std::string> db_init(shell::AppHandle app) {
-  auto pool = db::get_pool(app);
-  if (!pool) return std::unexpected(pool.error());
-  return db::run_bootstrap(**pool, [app](const json::Json& event) {
-    if (app) app.host().emit("sync-progress", event);
+std::expected<std::string, std::string> db_init(Services& services) {
+  auto store = store_of(services);
+  if (!store) return std::unexpected(store.error());
+  EventSink* events = services.events;
+  return db::run_bootstrap(**store, [events](const json::Json& event) {
+    if (events) events->emit("sync-progress", event);
   });
 }
 

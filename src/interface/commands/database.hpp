@@ -2,7 +2,6 @@
 #pragma once
 
 #include "infrastructure/services.hpp"
-#include "shell/host.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
@@ -12,7 +11,7 @@
 
 namespace cvv::interface {
 
-std::expected<std::string, std::string> db_init(shell::AppHandle app);
+std::expected<std::string, std::string> db_init(Services& services);
 std::expected<json::Json, std::string> db_select(Services& services, std::string query, std::vector<json::Json> params);
 std::expected<json::Json, std::string> db_select_one(Services& services, std::string query,
                                                      std::vector<json::Json> params);

@@ -1,20 +1,21 @@
 #include "interface/commands/error_log.hpp"
 
 #include "application/error_log/error_log.hpp"
-#include "infrastructure/database_helpers/error_report.hpp"
+#include "infrastructure/server_link.hpp"
 #include "interface/commands/answer.hpp"
 
 namespace cvv::interface {
 
 namespace errors = application::error_log;
 
-std::expected<json::Json, std::string> log_error(Services& services, shell::AppHandle app, std::string error_data,
+std::expected<json::Json, std::string> log_error(Services& services, std::string error_data,
                                                  std::optional<std::string> created_by,
                                                  std::optional<std::string> created_by_nama) {
   auto store = store_of(services);
   if (!store) return std::unexpected(store.error());
+  const ServerLink server = services.server();
   return answer(errors::record(**store, {std::move(error_data), std::move(created_by), std::move(created_by_nama)},
-                               [app](const json::Json& report) { db::report_error_to_server(app, report); }));
+                               [&server](const json::Json& report) { errors::send_to_server(server, report); }));
 }
 
 std::expected<json::Json, std::string> get_errors(Services& services, std::optional<std::uint32_t> limit) {
@@ -22,7 +23,5 @@ std::expected<json::Json, std::string> get_errors(Services& services, std::optio
   if (!store) return std::unexpected(store.error());
   return answer(errors::newest(**store, limit));
 }
-
-void send_error_report(shell::AppHandle, const json::Json& report) { errors::send_to_server(report); }
 
 }  // namespace cvv::interface
