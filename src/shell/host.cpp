@@ -2,6 +2,7 @@
 
 #include "shell/acl.hpp"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cstdlib>
