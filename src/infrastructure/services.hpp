@@ -27,6 +27,9 @@ namespace network_service {
 class NetworkService;
 }
 class ErrorReporter;
+namespace sync {
+class SyncService;
+}
 
 struct Services {
   std::shared_ptr<db::Pool> store;  // the local SQLite store; empty when it could not be opened
@@ -37,6 +40,7 @@ struct Services {
   std::shared_ptr<token_manager::SessionStore> session;
   std::shared_ptr<network_service::NetworkService> network;
   std::shared_ptr<ErrorReporter> errors;  // failed error reports to the server
+  std::shared_ptr<sync::SyncService> sync;  // the sync HTTP client, one push at a time
   EventSink* events = nullptr;            // events to the pages
   const DataDirectory* data_dir = nullptr;
   // Whether a path a page gave lies in the pages' file-system scope (commands that write where
