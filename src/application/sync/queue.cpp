@@ -26,9 +26,8 @@ bool accepts_table(db::Pool& store, const std::string& table) {
   if (table.empty() || table.size() > 128 || db::is_infrastructure_table(table)) return false;
   const auto& t = db::table_traits(table);
   if (t.name == table) return t.synchronised() && !t.online_only;
-  auto exists = db::with_connection(store, [&](db::Connection& c) -> std::expected<bool, std::string> {
-    return db::local_table_exists(c, table);
-  });
+  auto exists = db::with_connection(
+      store, [&](db::Connection& c) -> std::expected<bool, std::string> { return db::local_table_exists(c, table); });
   return exists && *exists;
 }
 
@@ -79,7 +78,8 @@ Result<std::int64_t> add_item(db::Pool& store, EventSink* events, const AddToQue
   } catch (const std::exception& e) {
     return fail(Error::invalid_argument(fmt::format("Failed to add to sync queue: {}", e.what())));
   }
-  if (data.size() > kMaxQueuedBytes) return fail(Error::invalid_argument("Failed to add to sync queue: data terlalu besar"));
+  if (data.size() > kMaxQueuedBytes)
+    return fail(Error::invalid_argument("Failed to add to sync queue: data terlalu besar"));
   // Who made the change is the back end's to say, never the caller's.
   const auto ctx = db::get_sync_context(store);
   auto id = db::db_execute_insert_helper(

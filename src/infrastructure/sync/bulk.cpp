@@ -120,9 +120,9 @@ RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item) {
       delivery["fotoReflas"] = *url;
       // The address is kept in the queued entry before the file goes, so a replay never
       // uploads the photo again and posts exactly what it posted before.
-      auto kept = db::db_execute_helper(ctx.store, "UPDATE sync_queue SET data = ? WHERE id = ?",
-                                        {Json(entry.dump(-1, ' ', false, Json::error_handler_t::replace)),
-                                         Json(item.id)});
+      auto kept =
+          db::db_execute_helper(ctx.store, "UPDATE sync_queue SET data = ? WHERE id = ?",
+                                {Json(entry.dump(-1, ' ', false, Json::error_handler_t::replace)), Json(item.id)});
       if (kept) remove_photo(store_dir, id);
       else kLog.err("⚠️ reflas_bulk queue {}: uploaded address not kept: {}", item.id, kept.error());
     }
@@ -146,9 +146,9 @@ RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item) {
         Json rest = Json::array();
         for (std::size_t k : keep) rest.push_back(entry["items"][k]);
         entry["items"] = std::move(rest);
-        auto kept = db::db_execute_helper(ctx.store, "UPDATE sync_queue SET data = ? WHERE id = ?",
-                                          {Json(entry.dump(-1, ' ', false, Json::error_handler_t::replace)),
-                                           Json(item.id)});
+        auto kept =
+            db::db_execute_helper(ctx.store, "UPDATE sync_queue SET data = ? WHERE id = ?",
+                                  {Json(entry.dump(-1, ' ', false, Json::error_handler_t::replace)), Json(item.id)});
         if (!kept) kLog.err("⚠️ reflas_bulk queue {}: rejected rows not kept apart: {}", item.id, kept.error());
         else kLog.err("reflas_bulk queue {}: {} rejected row(s) stay queued", item.id, keep.size());
       }

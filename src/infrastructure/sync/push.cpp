@@ -97,12 +97,14 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
     }
     token = *renewed;
     res = send(token);
-    if (res && res->status == 401) return session("API error: " + api::full_status(401) + " - " +
-                                                 api::answer_excerpt(res->body.empty() ? "Unknown error" : res->body));
+    if (res && res->status == 401)
+      return session("API error: " + api::full_status(401) + " - " +
+                     api::answer_excerpt(res->body.empty() ? "Unknown error" : res->body));
   }
   if (!res) return unreachable("Network error: " + api::transport_error_text(res.error()));
   if (res->status < 200 || res->status > 299) {
-    std::string text = res->body_error || res->body.empty() ? std::string("Unknown error") : api::answer_excerpt(res->body);
+    std::string text =
+        res->body_error || res->body.empty() ? std::string("Unknown error") : api::answer_excerpt(res->body);
     kLog.err("API Error ({}): {}", api::full_status(res->status), text);
     std::string e = fmt::format("API error: {} - {}", api::full_status(res->status), text);
     return gateway_status(res->status) ? unreachable(e) : failed(e);
@@ -111,6 +113,9 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
   if (res->body_error) return unreachable("Network error: " + *res->body_error);
   auto reply = json::parse(res->body);
   if (!reply) return failed("Failed to parse response: " + reply.error());
+  if (!reply->value.is_object() || (reply->value.contains("success") && reply->value["success"] != true) ||
+      (reply->value.contains("data") && !reply->value["data"].is_object() && !reply->value["data"].is_null()))
+    return failed("Failed to parse response: unexpected answer shape");
   kLog.err("API response: {} bytes", res->body.size());
 
   const Json* data = reply->value.is_object() && reply->value.contains("data") && reply->value["data"].is_object()
@@ -134,12 +139,11 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
     kLog.err("Conflicts detected ({}):", conflicts.size());
     for (std::size_t i = 0; i < conflicts.size(); ++i) {
       const Json& c = conflicts[i];
-      kLog.err("  Conflict #{}: table={}, record_id={}, reason={}", i + 1,
-               c.is_object() && c.contains("table") && c["table"].is_string() ? c["table"].get<std::string>() : "?",
-               c.is_object() && c.contains("localId") && c["localId"].is_string() ? c["localId"].get<std::string>()
-                                                                                 : "?",
-               c.is_object() && c.contains("reason") && c["reason"].is_string() ? c["reason"].get<std::string>()
-                                                                                 : "?");
+      kLog.err(
+          "  Conflict #{}: table={}, record_id={}, reason={}", i + 1,
+          c.is_object() && c.contains("table") && c["table"].is_string() ? c["table"].get<std::string>() : "?",
+          c.is_object() && c.contains("localId") && c["localId"].is_string() ? c["localId"].get<std::string>() : "?",
+          c.is_object() && c.contains("reason") && c["reason"].is_string() ? c["reason"].get<std::string>() : "?");
     }
   }
   if (server_id) {
@@ -281,20 +285,37 @@ PushSummary push_phase(PushContext& ctx) {
   const auto retries = std::count_if(batch.begin(), batch.end(), [](auto& i) { return i.status == "failed"; });
   kLog.err("Found {} items to sync ({} pending, {} retries)", batch.size(), pending, retries);
 
-  for (const auto& item : batch) {
-    if (item.status == "failed") {
-      if (auto r = update_status(ctx.store, ctx.events, item.id, "pending", std::nullopt); !r) {
+  for (const auto& queued : batch) {
+    if (queued.status == "failed") {
+      if (auto r = update_status(ctx.store, ctx.events, queued.id, "pending", std::nullopt); !r) {
         kLog.err("Failed to reset failed item to pending: {}", r.error().text);
         continue;
       }
-      kLog.err("Retrying failed item: queue_id={}, retry_count={}", item.id, item.retry_count);
+      kLog.err("Retrying failed item: queue_id={}, retry_count={}", queued.id, queued.retry_count);
     }
-    if (auto r = update_status(ctx.store, ctx.events, item.id, "syncing", std::nullopt); !r) {
+    if (auto r = update_status(ctx.store, ctx.events, queued.id, "syncing", std::nullopt); !r) {
       kLog.err("Failed to mark item as syncing: {}", r.error().text);
       continue;
     }
-    kLog.err("Processing: queue_id={}, table={}, operation={}, record_id={}", item.id, item.table_name,
-             item.operation, item.record_id);
+    // Read again: an id mapping earlier in the batch may have renamed this row's record.
+    auto now =
+        db::db_select_helper(ctx.store,
+                             "SELECT id, device_id, user_id, table_name, operation, record_id, data, created_at, "
+                             "retry_count, last_error, status FROM sync_queue WHERE id = ?",
+                             {Json(queued.id)});
+    if (!now || now->empty()) {
+      kLog.err("Item gone before sending: queue_id={}", queued.id);
+      continue;
+    }
+    auto fresh = read_item(now->front());
+    if (!fresh) {
+      (void)update_status(ctx.store, ctx.events, queued.id, "failed", "Invalid queue row: " + fresh.error());
+      ++sum.failed;
+      continue;
+    }
+    const SyncQueueItem& item = *fresh;
+    kLog.err("Processing: queue_id={}, table={}, operation={}, record_id={}", item.id, item.table_name, item.operation,
+             item.record_id);
     RouteOutcome out;
     try {
       out = route(ctx, item, *token);

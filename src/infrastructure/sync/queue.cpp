@@ -87,8 +87,7 @@ void emit_queue_changed(db::Pool& store, EventSink* events) {
     kLog.err("⚠️ Failed to emit sync:queue-changed event: {}", e.what());
     return;
   }
-  kLog.err("✅ Event 'sync:queue-changed' emitted (pending: {}, failed: {})", (*counts)["pending"],
-           (*counts)["failed"]);
+  kLog.err("✅ Event 'sync:queue-changed' emitted (pending: {}, failed: {})", (*counts)["pending"], (*counts)["failed"]);
 }
 
 Result<void> update_status(db::Pool& store, EventSink* events, std::int64_t id, std::string_view status,
@@ -124,8 +123,7 @@ Result<std::uint64_t> reset_interrupted(db::Pool& store) {
 }
 
 Result<std::int64_t> conflict_create(db::Pool& store, const CreateConflictParams& p) {
-  kLog.err("Creating conflict: table={}, record_id={}, conflict_type={}", p.table_name, p.record_id,
-           p.conflict_type);
+  kLog.err("Creating conflict: table={}, record_id={}, conflict_type={}", p.table_name, p.record_id, p.conflict_type);
   std::string local, server;
   try {
     local = p.local_data.dump(-1, ' ', false, json::Json::error_handler_t::replace);
