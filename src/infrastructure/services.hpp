@@ -39,9 +39,9 @@ struct Services {
   std::shared_ptr<token_manager::TokenManager> tokens;
   std::shared_ptr<token_manager::SessionStore> session;
   std::shared_ptr<network_service::NetworkService> network;
-  std::shared_ptr<ErrorReporter> errors;  // failed error reports to the server
+  std::shared_ptr<ErrorReporter> errors;    // failed error reports to the server
   std::shared_ptr<sync::SyncService> sync;  // the sync HTTP client, one push at a time
-  EventSink* events = nullptr;            // events to the pages
+  EventSink* events = nullptr;              // events to the pages
   const DataDirectory* data_dir = nullptr;
   // Whether a path a page gave lies in the pages' file-system scope (commands that write where
   // a page says); empty permits nothing.
