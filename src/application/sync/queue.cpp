@@ -113,8 +113,9 @@ Result<void> retry_failed(db::Pool& store, EventSink* events, std::int64_t max_r
 
 Result<void> cleanup(db::Pool& store, EventSink* events, std::int64_t days) {
   kLog.err("Cleaning up completed items older than {} days", days);
-  // Far beyond any queue's age; keeps the arithmetic inside the clock's range.
-  constexpr std::int64_t kMaxDays = 100'000;
+  // A century either way: far beyond any queue's age, and inside the range of the clock's
+  // nanoseconds, where the subtraction would otherwise overflow.
+  constexpr std::int64_t kMaxDays = 36'500;
   const std::int64_t d = std::clamp<std::int64_t>(days, -kMaxDays, kMaxDays);
   const auto cutoff = time::rfc3339(clock().now() - std::chrono::seconds(d * 86'400));
   auto r = db::db_execute_helper(store, "DELETE FROM sync_queue WHERE status = 'completed' AND created_at < ?",
