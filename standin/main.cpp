@@ -5,6 +5,7 @@
 #include "resources.hpp"
 #include "schema.hpp"
 #include "store.hpp"
+#include "sync_routes.hpp"
 
 #include <fmt/format.h>
 #include <boost/asio/ip/tcp.hpp>
@@ -19,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -46,17 +48,28 @@ struct Fault {
   int status = 0;                   // 0: no failure, only the delay
   std::optional<std::string> body;  // raw body instead of the error envelope
   long delay_ms = 0;
+  bool drop = false;  // apply the request, then close the connection without answering
+};
+
+// Random faults on every request below a path, for the fault-injection tests.
+struct Chaos {
+  std::string prefix;
+  double fail_rate = 0;
+  double drop_rate = 0;
+  int status = 503;
+  long max_delay_ms = 0;
 };
 
 class Server {
  public:
   Server(Options o, std::string secret)
-      : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db) {}
+      : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), sync_(records_) {}
 
   Store& store() { return store_; }
   Records& records() { return records_; }
 
-  http::response<http::string_body> handle(const http::request<http::string_body>& req) {
+  // Nothing: the connection is closed without an answer.
+  std::optional<http::response<http::string_body>> handle(const http::request<http::string_body>& req) {
     std::string target(req.target());
     std::string path = target.substr(0, target.find('?'));
     http::response<http::string_body> res;
@@ -73,6 +86,13 @@ class Server {
     count(path);
     if (auto f = take_fault(path)) {
       if (f->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f->delay_ms));
+      if (f->drop) {
+        try {
+          (void)route(req, path);
+        } catch (const std::exception&) {
+        }
+        return std::nullopt;
+      }
       if (f->status > 0) {
         res.result(static_cast<unsigned>(f->status));
         if (f->body) {
@@ -146,6 +166,15 @@ class Server {
 
   std::optional<Fault> take_fault(const std::string& path) {
     std::lock_guard l(m_);
+    if (chaos_ && path.starts_with(chaos_->prefix)) {
+      std::uniform_real_distribution<double> roll(0, 1);
+      Fault f;
+      if (chaos_->max_delay_ms > 0) f.delay_ms = std::uniform_int_distribution<long>(0, chaos_->max_delay_ms)(rng_);
+      double r = roll(rng_);
+      if (r < chaos_->fail_rate) f.status = chaos_->status;
+      else if (r < chaos_->fail_rate + chaos_->drop_rate) f.drop = true;
+      if (f.status || f.drop || f.delay_ms) return f;
+    }
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
       if (!it->path || *it->path == path) {
         Fault f = *it;
@@ -207,6 +236,15 @@ class Server {
       auto u = authed(req);
       if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
       return {200, ok(user_json(*u))};
+    }
+    if (sync_.serves(path)) {
+      auto u = authed(req);
+      if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
+      auto ct = req.find(http::field::content_type);
+      auto a =
+          sync_.handle(std::string(req.method_string()), path, req.body(),
+                       ct == req.end() ? std::string_view() : std::string_view(ct->value()), Actor{u->id, u->nama});
+      return {a.status, std::move(a.body)};
     }
     if (path == "/sync/schema" || records_.serves(path)) {
       auto u = authed(req);
@@ -281,8 +319,10 @@ class Server {
     }
     if (a == "wipe") {
       records_.wipe();
+      (void)sync_.control({{"action", "sync_wipe"}});
       return {200, ok(nullptr)};
     }
+    if (auto synced = sync_.control(b)) return {synced->status, std::move(synced->body)};
     std::lock_guard l(m_);
     if (a == "fail_next" || a == "delay_next") {
       Fault f;
@@ -290,8 +330,22 @@ class Server {
       f.status = a == "fail_next" ? b.value("status", 500) : 0;
       if (b.contains("body") && b["body"].is_string()) f.body = b["body"].get<std::string>();
       f.delay_ms = b.value("ms", 0L);
+      f.drop = b.value("drop", false);
       int times = b.value("count", 1);
       for (int i = 0; i < times; ++i) faults_.push_back(f);
+    } else if (a == "chaos") {
+      if (b.value("off", false)) {
+        chaos_.reset();
+      } else {
+        Chaos c;
+        c.prefix = b.value("prefix", std::string("/"));
+        c.fail_rate = b.value("failRate", 0.0);
+        c.drop_rate = b.value("dropRate", 0.0);
+        c.status = b.value("status", 503);
+        c.max_delay_ms = b.value("maxDelayMs", 0L);
+        chaos_ = c;
+        rng_.seed(b.value("seed", 1u));
+      }
     } else if (a == "expire_tokens") {
       ++generation_;
     } else if (a == "set_ttl") {
@@ -300,6 +354,7 @@ class Server {
     } else if (a == "reset") {
       counts_.clear();
       faults_.clear();
+      chaos_.reset();
     } else {
       return {400, error_body("BAD_CONTROL", "unknown action")};
     }
@@ -313,6 +368,9 @@ class Server {
   std::mutex m_;
   std::map<std::string, long> counts_;
   std::vector<Fault> faults_;
+  std::optional<Chaos> chaos_;
+  std::mt19937 rng_{1};
+  SyncRoutes sync_;
   std::atomic<long> generation_{0};
 };
 
@@ -325,8 +383,9 @@ void serve(Server& server, tcp::socket socket) {
     http::read(socket, buffer, parser, ec);
     if (ec) break;
     auto res = server.handle(parser.get());
-    http::write(socket, res, ec);
-    if (ec || !res.keep_alive()) break;
+    if (!res) break;  // the lost answer
+    http::write(socket, *res, ec);
+    if (ec || !res->keep_alive()) break;
   }
   socket.shutdown(tcp::socket::shutdown_both, ec);
 }

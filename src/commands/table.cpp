@@ -6,6 +6,7 @@
 #include "interface/commands/database.hpp"
 #include "interface/commands/error_log.hpp"
 #include "interface/commands/network.hpp"
+#include "interface/commands/sync.hpp"
 #include "interface/commands/system.hpp"
 
 namespace cvv::commands {
@@ -62,6 +63,15 @@ constexpr auto kTable = sorted_table(std::array{
     // ---- tasks: network monitor ----
     task<&interface::network::get_network_status>("get_network_status"),
     task<&interface::network::check_online_status, "apiUrl">("check_online_status"),
+
+    // ---- tasks: synchronisation queue ----
+    task<&interface::sync::sync_queue_get_stats>("sync_queue_get_stats"),
+    task<&interface::sync::sync_queue_get_pending, "limit">("sync_queue_get_pending"),
+    task<&interface::sync::sync_queue_add, "params">("sync_queue_add"),
+    task<&interface::sync::sync_queue_update_status, "id", "status", "error">("sync_queue_update_status"),
+    task<&interface::sync::sync_queue_retry_failed, "maxRetries">("sync_queue_retry_failed"),
+    task<&interface::sync::sync_queue_cleanup, "days">("sync_queue_cleanup"),
+    task<&interface::sync::clear_sync_data>("clear_sync_data"),
 });
 
 static_assert(names_unique(kTable), "a command name is registered twice");

@@ -4,6 +4,7 @@
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/server_link.hpp"
+#include "infrastructure/sync/sync_service.hpp"
 #include "infrastructure/token_manager/db_session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
 #include "support/log.hpp"
@@ -28,7 +29,8 @@ Services build_services(ServiceSetup setup) {
   } else {
     s.store_error = "Failed to get app data dir: no data directory";
   }
-  s.transport = setup.transport ? std::move(setup.transport) : api::make_curl_transport();
+  const bool given_transport = setup.transport != nullptr;
+  s.transport = given_transport ? std::move(setup.transport) : api::make_curl_transport();
 
   const std::string& url = s.env.api_base_url;
   log::err("[API-CLIENT] ✅ Using API URL: {}", url);
@@ -49,6 +51,8 @@ Services build_services(ServiceSetup setup) {
                                                                                  return n && n->is_online();
                                                                                },
                                                                                url, s.api, s.session, s.events});
+  // Synchronisation has an HTTP client of its own, unless the caller gave the one to use.
+  s.sync = std::make_shared<sync::SyncService>(url, given_transport ? s.transport : nullptr);
   // The client renews through the token manager; weak, so neither keeps the other alive.
   std::weak_ptr<token_manager::TokenManager> tokens = s.tokens;
   s.api->set_renewer([tokens]() -> Result<std::string> {

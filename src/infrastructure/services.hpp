@@ -26,6 +26,9 @@ class SessionStore;
 namespace network_service {
 class NetworkService;
 }
+namespace sync {
+class SyncService;
+}
 struct ServerLink;
 
 struct Services {
@@ -36,7 +39,8 @@ struct Services {
   std::shared_ptr<token_manager::TokenManager> tokens;
   std::shared_ptr<token_manager::SessionStore> session;
   std::shared_ptr<network_service::NetworkService> network;
-  EventSink* events = nullptr;  // events to the pages
+  std::shared_ptr<sync::SyncService> sync;  // the sync HTTP client, one push at a time
+  EventSink* events = nullptr;              // events to the pages
   const DataDirectory* data_dir = nullptr;
   // Whether a path a page gave lies in the pages' file-system scope (commands that write where
   // a page says); empty permits nothing.
@@ -59,7 +63,7 @@ struct ServiceSetup {
 };
 
 // Opens the store in the data directory and builds the REST client, the token manager that
-// renews its session, the network monitor and the session store. Nothing is probed or sent, and
+// renews its session, the network monitor, the session store and the sync service. Nothing is probed or sent, and
 // the token manager is not initialised yet (its `init` opens the session key).
 Services build_services(ServiceSetup setup);
 

@@ -163,6 +163,12 @@ const std::initializer_list<Group> kGrants = {
     {"process", {"restart"}, kMain},
 };
 
+// The program's own commands that only the main window may call: queue maintenance that no
+// screen uses, so no other window can inject or alter a change the push would send.
+const std::initializer_list<std::string_view> kMainWindowOnly = {"sync_queue_get_pending", "sync_queue_add",
+                                                                 "sync_queue_update_status", "sync_queue_retry_failed",
+                                                                 "sync_queue_cleanup"};
+
 }  // namespace
 
 const CapabilityTable& CapabilityTable::builtin() {
@@ -180,9 +186,14 @@ const CapabilityTable& CapabilityTable::builtin() {
         for (std::size_t i = 0; i < t.caps_.size(); ++i)
           if (g.caps & (1u << i)) entries.push_back(i);
       }
+    for (std::string_view cmd : kMainWindowOnly) t.grants_[std::string(cmd)].push_back(0);
     return t;
   }();
   return table;
+}
+
+bool CapabilityTable::gated(std::string_view key) const {
+  return is_plugin_key(key) || grants_.find(key) != grants_.end();
 }
 
 bool CapabilityTable::allows(std::string_view key, std::string_view label) const {
@@ -197,7 +208,7 @@ bool CapabilityTable::allows(std::string_view key, std::string_view label) const
 std::vector<std::string> CapabilityTable::granted(std::string_view label) const {
   std::vector<std::string> out;
   for (const auto& [key, _] : grants_)
-    if (allows(key, label)) out.push_back(key);
+    if (is_plugin_key(key) && allows(key, label)) out.push_back(key);
   return out;
 }
 

@@ -1,5 +1,6 @@
 // Which window, told by its label, may call which plugin command, and the file-system scope.
-// Only "plugin:…" keys are gated; the program's own commands are open to every window.
+// Every "plugin:…" key is gated; of the program's own commands only a few (main window only),
+// the rest are open to every window.
 #pragma once
 
 #include <filesystem>
@@ -26,7 +27,9 @@ class CapabilityTable {
   static const CapabilityTable& builtin();
 
   bool allows(std::string_view key, std::string_view label) const;
-  // Every key the window with that label may call (sorted).
+  // Whether the key is granted to some windows only.
+  bool gated(std::string_view key) const;
+  // Every plugin key the window with that label may call (sorted).
   std::vector<std::string> granted(std::string_view label) const;
   const std::vector<WindowCapability>& capabilities() const { return caps_; }
 

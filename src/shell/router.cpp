@@ -37,13 +37,13 @@ void IpcRouter::handle_message(std::string_view text, std::optional<std::string>
 }
 
 void IpcRouter::handle(std::string cmd, json::Document args, std::string label, Reply reply) {
+  if (acl_.gated(cmd) && !acl_.allows(cmd, label)) {
+    reply(answer_text(std::unexpected(CapabilityTable::refusal(cmd))));
+    return;
+  }
   if (!CapabilityTable::is_plugin_key(cmd)) {
     ipc::Call call{cmd, std::move(args), label, ipc::Responder([reply](ipc::Result r) { reply(answer_text(r)); })};
     dispatcher_.handle(std::move(call));
-    return;
-  }
-  if (!acl_.allows(cmd, label)) {
-    reply(answer_text(std::unexpected(CapabilityTable::refusal(cmd))));
     return;
   }
   PluginHandler handler;

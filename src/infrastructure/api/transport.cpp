@@ -90,7 +90,8 @@ class CurlTransport final : public Transport {
     if (r.method == "GET") {
       curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else if (r.method == "POST") {
-      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      // CURLOPT_POST would turn a multipart form back into a url-encoded body.
+      if (!r.multipart) curl_easy_setopt(h, CURLOPT_POST, 1L);
       if (!r.body && !r.multipart) {
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 #include <vector>
 
 namespace cvv::db {
@@ -182,33 +183,68 @@ const std::vector<TableTraits>& registry() {
     for (auto& t : v)
       if (t.name == "harga_tbs" || t.name == "harga_brondolan" || t.name == "harga_berat_mentah")
         t.related = kMillNames;
+    // Price rows have master-data routes of their own on the server.
+    for (auto [table, path] : {std::pair<std::string_view, std::string_view>{"harga_tbs", "/masters/harga-tbs"},
+                               {"harga_brondolan", "/masters/harga-brondolan"},
+                               {"mill_pajak_rates", "/masters/mill-pajak-rates"}})
+      for (auto& t : v)
+        if (t.name == table) {
+          t.push_route = PushRoute::MasterPrice;
+          t.push_path = path;
+        }
+    for (auto [table, column] : {std::pair<std::string_view, std::string_view>{"jenis_potongans", "jenis_potongan_id"},
+                                 {"pembayarans", "pembayaran_id"},
+                                 {"kredits", "kredit_id"},
+                                 {"invoices", "invoice_id"},
+                                 {"faktur_pajaks", "faktur_pajak_id"},
+                                 {"kategori_transaksis", "kategori_transaksi_id"},
+                                 {"kategori_alokasi_modal", "kategori_alokasi_modal_id"}})
+      for (auto& t : v)
+        if (t.name == table) t.reference_column = column;
 
-    v.push_back(with(business("mills"), [](TableTraits& t) { t.adapt = kMillCompany; }));
+    v.push_back(with(business("mills"), [](TableTraits& t) {
+      t.adapt = kMillCompany;
+      t.reference_column = "mill_id";
+    }));
     v.push_back(with(business("suppliers"), [](TableTraits& t) {
       t.server_copy = true;
       t.related = kSupplierIncentives;
       t.kept_columns = kSuppliersColumns;
+      t.reference_column = "supplier_id";
     }));
-    v.push_back(with(business("perusahaan"), [](TableTraits& t) { t.kept_columns = kPerusahaanColumns; }));
-    v.push_back(with(business("bank_accounts"), [](TableTraits& t) { t.read_condition = kOwnBankAccountsOnly; }));
+    v.push_back(with(business("perusahaan"), [](TableTraits& t) {
+      t.kept_columns = kPerusahaanColumns;
+      t.reference_column = "pt_id";
+    }));
+    v.push_back(with(business("bank_accounts"), [](TableTraits& t) {
+      t.read_condition = kOwnBankAccountsOnly;
+      t.reference_column = "bank_account_id";
+    }));
     v.push_back(with(business("reflas"), [](TableTraits& t) {
       t.server_copy = true;
       t.adapt = kReflasPriceColumn;
       t.kept_columns = kReflasColumns;
       t.kept_at = KeepAt::AfterId;
+      t.reference_column = "reflas_id";
     }));
     v.push_back(with(business("notas"), [](TableTraits& t) {
       t.related = kNotaSupplier | kNotaApprovals;
       t.adapt = kLiftNotaSupplier | kNotaPhoto;
       t.kept_columns = kNotasColumns;
       t.kept_at = KeepAt::AfterId;
+      t.reference_column = "nota_id";
     }));
-    v.push_back(with(business("berita_acaras"), [](TableTraits& t) { t.adapt = kBeritaAcaraLists; }));
+    v.push_back(with(business("berita_acaras"), [](TableTraits& t) {
+      t.adapt = kBeritaAcaraLists;
+      t.reference_column = "berita_acara_id";
+    }));
     v.push_back(with(business("transaksi_history"), [](TableTraits& t) {
       t.adapt = kHistoryCategory;
       t.kept_columns = kTransaksiHistoryColumns;
     }));
     v.push_back(TableTraits{.name = "kas", .online_only = true});
+    // Deliveries entered in bulk while offline: one queued entry, no local table.
+    v.push_back(TableTraits{.name = "reflas_bulk", .push_route = PushRoute::BulkDeliveries, .queue_only = true});
 
     v.push_back(
         TableTraits{.name = "settings", .kind = TableKind::Infrastructure, .mapped = true, .conflict_key = "key"});

@@ -42,6 +42,13 @@ enum SaveAdapt : unsigned {
 // When the fixed column list of a table is applied inside the upsert.
 enum class KeepAt { AfterMapping, AfterId };
 
+// How a queued change of the table reaches the server.
+enum class PushRoute {
+  Generic,         // one change in a POST to "/sync/push"
+  MasterPrice,     // POST or DELETE on the table's own master-data path
+  BulkDeliveries,  // photos uploaded, then the whole entry posted to "/reflas/bulk"
+};
+
 struct TableTraits {
   std::string_view name;
   TableKind kind = TableKind::Business;
@@ -54,6 +61,12 @@ struct TableTraits {
   unsigned adapt = 0;
   std::span<const std::string_view> kept_columns;  // empty: every column of the local table
   KeepAt kept_at = KeepAt::AfterMapping;
+  PushRoute push_route = PushRoute::Generic;
+  std::string_view push_path;  // the dedicated route's REST path
+  // The column through which rows of other tables point at a row of this one ("nota_id"), so
+  // that a new id from the server reaches them too; empty: nothing points here.
+  std::string_view reference_column;
+  bool queue_only = false;  // a kind of queued change with no local table of its own
 
   bool infrastructure() const { return kind == TableKind::Infrastructure; }
   // Whether local changes are queued for the server.

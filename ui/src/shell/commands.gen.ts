@@ -26,6 +26,7 @@ export interface CommandArgs {
   check_online_status: { apiUrl?: unknown };
   check_session_on_startup: Record<string, never>;
   clear_session_manual: Record<string, never>;
+  clear_sync_data: Record<string, never>;
   db_check_table_data: { tableName: string };
   db_delete_from_table: { tableName: string; id: string };
   db_execute: { query: string; params: unknown[] };
@@ -45,6 +46,21 @@ export interface CommandArgs {
   login: { username: string; password: string };
   logout: { token?: unknown };
   refresh_token: { refreshToken?: unknown };
+  sync_queue_add: {
+    params: {
+      device_id: string;
+      user_id: string;
+      table_name: string;
+      operation: string;
+      record_id: string;
+      data: unknown;
+    };
+  };
+  sync_queue_cleanup: { days?: number };
+  sync_queue_get_pending: { limit?: number };
+  sync_queue_get_stats: Record<string, never>;
+  sync_queue_retry_failed: { maxRetries?: number };
+  sync_queue_update_status: { id: number; status: string; error?: string };
   validate_saldo_cukup: { saldoSekarang: number; jumlahKeluar: number };
 }
 
@@ -72,6 +88,7 @@ export interface CommandResults {
   check_online_status: boolean;
   check_session_on_startup: unknown;
   clear_session_manual: null;
+  clear_sync_data: null;
   db_check_table_data: unknown;
   db_delete_from_table: null;
   db_execute: number;
@@ -91,6 +108,12 @@ export interface CommandResults {
   login: unknown;
   logout: null;
   refresh_token: unknown;
+  sync_queue_add: number;
+  sync_queue_cleanup: null;
+  sync_queue_get_pending: unknown;
+  sync_queue_get_stats: unknown;
+  sync_queue_retry_failed: null;
+  sync_queue_update_status: null;
   validate_saldo_cukup: boolean;
 }
 

@@ -1,0 +1,363 @@
+#include "infrastructure/sync/push.hpp"
+
+#include "infrastructure/api/client.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database/tables.hpp"
+#include "infrastructure/database_helpers/sync_context.hpp"
+#include "infrastructure/sync/id_mapping.hpp"
+#include "infrastructure/token_manager/token_manager.hpp"
+#include "support/clock.hpp"
+#include "support/log.hpp"
+#include "support/percent.hpp"
+#include "support/time.hpp"
+
+#include <fmt/format.h>
+
+namespace cvv::sync {
+
+namespace {
+
+using json::Json;
+using Kind = RouteOutcome::Kind;
+
+constexpr log::Logger kLog{"SYNC-SERVICE"};
+constexpr std::string_view kSeparator = "========================================";
+
+std::string now_text() { return time::rfc3339(clock().now()); }
+
+RouteOutcome done(std::vector<Json> conflicts = {}) { return {Kind::Done, std::move(conflicts), {}}; }
+RouteOutcome failed(std::string e) { return {Kind::Failed, {}, std::move(e)}; }
+RouteOutcome unreachable(std::string e) { return {Kind::Unreachable, {}, std::move(e)}; }
+RouteOutcome session(std::string e) { return {Kind::Session, {}, std::move(e)}; }
+
+// A gateway in front of the server answering for it: the change did not arrive.
+bool gateway_status(int s) { return s == 502 || s == 503 || s == 504; }
+
+}  // namespace
+
+// Shared with the bulk route.
+RouteOutcome outcome_of_api_error(const Error& e, std::string text) {
+  if (e.is(ErrorKind::Transport) || gateway_status(e.status)) return unreachable(std::move(text));
+  if (e.is(ErrorKind::SessionExpired) || e.status == 401) return session(std::move(text));
+  return failed(std::move(text));
+}
+
+json::OrderedJson push_body(const SyncQueueItem& item, const Json& parsed) {
+  Json data = parsed;
+  if (data.is_object()) data["id"] = item.record_id;
+  std::string stamp;
+  if (parsed.is_object() && parsed.contains("createdAt"))
+    stamp = parsed["createdAt"].is_string() ? parsed["createdAt"].get<std::string>() : now_text();
+  else if (parsed.is_object() && parsed.contains("updatedAt") && parsed["updatedAt"].is_string())
+    stamp = parsed["updatedAt"].get<std::string>();
+  else stamp = now_text();
+  std::string op = item.operation == "INSERT" ? "create" : item.operation == "UPDATE" ? "update" : "delete";
+  json::OrderedJson change = json::OrderedJson::object();
+  change["data"] = json::OrderedJson(data);
+  change["localId"] = item.record_id;
+  change["operation"] = op;
+  change["table"] = item.table_name;
+  change["timestamp"] = stamp;
+  json::OrderedJson body = json::OrderedJson::object();
+  body["changes"] = json::OrderedJson::array({change});
+  return body;
+}
+
+RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::string& token) {
+  auto parsed = json::parse(item.data);
+  if (!parsed) return failed("Failed to parse item data: " + parsed.error());
+  kLog.err("Pushing to API: queue_id={}, table={}, operation={}, record_id={}", item.id, item.table_name,
+           item.operation, item.record_id);
+  auto http = ctx.service.http_client();
+  if (!http) return unreachable(http.error().text);
+  const std::string url = ctx.service.base_url() + "/sync/push";
+  kLog.err("POST {} (sync/push) - table={}, operation={}, record_id={}", url, item.table_name, item.operation,
+           item.record_id);
+  api::HttpRequest req;
+  req.method = "POST";
+  req.url = url;
+  req.timeout = SyncService::kRequestTimeout;
+  req.body = push_body(item, parsed->value).dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Records stay out of the log: only the size of what is sent.
+  kLog.err("Request body: {} bytes", req.body->size());
+
+  auto send = [&](const std::string& bearer) {
+    api::HttpRequest r = req;
+    r.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + bearer}};
+    return (*http)->send(r);
+  };
+  auto res = send(token);
+  if (res && res->status == 401) {
+    // Refused before anything was applied: renew once and send the same change again.
+    kLog.err("⚠️ 401 on push - renewing the session once");
+    auto renewed = ctx.tokens.refresh_token();
+    if (!renewed) {
+      std::string why = "Token refresh failed: " + renewed.error().text;
+      return renewed.error().is(ErrorKind::Transport) ? unreachable(why) : session(why);
+    }
+    token = *renewed;
+    res = send(token);
+    if (res && res->status == 401)
+      return session("API error: " + api::full_status(401) + " - " +
+                     api::answer_excerpt(res->body.empty() ? "Unknown error" : res->body));
+  }
+  if (!res) return unreachable("Network error: " + api::transport_error_text(res.error()));
+  if (res->status < 200 || res->status > 299) {
+    std::string text =
+        res->body_error || res->body.empty() ? std::string("Unknown error") : api::answer_excerpt(res->body);
+    kLog.err("API Error ({}): {}", api::full_status(res->status), text);
+    std::string e = fmt::format("API error: {} - {}", api::full_status(res->status), text);
+    return gateway_status(res->status) ? unreachable(e) : failed(e);
+  }
+  // Applied, but the answer did not arrive whole: as good as no answer.
+  if (res->body_error) return unreachable("Network error: " + *res->body_error);
+  auto reply = json::parse(res->body);
+  if (!reply) return failed("Failed to parse response: " + reply.error());
+  if (!reply->value.is_object() || (reply->value.contains("success") && reply->value["success"] != true) ||
+      (reply->value.contains("data") && !reply->value["data"].is_object() && !reply->value["data"].is_null()))
+    return failed("Failed to parse response: unexpected answer shape");
+  kLog.err("API response: {} bytes", res->body.size());
+
+  const Json* data = reply->value.is_object() && reply->value.contains("data") && reply->value["data"].is_object()
+                         ? &reply->value["data"]
+                         : nullptr;
+  std::int64_t applied = 0;
+  std::vector<Json> conflicts;
+  std::optional<std::string> server_id;
+  if (data) {
+    if (auto a = data->find("applied"); a != data->end() && a->is_number_integer() && a->get<std::int64_t>() >= 0)
+      applied = a->get<std::int64_t>();
+    if (auto c = data->find("conflicts"); c != data->end() && c->is_array()) conflicts = c->get<std::vector<Json>>();
+    if (auto m = data->find("idMappings"); m != data->end() && m->is_array())
+      for (const auto& mapping : *m) {
+        if (!mapping.is_object() || !mapping.contains("localId") || mapping["localId"] != item.record_id) continue;
+        const auto& s = mapping.contains("serverId") ? mapping["serverId"] : Json();
+        server_id = s.is_string() ? std::optional<std::string>(s.get<std::string>()) : std::nullopt;
+      }
+  }
+  if (!conflicts.empty()) {
+    kLog.err("Conflicts detected ({}):", conflicts.size());
+    for (std::size_t i = 0; i < conflicts.size(); ++i) {
+      const Json& c = conflicts[i];
+      kLog.err(
+          "  Conflict #{}: table={}, record_id={}, reason={}", i + 1,
+          c.is_object() && c.contains("table") && c["table"].is_string() ? c["table"].get<std::string>() : "?",
+          c.is_object() && c.contains("localId") && c["localId"].is_string() ? c["localId"].get<std::string>() : "?",
+          c.is_object() && c.contains("reason") && c["reason"].is_string() ? c["reason"].get<std::string>() : "?");
+    }
+  }
+  if (server_id) {
+    if (*server_id == item.record_id) {
+      kLog.err("Server uses same UUID as client (verified)");
+    } else if (server_id->empty() || !api::is_header_safe(*server_id) || server_id->size() > 200) {
+      kLog.err("Warning: Failed to update local record ID: unusable server id");
+    } else {
+      kLog.err("Server returned different ID. Updating local record: {} -> {}", item.record_id, *server_id);
+      auto renamed = rename_record_id(ctx.store, item.table_name, item.record_id, *server_id);
+      if (renamed)
+        kLog.err("Successfully updated local record ID to server_id (children: {}, queued: {})", renamed->children,
+                 renamed->queued);
+      else kLog.err("Warning: Failed to update local record ID: {}", renamed.error().text);
+    }
+  }
+  kLog.err("API Success: queue_id={}, table={}, operation={}, applied={}, conflicts={}, server_id={}", item.id,
+           item.table_name, item.operation, applied, conflicts.size(), server_id ? *server_id : "none");
+  return done(std::move(conflicts));
+}
+
+RouteOutcome push_master_price(PushContext& ctx, const SyncQueueItem& item) {
+  auto parsed = json::parse(item.data);
+  if (!parsed) return failed("Failed to parse item data: " + parsed.error());
+  const std::string path(db::table_traits(item.table_name).push_path);
+  if (item.operation == "DELETE") {
+    auto r = ctx.api.del(path + "/" + percent::encode(item.record_id));
+    if (!r) return outcome_of_api_error(r.error(), "API delete failed: " + r.error().text);
+    kLog.err("Dedicated API DELETE success: table={}, record_id={}", item.table_name, item.record_id);
+    return done();
+  }
+  if (!parsed->value.is_object()) return failed("Item data must be an object");
+  auto r = ctx.api.post(path, parsed->value);
+  if (!r) return outcome_of_api_error(r.error(), "API post failed: " + r.error().text);
+  kLog.err("Dedicated API POST success: table={}, record_id={}", item.table_name, item.record_id);
+  return done();
+}
+
+namespace {
+
+void record_conflicts(PushContext& ctx, const SyncQueueItem& item, const std::vector<Json>& conflicts) {
+  Json local = json::parse_or_discarded(item.data);
+  if (local.is_discarded()) local = Json::object();
+  for (const auto& c : conflicts) {
+    auto text = [&](const char* key) -> std::optional<std::string> {
+      if (c.is_object() && c.contains(key) && c[key].is_string()) return c[key].get<std::string>();
+      return std::nullopt;
+    };
+    const std::string stamp = now_text();
+    const std::string reason = text("reason").value_or("Unknown conflict");
+    CreateConflictParams p{text("table").value_or(item.table_name),
+                           text("localId").value_or(item.record_id),
+                           item.device_id,
+                           item.user_id,
+                           local,
+                           c.is_object() && c.contains("serverData") ? c["serverData"] : Json::object(),
+                           stamp,
+                           stamp,
+                           "api_conflict:" + reason};
+    if (auto id = conflict_create(ctx.store, p))
+      kLog.err("Saved conflict: table={}, record_id={}, reason={}", p.table_name, p.record_id, reason);
+    else kLog.err("Failed to save conflict: {}", id.error().text);
+  }
+}
+
+RouteOutcome route(PushContext& ctx, const SyncQueueItem& item, std::string& token) {
+  const auto& traits = db::table_traits(item.table_name);
+  // Names compare exactly: a name in another case is a table of its own.
+  const bool known = traits.name == item.table_name;
+  if (known && traits.push_route == db::PushRoute::MasterPrice) return push_master_price(ctx, item);
+  if (known && traits.push_route == db::PushRoute::BulkDeliveries) return push_reflas_bulk(ctx, item);
+  if (db::is_infrastructure_table(item.table_name))
+    return failed(fmt::format("Tabel {} tidak disinkronkan", item.table_name));
+  return push_item_to_api(ctx, item, token);
+}
+
+}  // namespace
+
+PushSummary push_phase(PushContext& ctx) {
+  std::lock_guard one_at_a_time(ctx.service.push_lock());
+  PushSummary sum;
+  kLog.err("{}", kSeparator);
+  kLog.err("Starting PUSH phase");
+  kLog.err("{}", kSeparator);
+  if (!check_online(ctx.network)) {
+    kLog.err("Offline - skipping push phase");
+    sum.stop = PushStop::Offline;
+    return sum;
+  }
+  auto token = get_access_token(ctx.tokens);
+  if (!token) {
+    kLog.err("No access token available - skipping push phase");
+    kLog.err("Hint: User needs to login first to enable sync");
+    sum.stop = PushStop::NoToken;
+    return sum;
+  }
+  if (*token == kOfflineToken) {
+    kLog.err("Offline session - changes wait for an online login");
+    sum.stop = PushStop::OfflineToken;
+    return sum;
+  }
+  kLog.err("Access token retrieved successfully");
+  auto user = db::get_current_user_id(ctx.store);
+  if (!user) {
+    kLog.err("No signed-in user - skipping push phase");
+    sum.stop = PushStop::NoUser;
+    return sum;
+  }
+  if (auto n = reset_interrupted(ctx.store); n && *n > 0) {
+    sum.recovered = *n;
+    kLog.err("{} interrupted item(s) back to pending", *n);
+    emit_queue_changed(ctx.store, ctx.events);
+  }
+  if (auto w = waiting_for_other_users(ctx.store, *user); w && *w > 0) {
+    sum.waiting_other_users = static_cast<std::uint64_t>(*w);
+    kLog.err("{} item(s) of other users wait for their session", *w);
+  }
+  auto rows = db::db_select_helper(ctx.store,
+                                   fmt::format("SELECT id, device_id, user_id, table_name, operation, record_id, data, "
+                                               "created_at, retry_count, last_error, status FROM sync_queue WHERE "
+                                               "user_id = ? AND (status = 'pending' OR (status = 'failed' AND "
+                                               "retry_count < {})) ORDER BY created_at ASC, id ASC LIMIT {}",
+                                               kMaxTries, kBatchLimit),
+                                   {Json(*user)});
+  if (!rows) {
+    kLog.err("Failed to get pending items: {}", rows.error());
+    sum.stop = PushStop::Store;
+    return sum;
+  }
+  std::vector<SyncQueueItem> batch;
+  for (const auto& r : *rows)
+    if (auto item = read_item(r)) batch.push_back(std::move(*item));
+  if (batch.empty()) {
+    kLog.err("No pending items to sync");
+    return sum;
+  }
+  sum.selected = batch.size();
+  const auto pending = std::count_if(batch.begin(), batch.end(), [](auto& i) { return i.status == "pending"; });
+  const auto retries = std::count_if(batch.begin(), batch.end(), [](auto& i) { return i.status == "failed"; });
+  kLog.err("Found {} items to sync ({} pending, {} retries)", batch.size(), pending, retries);
+
+  for (const auto& queued : batch) {
+    if (queued.status == "failed") {
+      if (auto r = update_status(ctx.store, ctx.events, queued.id, "pending", std::nullopt); !r) {
+        kLog.err("Failed to reset failed item to pending: {}", r.error().text);
+        continue;
+      }
+      kLog.err("Retrying failed item: queue_id={}, retry_count={}", queued.id, queued.retry_count);
+    }
+    if (auto r = update_status(ctx.store, ctx.events, queued.id, "syncing", std::nullopt); !r) {
+      kLog.err("Failed to mark item as syncing: {}", r.error().text);
+      continue;
+    }
+    // Read again: an id mapping earlier in the batch may have renamed this row's record.
+    auto now =
+        db::db_select_helper(ctx.store,
+                             "SELECT id, device_id, user_id, table_name, operation, record_id, data, created_at, "
+                             "retry_count, last_error, status FROM sync_queue WHERE id = ?",
+                             {Json(queued.id)});
+    if (!now || now->empty()) {
+      kLog.err("Item gone before sending: queue_id={}", queued.id);
+      continue;
+    }
+    auto fresh = read_item(now->front());
+    if (!fresh) {
+      (void)update_status(ctx.store, ctx.events, queued.id, "failed", "Invalid queue row: " + fresh.error());
+      ++sum.failed;
+      continue;
+    }
+    const SyncQueueItem& item = *fresh;
+    kLog.err("Processing: queue_id={}, table={}, operation={}, record_id={}", item.id, item.table_name, item.operation,
+             item.record_id);
+    RouteOutcome out;
+    try {
+      out = route(ctx, item, *token);
+    } catch (const std::exception& e) {
+      out = failed(fmt::format("Internal error: {}", e.what()));
+    }
+    switch (out.kind) {
+      case Kind::Done: {
+        record_conflicts(ctx, item, out.conflicts);
+        sum.conflicts += out.conflicts.size();
+        if (auto r = update_status(ctx.store, ctx.events, item.id, "completed", std::nullopt); !r) {
+          kLog.err("Failed to mark item as completed: {}", r.error().text);
+        } else {
+          ++sum.completed;
+          kLog.err("Successfully synced: queue_id={}, table={}, operation={}, record_id={}, conflicts={}", item.id,
+                   item.table_name, item.operation, item.record_id, out.conflicts.size());
+        }
+        break;
+      }
+      case Kind::Failed:
+        ++sum.failed;
+        if (auto r = update_status(ctx.store, ctx.events, item.id, "failed", out.error); !r)
+          kLog.err("Failed to mark item as failed: {}", r.error().text);
+        else
+          kLog.err("Failed to sync: queue_id={}, table={}, operation={}, record_id={}, error={}", item.id,
+                   item.table_name, item.operation, item.record_id, out.error);
+        break;
+      case Kind::Unreachable:
+      case Kind::Session:
+        // The rest would meet the same wall; this row and the others wait for the next run.
+        if (auto r = release(ctx.store, ctx.events, item.id, out.error); !r)
+          kLog.err("Failed to put item back to pending: {}", r.error().text);
+        kLog.err("{} - push stopped: queue_id={}, table={}, record_id={}",
+                 out.kind == Kind::Session ? "Session refused" : "Server unreachable", item.id, item.table_name,
+                 item.record_id);
+        sum.stop = out.kind == Kind::Session ? PushStop::Session : PushStop::Unreachable;
+        return sum;
+    }
+  }
+  kLog.err("PUSH phase completed");
+  kLog.err("{}", kSeparator);
+  return sum;
+}
+
+}  // namespace cvv::sync

@@ -1,0 +1,80 @@
+// The push phase: the queued changes of the signed-in user go to the server oldest first, one
+// request per change, each change's status moving pending → syncing → completed or failed.
+#pragma once
+
+#include "infrastructure/database/pool.hpp"
+#include "infrastructure/seams.hpp"
+#include "infrastructure/sync/queue.hpp"
+#include "infrastructure/sync/sync_service.hpp"
+#include "support/json.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cvv::api {
+class ApiClient;
+}
+
+namespace cvv::sync {
+
+struct PushContext {
+  db::Pool& store;
+  EventSink* events = nullptr;
+  const DataDirectory* data_dir = nullptr;  // where the offline photo store lives
+  network_service::NetworkService& network;
+  token_manager::TokenManager& tokens;
+  api::ApiClient& api;  // the dedicated routes
+  SyncService& service;
+};
+
+enum class PushStop {
+  None,          // the batch was handled
+  Offline,       // server unreachable
+  NoToken,       // nobody signed in
+  OfflineToken,  // an offline session: waits for an online login
+  NoUser,        // no user id stored
+  Store,         // the selection failed
+  Unreachable,   // the server stopped answering during the phase
+  Session,       // the session could not be renewed
+};
+
+struct PushSummary {
+  PushStop stop = PushStop::None;
+  std::uint64_t selected = 0;
+  std::uint64_t completed = 0;
+  std::uint64_t failed = 0;
+  std::uint64_t conflicts = 0;
+  std::uint64_t waiting_other_users = 0;
+  std::uint64_t recovered = 0;  // rows left "syncing" and taken up again
+};
+
+inline constexpr int kMaxTries = 5;
+inline constexpr int kBatchLimit = 50;
+
+// How one route ended for one row.
+struct RouteOutcome {
+  enum class Kind {
+    Done,         // the server took the change (conflicts may be listed)
+    Failed,       // the server refused it, or the row cannot be sent: spends a try
+    Unreachable,  // no answer, or a gateway said the server is away: the row waits
+    Session,      // the session was refused even after a renewal: the row waits
+  };
+  Kind kind = Kind::Done;
+  std::vector<json::Json> conflicts;
+  std::string error;
+};
+
+// Never throws; every failure is logged and recorded in the rows.
+PushSummary push_phase(PushContext& ctx);
+
+// The routes, for the phase and its tests.
+RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::string& token);
+RouteOutcome push_master_price(PushContext& ctx, const SyncQueueItem& item);
+RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item);
+
+// The "/sync/push" body of one queued change.
+json::OrderedJson push_body(const SyncQueueItem& item, const json::Json& data);
+
+}  // namespace cvv::sync

@@ -1,0 +1,55 @@
+// What every synchronisation request uses: is the server reachable, the bearer token (read and
+// renewed through the token manager), and the sync service's own HTTP client, separate from the
+// REST client. One push runs at a time.
+#pragma once
+
+#include "infrastructure/api/transport.hpp"
+#include "support/error.hpp"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace cvv::network_service {
+class NetworkService;
+}
+namespace cvv::token_manager {
+class TokenManager;
+}
+
+namespace cvv::sync {
+
+// The token an offline login stores: no server accepts it, so nothing is sent with it.
+inline constexpr std::string_view kOfflineToken = "OFFLINE";
+
+class SyncService {
+ public:
+  // `http` replaces the client built on first use (tests).
+  explicit SyncService(std::string base_url, std::shared_ptr<api::Transport> http = nullptr);
+
+  // Callers form an address as this base followed directly by the path.
+  const std::string& base_url() const { return base_url_; }
+  // Built once on first use; "Failed to create HTTP client" when the platform cannot make one.
+  Result<std::shared_ptr<api::Transport>> http_client();
+
+  // Held for a whole push phase.
+  std::mutex& push_lock() { return push_m_; }
+
+  static constexpr std::chrono::seconds kRequestTimeout{30};
+
+ private:
+  std::string base_url_;
+  std::mutex http_m_;
+  std::shared_ptr<api::Transport> http_;
+  std::mutex push_m_;
+};
+
+// True when the server is reachable, as the network monitor says.
+bool check_online(network_service::NetworkService& network);
+
+// The stored access token (never logged, only its length), or nothing.
+std::optional<std::string> get_access_token(token_manager::TokenManager& tokens);
+
+}  // namespace cvv::sync

@@ -1,0 +1,24 @@
+// The queue commands of the IPC bridge.
+#pragma once
+
+#include "infrastructure/services.hpp"
+#include "infrastructure/sync/queue.hpp"
+#include "support/json.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace cvv::interface::sync {
+
+std::expected<json::Json, std::string> sync_queue_get_stats(Services& services);
+std::expected<json::Json, std::string> sync_queue_get_pending(Services& services, std::optional<std::int64_t> limit);
+std::expected<std::int64_t, std::string> sync_queue_add(Services& services, cvv::sync::AddToQueueParams params);
+std::expected<void, std::string> sync_queue_update_status(Services& services, std::int64_t id, std::string status,
+                                                          std::optional<std::string> error);
+std::expected<void, std::string> sync_queue_retry_failed(Services& services, std::optional<std::int64_t> max_retries);
+std::expected<void, std::string> sync_queue_cleanup(Services& services, std::optional<std::int64_t> days);
+std::expected<void, std::string> clear_sync_data(Services& services);
+
+}  // namespace cvv::interface::sync
