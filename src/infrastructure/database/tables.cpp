@@ -180,8 +180,10 @@ const std::vector<TableTraits>& registry() {
                                    "supplier_default_insentif"})
       v.push_back(business(plain));
     for (auto& t : v)
-      if (t.name == "harga_tbs" || t.name == "harga_brondolan" || t.name == "harga_berat_mentah")
+      if (t.name == "harga_tbs" || t.name == "harga_brondolan" || t.name == "harga_berat_mentah") {
         t.related = kMillNames;
+        t.date_column = "tanggal";
+      }
 
     v.push_back(with(business("mills"), [](TableTraits& t) { t.adapt = kMillCompany; }));
     v.push_back(with(business("suppliers"), [](TableTraits& t) {
