@@ -3,7 +3,8 @@
 // the deduction types.
 #include "resources.hpp"
 
-#include <cstdio>
+#include <fmt/format.h>
+
 #include <ctime>
 
 namespace standin {
@@ -140,8 +141,7 @@ void seed_demo_business(Records& records) {
         char buf[16];
         std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
         const int kontrak = base[t] + m * 15 + ((d * 7 + m * 3) % 11) * 5 - 25;
-        char id[40];
-        std::snprintf(id, sizeof id, "a7b8c9d0-e1f2-4a3b-9c4d-%d%d%010d", t, m, d);
+        const std::string id = fmt::format("a7b8c9d0-e1f2-4a3b-9c4d-{}{}{:010}", t, m, d);
         rows.push_back(by_system({{"id", id},
                                   {"millId", mills[m]},
                                   {"tanggal", buf},
