@@ -1,21 +1,15 @@
 // The small business the demo starts with: two companies, their three mills, four suppliers
-// (one with default incentives) and today's TBS prices per mill.
+// (one with default incentives, each with a bank account), a few months of prices per mill and
+// the deduction types.
 #include "resources.hpp"
+
+#include <fmt/format.h>
 
 #include <ctime>
 
 namespace standin {
 
 namespace {
-
-std::string today_local() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
 
 nlohmann::json by_system(nlohmann::json rec) {
   rec["createdBy"] = rec["updatedBy"] = "system";
@@ -98,17 +92,65 @@ void seed_demo_business(Records& records) {
                                                         {"millNama", "PKS Sungai Mandau"},
                                                         {"insentifTipe", "brondolan"},
                                                         {"defaultInsentifHarga", 15}})});
-  const std::string today = today_local();
-  auto price = [&](std::string id, const std::string& mill, int kontrak, int ke_supplier) {
+  auto account = [](std::string id, const std::string& supplier, std::string bank, std::string rek, std::string nama,
+                    bool primary) {
     return by_system({{"id", std::move(id)},
-                      {"millId", mill},
-                      {"tanggal", today},
-                      {"hargaKontrak", kontrak},
-                      {"hargaKeSupplier", ke_supplier}});
+                      {"supplierId", supplier},
+                      {"namaBank", std::move(bank)},
+                      {"noRekening", std::move(rek)},
+                      {"atasNama", std::move(nama)},
+                      {"isPrimary", primary},
+                      {"isActive", true}});
   };
-  records.seed("harga-tbs", {price("a7b8c9d0-e1f2-4a3b-9c4d-5e6f7a8b9c41", m1, 3150, 2980),
-                             price("a7b8c9d0-e1f2-4a3b-9c4d-5e6f7a8b9c42", m2, 3120, 2950),
-                             price("a7b8c9d0-e1f2-4a3b-9c4d-5e6f7a8b9c43", m3, 3180, 3000)});
+  records.seed("supplier-bank-accounts",
+               {account("d4e5f6a7-b8c9-4d0e-9f1a-2b3c4d5e6f51", s1, "BRI", "053401002345501", "BUDI SANTOSO", true),
+                account("d4e5f6a7-b8c9-4d0e-9f1a-2b3c4d5e6f52", s1, "BCA", "8730112233", "BUDI SANTOSO", false),
+                account("d4e5f6a7-b8c9-4d0e-9f1a-2b3c4d5e6f53", "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b22", "BNI",
+                        "0231456789", "SITI AMINAH", true),
+                account("d4e5f6a7-b8c9-4d0e-9f1a-2b3c4d5e6f54", "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b23", "MANDIRI",
+                        "1080012345678", "HENDRA GUNAWAN", true),
+                account("d4e5f6a7-b8c9-4d0e-9f1a-2b3c4d5e6f55", "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b24", "BRI",
+                        "053401009876502", "KOPERASI TANI MAJU", true)});
+  records.seed("bank-accounts", {by_system({{"id", "e5f6a7b8-c9d0-4e1f-8a2b-3c4d5e6f7a61"},
+                                            {"namaBank", "BRI"},
+                                            {"noRekening", "053401000111222"},
+                                            {"atasNama", "CV VARLO"},
+                                            {"isActive", true}})});
+  records.seed("jenis-potongans", {by_system({{"id", "b1c2d3e4-f5a6-4b7c-8d9e-0f1a2b3c4d71"},
+                                              {"nama", "Potongan Timbangan"},
+                                              {"isDefault", true},
+                                              {"isActive", true}}),
+                                   by_system({{"id", "b1c2d3e4-f5a6-4b7c-8d9e-0f1a2b3c4d72"},
+                                              {"nama", "Angsuran Kredit"},
+                                              {"isDefault", false},
+                                              {"isActive", true}})});
+
+  // About four months of prices per mill, one row a day, moving a little from day to day.
+  constexpr int kDays = 120;
+  const std::string mills[] = {m1, m2, m3};
+  const char* resources[] = {"harga-tbs", "harga-brondolan", "harga-berat-mentah"};
+  const int base[] = {3150, 2100, 2900};
+  const std::time_t now = std::time(nullptr);
+  for (int t = 0; t < 3; ++t) {
+    json rows = json::array();
+    for (int m = 0; m < 3; ++m)
+      for (int d = 0; d < kDays; ++d) {
+        std::time_t day = now - static_cast<std::time_t>(d) * 86400;
+        std::tm tm{};
+        localtime_r(&day, &tm);
+        char buf[16];
+        std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+        const int kontrak = base[t] + m * 15 + ((d * 7 + m * 3) % 11) * 5 - 25;
+        const std::string id = fmt::format("a7b8c9d0-e1f2-4a3b-9c4d-{}{}{:010}", t, m, d);
+        rows.push_back(by_system({{"id", id},
+                                  {"millId", mills[m]},
+                                  {"tanggal", buf},
+                                  {"hargaKontrak", kontrak},
+                                  {"hargaKeSupplier", kontrak - 150 - m * 10},
+                                  {"createdAt", std::string(buf) + "T01:00:00.000Z"}}));
+      }
+    records.seed(resources[t], rows);
+  }
 }
 
 }  // namespace standin

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -165,6 +166,165 @@ void embed_nota_supplier(sqlite3* db, std::vector<json>& page) {
   }
 }
 
+using Options = std::map<std::string, std::string>;
+
+// The query's pairs, decoded; a later pair of the same key wins.
+Options query_options(std::string_view query) {
+  Options out;
+  size_t start = 0;
+  while (start <= query.size()) {
+    size_t amp = query.find('&', start);
+    std::string_view piece = query.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
+    start = amp == std::string_view::npos ? query.size() + 1 : amp + 1;
+    if (piece.empty()) continue;
+    size_t eq = piece.find('=');
+    out[pct_decode(piece.substr(0, eq))] = eq == std::string_view::npos ? "" : pct_decode(piece.substr(eq + 1));
+  }
+  return out;
+}
+
+std::string text_field(const json& rec, const char* key) {
+  auto it = rec.find(key);
+  return it != rec.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The local calendar day, as the business keeps its price dates.
+std::string today_local() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
+std::string day_of(const json& rec) { return text_field(rec, "tanggal").substr(0, 10); }
+
+std::map<std::string, json> live_by_id(sqlite3* db, std::string_view resource) {
+  std::map<std::string, json> out;
+  for (auto& rec : load_all_live(db, resource)) out.emplace(text_field(rec, "id"), std::move(rec));
+  return out;
+}
+
+// Keys a resource gives a meaning of its own: the narrowing takes them out of the equality
+// filters and answers which records stay.
+using Keep = std::function<bool(const json&)>;
+using NarrowFn = Keep (*)(sqlite3*, Options& filters);
+using DeriveFn = void (*)(sqlite3*, std::vector<json>&, const Options& options);
+
+// Prices: the days from `tanggalFrom` to `tanggalTo`, both included.
+Keep narrow_dated(sqlite3*, Options& filters) {
+  std::optional<std::string> from, to;
+  if (auto it = filters.find("tanggalFrom"); it != filters.end()) {
+    if (!it->second.empty()) from = it->second;
+    filters.erase(it);
+  }
+  if (auto it = filters.find("tanggalTo"); it != filters.end()) {
+    if (!it->second.empty()) to = it->second;
+    filters.erase(it);
+  }
+  return [from, to](const json& rec) {
+    const std::string day = day_of(rec);
+    return (!from || day >= *from) && (!to || day <= *to);
+  };
+}
+
+// Suppliers with a delivery waiting for a nota, and with or without credit.
+Keep narrow_suppliers(sqlite3* db, Options& filters) {
+  std::optional<bool> unnoted, kredit;
+  auto flag = [&](const char* key, std::optional<bool>& out) {
+    if (auto it = filters.find(key); it != filters.end()) {
+      if (it->second == "true" || it->second == "false") out = it->second == "true";
+      filters.erase(it);
+    }
+  };
+  flag("hasReflasBelumDinota", unnoted);
+  flag("hasKredit", kredit);
+  std::set<std::string> waiting;
+  if (unnoted)
+    for (const auto& r : load_all_live(db, "reflas"))
+      if (text_field(r, "status") == "belum_dinota") waiting.insert(text_field(r, "supplierId"));
+  return [unnoted, kredit, waiting = std::move(waiting)](const json& rec) {
+    if (unnoted && waiting.count(text_field(rec, "id")) != static_cast<size_t>(*unnoted)) return false;
+    if (kredit) {
+      auto it = rec.find("totalKreditAktif");
+      bool has = it != rec.end() && it->is_number() && it->get<double>() > 0;
+      if (has != *kredit) return false;
+    }
+    return true;
+  };
+}
+
+// `includeMills` asks for the mills; it narrows nothing.
+Keep narrow_companies(sqlite3*, Options& filters) {
+  filters.erase("includeMills");
+  return nullptr;
+}
+
+// A price row names its mill and its margin.
+void derive_prices(sqlite3* db, std::vector<json>& page, const Options&) {
+  if (page.empty()) return;
+  auto mills = live_by_id(db, "mills");
+  for (auto& rec : page) {
+    auto mill = mills.find(text_field(rec, "millId"));
+    if (mill != mills.end()) {
+      rec["millNama"] = mill->second.value("nama", json());
+      rec["millKode"] = mill->second.value("kode", json());
+    }
+    auto k = rec.find("hargaKontrak"), s = rec.find("hargaKeSupplier");
+    if (k != rec.end() && s != rec.end() && k->is_number() && s->is_number())
+      rec["margin"] = k->get<double>() - s->get<double>();
+  }
+}
+
+// A mill names its company.
+void derive_mills(sqlite3* db, std::vector<json>& page, const Options&) {
+  if (page.empty()) return;
+  auto companies = live_by_id(db, "perusahaan");
+  for (auto& rec : page) {
+    auto pt = companies.find(text_field(rec, "ptId"));
+    rec["ptNama"] = pt != companies.end() ? pt->second.value("nama", json()) : json();
+  }
+}
+
+// A company counts its mills and, when asked, lists them.
+void derive_companies(sqlite3* db, std::vector<json>& page, const Options& options) {
+  if (page.empty()) return;
+  auto it = options.find("includeMills");
+  const bool include = it != options.end() && it->second == "true";
+  std::map<std::string, json> by_company;
+  for (auto& m : load_all_live(db, "mills")) {
+    auto& list = by_company[text_field(m, "ptId")];
+    if (list.is_null()) list = json::array();
+    list.push_back(std::move(m));
+  }
+  for (auto& rec : page) {
+    auto found = by_company.find(text_field(rec, "id"));
+    json mills = found != by_company.end() ? found->second : json::array();
+    rec["jumlahMill"] = mills.size();
+    if (include) rec["mills"] = std::move(mills);
+  }
+}
+
+// A supplier's own bank accounts, primary first.
+void derive_suppliers(sqlite3* db, std::vector<json>& page, const Options&) {
+  if (page.empty()) return;
+  std::map<std::string, json> by_supplier;
+  auto all = load_all_live(db, "supplier-bank-accounts");
+  std::stable_sort(all.begin(), all.end(), [](const json& a, const json& b) {
+    return a.value("isPrimary", false) > b.value("isPrimary", false);
+  });
+  for (auto& acc : all) {
+    auto& list = by_supplier[text_field(acc, "supplierId")];
+    if (list.is_null()) list = json::array();
+    list.push_back(std::move(acc));
+  }
+  for (auto& rec : page) {
+    auto found = by_supplier.find(text_field(rec, "id"));
+    rec["bankAccounts"] = found != by_supplier.end() ? found->second : json::array();
+  }
+}
+
 // The supplier's incentive list as the client sends it. Without any `action` the list is the
 // whole set and replaces the stored one; an edit screen sends only its changes, each with an
 // action ("create", "update", "delete"), and those are applied one by one so that the rows it
@@ -228,19 +388,29 @@ struct Resource {
   EmbedFn embed = nullptr;       // adds `_embed` to answered records
   std::string_view nested = {};  // a list in a write's body that is kept as records of their own
   NestedFn write_nested = nullptr;
+  NarrowFn narrow = nullptr;  // list keys of the resource's own
+  DeriveFn derive = nullptr;  // fields the server works out for answered records
+  bool dated = false;         // records of a day (`tanggal`): listed newest day first, with "/current"
 };
 
 // One line per resource.
 constexpr Resource kResources[] = {
-    {"perusahaan"},
-    {"mills"},
-    {"suppliers", true, embed_supplier_incentives, "supplierDefaultInsentif", write_supplier_incentives},
+    {.path = "perusahaan", .narrow = narrow_companies, .derive = derive_companies},
+    {.path = "mills", .derive = derive_mills},
+    {.path = "suppliers",
+     .embed = embed_supplier_incentives,
+     .nested = "supplierDefaultInsentif",
+     .write_nested = write_supplier_incentives,
+     .narrow = narrow_suppliers,
+     .derive = derive_suppliers},
     {"bank-accounts"},
     {"notas", true, embed_nota_supplier},
     {"reflas"},
-    {"harga-tbs"},
-    {"harga-brondolan"},
-    {"harga-berat-mentah"},
+    {.path = "harga-tbs", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
+    {.path = "harga-brondolan", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
+    {.path = "harga-berat-mentah", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
+    {"jenis-potongans"},
+    {"supplier-bank-accounts", false},
     {"kas/transaksi-history"},
     {"kas/kategori-alokasi-modal"},
     {"berita-acaras"},
@@ -278,10 +448,11 @@ std::optional<Route> match(std::string_view path) {
 }
 
 // Answers carry the embedded records; the stored body never does.
-json present(sqlite3* db, const Resource& r, json rec) {
-  if (!r.embed) return rec;
+json present(sqlite3* db, const Resource& r, json rec, const Options& options = {}) {
+  if (!r.embed && !r.derive) return rec;
   std::vector<json> one{std::move(rec)};
-  r.embed(db, one);
+  if (r.embed) r.embed(db, one);
+  if (r.derive) r.derive(db, one, options);
   return std::move(one.front());
 }
 
@@ -332,10 +503,13 @@ Answer list(sqlite3* db, const Resource& r, std::string_view query) {
     }
   }
 
+  const Options options = query_options(query);
+  Keep own = r.narrow ? r.narrow(db, filters) : nullptr;
   auto all = load_all_live(db, r.path);
   std::vector<json> hits;
   hits.reserve(all.size());
   for (auto& rec : all) {
+    if (own && !own(rec)) continue;
     bool keep = std::all_of(filters.begin(), filters.end(), [&](const auto& f) {
       auto it = rec.find(f.first);
       return it != rec.end() && as_filter_text(*it) == f.second;
@@ -352,9 +526,12 @@ Answer list(sqlite3* db, const Resource& r, std::string_view query) {
     if (keep) hits.push_back(std::move(rec));
   }
 
-  // Default: newest first. A sort field orders ascending unless told otherwise; records lacking
-  // the field come last either way.
-  if (!sort_by.empty()) {
+  // Default: newest first (records of a day: newest day first). A sort field orders ascending
+  // unless told otherwise; records lacking the field come last either way.
+  if (sort_by.empty() && r.dated) {
+    std::stable_sort(hits.begin(), hits.end(), [](const json& a, const json& b) { return day_of(a) > day_of(b); });
+    if (sort_order == "asc") std::reverse(hits.begin(), hits.end());
+  } else if (!sort_by.empty()) {
     bool desc = sort_order == "desc";
     std::stable_sort(hits.begin(), hits.end(), [&](const json& a, const json& b) {
       auto x = a.find(sort_by), y = b.find(sort_by);
@@ -385,9 +562,26 @@ Answer list(sqlite3* db, const Resource& r, std::string_view query) {
             {"totalPages", *limit == 0 ? 0 : (total + *limit - 1) / *limit}};
   }
   if (r.embed) r.embed(db, hits);
+  if (r.derive) r.derive(db, hits, options);
   json body = ok_envelope(json(std::move(hits)));
   if (!meta.is_null()) body["meta"] = std::move(meta);
   return {200, std::move(body)};
+}
+
+// The prices in force today: per mill the row of the latest day up to today.
+Answer current(sqlite3* db, const Resource& r) {
+  const std::string today = today_local();
+  std::map<std::string, json> by_mill;
+  for (auto& rec : load_all_live(db, r.path)) {  // newest created first: the first of a day wins
+    const std::string day = day_of(rec);
+    if (day.empty() || day > today) continue;
+    auto& best = by_mill[text_field(rec, "millId")];
+    if (best.is_null() || day > day_of(best)) best = std::move(rec);
+  }
+  std::vector<json> rows;
+  for (auto& [mill, rec] : by_mill) rows.push_back(std::move(rec));
+  if (r.derive) r.derive(db, rows, {});
+  return {200, ok_envelope(json(std::move(rows)))};
 }
 
 Answer create(sqlite3* db, const Resource& r, const std::string& text, const Actor& who) {
@@ -523,9 +717,10 @@ Answer Records::handle(std::string_view method, std::string_view path, std::stri
   }
   const std::string& id = *route->id;
   if (method == "GET") {
+    if (r.dated && id == "current") return current(db_, r);
     auto rec = load_live(db_, r.path, id);
     if (!rec) return not_found();
-    return {200, ok_envelope(present(db_, r, std::move(*rec)))};
+    return {200, ok_envelope(present(db_, r, std::move(*rec), query_options(query)))};
   }
   if (method == "PUT") return update(db_, r, id, body, who);
   if (method == "DELETE") return remove(db_, r, id, who);

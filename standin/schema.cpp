@@ -29,6 +29,7 @@ constexpr TableSpec kTables[] = {
     {"supplier_default_insentif", "supplier_id mill_id mill_kode mill_nama insentif_tipe default_insentif_harga:M"},
     {"supplier_bank_accounts", "supplier_id bank_account_id is_primary:B is_active:B"},
     {"bank_accounts", "nama_bank no_rekening atas_nama is_active:B"},
+    {"jenis_potongans", "nama keterangan is_default:B is_active:B"},
     {"notas",
      "id no_nota tanggal_nota:D supplier_id total_nilai_reflas:M total_potongan:M total_terbayar:M status "
      "required_approvals:I is_offline_payment:B needs_verification:B offline_payment_at:T verified_after_offline:B "

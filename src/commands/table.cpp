@@ -5,6 +5,7 @@
 #include "interface/commands/calculations.hpp"
 #include "interface/commands/database.hpp"
 #include "interface/commands/error_log.hpp"
+#include "interface/commands/master_data.hpp"
 #include "interface/commands/network.hpp"
 #include "interface/commands/sync.hpp"
 #include "interface/commands/system.hpp"
@@ -15,6 +16,19 @@ namespace {
 
 namespace calc = interface;
 namespace sys = interface::system;
+namespace md = interface::master_data;
+using MdList = application::master_data::List;
+using MdCurrent = application::master_data::Current;
+
+// A read of the master-data families, named by its row of constants.
+template <MdList L>
+constexpr Entry master_list() {
+  return task<&md::get_list<L>, "id", "filters">(application::master_data::list_kind(L).command);
+}
+template <MdCurrent C>
+constexpr Entry current_prices() {
+  return task<&md::get_current<C>>(application::master_data::current_kind(C).command);
+}
 
 constexpr auto kTable = sorted_table(std::array{
     // ---- answered at once: system commands ----
@@ -72,6 +86,19 @@ constexpr auto kTable = sorted_table(std::array{
     task<&interface::sync::sync_queue_retry_failed, "maxRetries">("sync_queue_retry_failed"),
     task<&interface::sync::sync_queue_cleanup, "days">("sync_queue_cleanup"),
     task<&interface::sync::clear_sync_data>("clear_sync_data"),
+
+    // ---- tasks: master data and price tables (reads) ----
+    master_list<MdList::Suppliers>(),
+    master_list<MdList::BankAccounts>(),
+    master_list<MdList::Perusahaan>(),
+    master_list<MdList::Mills>(),
+    master_list<MdList::JenisPotongan>(),
+    master_list<MdList::HargaTbs>(),
+    master_list<MdList::HargaBrondolan>(),
+    master_list<MdList::HargaBeratMentah>(),
+    current_prices<MdCurrent::HargaTbs>(),
+    current_prices<MdCurrent::HargaBrondolan>(),
+    current_prices<MdCurrent::HargaBeratMentah>(),
 });
 
 static_assert(names_unique(kTable), "a command name is registered twice");

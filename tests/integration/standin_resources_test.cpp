@@ -250,6 +250,7 @@ TEST_F(StandinResources, SuppliersCarryTheirIncentivesAndNotasTheirSupplier) {
   auto nota = get("/notas/n1").body["data"];
   Json supplier = listed.body["data"][0];
   supplier.erase("_embed");
+  supplier.erase("bankAccounts");  // worked out for supplier answers, not part of the stored record
   EXPECT_EQ(nota["_embed"], (Json{{"supplier", supplier}}));
   auto notas = get("/notas").body["data"];
   ASSERT_EQ(ids(notas), (std::vector<std::string>{"n2", "n1"}));
@@ -280,6 +281,7 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
   ASSERT_EQ(r.status, 200) << r.body.dump();
   const Json tables = r.body["data"]["tables"];
   const std::set<std::string> expected{"perusahaan",
+                                       "jenis_potongans",
                                        "mills",
                                        "suppliers",
                                        "supplier_default_insentif",
@@ -419,11 +421,17 @@ TEST_F(StandinResources, DemoSeedsASmallBusiness) {
   localtime_r(&t, &tm);
   char today[16];
   std::strftime(today, sizeof today, "%Y-%m-%d", &tm);
-  for (const auto& p : prices) {
+  for (const auto& p : list("/harga-tbs/current")) {
     EXPECT_EQ(p["tanggal"], today);
     priced.insert(p["millId"].get<std::string>());
   }
   EXPECT_EQ(priced, mill_ids);
+  // A history of months per mill, newest day first.
+  EXPECT_GE(prices.size(), 3u * 90);
+  EXPECT_EQ(prices[0]["tanggal"], today);
+  int with_accounts = 0;
+  for (const auto& s : suppliers) with_accounts += !s["bankAccounts"].empty();
+  EXPECT_EQ(with_accounts, 4);
 }
 
 }  // namespace

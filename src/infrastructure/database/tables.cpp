@@ -181,8 +181,10 @@ const std::vector<TableTraits>& registry() {
                                    "supplier_default_insentif"})
       v.push_back(business(plain));
     for (auto& t : v)
-      if (t.name == "harga_tbs" || t.name == "harga_brondolan" || t.name == "harga_berat_mentah")
+      if (t.name == "harga_tbs" || t.name == "harga_brondolan" || t.name == "harga_berat_mentah") {
         t.related = kMillNames;
+        t.date_column = "tanggal";
+      }
     // Price rows have master-data routes of their own on the server.
     for (auto [table, path] : {std::pair<std::string_view, std::string_view>{"harga_tbs", "/masters/harga-tbs"},
                                {"harga_brondolan", "/masters/harga-brondolan"},

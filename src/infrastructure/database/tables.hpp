@@ -57,6 +57,9 @@ struct TableTraits {
   bool server_copy = false;  // after an online save the server's answer is stored
   std::string_view conflict_key = "id";
   std::string_view read_condition;  // added to the live-row condition of a local read
+  // The day a row holds (prices): a local list read keeps the days from `tanggalFrom` to
+  // `tanggalTo` and lists the newest day first, so the first row is the day's price.
+  std::string_view date_column;
   unsigned related = 0;
   unsigned adapt = 0;
   std::span<const std::string_view> kept_columns;  // empty: every column of the local table

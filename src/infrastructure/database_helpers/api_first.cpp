@@ -192,10 +192,12 @@ std::expected<Rows, std::string> api_first_get(Pool& store, const ServerLink& se
 
 std::expected<json::Json, std::string> api_first_get_single(Pool& store, const ServerLink& server,
                                                             std::string_view table, std::string_view endpoint,
-                                                            std::string_view id) {
+                                                            std::string_view id, std::string_view query) {
   if (!server.online()) return local_single(store, table, id);
 
-  auto reply = server.api.get("/" + std::string(endpoint) + "/" + percent::encode(id));
+  std::string path = "/" + std::string(endpoint) + "/" + percent::encode(id);
+  if (!query.empty()) path += "?" + std::string(query);
+  auto reply = server.api.get(path);
   if (!reply) {
     if (reply.error().is(ErrorKind::SessionExpired)) return std::unexpected(std::string("SESSION_EXPIRED"));
     kSingle.err("⚠️ API failed: {} (endpoint={}, id={}, falling back to local cache)", reply.error().text, endpoint,

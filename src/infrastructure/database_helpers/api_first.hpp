@@ -27,8 +27,9 @@ std::string api_first_request_path(std::string_view endpoint, const std::optiona
 std::expected<Rows, std::string> api_first_get(Pool& store, const ServerLink& server, std::string_view table,
                                                std::string_view endpoint, const std::optional<json::Json>& filters);
 
+// `query` (already encoded, without "?") is sent after the id, e.g. to have related rows included.
 std::expected<json::Json, std::string> api_first_get_single(Pool& store, const ServerLink& server,
                                                             std::string_view table, std::string_view endpoint,
-                                                            std::string_view id);
+                                                            std::string_view id, std::string_view query = {});
 
 }  // namespace cvv::db

@@ -5,6 +5,9 @@
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/log.hpp"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace cvv::db {
 
 namespace {
@@ -70,16 +73,36 @@ void persist_supplier_default_insentif_from_api(Connection& c, std::string_view 
 }
 
 std::expected<void, std::string> attach_supplier_default_insentif_from_local(Pool& store, Rows& rows) {
+  // A few suppliers' incentives per query rather than one query per supplier: a whole list of
+  // thousands stays a handful of reads.
+  constexpr std::size_t kPerQuery = 500;
   return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
-    for (auto& row : rows) {
-      if (!row.is_object()) continue;
-      const std::string* id = text_at(row, "id");
-      if (!id) continue;
-      auto found = db_select_helper(
-          c, "SELECT * FROM supplier_default_insentif WHERE supplier_id = ? AND deleted_at IS NULL ORDER BY created_at",
-          {json::Json(*id)}, kInsentifTable);
+    std::vector<json::Json*> suppliers;
+    std::unordered_map<std::string, Rows> by_supplier;
+    for (auto& row : rows)
+      if (row.is_object() && text_at(row, "id")) suppliers.push_back(&row);
+    for (std::size_t first = 0; first < suppliers.size(); first += kPerQuery) {
+      const std::size_t n = std::min(kPerQuery, suppliers.size() - first);
+      std::string marks;
+      Params ids;
+      ids.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        marks += i ? ", ?" : "?";
+        ids.emplace_back(*text_at(*suppliers[first + i], "id"));
+      }
+      auto found = db_select_helper(c,
+                                    "SELECT * FROM supplier_default_insentif WHERE supplier_id IN (" + marks +
+                                        ") AND deleted_at IS NULL ORDER BY created_at",
+                                    ids, kInsentifTable);
       if (!found) return std::unexpected(found.error());
-      row["supplierDefaultInsentif"] = json::Json(std::move(*found));
+      for (auto& r : *found) {
+        const std::string* sid = text_at(r, "supplierId");
+        if (sid) by_supplier[*sid].push_back(std::move(r));
+      }
+    }
+    for (json::Json* row : suppliers) {
+      auto hit = by_supplier.find(*text_at(*row, "id"));
+      (*row)["supplierDefaultInsentif"] = hit == by_supplier.end() ? json::Json::array() : json::Json(hit->second);
     }
     return {};
   });

@@ -142,22 +142,28 @@ std::expected<Rows, std::string> local_list_read(Pool& store, std::string_view t
     chosen = filters;
   }
 
-  auto rows = db_get_from_table_internal(store, table, std::nullopt, chosen);
-  if (!rows) return std::unexpected(rows.error());
-
+  // The page is cut by the store, so a first page of a long list reads only that page.
+  ReadBounds bounds;
   if (paging.limit) {
     const std::uint64_t page = paging.page && *paging.page > 0 ? *paging.page : 1;
-    const std::uint64_t limit = *paging.limit;
-    std::uint64_t skip = 0;
-    bool overflow = __builtin_mul_overflow(page - 1, limit, &skip);
-    Rows kept;
-    if (!overflow && skip < rows->size()) {
-      auto first = rows->begin() + static_cast<std::ptrdiff_t>(skip);
-      auto n = std::min<std::uint64_t>(limit, rows->size() - skip);
-      kept.assign(std::make_move_iterator(first), std::make_move_iterator(first + static_cast<std::ptrdiff_t>(n)));
-    }
-    *rows = std::move(kept);
+    bounds.limit = *paging.limit;
+    if (__builtin_mul_overflow(page - 1, *paging.limit, &bounds.offset)) bounds.limit = 0;
   }
+  if (const std::string_view date_column = table_traits(table).date_column; !date_column.empty()) {
+    auto text_of = [&](const char* key) -> std::optional<std::string> {
+      auto it = map.find(key);
+      if (it == map.end()) return std::nullopt;
+      // The query's typed value: a day written as digits only came back as a number.
+      if (it->is_string()) return it->get<std::string>();
+      if (it->is_number()) return it->dump();
+      return std::nullopt;
+    };
+    bounds.date_from = text_of("tanggalFrom");
+    bounds.date_to = text_of("tanggalTo");
+  }
+
+  auto rows = db_get_from_table_internal(store, table, std::nullopt, chosen, bounds);
+  if (!rows) return std::unexpected(rows.error());
 
   auto enriched = attach_related_from_local(store, table, *rows);
   // A single record's local read attaches no mill names; only the list does.

@@ -228,7 +228,8 @@ std::expected<json::Json, std::string> db_save_to_table_internal(Connection& c, 
 
 std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::string_view table,
                                                             std::optional<std::string> id,
-                                                            const std::optional<json::Json>& filters) {
+                                                            const std::optional<json::Json>& filters,
+                                                            const ReadBounds& bounds) {
   if (!local_table_exists(c, table))
     return std::unexpected(fmt::format("Query execution failed: no such table: {}", table));
   const std::string qtable = quote_identifier(table);
@@ -252,15 +253,38 @@ std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::
       }
     }
   }
-  sql += " ORDER BY created_at DESC";
+  const std::string_view date_column = table_traits(table).date_column;
+  if (!date_column.empty()) {
+    // A server may send the day with a time after it; the day alone decides.
+    const std::string day = "substr(" + quote_identifier(date_column) + ", 1, 10)";
+    if (bounds.date_from) {
+      sql += " AND " + day + " >= ?";
+      params.emplace_back(*bounds.date_from);
+    }
+    if (bounds.date_to) {
+      sql += " AND " + day + " <= ?";
+      params.emplace_back(*bounds.date_to);
+    }
+    sql += " ORDER BY " + quote_identifier(date_column) + " DESC, created_at DESC";
+  } else {
+    sql += " ORDER BY created_at DESC";
+  }
+  if (bounds.limit) {
+    // SQLite takes signed 64-bit bounds; anything larger keeps every row.
+    constexpr std::uint64_t kMax = static_cast<std::uint64_t>(INT64_MAX);
+    sql += " LIMIT ? OFFSET ?";
+    params.emplace_back(static_cast<std::int64_t>(std::min(*bounds.limit, kMax)));
+    params.emplace_back(static_cast<std::int64_t>(std::min(bounds.offset, kMax)));
+  }
   return db_select_helper(c, sql, params, table);
 }
 
 std::expected<Rows, std::string> db_get_from_table_internal(Pool& store, std::string_view table,
                                                             std::optional<std::string> id,
-                                                            const std::optional<json::Json>& filters) {
-  return with_connection(store,
-                         [&](Connection& c) { return db_get_from_table_internal(c, table, std::move(id), filters); });
+                                                            const std::optional<json::Json>& filters,
+                                                            const ReadBounds& bounds) {
+  return with_connection(
+      store, [&](Connection& c) { return db_get_from_table_internal(c, table, std::move(id), filters, bounds); });
 }
 
 }  // namespace cvv::db

@@ -4,6 +4,7 @@
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database_helpers/company_lookup.hpp"
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -12,13 +13,25 @@
 
 namespace cvv::db {
 
-// Live rows of one table, by id and camelCase equality filters, newest first.
+// What a read keeps beyond its equality filters: the days of a table with a date column
+// (inclusive, compared on the date part) and one page of the rows.
+struct ReadBounds {
+  std::optional<std::string> date_from;
+  std::optional<std::string> date_to;
+  std::optional<std::uint64_t> limit;
+  std::uint64_t offset = 0;
+};
+
+// Live rows of one table, by id and camelCase equality filters, newest first (a table with a
+// date column: newest day first, then newest created).
 std::expected<Rows, std::string> db_get_from_table_internal(Pool& store, std::string_view table,
                                                             std::optional<std::string> id,
-                                                            const std::optional<json::Json>& filters);
+                                                            const std::optional<json::Json>& filters,
+                                                            const ReadBounds& bounds = {});
 std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::string_view table,
                                                             std::optional<std::string> id,
-                                                            const std::optional<json::Json>& filters);
+                                                            const std::optional<json::Json>& filters,
+                                                            const ReadBounds& bounds = {});
 
 // Upserts one record (on the table's conflict key) with the audit columns of the signed-in user,
 // and answers the stored row. With skip_sync_queue false the change and its queue row are

@@ -1,0 +1,155 @@
+#include "application/master_data/queries.hpp"
+
+#include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database_helpers/api_first.hpp"
+#include "infrastructure/server_link.hpp"
+#include "support/log.hpp"
+#include "support/percent.hpp"
+#include "support/text.hpp"
+
+#include <array>
+#include <unordered_set>
+
+namespace cvv::application::master_data {
+
+namespace {
+
+// Ids and filters come from a page: a log line shows at most this much of either.
+constexpr std::size_t kShownBytes = 256;
+
+std::string shown_text(std::string_view text) {
+  if (text.size() <= kShownBytes) return text::utf8_lossy(text);
+  return text::utf8_lossy(text.substr(0, kShownBytes)) + "…";
+}
+std::string shown_id(const std::optional<std::string>& id) { return id ? shown_text(*id) : std::string("none"); }
+std::string shown_filters(const std::optional<json::Json>& filters) {
+  if (!filters) return "none";
+  return shown_text(filters->dump(-1, ' ', false, json::Json::error_handler_t::replace));
+}
+
+// The readers answer text; their one coded answer is the marker of an ended session.
+Error reader_error(std::string text) {
+  if (text == Error::kSessionExpired) return Error::session_expired(std::move(text));
+  return Error::local_store(std::move(text));
+}
+
+std::optional<std::string> accepted(Accept accept, const json::Json& v) {
+  switch (accept) {
+    case Accept::WholeNumber:
+      if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
+      if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return std::to_string(v.get<std::int64_t>());
+      return std::nullopt;
+    case Accept::NonEmptyText:
+      if (v.is_string() && !v.get_ref<const std::string&>().empty()) return v.get<std::string>();
+      return std::nullopt;
+    case Accept::Text:
+      if (v.is_string()) return v.get<std::string>();
+      return std::nullopt;
+    case Accept::Flag:
+      if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Offline the server cannot have kept only the suppliers with deliveries waiting for a nota, so
+// the local deliveries decide. A failed read keeps no supplier.
+void keep_suppliers_with_unnoted_deliveries(db::Pool& store, db::Rows& rows, const log::Logger& log) {
+  std::unordered_set<std::string> ids;
+  auto found = db::db_select_helper(store,
+                                    "SELECT DISTINCT supplier_id FROM reflas WHERE status = 'belum_dinota' AND "
+                                    "deleted_at IS NULL AND supplier_id IS NOT NULL",
+                                    {}, "reflas");
+  if (found)
+    for (const auto& row : *found) {
+      auto it = row.find("supplier_id");
+      if (it == row.end()) it = row.find("supplierId");
+      if (it != row.end() && it->is_string()) ids.insert(it->get<std::string>());
+    }
+  db::Rows kept;
+  for (auto& r : rows) {
+    auto id = r.is_object() ? r.find("id") : r.end();
+    if (r.is_object() && id != r.end() && id->is_string() && ids.contains(id->get_ref<const std::string&>()))
+      kept.push_back(std::move(r));
+  }
+  rows = std::move(kept);
+  log.err("🔎 hasReflasBelumDinota: {} supplier lolos filter cache lokal", rows.size());
+}
+
+bool wants_unnoted_filter(const std::optional<json::Json>& filters) {
+  if (!filters || !filters->is_object()) return false;
+  auto it = filters->find("hasReflasBelumDinota");
+  return it != filters->end() && it->is_boolean() && it->get<bool>();
+}
+
+// No page sends ids this long; the server is not asked with one.
+constexpr std::size_t kMaxIdBytes = kShownBytes;
+
+}  // namespace
+
+std::string list_endpoint(const ListKind& kind, const std::optional<json::Json>& filters) {
+  percent::QueryString q;
+  if (filters && filters->is_object())
+    for (const auto& key : kind.keys) {
+      auto it = filters->find(key.key);
+      if (it == filters->end()) continue;
+      if (auto value = accepted(key.accept, *it)) q.add(key.key, *value);
+    }
+  std::string endpoint(kind.path);
+  if (!q.empty()) endpoint += "?" + q.str();
+  return endpoint;
+}
+
+Result<db::Rows> read_rows(Services& services, const ListKind& kind, const std::optional<std::string>& id,
+                           const std::optional<json::Json>& filters) {
+  if (!services.store) return fail(Error::local_store(services.store_error));
+  db::Pool& store = *services.store;
+  const ServerLink server = services.server();
+  const log::Logger log{kind.tag};
+  const bool logs = !kind.tag.empty();
+
+  if (!kind.command_tag.empty()) log::Logger{kind.command_tag}.err("📋 {} called: id={}", kind.command, shown_id(id));
+  if (logs) log.err("✨ API-FIRST: {} called: id={}, filters={}", kind.words, shown_id(id), shown_filters(filters));
+
+  if (id) {
+    if (logs) log.err("Single record mode: id={}", shown_text(*id));
+    // An empty id would address the list itself, an overlong one no record.
+    if (id->empty() || id->size() > kMaxIdBytes)
+      return fail(Error::not_found(fmt::format("Record not found: {} with id={}", kind.table, shown_text(*id))));
+    auto record = db::api_first_get_single(store, server, kind.table, kind.path, *id, kind.single_query);
+    if (!record) return fail(reader_error(std::move(record.error())));
+    db::Rows one;
+    one.push_back(std::move(*record));
+    return one;
+  }
+
+  const std::string endpoint = list_endpoint(kind, filters);
+  if (logs) log.err("🚀 API-FIRST endpoint: {}", shown_text(endpoint));
+  // Decided before the read: the server is the one that filters while it is reachable.
+  const bool unnoted = kind.unnoted_delivery_filter && wants_unnoted_filter(filters);
+  auto rows = db::api_first_get(store, server, kind.table, endpoint, std::nullopt);
+  if (!rows) return fail(reader_error(std::move(rows.error())));
+  if (unnoted && !server.online()) keep_suppliers_with_unnoted_deliveries(store, *rows, log);
+  return std::move(*rows);
+}
+
+Result<json::Json> read_list(Services& services, const ListKind& kind, const std::optional<std::string>& id,
+                             const std::optional<json::Json>& filters) {
+  auto rows = read_rows(services, kind, id, filters);
+  if (!rows) return fail(std::move(rows.error()));
+  return json::Json(std::move(*rows));
+}
+
+Result<json::Json> read_current(Services& services, const CurrentKind& kind) {
+  if (!services.store) return fail(Error::local_store(services.store_error));
+  const log::Logger log{kind.tag};
+  if (!kind.tag.empty()) {
+    log.err("✨ API-FIRST: {} called", kind.words);
+    log.err("🚀 API-FIRST endpoint: {}", kind.path);
+  }
+  auto rows = db::api_first_get(*services.store, services.server(), kind.table, kind.path, std::nullopt);
+  if (!rows) return fail(reader_error(std::move(rows.error())));
+  return json::Json(std::move(*rows));
+}
+
+}  // namespace cvv::application::master_data
