@@ -478,15 +478,8 @@ Answer list(sqlite3* db, const Resource& r, std::string_view query) {
   std::optional<uint64_t> page, limit;
   std::string search, sort_by, sort_order;
   std::map<std::string, std::string> filters;
-  size_t start = 0;
-  while (start <= query.size()) {
-    size_t amp = query.find('&', start);
-    std::string_view piece = query.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
-    start = amp == std::string_view::npos ? query.size() + 1 : amp + 1;
-    if (piece.empty()) continue;
-    size_t eq = piece.find('=');
-    std::string key = pct_decode(piece.substr(0, eq));
-    std::string value = eq == std::string_view::npos ? std::string() : pct_decode(piece.substr(eq + 1));
+  const Options options = query_options(query);
+  for (const auto& [key, value] : options) {
     if (key == "page" || key == "limit") {
       auto n = parse_count(value);
       if (!n) return validation(key, "harus bilangan bulat tidak negatif");
@@ -503,7 +496,6 @@ Answer list(sqlite3* db, const Resource& r, std::string_view query) {
     }
   }
 
-  const Options options = query_options(query);
   Keep own = r.narrow ? r.narrow(db, filters) : nullptr;
   auto all = load_all_live(db, r.path);
   std::vector<json> hits;

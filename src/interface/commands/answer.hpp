@@ -39,4 +39,12 @@ inline std::expected<db::Pool*, std::string> store_of(Services& services) {
                                                       : services.store_error);
 }
 
+// Runs a use case on the local store; a store that could not be opened answers why.
+template <class F>
+auto on_store(Services& services, F&& f) -> decltype(answer(f(std::declval<db::Pool&>()))) {
+  auto store = store_of(services);
+  if (!store) return std::unexpected(store.error());
+  return answer(f(**store));
+}
+
 }  // namespace cvv::interface

@@ -8,18 +8,6 @@ namespace cvv::interface {
 
 namespace sql = application::database;
 
-namespace {
-
-// Runs a use case on the local store; a store that could not be opened answers why.
-template <class F>
-auto on_store(Services& services, F&& f) -> decltype(answer(f(std::declval<db::Pool&>()))) {
-  auto store = store_of(services);
-  if (!store) return std::unexpected(store.error());
-  return answer(f(**store));
-}
-
-}  // namespace
-
 std::expected<std::string, std::string> db_init(Services& services) {
   auto store = store_of(services);
   if (!store) return std::unexpected(store.error());

@@ -19,9 +19,7 @@ std::expected<json::Json, std::string> log_error(Services& services, std::string
 }
 
 std::expected<json::Json, std::string> get_errors(Services& services, std::optional<std::uint32_t> limit) {
-  auto store = store_of(services);
-  if (!store) return std::unexpected(store.error());
-  return answer(errors::newest(**store, limit));
+  return on_store(services, [&](db::Pool& store) { return errors::newest(store, limit); });
 }
 
 }  // namespace cvv::interface

@@ -7,17 +7,6 @@ namespace cvv::interface::sync {
 
 namespace uc = application::sync;
 
-namespace {
-
-template <class F>
-auto on_store(Services& services, F&& f) -> decltype(answer(f(std::declval<db::Pool&>()))) {
-  auto store = store_of(services);
-  if (!store) return std::unexpected(store.error());
-  return answer(f(**store));
-}
-
-}  // namespace
-
 std::expected<json::Json, std::string> sync_queue_get_stats(Services& s) {
   return on_store(s, [](db::Pool& store) { return uc::queue_stats(store); });
 }
