@@ -1,12 +1,7 @@
 // Server-first reads and saves against the stand-in server over loopback, with the local copy in
 // a real SQLite file whose business tables come from the server's schema manifest.
-#include "helpers/dispatch.hpp"
 #include "helpers/local_db.hpp"
-#include "helpers/log_capture.hpp"
-#include "helpers/standin.hpp"
-#include "helpers/switchable_transport.hpp"
-#include "helpers/test_host.hpp"
-#include "helpers/test_services.hpp"
+#include "helpers/signed_in_client.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/bootstrap.hpp"
 #include "infrastructure/database/database_file.hpp"
@@ -35,23 +30,11 @@ namespace tokens = token_manager;
 
 namespace {
 
-class HybridData : public ::testing::Test {
+class HybridData : public test::SignedInClient {
  protected:
-  static void SetUpTestSuite() {
-    server_ = &test::Standin::shared();
-    ASSERT_FALSE(server_->url().empty()) << "stand-in did not start";
-    transport_ = std::make_shared<test::SwitchableTransport>(server_->url());
-  }
-
   void SetUp() override {
-    ASSERT_FALSE(server_->control({{"action", "wipe"}}).is_null());
-    ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
-    transport_->down_ = false;
-    auto in =
-        test::call(dispatcher_, "login", Json{{"username", "owner"}, {"password", test::Standin::kPassword}}.dump());
-    ASSERT_TRUE(in.ok) << in.error;
-    auto schema = svc_.apply_server_schema();
-    ASSERT_TRUE(schema) << schema.error();
+    SignedInClient::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_FALSE(db::local_table_columns(store(), "mills").empty());
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
   }
@@ -69,10 +52,6 @@ class HybridData : public ::testing::Test {
     fresh_network();
   }
 
-  void seed(const std::string& resource, Json records) {
-    ASSERT_FALSE(
-        server_->control({{"action", "seed"}, {"resource", resource}, {"records", std::move(records)}}).is_null());
-  }
   db::Rows local(const std::string& sql, db::Params params = {}) {
     return test::select_ok(store(), sql, std::move(params));
   }
@@ -99,16 +78,7 @@ class HybridData : public ::testing::Test {
   static Json mill(const std::string& id, const std::string& nama, bool active = true) {
     return {{"id", id}, {"kode", "K-" + id}, {"nama", nama}, {"isActive", active}};
   }
-
-  static test::Standin* server_;
-  static std::shared_ptr<test::SwitchableTransport> transport_;
-  test::TestServices svc_{{.url = server_->url(), .transport = transport_}};
-  commands::Dispatcher dispatcher_{runtime(), svc_.s};
-  test::LogCapture logs_;
 };
-
-test::Standin* HybridData::server_ = nullptr;
-std::shared_ptr<test::SwitchableTransport> HybridData::transport_;
 
 TEST_F(HybridData, WholeListReadReplacesTheLocalCopyButKeepsWaitingChanges) {
   seed("mills", Json::array({mill("M1", "PKS Sungai Air"), mill("M2", "PKS Bukit")}));

@@ -1,12 +1,8 @@
 // The master-data and price reads through the command dispatch, against the stand-in over
 // loopback, with the local copy in a real SQLite file: online reads fill the copy, the same
 // reads offline answer from it.
-#include "helpers/dispatch.hpp"
 #include "helpers/local_db.hpp"
-#include "helpers/log_capture.hpp"
-#include "helpers/standin.hpp"
-#include "helpers/switchable_transport.hpp"
-#include "helpers/test_services.hpp"
+#include "helpers/signed_in_client.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/runtime.hpp"
@@ -18,22 +14,11 @@ using json::Json;
 
 namespace {
 
-class MasterDataRead : public ::testing::Test {
+class MasterDataRead : public test::SignedInClient {
  protected:
-  static void SetUpTestSuite() {
-    server_ = &test::Standin::shared();
-    ASSERT_FALSE(server_->url().empty()) << "stand-in did not start";
-    transport_ = std::make_shared<test::SwitchableTransport>(server_->url());
-  }
-
   void SetUp() override {
-    ASSERT_FALSE(server_->control({{"action", "wipe"}}).is_null());
-    ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
-    transport_->down_ = false;
-    auto in = call("login", {{"username", "owner"}, {"password", test::Standin::kPassword}});
-    ASSERT_TRUE(in.ok) << in.error;
-    auto schema = svc_.apply_server_schema();
-    ASSERT_TRUE(schema) << schema.error();
+    SignedInClient::SetUp();
+    if (HasFatalFailure()) return;
     (void)svc_.network().check_and_update();
   }
 
@@ -43,10 +28,6 @@ class MasterDataRead : public ::testing::Test {
   void go_offline() {
     transport_->down_ = true;
     (void)svc_.network().check_and_update();
-  }
-  void seed(const std::string& resource, Json records) {
-    ASSERT_FALSE(
-        server_->control({{"action", "seed"}, {"resource", resource}, {"records", std::move(records)}}).is_null());
   }
   void cache(const std::string& table, Json record) {
     auto r = db::db_save_to_table_internal(svc_.store(), table, std::move(record), true);
@@ -65,16 +46,7 @@ class MasterDataRead : public ::testing::Test {
             {"hargaKeSupplier", kontrak - 100},
             {"createdAt", "2025-02-01T00:00:00.000Z"}};
   }
-
-  static test::Standin* server_;
-  static std::shared_ptr<test::SwitchableTransport> transport_;
-  test::TestServices svc_{{.url = server_->url(), .transport = transport_}};
-  commands::Dispatcher dispatcher_{runtime(), svc_.s};
-  test::LogCapture logs_;
 };
-
-test::Standin* MasterDataRead::server_ = nullptr;
-std::shared_ptr<test::SwitchableTransport> MasterDataRead::transport_;
 
 TEST_F(MasterDataRead, OnlineListsFillTheLocalCopyThatAnswersOffline) {
   seed("mills", Json::array({{{"id", "M1"}, {"kode", "PKS-A"}, {"nama", "PKS Air"}, {"isActive", true}},

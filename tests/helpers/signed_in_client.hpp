@@ -1,0 +1,51 @@
+// A suite's client signed in to the stand-in over loopback: the shared server, a transport that
+// can make it unreachable, the program's services on a real SQLite file with the business tables
+// of the server's manifest, and the command dispatch. Each test starts on a wiped server.
+#pragma once
+
+#include "commands/dispatcher.hpp"
+#include "helpers/dispatch.hpp"
+#include "helpers/log_capture.hpp"
+#include "helpers/standin.hpp"
+#include "helpers/switchable_transport.hpp"
+#include "helpers/test_services.hpp"
+#include "support/runtime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace cvv::test {
+
+class SignedInClient : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = &Standin::shared();
+    ASSERT_FALSE(server_->url().empty()) << "stand-in did not start";
+    transport_ = std::make_shared<SwitchableTransport>(server_->url());
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(server_->control({{"action", "wipe"}}).is_null());
+    ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
+    transport_->down_ = false;
+    auto in = call(dispatcher_, "login", json::Json{{"username", "owner"}, {"password", Standin::kPassword}}.dump());
+    ASSERT_TRUE(in.ok) << in.error;
+    auto schema = svc_.apply_server_schema();
+    ASSERT_TRUE(schema) << schema.error();
+  }
+
+  void seed(const std::string& resource, json::Json records) {
+    ASSERT_FALSE(
+        server_->control({{"action", "seed"}, {"resource", resource}, {"records", std::move(records)}}).is_null());
+  }
+
+  static inline Standin* server_ = nullptr;
+  static inline std::shared_ptr<SwitchableTransport> transport_;
+  TestServices svc_{{.url = server_->url(), .transport = transport_}};
+  commands::Dispatcher dispatcher_{runtime(), svc_.s};
+  LogCapture logs_;
+};
+
+}  // namespace cvv::test
