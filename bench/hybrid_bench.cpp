@@ -14,7 +14,6 @@
 #include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
-#include "interface/commands/auth.hpp"
 #include "support/log.hpp"
 
 #include <benchmark/benchmark.h>
@@ -43,16 +42,7 @@ struct World {
     if (!error.empty()) return;
     server.control({{"action", "wipe"}});
     network->check_and_update();
-    if (!interface::auth::login(svc.s, "owner", test::Standin::kPassword)) {
-      error = "login failed";
-      return;
-    }
-    if (auto schema = svc.apply_server_schema(); !schema) {
-      error = schema.error();
-      return;
-    }
-    // As at the next start of the program: the indexes of the tables that now exist.
-    (void)db::run_bootstrap(svc.store());
+    if (auto ready = svc.sign_in_with_server_schema("owner", test::Standin::kPassword); !ready) error = ready.error();
   }
   ~World() { log::set_sink(nullptr); }
 };

@@ -6,7 +6,6 @@
 #include "helpers/test_services.hpp"
 #include "infrastructure/database/bootstrap.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
-#include "interface/commands/auth.hpp"
 #include "support/log.hpp"
 
 #include <benchmark/benchmark.h>
@@ -34,15 +33,10 @@ struct OfflineWorld {
     if (server.url().empty()) error = "stand-in did not start";
     if (!error.empty()) return;
     server.control({{"action", "wipe"}});
-    if (!interface::auth::login(svc.s, "owner", test::Standin::kPassword)) {
-      error = "login failed";
+    if (auto ready = svc.sign_in_with_server_schema("owner", test::Standin::kPassword); !ready) {
+      error = ready.error();
       return;
     }
-    if (auto schema = svc.apply_server_schema(); !schema) {
-      error = schema.error();
-      return;
-    }
-    (void)db::run_bootstrap(svc.store());
     if (auto filled = fill(); !filled) error = filled.error();
     svc.set_online(false);
   }

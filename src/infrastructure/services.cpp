@@ -57,7 +57,7 @@ Services build_services(ServiceSetup setup) {
   std::weak_ptr<token_manager::TokenManager> tokens = s.tokens;
   s.api->set_renewer([tokens]() -> Result<std::string> {
     if (auto t = tokens.lock()) return t->refresh_token();
-    return fail(Error::session_expired("Token refresh failed: no session to renew"));
+    return fail(api::no_renewal());
   });
   return s;
 }

@@ -4,6 +4,7 @@
 // by a test host. Each test builds its own, so nothing carries over from one test to the next.
 #pragma once
 
+#include "application/session/session.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/bootstrap.hpp"
@@ -78,6 +79,15 @@ class TestServices {
     if (!schema) return std::unexpected(schema.error().text);
     if (!schema->data || !(*schema->data)["tables"].is_array()) return std::unexpected(std::string("no tables"));
     db::apply_manifest_tables(*s.store, (*schema->data)["tables"].get<std::vector<json::Json>>());
+    return {};
+  }
+
+  // Signs in online and makes the business tables of the server's manifest, with their indexes
+  // as at the program's next start; the error says which step failed.
+  std::expected<void, std::string> sign_in_with_server_schema(const std::string& user, const std::string& password) {
+    if (auto in = session::login(s, user, password); !in) return std::unexpected("login failed: " + in.error().text);
+    if (auto schema = apply_server_schema(); !schema) return schema;
+    if (auto boot = db::run_bootstrap(*s.store); !boot) return std::unexpected(boot.error());
     return {};
   }
 

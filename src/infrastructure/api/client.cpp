@@ -91,9 +91,11 @@ ApiClient::ApiClient(std::string base_url, std::shared_ptr<Transport> transport,
     : base_url_(std::move(base_url)), transport_(transport ? std::move(transport) : make_curl_transport()),
       renew_(std::move(renew)) {}
 
+Error no_renewal() { return Error::session_expired("Token refresh failed: no session to renew"); }
+
 Result<std::string> ApiClient::renew() const {
   if (renew_) return renew_();
-  return fail(Error::session_expired("Token refresh failed: no session to renew"));
+  return fail(no_renewal());
 }
 
 HttpRequest ApiClient::prepare(std::string method, std::string_view path) const {

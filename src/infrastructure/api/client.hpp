@@ -38,6 +38,8 @@ using ApiResult = Result<ApiResponse>;
 
 // Renews the session after a 401: the new access token or the token manager's error.
 using Renewer = std::function<Result<std::string>()>;
+// What a 401 answers when there is nothing to renew the session with.
+Error no_renewal();
 
 class ApiClient {
  public:
