@@ -241,9 +241,9 @@ class Server {
       auto u = authed(req);
       if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
       auto ct = req.find(http::field::content_type);
-      auto a =
-          sync_.handle(std::string(req.method_string()), path, req.body(),
-                       ct == req.end() ? std::string_view() : std::string_view(ct->value()), Actor{u->id, u->nama, u->permissions});
+      auto a = sync_.handle(std::string(req.method_string()), path, req.body(),
+                            ct == req.end() ? std::string_view() : std::string_view(ct->value()),
+                            Actor{u->id, u->nama, u->permissions});
       return {a.status, std::move(a.body)};
     }
     if (path == "/sync/schema" || records_.serves(path)) {
@@ -446,7 +446,8 @@ void seed_demo(Store& s) {
   std::vector<std::string> master_writes;
   for (const char* area :
        {"mill", "perusahaan", "supplier", "harga-tbs", "harga-brondolan", "harga-berat-mentah", "bank-account"})
-    for (const char* action : {"create", "update", "delete"}) master_writes.push_back(fmt::format("{}:{}", area, action));
+    for (const char* action : {"create", "update", "delete"})
+      master_writes.push_back(fmt::format("{}:{}", area, action));
   all.insert(all.end(), master_writes.begin(), master_writes.end());
   s.add_role("owner", all);
   s.add_role("admin",

@@ -31,7 +31,6 @@ struct Actor {
 // A write the actor lacks the right for.
 Answer forbidden(std::string_view key);
 
-
 nlohmann::json ok_envelope(nlohmann::json data);
 nlohmann::json error_envelope(std::string code, std::string message, nlohmann::json details = nullptr);
 

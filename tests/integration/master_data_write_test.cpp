@@ -59,12 +59,13 @@ class MasterDataWrite : public test::SignedInClient {
 };
 
 TEST_F(MasterDataWrite, SavesGoToTheServerOnlineAndToTheQueueOffline) {
-  const Json supplier{{"id", "5b0c3f43-6c52-4d7e-9a51-3e0d8c1f2a10"},
-                      {"nama", "Budi"},
-                      {"noRekening", "9988776655"},
-                      {"namaBank", "BRI"},
-                      {"isActive", true},
-                      {"bankAccounts", Json::array({{{"id", "b1"}, {"noRekening", "9988776655"}, {"action", "create"}}})}};
+  const Json supplier{
+      {"id", "5b0c3f43-6c52-4d7e-9a51-3e0d8c1f2a10"},
+      {"nama", "Budi"},
+      {"noRekening", "9988776655"},
+      {"namaBank", "BRI"},
+      {"isActive", true},
+      {"bankAccounts", Json::array({{{"id", "b1"}, {"noRekening", "9988776655"}, {"action", "create"}}})}};
   auto online = call("save_supplier", {{"data", supplier}});
   ASSERT_TRUE(online.ok) << online.error;
   EXPECT_EQ(online.value["nama"], "Budi");
@@ -172,11 +173,10 @@ TEST_F(MasterDataWrite, PriceSaveFailurePaths) {
   int n = 0;
   for (const auto& [command, table] : members) {
     const std::string refused_id = "R" + std::to_string(n), queued_id = "Q" + std::to_string(n++);
-    const std::string path = std::string("/masters/") + std::string(table == std::string("harga_tbs")
-                                                                        ? "harga-tbs"
-                                                                        : table == std::string("harga_brondolan")
-                                                                              ? "harga-brondolan"
-                                                                              : "harga-berat-mentah");
+    const std::string path =
+        std::string("/masters/") + std::string(table == std::string("harga_tbs")         ? "harga-tbs"
+                                               : table == std::string("harga_brondolan") ? "harga-brondolan"
+                                                                                         : "harga-berat-mentah");
     fail_next(path, 422);
     const std::size_t before = queued();
     auto refused = call(command, {{"data", price(refused_id)}});
@@ -242,11 +242,9 @@ TEST_F(MasterDataWrite, SupplierBankAccountsAreQueuedInOneTransactionEach) {
   auto first = call("add_supplier_bank_account",
                     {{"supplierId", "S1"}, {"namaBank", "BRI"}, {"noRekening", "111"}, {"atasNama", "Budi"}});
   ASSERT_TRUE(first.ok) << first.error;
-  auto second = call("add_supplier_bank_account", {{"supplierId", "S1"},
-                                                   {"namaBank", "BCA"},
-                                                   {"noRekening", "222"},
-                                                   {"atasNama", "Budi"},
-                                                   {"isPrimary", true}});
+  auto second = call(
+      "add_supplier_bank_account",
+      {{"supplierId", "S1"}, {"namaBank", "BCA"}, {"noRekening", "222"}, {"atasNama", "Budi"}, {"isPrimary", true}});
   ASSERT_TRUE(second.ok) << second.error;
   auto list = call("get_supplier_bank_accounts", {{"supplierId", "S1"}});
   ASSERT_TRUE(list.ok) << list.error;
@@ -270,9 +268,9 @@ TEST_F(MasterDataWrite, SupplierBankAccountsAreQueuedInOneTransactionEach) {
   }
 
   EXPECT_EQ(call("get_supplier_bank_accounts", {{"supplierId", ""}}).error, "Supplier ID is required");
-  EXPECT_FALSE(call("add_supplier_bank_account", {{"supplierId", 5}, {"namaBank", "x"}, {"noRekening", "1"},
-                                                  {"atasNama", "y"}})
-                   .ok);
+  EXPECT_FALSE(
+      call("add_supplier_bank_account", {{"supplierId", 5}, {"namaBank", "x"}, {"noRekening", "1"}, {"atasNama", "y"}})
+          .ok);
   sign_in_as("staff");
   const std::size_t before = queued();
   EXPECT_FALSE(call("add_supplier_bank_account",

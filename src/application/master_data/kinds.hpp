@@ -61,7 +61,16 @@ struct CurrentKind {
 // `fixed_permission` for every write.
 enum class Save { Supplier, BankAccount, Mill, Perusahaan, JenisPotongan };
 enum class PriceSave { HargaTbs, HargaBrondolan, HargaBeratMentah };
-enum class Delete { Supplier, BankAccount, JenisPotongan, HargaTbs, HargaBrondolan, HargaBeratMentah, Mill, Perusahaan };
+enum class Delete {
+  Supplier,
+  BankAccount,
+  JenisPotongan,
+  HargaTbs,
+  HargaBrondolan,
+  HargaBeratMentah,
+  Mill,
+  Perusahaan
+};
 
 // What a save's entry line shows of the record besides its id.
 enum class SaveLog { None, IdOnly, IdAndKode, IdAndNama };
@@ -180,8 +189,8 @@ inline constexpr std::array<SaveKind, 5> kSaves{{
 
 inline constexpr std::array<PriceSaveKind, 3> kPriceSaves{{
     {PriceSave::HargaTbs, "save_harga_tbs", "harga_tbs", "masters/harga-tbs", "harga-tbs", "HARGA-TBS", true, false},
-    {PriceSave::HargaBrondolan, "save_harga_brondolan", "harga_brondolan", "masters/harga-brondolan",
-     "harga-brondolan", "HARGA-BRONDOLAN", true, true},
+    {PriceSave::HargaBrondolan, "save_harga_brondolan", "harga_brondolan", "masters/harga-brondolan", "harga-brondolan",
+     "HARGA-BRONDOLAN", true, true},
     {PriceSave::HargaBeratMentah, "save_harga_berat_mentah", "harga_berat_mentah", "masters/harga-berat-mentah",
      "harga-berat-mentah", "HARGA-BERAT-MENTAH", false, false},
 }};
@@ -194,10 +203,10 @@ inline constexpr std::array<DeleteKind, 8> kDeletes{{
     {Delete::JenisPotongan, "delete_jenis_potongan", "jenisPotonganId", "jenis_potongans", "jenis-potongans", "",
      "master:manage", "JENIS-POTONGAN", "Jenis potongan deleted successfully via API",
      "Jenis potongan deleted locally (queued for sync)"},
-    {Delete::HargaTbs, "delete_harga_tbs", "hargaTbsId", "harga_tbs", "masters/harga-tbs", "harga-tbs", "",
-     "HARGA-TBS", "Harga TBS deleted successfully via API", "Harga TBS deleted locally (queued for sync)"},
-    {Delete::HargaBrondolan, "delete_harga_brondolan", "hargaBrondolanId", "harga_brondolan",
-     "masters/harga-brondolan", "harga-brondolan", "", "HARGA-BRONDOLAN", "Harga Brondolan deleted successfully via API",
+    {Delete::HargaTbs, "delete_harga_tbs", "hargaTbsId", "harga_tbs", "masters/harga-tbs", "harga-tbs", "", "HARGA-TBS",
+     "Harga TBS deleted successfully via API", "Harga TBS deleted locally (queued for sync)"},
+    {Delete::HargaBrondolan, "delete_harga_brondolan", "hargaBrondolanId", "harga_brondolan", "masters/harga-brondolan",
+     "harga-brondolan", "", "HARGA-BRONDOLAN", "Harga Brondolan deleted successfully via API",
      "Harga Brondolan deleted locally (queued for sync)"},
     {Delete::HargaBeratMentah, "delete_harga_berat_mentah", "hargaBeratMentahId", "harga_berat_mentah",
      "masters/harga-berat-mentah", "harga-berat-mentah", "", "HARGA-BERAT-MENTAH",
@@ -216,7 +225,9 @@ constexpr const ListKind& list_kind(List id) { return kinds::kLists[static_cast<
 constexpr const CurrentKind& current_kind(Current id) { return kinds::kCurrents[static_cast<std::size_t>(id)]; }
 constexpr std::span<const ListKind> list_kinds() { return kinds::kLists; }
 constexpr const SaveKind& save_kind(Save id) { return kinds::kSaves[static_cast<std::size_t>(id)]; }
-constexpr const PriceSaveKind& price_save_kind(PriceSave id) { return kinds::kPriceSaves[static_cast<std::size_t>(id)]; }
+constexpr const PriceSaveKind& price_save_kind(PriceSave id) {
+  return kinds::kPriceSaves[static_cast<std::size_t>(id)];
+}
 constexpr const DeleteKind& delete_kind(Delete id) { return kinds::kDeletes[static_cast<std::size_t>(id)]; }
 constexpr std::span<const DeleteKind> delete_kinds() { return kinds::kDeletes; }
 constexpr std::span<const CurrentKind> current_kinds() { return kinds::kCurrents; }

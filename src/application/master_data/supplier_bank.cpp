@@ -85,8 +85,8 @@ Tx insert_link(db::Connection& c, const std::string& id, const std::string& supp
 // Clears the primary flag on every link of the supplier (removed ones included); the links
 // that change are queued.
 Tx clear_primary(db::Connection& c, const std::string& supplier, const std::string& stamp) {
-  auto changed = db::db_select_helper(c, "SELECT id FROM supplier_bank_accounts WHERE supplier_id = ? AND is_primary <> 0",
-                                      {supplier});
+  auto changed = db::db_select_helper(
+      c, "SELECT id FROM supplier_bank_accounts WHERE supplier_id = ? AND is_primary <> 0", {supplier});
   if (!changed) return std::unexpected(std::move(changed.error()));
   if (changed->empty()) return {};
   if (auto r = db::db_execute_helper(c,
@@ -107,15 +107,15 @@ std::string now_stamp() { return time::rfc3339(std::chrono::system_clock::now())
 Result<json::Json> supplier_bank_accounts(Services& services, const std::string& supplier_id) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   if (auto ok = check_id(supplier_id, "Supplier ID"); !ok) return fail(std::move(ok.error()));
-  auto rows = db::db_select_helper(
-      *services.store,
-      "SELECT sba.id AS id, sba.supplier_id AS supplierId, sba.bank_account_id AS bankAccountId, "
-      "sba.is_primary AS isPrimary, sba.is_active AS isActive, ba.nama_bank AS namaBank, "
-      "ba.no_rekening AS noRekening, ba.atas_nama AS atasNama "
-      "FROM supplier_bank_accounts sba JOIN bank_accounts ba ON ba.id = sba.bank_account_id "
-      "WHERE sba.supplier_id = ? AND sba.deleted_at IS NULL AND ba.deleted_at IS NULL "
-      "ORDER BY sba.is_primary DESC, ba.nama_bank ASC",
-      {supplier_id});
+  auto rows =
+      db::db_select_helper(*services.store,
+                           "SELECT sba.id AS id, sba.supplier_id AS supplierId, sba.bank_account_id AS bankAccountId, "
+                           "sba.is_primary AS isPrimary, sba.is_active AS isActive, ba.nama_bank AS namaBank, "
+                           "ba.no_rekening AS noRekening, ba.atas_nama AS atasNama "
+                           "FROM supplier_bank_accounts sba JOIN bank_accounts ba ON ba.id = sba.bank_account_id "
+                           "WHERE sba.supplier_id = ? AND sba.deleted_at IS NULL AND ba.deleted_at IS NULL "
+                           "ORDER BY sba.is_primary DESC, ba.nama_bank ASC",
+                           {supplier_id});
   if (!rows) return fail(Error::local_store(std::move(rows.error())));
   return json::Json(std::move(*rows));
 }
@@ -195,8 +195,7 @@ Result<void> remove_supplier_bank_account(Services& services, const std::string&
         !r)
       return std::unexpected(std::move(r.error()));
     for (const auto& row : *links)
-      if (auto q = db::add_to_sync_queue_internal(c, "supplier_bank_accounts", "DELETE",
-                                                  row["id"].get<std::string>(),
+      if (auto q = db::add_to_sync_queue_internal(c, "supplier_bank_accounts", "DELETE", row["id"].get<std::string>(),
                                                   json::Json{{"deletedAt", stamp}, {"id", row["id"]}});
           !q)
         return q;
@@ -239,8 +238,8 @@ Result<std::string> migrate_supplier_bank_accounts(Services& services) {
       std::string holder = "N/A";
       if (row["nama_rekening"].is_string()) holder = row["nama_rekening"].get<std::string>();
       else if (row["nama"].is_string()) holder = row["nama"].get<std::string>();
-      auto has = db::db_select_helper(c, "SELECT id FROM supplier_bank_accounts WHERE supplier_id = ? LIMIT 1",
-                                      {supplier});
+      auto has =
+          db::db_select_helper(c, "SELECT id FROM supplier_bank_accounts WHERE supplier_id = ? LIMIT 1", {supplier});
       if (!has) return std::unexpected(std::move(has.error()));
       if (!has->empty()) continue;
       const std::string account = uuid_v4();

@@ -13,8 +13,8 @@
 #include "support/percent.hpp"
 #include "support/time.hpp"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 namespace cvv::application::master_data {
 

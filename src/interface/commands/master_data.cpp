@@ -33,9 +33,9 @@ std::expected<std::string, std::string> add_supplier_bank_account(Services& serv
                                                                   std::string nama_bank, std::string no_rekening,
                                                                   std::string atas_nama,
                                                                   std::optional<bool> is_primary) {
-  return answer(md::add_supplier_bank_account(
-      services, {std::move(supplier_id), std::move(nama_bank), std::move(no_rekening), std::move(atas_nama),
-                 is_primary.value_or(false)}));
+  return answer(
+      md::add_supplier_bank_account(services, {std::move(supplier_id), std::move(nama_bank), std::move(no_rekening),
+                                               std::move(atas_nama), is_primary.value_or(false)}));
 }
 
 std::expected<json::Json, std::string> set_supplier_primary_bank_account(Services& services, std::string supplier_id,
