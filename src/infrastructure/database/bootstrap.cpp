@@ -13,6 +13,17 @@ namespace {
 
 constexpr log::Logger kLog{"MIGRATION"};
 
+// The look-ups of related rows that local reads make for a page (a nota's approvals, a
+// supplier's incentives), and the live rows of the long lists newest first, so that a page is
+// read without sorting the whole table. Made once the business tables exist; they change no
+// answer: rows of the same time come in the order a sort of the table would leave them.
+constexpr std::string_view kLookupIndexes[]{
+    "CREATE INDEX IF NOT EXISTS idx_nota_approvals_nota ON nota_approvals(nota_id)",
+    "CREATE INDEX IF NOT EXISTS idx_supplier_default_insentif_supplier ON supplier_default_insentif(supplier_id)",
+    "CREATE INDEX IF NOT EXISTS idx_notas_live_newest ON notas(deleted_at, created_at DESC)",
+    "CREATE INDEX IF NOT EXISTS idx_reflas_live_newest ON reflas(deleted_at, created_at DESC)",
+};
+
 std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -72,6 +83,8 @@ std::expected<std::string, std::string> run_bootstrap(Pool& store, const Progres
 
   if (auto m = apply_manifest_from_cache(store, progress); !m)
     kLog.err("⚠ Apply manifest cache gagal (lanjut): {}", m.error());
+  // A table not made yet gets its index at a later start, as the script's own indexes do.
+  for (std::string_view stmt : kLookupIndexes) (void)db_execute_helper(store, stmt, {});
 
   kLog.err("🔍 Verifying infra tables...");
   for (std::string_view table : kInfrastructureTables) {
