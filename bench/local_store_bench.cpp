@@ -7,6 +7,7 @@
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/local_fallback.hpp"
+#include "infrastructure/database_helpers/save_batch.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/log.hpp"
 
@@ -173,9 +174,9 @@ void BM_CacheNotasThroughUpsert(benchmark::State& state) {
     for (int i = 0; i < kNotas; ++i) records.push_back(server_nota(round * kNotas + i));
     ++round;
     auto done = db::with_transaction(app, [&](db::Connection& c) -> std::expected<void, std::string> {
+      db::SaveBatch batch(c, "notas");
       for (auto& r : records)
-        if (auto saved = db::db_save_to_table_internal(c, "notas", std::move(r), true); !saved)
-          return std::unexpected(saved.error());
+        if (auto saved = batch.save(std::move(r)); !saved) return std::unexpected(saved.error());
       return {};
     });
     if (!done) {
