@@ -226,6 +226,17 @@ std::vector<json::Json> cached_manifest(Pool& store) {
   return {};
 }
 
+// The look-ups of related rows that local reads make for a page (a nota's approvals, a
+// supplier's incentives), and the live rows of the long lists newest first, so that a page is
+// read without sorting the whole table. Made whenever the manifest's tables are (re)applied; they
+// change no answer: rows of the same time come in the order a sort of the table would leave them.
+constexpr std::string_view kLookupIndexes[]{
+    "CREATE INDEX IF NOT EXISTS idx_nota_approvals_nota ON nota_approvals(nota_id)",
+    "CREATE INDEX IF NOT EXISTS idx_supplier_default_insentif_supplier ON supplier_default_insentif(supplier_id)",
+    "CREATE INDEX IF NOT EXISTS idx_notas_live_newest ON notas(deleted_at, created_at DESC)",
+    "CREATE INDEX IF NOT EXISTS idx_reflas_live_newest ON reflas(deleted_at, created_at DESC)",
+};
+
 }  // namespace
 
 void apply_manifest_tables(Pool& store, const std::vector<json::Json>& tables, const ProgressSink& progress) {
@@ -241,6 +252,8 @@ void apply_manifest_tables(Pool& store, const std::vector<json::Json>& tables, c
     else added += add_missing_columns(store, *t, existing);
   }
   clear_local_column_cache();
+  // A table the manifest did not bring is passed over; its index comes with it later.
+  for (std::string_view stmt : kLookupIndexes) (void)db_execute_helper(store, stmt, {});
   kLog.err("Selesai. {} tabel dibuat, {} kolom ditambah.", created, added);
 }
 

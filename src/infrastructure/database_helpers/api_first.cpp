@@ -5,6 +5,7 @@
 #include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/enrichment.hpp"
 #include "infrastructure/database_helpers/local_fallback.hpp"
+#include "infrastructure/database_helpers/save_batch.hpp"
 #include "infrastructure/database_helpers/settings_store.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/database_helpers/table_rules.hpp"
@@ -78,14 +79,22 @@ void log_store_failure(Connection& c, const log::Logger& log, std::string_view t
   else log.err("⚠️ Failed to cache {} to local DB: {}", table, e);
 }
 
-// Stores one prepared record (and a supplier's incentives) on the caller's connection.
+// Stores one prepared record (and a supplier's incentives) on the caller's connection, through
+// the caller's batch when it caches many.
 // The company of a mill was looked up while the record was prepared: only the local row counts here.
-void store_prepared(Connection& c, std::string_view table, Prepared& p, const log::Logger& log) {
+void store_prepared(Connection& c, std::string_view table, Prepared& p, const log::Logger& log,
+                    SaveBatch* batch = nullptr) {
   // A server row never replaces this device's session.
   if (!is_session_record(table, p.work)) {
     map_field_names(p.work, table);
-    if (auto saved = db_save_to_table_internal(c, table, std::move(p.work), true, CompanyLookup::local_only()); !saved)
-      log_store_failure(c, log, table, saved.error());
+    std::expected<void, std::string> saved;
+    if (batch) {
+      saved = batch->save(std::move(p.work));
+    } else if (auto one = db_save_to_table_internal(c, table, std::move(p.work), true, CompanyLookup::local_only());
+               !one) {
+      saved = std::unexpected(one.error());
+    }
+    if (!saved) log_store_failure(c, log, table, saved.error());
   }
   if (p.supplier_id) persist_supplier_default_insentif_from_api(c, *p.supplier_id, p.incentives);
 }
@@ -122,7 +131,8 @@ void cache_list(Connection& c, std::string_view table, bool refresh, std::vector
                                   "WHERE table_name = ? AND status IN ('pending', 'failed', 'syncing'))",
                               {json::Json(std::string(table))});
     }
-    for (auto& p : prepared) store_prepared(tx, table, p, kList);
+    SaveBatch batch(tx, table);
+    for (auto& p : prepared) store_prepared(tx, table, p, kList, &batch);
     return {};
   });
   if (!cached) kList.err("⚠️ Failed to cache {} to local DB: {}", table, cached.error());

@@ -2,6 +2,7 @@
 
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database_helpers/save_batch.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/log.hpp"
 
@@ -40,6 +41,7 @@ namespace {
 void replace_incentives(Connection& c, std::string_view supplier_id, const std::vector<json::Json>& list) {
   (void)db_execute_helper(c, "DELETE FROM supplier_default_insentif WHERE supplier_id = ?",
                           {json::Json(std::string(supplier_id))});
+  SaveBatch batch(c, kInsentifTable);
   for (const auto& element : list) {
     if (!element.is_object()) continue;
     json::Json row = element;
@@ -47,7 +49,7 @@ void replace_incentives(Connection& c, std::string_view supplier_id, const std::
     row.erase("supplier_id");
     row["supplierId"] = std::string(supplier_id);
     map_field_names(row, kInsentifTable);
-    if (auto saved = db_save_to_table_internal(c, kInsentifTable, std::move(row), true); !saved)
+    if (auto saved = batch.save(std::move(row)); !saved)
       kCache.err("⚠️ Failed to cache supplier_default_insentif for supplier {}: {}", supplier_id, saved.error());
   }
 }
@@ -72,37 +74,66 @@ void persist_supplier_default_insentif_from_api(Connection& c, std::string_view 
   if (list) replace_incentives(c, supplier_id, *list);
 }
 
+namespace {
+
+// A few hundred keys per statement: a whole list of thousands stays a handful of reads, and no
+// statement comes near SQLite's limit of bound values.
+constexpr std::size_t kKeysPerQuery = 500;
+
+// The live rows of `table` whose `column` holds one of `keys`, by the column's text; within a key
+// the rows keep the statement's order (`order_by`, fixed by the callers).
+std::expected<std::unordered_map<std::string, Rows>, std::string> live_rows_by(Connection& c, std::string_view table,
+                                                                               std::string_view column,
+                                                                               const std::vector<std::string>& keys,
+                                                                               std::string_view order_by) {
+  std::unordered_map<std::string, Rows> out;
+  const std::string select =
+      "SELECT * FROM " + quote_identifier(table) + " WHERE " + quote_identifier(column) + " IN (";
+  const std::string rest = std::string(") AND deleted_at IS NULL") + std::string(order_by);
+  const std::string camel = snake_to_camel(column);
+  for (std::size_t first = 0; first < keys.size(); first += kKeysPerQuery) {
+    const std::size_t n = std::min(kKeysPerQuery, keys.size() - first);
+    std::string marks;
+    Params params;
+    params.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      marks += i ? ", ?" : "?";
+      params.emplace_back(keys[first + i]);
+    }
+    auto found = db_select_helper(c, select + marks + rest, params, table);
+    if (!found) return std::unexpected(found.error());
+    for (auto& r : *found) {
+      const std::string* key = text_at(r, camel);
+      if (!key) key = text_at(r, column);
+      if (key) out[*key].push_back(std::move(r));
+    }
+  }
+  return out;
+}
+
+// Each distinct key once, in first-seen order.
+void add_key(std::vector<std::string>& keys, std::unordered_map<std::string, bool>& seen, const std::string& key) {
+  if (seen.emplace(key, true).second) keys.push_back(key);
+}
+
+}  // namespace
+
 std::expected<void, std::string> attach_supplier_default_insentif_from_local(Pool& store, Rows& rows) {
-  // A few suppliers' incentives per query rather than one query per supplier: a whole list of
-  // thousands stays a handful of reads.
-  constexpr std::size_t kPerQuery = 500;
   return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
     std::vector<json::Json*> suppliers;
-    std::unordered_map<std::string, Rows> by_supplier;
+    std::vector<std::string> ids;
+    std::unordered_map<std::string, bool> seen;
     for (auto& row : rows)
-      if (row.is_object() && text_at(row, "id")) suppliers.push_back(&row);
-    for (std::size_t first = 0; first < suppliers.size(); first += kPerQuery) {
-      const std::size_t n = std::min(kPerQuery, suppliers.size() - first);
-      std::string marks;
-      Params ids;
-      ids.reserve(n);
-      for (std::size_t i = 0; i < n; ++i) {
-        marks += i ? ", ?" : "?";
-        ids.emplace_back(*text_at(*suppliers[first + i], "id"));
-      }
-      auto found = db_select_helper(c,
-                                    "SELECT * FROM supplier_default_insentif WHERE supplier_id IN (" + marks +
-                                        ") AND deleted_at IS NULL ORDER BY created_at",
-                                    ids, kInsentifTable);
-      if (!found) return std::unexpected(found.error());
-      for (auto& r : *found) {
-        const std::string* sid = text_at(r, "supplierId");
-        if (sid) by_supplier[*sid].push_back(std::move(r));
-      }
-    }
+      if (row.is_object())
+        if (const std::string* id = text_at(row, "id")) {
+          suppliers.push_back(&row);
+          add_key(ids, seen, *id);
+        }
+    auto by_supplier = live_rows_by(c, kInsentifTable, "supplier_id", ids, " ORDER BY created_at");
+    if (!by_supplier) return std::unexpected(by_supplier.error());
     for (json::Json* row : suppliers) {
-      auto hit = by_supplier.find(*text_at(*row, "id"));
-      (*row)["supplierDefaultInsentif"] = hit == by_supplier.end() ? json::Json::array() : json::Json(hit->second);
+      auto hit = by_supplier->find(*text_at(*row, "id"));
+      (*row)["supplierDefaultInsentif"] = hit == by_supplier->end() ? json::Json::array() : json::Json(hit->second);
     }
     return {};
   });
@@ -110,19 +141,25 @@ std::expected<void, std::string> attach_supplier_default_insentif_from_local(Poo
 
 std::expected<void, std::string> attach_supplier_to_notas_from_local(Pool& store, Rows& rows) {
   return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
+    std::vector<std::pair<json::Json*, const std::string*>> notas;
+    std::vector<std::string> ids;
+    std::unordered_map<std::string, bool> seen;
     for (auto& row : rows) {
       if (!row.is_object()) continue;
       // The camelCase key decides when present, even when it holds null.
       auto it = row.find("supplierId");
       if (it == row.end()) it = row.find("supplier_id");
-      if (it == row.end() || !it->is_string()) {
-        row["supplier"] = nullptr;
-        continue;
-      }
-      auto found = db_select_helper(c, "SELECT * FROM suppliers WHERE id = ? AND deleted_at IS NULL LIMIT 1", {*it},
-                                    "suppliers");
-      if (!found) return std::unexpected(found.error());
-      row["supplier"] = found->empty() ? json::Json(nullptr) : found->front();
+      const std::string* id = it != row.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+      if (id) add_key(ids, seen, *id);
+      notas.emplace_back(&row, id);
+    }
+    auto by_id = live_rows_by(c, "suppliers", "id", ids, "");
+    if (!by_id) return std::unexpected(by_id.error());
+    for (auto [row, id] : notas) {
+      auto hit = id ? by_id->find(*id) : by_id->end();
+      // Copied before the key is set: the id may live in the row itself.
+      json::Json supplier = hit == by_id->end() ? json::Json(nullptr) : hit->second.front();
+      (*row)["supplier"] = std::move(supplier);
     }
     return {};
   });
@@ -130,18 +167,18 @@ std::expected<void, std::string> attach_supplier_to_notas_from_local(Pool& store
 
 std::expected<void, std::string> attach_approvals_to_notas_from_local(Pool& store, Rows& rows) {
   return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
+    std::vector<std::string> ids;
+    std::unordered_map<std::string, bool> seen;
+    for (auto& row : rows)
+      if (row.is_object())
+        if (const std::string* id = text_at(row, "id")) add_key(ids, seen, *id);
+    auto by_nota = live_rows_by(c, "nota_approvals", "nota_id", ids, " ORDER BY urutan ASC");
+    if (!by_nota) return std::unexpected(by_nota.error());
     for (auto& row : rows) {
       if (!row.is_object()) continue;
       const std::string* id = text_at(row, "id");
-      if (!id) {
-        row["approvals"] = json::Json::array();
-        continue;
-      }
-      auto found = db_select_helper(
-          c, "SELECT * FROM nota_approvals WHERE nota_id = ? AND deleted_at IS NULL ORDER BY urutan ASC",
-          {json::Json(*id)}, "nota_approvals");
-      if (!found) return std::unexpected(found.error());
-      row["approvals"] = json::Json(std::move(*found));
+      auto hit = id ? by_nota->find(*id) : by_nota->end();
+      row["approvals"] = hit == by_nota->end() ? json::Json::array() : json::Json(hit->second);
     }
     return {};
   });

@@ -83,23 +83,49 @@ json::Json typed_query_value(std::string_view text) {
 }
 
 std::expected<void, std::string> attach_mill_to_harga_tbs_from_local(Pool& store, Rows& rows) {
+  // One read per few hundred mills of the page, not one per price row.
+  constexpr std::size_t kPerQuery = 500;
   return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
+    std::vector<std::pair<json::Json*, std::string>> priced;
+    std::vector<std::string> ids;
+    std::map<std::string, const json::Json*> mills;
     for (auto& row : rows) {
       if (!row.is_object()) continue;
       auto it = row.find("millId");
       if (it == row.end()) it = row.find("mill_id");
       if (it == row.end() || !it->is_string()) continue;
-      auto mills =
-          db_select_helper(c, "SELECT * FROM mills WHERE id = ? AND deleted_at IS NULL LIMIT 1", {*it}, "mills");
-      if (!mills) return std::unexpected(mills.error());
-      if (mills->empty()) continue;
-      const auto& mill = mills->front();
+      const auto& id = it->get_ref<const std::string&>();
+      if (mills.emplace(id, nullptr).second) ids.push_back(id);
+      priced.emplace_back(&row, id);
+    }
+    Rows found;
+    for (std::size_t first = 0; first < ids.size(); first += kPerQuery) {
+      const std::size_t n = std::min(kPerQuery, ids.size() - first);
+      std::string marks;
+      Params params;
+      params.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        marks += i ? ", ?" : "?";
+        params.emplace_back(ids[first + i]);
+      }
+      auto part = db_select_helper(c, "SELECT * FROM mills WHERE id IN (" + marks + ") AND deleted_at IS NULL", params,
+                                   "mills");
+      if (!part) return std::unexpected(part.error());
+      for (auto& m : *part) found.push_back(std::move(m));
+    }
+    for (const auto& mill : found)
+      if (auto id = mill.find("id"); id != mill.end() && id->is_string())
+        if (auto slot = mills.find(id->get_ref<const std::string&>()); slot != mills.end() && !slot->second)
+          slot->second = &mill;
+    for (auto& [row, id] : priced) {
+      const json::Json* mill = mills[id];
+      if (!mill) continue;
       auto text_or_null = [&](const char* key) -> json::Json {
-        auto v = mill.find(key);
-        return v != mill.end() && v->is_string() ? *v : json::Json();
+        auto v = mill->find(key);
+        return v != mill->end() && v->is_string() ? *v : json::Json();
       };
-      row["millNama"] = text_or_null("nama");
-      row["millKode"] = text_or_null("kode");
+      (*row)["millNama"] = text_or_null("nama");
+      (*row)["millKode"] = text_or_null("kode");
     }
     return {};
   });

@@ -3,6 +3,7 @@
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
+#include "infrastructure/database_helpers/save_batch.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/database_helpers/table_rules.hpp"
 #include "support/clock.hpp"
@@ -66,14 +67,20 @@ std::string sync_operation(const json::Json& row) {
 
 }  // namespace
 
-Audit audit_values(Connection& c) {
-  Audit a;
-  a.now = time::rfc3339(clock().now());
-  a.user_id = get_sync_context(c).user_id;
+namespace {
+
+std::pair<std::string, std::string> signed_in_user(Connection& c) {
+  std::pair<std::string, std::string> user{get_sync_context(c).user_id, "system"};
   auto rows = db_select_helper(c, "SELECT value FROM settings WHERE key = 'current_username' LIMIT 1", {});
-  a.user_name = "system";
-  if (rows && !rows->empty() && (*rows)[0]["value"].is_string()) a.user_name = (*rows)[0]["value"].get<std::string>();
-  return a;
+  if (rows && !rows->empty() && (*rows)[0]["value"].is_string()) user.second = (*rows)[0]["value"].get<std::string>();
+  return user;
+}
+
+}  // namespace
+
+Audit audit_values(Connection& c) {
+  auto [id, name] = signed_in_user(c);
+  return Audit{time::rfc3339(clock().now()), std::move(id), std::move(name)};
 }
 
 void stamp_audit(json::Json& record, const Audit& a) {
@@ -157,21 +164,28 @@ std::expected<json::Json, std::string> read_back(Connection& c, const TableTrait
 }
 
 // The save of one record on one connection; queue_it adds the queue row on the same connection.
+// A batch gives the columns and the user it read before, and wants no answer (null on success).
 std::expected<json::Json, std::string> save_on(Connection& c, std::string_view table, json::Json record, bool queue_it,
-                                               CompanyLookup lookup) {
+                                               CompanyLookup lookup, SaveBatch* batch = nullptr) {
   const TableTraits& traits = table_traits(table);
   json::Json work = std::move(record);
   SaveContext ctx{c, lookup, table, work, nullptr, nullptr};
   adapt_record(ctx);
 
   // Only keys that are columns of the local table reach the statement; an unknown table leaves none.
-  auto columns = local_table_columns(c, table);
+  auto columns = batch ? batch->columns() : local_table_columns(c, table);
   keep_table_columns(work, columns);
   auto id_it = work.find("id");
   if (id_it == work.end() || !id_it->is_string()) return std::unexpected(std::string("ID is required"));
   const std::string record_id = id_it->get<std::string>();
 
-  Audit audit = audit_values(c);
+  Audit audit;
+  if (batch) {
+    const auto& [id, name] = batch->user();
+    audit = Audit{time::rfc3339(clock().now()), id, name};
+  } else {
+    audit = audit_values(c);
+  }
   ctx.record_id = &record_id;
   ctx.columns = &columns;
   run_rules(SaveStage::AfterId, ctx);
@@ -184,6 +198,13 @@ std::expected<json::Json, std::string> save_on(Connection& c, std::string_view t
     kLog.err("Failed query: {}", sql);
     return std::unexpected("UPSERT failed: " + r.error());
   }
+  if (batch) {
+    if (traits.conflict_key == "id") return json::Json();
+    auto key = work.find(traits.conflict_key);
+    if (key == work.end() || !key->is_string())
+      return std::unexpected(std::string("Key is required for settings table"));
+    return json::Json();
+  }
   auto answer = read_back(c, traits, table, work, record_id);
   if (!answer || !queue_it) return answer;
   if (auto q = add_to_sync_queue_internal(c, table, sync_operation(*answer), record_id, *answer); !q) {
@@ -194,6 +215,24 @@ std::expected<json::Json, std::string> save_on(Connection& c, std::string_view t
 }
 
 }  // namespace
+
+const std::vector<std::string>& SaveBatch::columns() {
+  if (!columns_) columns_ = local_table_columns(c_, table_);
+  return *columns_;
+}
+
+const std::pair<std::string, std::string>& SaveBatch::user() {
+  if (!user_) user_ = signed_in_user(c_);
+  return *user_;
+}
+
+std::expected<void, std::string> SaveBatch::save(json::Json record, CompanyLookup lookup) {
+  install_table_save_rules();
+  if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
+  auto saved = save_on(c_, table_, std::move(record), false, lookup, this);
+  if (!saved) return std::unexpected(saved.error());
+  return {};
+}
 
 void add_save_rule(SaveStage stage, std::string table, SaveRule rule) {
   auto& book = rule_book();
