@@ -924,5 +924,30 @@ TEST_F(StoreCommands, ErrorLogStoresAttributesAndSends) {
   EXPECT_EQ(rows("SELECT * FROM sync_queue").size(), 0u);
 }
 
+// A read of a mapped table names its columns once per statement; the rows must be those a rename
+// of each stored row gives, for clashing and repeated names too.
+TEST(StoreNaming, ReadsNameColumnsAsARenameOfEachRowWould) {
+  test::TempDir dir;
+  auto pool = db::Pool::open(dir.path() / "n.db");
+  ASSERT_TRUE(pool) << pool.error();
+  test::exec_ok(**pool,
+                "CREATE TABLE t (nota_id TEXT, notaId TEXT, is_ok INTEGER, is_half REAL, x_active TEXT, n INTEGER)");
+  test::exec_ok(**pool, "INSERT INTO t VALUES ('a', 'b', 1, 0.0, '1', 7), (NULL, 'c', 0, 2.5, NULL, NULL)");
+  const char* statements[] = {
+      "SELECT * FROM t",
+      "SELECT notaId, nota_id FROM t",
+      "SELECT nota_id, n AS nota_id FROM t",
+      "SELECT is_ok AS isOk, is_ok FROM t",
+      "SELECT n AS is_n, n AS \"\" FROM t",
+  };
+  for (const char* sql : statements) {
+    auto plain = db::db_select_helper(**pool, sql, {});
+    auto named = db::db_select_helper(**pool, sql, {}, "notas");
+    ASSERT_TRUE(plain && named) << sql;
+    for (auto& row : *plain) db::map_field_names_from_db(row, "notas");
+    EXPECT_EQ(*named, *plain) << sql;
+  }
+}
+
 }  // namespace
 }  // namespace cvv

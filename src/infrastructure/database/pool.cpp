@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <system_error>
 
 namespace cvv::db {
@@ -249,10 +250,43 @@ json::Json column_value(sqlite3_stmt* stmt, int i) {
   }
 }
 
+struct Column {
+  std::string name;
+  bool flag = false;
+  bool shown = true;
+};
+
+// The statement's columns as its rows name them. When several columns get one name, the row
+// holds the one a rename of the stored row would keep: the greatest source name, the last of equals.
+std::vector<Column> columns_of(sqlite3_stmt* stmt, const ColumnNaming* naming) {
+  const int n = sqlite3_column_count(stmt);
+  std::vector<std::string> source(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const char* name = sqlite3_column_name(stmt, i);
+    source[static_cast<std::size_t>(i)] = name ? name : "";
+  }
+  std::vector<Column> out(source.size());
+  std::map<std::string, std::size_t, std::less<>> winner;  // name -> column that holds it
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    out[i] = naming ? Column{naming->name(source[i]), naming->flag(source[i])} : Column{source[i]};
+    auto [it, fresh] = winner.emplace(out[i].name, i);
+    if (fresh) continue;
+    if (source[i] >= source[it->second]) {
+      out[it->second].shown = false;
+      it->second = i;
+    } else {
+      out[i].shown = false;
+    }
+  }
+  return out;
+}
+
 // Steps to the end, collecting rows; max_bytes (0: no limit) bounds what the rows hold.
-std::expected<Rows, std::string> collect(sqlite3* db, sqlite3_stmt* stmt, std::size_t max_bytes = 0) {
+std::expected<Rows, std::string> collect(sqlite3* db, sqlite3_stmt* stmt, std::size_t max_bytes = 0,
+                                         const ColumnNaming* naming = nullptr) {
   Rows rows;
-  int n = sqlite3_column_count(stmt);
+  const auto columns = columns_of(stmt, naming);
+  const int n = static_cast<int>(columns.size());
   std::size_t bytes = 0;
   for (;;) {
     int rc = sqlite3_step(stmt);
@@ -260,9 +294,13 @@ std::expected<Rows, std::string> collect(sqlite3* db, sqlite3_stmt* stmt, std::s
     if (rc != SQLITE_ROW) return std::unexpected(failed(db));
     json::Json row = json::Json::object();
     for (int i = 0; i < n; ++i) {
-      const char* name = sqlite3_column_name(stmt, i);
-      row[name ? name : ""] = column_value(stmt, i);
+      const auto& column = columns[static_cast<std::size_t>(i)];
+      if (!column.shown) continue;
+      json::Json value = column_value(stmt, i);
       bytes += 16 + static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+      if (column.flag && value.is_number())
+        value = value.is_number_float() ? value.get<double>() != 0.0 : value.get<std::int64_t>() != 0;
+      row[column.name] = std::move(value);
     }
     if (max_bytes && bytes > max_bytes)
       return std::unexpected(fmt::format("Query execution failed: the result is larger than {} MB", max_bytes >> 20));
@@ -344,6 +382,15 @@ std::expected<Rows, std::string> Connection::select(std::string_view sql, const 
   Reset reset{*stmt};
   if (bind_all(*stmt, params) != SQLITE_OK) return std::unexpected(failed(db_));
   return collect(db_, *stmt);
+}
+
+std::expected<Rows, std::string> Connection::select(std::string_view sql, const Params& params,
+                                                    const ColumnNaming& naming) {
+  auto stmt = prepare_cached(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  Reset reset{*stmt};
+  if (bind_all(*stmt, params) != SQLITE_OK) return std::unexpected(failed(db_));
+  return collect(db_, *stmt, 0, &naming);
 }
 
 std::expected<std::uint64_t, std::string> Connection::execute(std::string_view sql, const Params& params) {

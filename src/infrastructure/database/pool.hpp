@@ -34,6 +34,13 @@ enum class Access { Internal, ReadOnly, BusinessWrite };
 inline constexpr std::chrono::seconds kGuardedTimeBudget{5};
 inline constexpr std::size_t kGuardedMaxBytes = 32u << 20;
 
+// How a read names its columns in the rows it answers: the name of each column and whether its
+// numbers read as booleans. Decided once per statement, not per row.
+struct ColumnNaming {
+  std::string (*name)(std::string_view column);
+  bool (*flag)(std::string_view column);
+};
+
 class Connection {
  public:
   static std::expected<std::unique_ptr<Connection>, std::string> open(const std::filesystem::path& path);
@@ -43,6 +50,8 @@ class Connection {
 
   // Each answers "Query execution failed: {}" with SQLite's message on failure.
   std::expected<Rows, std::string> select(std::string_view sql, const Params& params);
+  // The same rows with their columns named by `naming`.
+  std::expected<Rows, std::string> select(std::string_view sql, const Params& params, const ColumnNaming& naming);
   std::expected<std::uint64_t, std::string> execute(std::string_view sql, const Params& params);
   std::expected<std::int64_t, std::string> execute_insert(std::string_view sql, const Params& params);
 

@@ -6,10 +6,13 @@ namespace cvv::db {
 
 std::expected<Rows, std::string> db_select_helper(Connection& c, std::string_view sql, const Params& params,
                                                   std::optional<std::string_view> table) {
-  auto rows = c.select(sql, params);
-  if (rows && table)
-    for (auto& row : *rows) map_field_names_from_db(row, *table);
-  return rows;
+  // The exchange names are those map_field_names_from_db gives, decided once per statement.
+  static constexpr ColumnNaming kExchange{
+      [](std::string_view column) { return snake_to_camel(column); },
+      [](std::string_view column) { return is_flag_column(column); },
+  };
+  if (table && is_mapped_table(*table)) return c.select(sql, params, kExchange);
+  return c.select(sql, params);
 }
 
 std::expected<std::uint64_t, std::string> db_execute_helper(Connection& c, std::string_view sql, const Params& params) {

@@ -111,9 +111,19 @@ std::expected<std::unordered_map<std::string, Rows>, std::string> live_rows_by(C
   return out;
 }
 
-// Each distinct key once, in first-seen order.
-void add_key(std::vector<std::string>& keys, std::unordered_map<std::string, bool>& seen, const std::string& key) {
-  if (seen.emplace(key, true).second) keys.push_back(key);
+// Each distinct key once, in first-seen order; `seen` counts the rows that carry each key.
+void add_key(std::vector<std::string>& keys, std::unordered_map<std::string, int>& seen, const std::string& key) {
+  if (++seen[key] == 1) keys.push_back(key);
+}
+
+// A key's related rows as a list for one of the rows that carry the key: the last of them takes
+// the rows themselves, the others a copy.
+json::Json related_list(std::unordered_map<std::string, Rows>& found, std::unordered_map<std::string, int>& seen,
+                        const std::string& key) {
+  auto hit = found.find(key);
+  if (hit == found.end()) return json::Json::array();
+  if (--seen[key] > 0) return json::Json(hit->second);
+  return json::Json(std::move(hit->second));
 }
 
 }  // namespace
@@ -122,7 +132,7 @@ std::expected<void, std::string> attach_supplier_default_insentif_from_local(Poo
   return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
     std::vector<json::Json*> suppliers;
     std::vector<std::string> ids;
-    std::unordered_map<std::string, bool> seen;
+    std::unordered_map<std::string, int> seen;
     for (auto& row : rows)
       if (row.is_object())
         if (const std::string* id = text_at(row, "id")) {
@@ -132,8 +142,8 @@ std::expected<void, std::string> attach_supplier_default_insentif_from_local(Poo
     auto by_supplier = live_rows_by(c, kInsentifTable, "supplier_id", ids, " ORDER BY created_at");
     if (!by_supplier) return std::unexpected(by_supplier.error());
     for (json::Json* row : suppliers) {
-      auto hit = by_supplier->find(*text_at(*row, "id"));
-      (*row)["supplierDefaultInsentif"] = hit == by_supplier->end() ? json::Json::array() : json::Json(hit->second);
+      const std::string id = *text_at(*row, "id");
+      (*row)["supplierDefaultInsentif"] = related_list(*by_supplier, seen, id);
     }
     return {};
   });
@@ -143,7 +153,7 @@ std::expected<void, std::string> attach_supplier_to_notas_from_local(Pool& store
   return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
     std::vector<std::pair<json::Json*, const std::string*>> notas;
     std::vector<std::string> ids;
-    std::unordered_map<std::string, bool> seen;
+    std::unordered_map<std::string, int> seen;
     for (auto& row : rows) {
       if (!row.is_object()) continue;
       // The camelCase key decides when present, even when it holds null.
@@ -168,7 +178,7 @@ std::expected<void, std::string> attach_supplier_to_notas_from_local(Pool& store
 std::expected<void, std::string> attach_approvals_to_notas_from_local(Pool& store, Rows& rows) {
   return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
     std::vector<std::string> ids;
-    std::unordered_map<std::string, bool> seen;
+    std::unordered_map<std::string, int> seen;
     for (auto& row : rows)
       if (row.is_object())
         if (const std::string* id = text_at(row, "id")) add_key(ids, seen, *id);
@@ -177,8 +187,7 @@ std::expected<void, std::string> attach_approvals_to_notas_from_local(Pool& stor
     for (auto& row : rows) {
       if (!row.is_object()) continue;
       const std::string* id = text_at(row, "id");
-      auto hit = id ? by_nota->find(*id) : by_nota->end();
-      row["approvals"] = hit == by_nota->end() ? json::Json::array() : json::Json(hit->second);
+      row["approvals"] = id ? related_list(*by_nota, seen, *id) : json::Json::array();
     }
     return {};
   });
