@@ -14,6 +14,9 @@ import { Route as ImageViewerRouteImport } from "./routes/image-viewer";
 import { Route as LoginRouteImport } from "./routes/login";
 import { Route as AuthenticatedIndexRouteImport } from "./routes/_authenticated/index";
 import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/$";
+import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./routes/_authenticated/master/harga-berat-mentah";
+import { Route as AuthenticatedMasterHargaBrondolanRouteImport } from "./routes/_authenticated/master/harga-brondolan";
+import { Route as AuthenticatedMasterHargaTbsRouteImport } from "./routes/_authenticated/master/harga-tbs";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
   id: "/_authenticated",
@@ -39,18 +42,42 @@ const AuthenticatedSplatRoute = AuthenticatedSplatRouteImport.update({
   path: "/$",
   getParentRoute: () => AuthenticatedRoute,
 } as any);
+const AuthenticatedMasterHargaBeratMentahRoute =
+  AuthenticatedMasterHargaBeratMentahRouteImport.update({
+    id: "/master/harga-berat-mentah",
+    path: "/master/harga-berat-mentah",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedMasterHargaBrondolanRoute =
+  AuthenticatedMasterHargaBrondolanRouteImport.update({
+    id: "/master/harga-brondolan",
+    path: "/master/harga-brondolan",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedMasterHargaTbsRoute =
+  AuthenticatedMasterHargaTbsRouteImport.update({
+    id: "/master/harga-tbs",
+    path: "/master/harga-tbs",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 
 export interface FileRoutesByFullPath {
   "/": typeof AuthenticatedIndexRoute;
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
+  "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
+  "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
+  "/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
 }
 export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
   "/": typeof AuthenticatedIndexRoute;
+  "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
+  "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
+  "/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport;
@@ -59,19 +86,39 @@ export interface FileRoutesById {
   "/login": typeof LoginRoute;
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
+  "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
+  "/_authenticated/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
+  "/_authenticated/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath;
-  fullPaths: "/" | "/image-viewer" | "/login" | "/$";
+  fullPaths:
+    | "/"
+    | "/image-viewer"
+    | "/login"
+    | "/$"
+    | "/master/harga-berat-mentah"
+    | "/master/harga-brondolan"
+    | "/master/harga-tbs";
   fileRoutesByTo: FileRoutesByTo;
-  to: "/image-viewer" | "/login" | "/$" | "/";
+  to:
+    | "/image-viewer"
+    | "/login"
+    | "/$"
+    | "/"
+    | "/master/harga-berat-mentah"
+    | "/master/harga-brondolan"
+    | "/master/harga-tbs";
   id:
     | "__root__"
     | "/_authenticated"
     | "/image-viewer"
     | "/login"
     | "/_authenticated/$"
-    | "/_authenticated/";
+    | "/_authenticated/"
+    | "/_authenticated/master/harga-berat-mentah"
+    | "/_authenticated/master/harga-brondolan"
+    | "/_authenticated/master/harga-tbs";
   fileRoutesById: FileRoutesById;
 }
 export interface RootRouteChildren {
@@ -117,17 +164,46 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedSplatRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/master/harga-berat-mentah": {
+      id: "/_authenticated/master/harga-berat-mentah";
+      path: "/master/harga-berat-mentah";
+      fullPath: "/master/harga-berat-mentah";
+      preLoaderRoute: typeof AuthenticatedMasterHargaBeratMentahRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/master/harga-brondolan": {
+      id: "/_authenticated/master/harga-brondolan";
+      path: "/master/harga-brondolan";
+      fullPath: "/master/harga-brondolan";
+      preLoaderRoute: typeof AuthenticatedMasterHargaBrondolanRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/master/harga-tbs": {
+      id: "/_authenticated/master/harga-tbs";
+      path: "/master/harga-tbs";
+      fullPath: "/master/harga-tbs";
+      preLoaderRoute: typeof AuthenticatedMasterHargaTbsRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
   }
 }
 
 interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
+  AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
+  AuthenticatedMasterHargaBrondolanRoute: typeof AuthenticatedMasterHargaBrondolanRoute;
+  AuthenticatedMasterHargaTbsRoute: typeof AuthenticatedMasterHargaTbsRoute;
 }
 
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedSplatRoute: AuthenticatedSplatRoute,
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
+  AuthenticatedMasterHargaBeratMentahRoute:
+    AuthenticatedMasterHargaBeratMentahRoute,
+  AuthenticatedMasterHargaBrondolanRoute:
+    AuthenticatedMasterHargaBrondolanRoute,
+  AuthenticatedMasterHargaTbsRoute: AuthenticatedMasterHargaTbsRoute,
 };
 
 const AuthenticatedRouteWithChildren = AuthenticatedRoute._addFileChildren(
