@@ -14,9 +14,11 @@ import { Route as ImageViewerRouteImport } from "./routes/image-viewer";
 import { Route as LoginRouteImport } from "./routes/login";
 import { Route as AuthenticatedIndexRouteImport } from "./routes/_authenticated/index";
 import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/$";
+import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
 import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./routes/_authenticated/master/harga-berat-mentah";
 import { Route as AuthenticatedMasterHargaBrondolanRouteImport } from "./routes/_authenticated/master/harga-brondolan";
 import { Route as AuthenticatedMasterHargaTbsRouteImport } from "./routes/_authenticated/master/harga-tbs";
+import { Route as AuthenticatedMasterSupplierRouteImport } from "./routes/_authenticated/master/supplier";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
   id: "/_authenticated",
@@ -42,6 +44,12 @@ const AuthenticatedSplatRoute = AuthenticatedSplatRouteImport.update({
   path: "/$",
   getParentRoute: () => AuthenticatedRoute,
 } as any);
+const AuthenticatedMasterBankAccountRoute =
+  AuthenticatedMasterBankAccountRouteImport.update({
+    id: "/master/bank-account",
+    path: "/master/bank-account",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedMasterHargaBeratMentahRoute =
   AuthenticatedMasterHargaBeratMentahRouteImport.update({
     id: "/master/harga-berat-mentah",
@@ -60,24 +68,34 @@ const AuthenticatedMasterHargaTbsRoute =
     path: "/master/harga-tbs",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedMasterSupplierRoute =
+  AuthenticatedMasterSupplierRouteImport.update({
+    id: "/master/supplier",
+    path: "/master/supplier",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 
 export interface FileRoutesByFullPath {
   "/": typeof AuthenticatedIndexRoute;
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
+  "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
   "/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
+  "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
 }
 export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
   "/": typeof AuthenticatedIndexRoute;
+  "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
   "/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
+  "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport;
@@ -86,9 +104,11 @@ export interface FileRoutesById {
   "/login": typeof LoginRoute;
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
+  "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/_authenticated/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
   "/_authenticated/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
+  "/_authenticated/master/supplier": typeof AuthenticatedMasterSupplierRoute;
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath;
@@ -97,18 +117,22 @@ export interface FileRouteTypes {
     | "/image-viewer"
     | "/login"
     | "/$"
+    | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
-    | "/master/harga-tbs";
+    | "/master/harga-tbs"
+    | "/master/supplier";
   fileRoutesByTo: FileRoutesByTo;
   to:
     | "/image-viewer"
     | "/login"
     | "/$"
     | "/"
+    | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
-    | "/master/harga-tbs";
+    | "/master/harga-tbs"
+    | "/master/supplier";
   id:
     | "__root__"
     | "/_authenticated"
@@ -116,9 +140,11 @@ export interface FileRouteTypes {
     | "/login"
     | "/_authenticated/$"
     | "/_authenticated/"
+    | "/_authenticated/master/bank-account"
     | "/_authenticated/master/harga-berat-mentah"
     | "/_authenticated/master/harga-brondolan"
-    | "/_authenticated/master/harga-tbs";
+    | "/_authenticated/master/harga-tbs"
+    | "/_authenticated/master/supplier";
   fileRoutesById: FileRoutesById;
 }
 export interface RootRouteChildren {
@@ -164,6 +190,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedSplatRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/master/bank-account": {
+      id: "/_authenticated/master/bank-account";
+      path: "/master/bank-account";
+      fullPath: "/master/bank-account";
+      preLoaderRoute: typeof AuthenticatedMasterBankAccountRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/master/harga-berat-mentah": {
       id: "/_authenticated/master/harga-berat-mentah";
       path: "/master/harga-berat-mentah";
@@ -185,25 +218,36 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedMasterHargaTbsRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/master/supplier": {
+      id: "/_authenticated/master/supplier";
+      path: "/master/supplier";
+      fullPath: "/master/supplier";
+      preLoaderRoute: typeof AuthenticatedMasterSupplierRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
   }
 }
 
 interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
+  AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
   AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
   AuthenticatedMasterHargaBrondolanRoute: typeof AuthenticatedMasterHargaBrondolanRoute;
   AuthenticatedMasterHargaTbsRoute: typeof AuthenticatedMasterHargaTbsRoute;
+  AuthenticatedMasterSupplierRoute: typeof AuthenticatedMasterSupplierRoute;
 }
 
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedSplatRoute: AuthenticatedSplatRoute,
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
+  AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
   AuthenticatedMasterHargaBeratMentahRoute:
     AuthenticatedMasterHargaBeratMentahRoute,
   AuthenticatedMasterHargaBrondolanRoute:
     AuthenticatedMasterHargaBrondolanRoute,
   AuthenticatedMasterHargaTbsRoute: AuthenticatedMasterHargaTbsRoute,
+  AuthenticatedMasterSupplierRoute: AuthenticatedMasterSupplierRoute,
 };
 
 const AuthenticatedRouteWithChildren = AuthenticatedRoute._addFileChildren(

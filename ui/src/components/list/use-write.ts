@@ -5,7 +5,7 @@ import { toast } from "@/lib/toast";
 export interface WriteOptions<V, R> {
   run: (vars: V) => Promise<R>;
   /** Query keys reloaded after success (the entity's and those of lists that show it). */
-  invalidates: QueryKey[];
+  invalidates: readonly QueryKey[];
   success: string;
   /** Shown when the failure carries no text of its own. */
   fallback: string;
