@@ -18,6 +18,8 @@ import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_au
 import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./routes/_authenticated/master/harga-berat-mentah";
 import { Route as AuthenticatedMasterHargaBrondolanRouteImport } from "./routes/_authenticated/master/harga-brondolan";
 import { Route as AuthenticatedMasterHargaTbsRouteImport } from "./routes/_authenticated/master/harga-tbs";
+import { Route as AuthenticatedMasterMillRouteImport } from "./routes/_authenticated/master/mill";
+import { Route as AuthenticatedMasterPerusahaanRouteImport } from "./routes/_authenticated/master/perusahaan";
 import { Route as AuthenticatedMasterSupplierRouteImport } from "./routes/_authenticated/master/supplier";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
@@ -68,6 +70,17 @@ const AuthenticatedMasterHargaTbsRoute =
     path: "/master/harga-tbs",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedMasterMillRoute = AuthenticatedMasterMillRouteImport.update({
+  id: "/master/mill",
+  path: "/master/mill",
+  getParentRoute: () => AuthenticatedRoute,
+} as any);
+const AuthenticatedMasterPerusahaanRoute =
+  AuthenticatedMasterPerusahaanRouteImport.update({
+    id: "/master/perusahaan",
+    path: "/master/perusahaan",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedMasterSupplierRoute =
   AuthenticatedMasterSupplierRouteImport.update({
     id: "/master/supplier",
@@ -84,6 +97,8 @@ export interface FileRoutesByFullPath {
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
   "/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
+  "/master/mill": typeof AuthenticatedMasterMillRoute;
+  "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
 }
 export interface FileRoutesByTo {
@@ -95,6 +110,8 @@ export interface FileRoutesByTo {
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
   "/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
+  "/master/mill": typeof AuthenticatedMasterMillRoute;
+  "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
 }
 export interface FileRoutesById {
@@ -108,6 +125,8 @@ export interface FileRoutesById {
   "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/_authenticated/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
   "/_authenticated/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
+  "/_authenticated/master/mill": typeof AuthenticatedMasterMillRoute;
+  "/_authenticated/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/_authenticated/master/supplier": typeof AuthenticatedMasterSupplierRoute;
 }
 export interface FileRouteTypes {
@@ -121,6 +140,8 @@ export interface FileRouteTypes {
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
     | "/master/harga-tbs"
+    | "/master/mill"
+    | "/master/perusahaan"
     | "/master/supplier";
   fileRoutesByTo: FileRoutesByTo;
   to:
@@ -132,6 +153,8 @@ export interface FileRouteTypes {
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
     | "/master/harga-tbs"
+    | "/master/mill"
+    | "/master/perusahaan"
     | "/master/supplier";
   id:
     | "__root__"
@@ -144,6 +167,8 @@ export interface FileRouteTypes {
     | "/_authenticated/master/harga-berat-mentah"
     | "/_authenticated/master/harga-brondolan"
     | "/_authenticated/master/harga-tbs"
+    | "/_authenticated/master/mill"
+    | "/_authenticated/master/perusahaan"
     | "/_authenticated/master/supplier";
   fileRoutesById: FileRoutesById;
 }
@@ -218,6 +243,20 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedMasterHargaTbsRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/master/mill": {
+      id: "/_authenticated/master/mill";
+      path: "/master/mill";
+      fullPath: "/master/mill";
+      preLoaderRoute: typeof AuthenticatedMasterMillRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/master/perusahaan": {
+      id: "/_authenticated/master/perusahaan";
+      path: "/master/perusahaan";
+      fullPath: "/master/perusahaan";
+      preLoaderRoute: typeof AuthenticatedMasterPerusahaanRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/master/supplier": {
       id: "/_authenticated/master/supplier";
       path: "/master/supplier";
@@ -235,6 +274,8 @@ interface AuthenticatedRouteChildren {
   AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
   AuthenticatedMasterHargaBrondolanRoute: typeof AuthenticatedMasterHargaBrondolanRoute;
   AuthenticatedMasterHargaTbsRoute: typeof AuthenticatedMasterHargaTbsRoute;
+  AuthenticatedMasterMillRoute: typeof AuthenticatedMasterMillRoute;
+  AuthenticatedMasterPerusahaanRoute: typeof AuthenticatedMasterPerusahaanRoute;
   AuthenticatedMasterSupplierRoute: typeof AuthenticatedMasterSupplierRoute;
 }
 
@@ -247,6 +288,8 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedMasterHargaBrondolanRoute:
     AuthenticatedMasterHargaBrondolanRoute,
   AuthenticatedMasterHargaTbsRoute: AuthenticatedMasterHargaTbsRoute,
+  AuthenticatedMasterMillRoute: AuthenticatedMasterMillRoute,
+  AuthenticatedMasterPerusahaanRoute: AuthenticatedMasterPerusahaanRoute,
   AuthenticatedMasterSupplierRoute: AuthenticatedMasterSupplierRoute,
 };
 
