@@ -442,6 +442,10 @@ void seed_demo(Store& s) {
                                "kas:read",    "kas:allocate",  "kas:edit-realisasi", "kas:edit-history",
                                "report:read", "master:manage", "pajak:manage",       "berita-acara:manage"};
   all.insert(all.end(), menu.begin(), menu.end());
+  // The owner also adds, changes and deletes master data and prices.
+  for (const char* area :
+       {"mill", "perusahaan", "supplier", "harga-tbs", "harga-brondolan", "harga-berat-mentah", "bank-account"})
+    for (const char* action : {"create", "update", "delete"}) all.push_back(fmt::format("{}:{}", area, action));
   s.add_role("owner", all);
   s.add_role("admin",
              {"nota:create", "nota:read", "nota:update", "nota:approve", "reflas:create", "reflas:read",

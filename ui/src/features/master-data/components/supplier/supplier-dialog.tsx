@@ -173,7 +173,7 @@ export function SupplierDialog({ editing, initial, isPending, onSubmit, onClose 
               // A mill the list no longer holds still shows under its own code and name.
               const items = r.millId && !open.some((m) => m.id === r.millId) ? [...open, { id: r.millId, kode: r.millKode ?? "", nama: r.millNama ?? "" }] : open;
               return (
-                <div key={i} className="grid gap-2 rounded-md border bg-muted/30 p-3 sm:grid-cols-[1fr_auto_10rem_auto] sm:items-start" data-testid="insentif-row">
+                <div key={i} className="grid gap-2 rounded-md border bg-muted/30 p-3 sm:grid-cols-[1fr_auto_14rem_auto] sm:items-start" data-testid="insentif-row">
                   <Field label="Mill *" error={errors[`supplierDefaultInsentif.${i}.millId`]}>
                     <SearchableSelect
                       items={items}
