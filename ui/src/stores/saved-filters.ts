@@ -197,13 +197,16 @@ export function useNotaFilters() {
 /** Filter values a list keeps: texts, flags, or nothing chosen. */
 export type ListFilterValues = Record<string, string | boolean | undefined>;
 
-/** What may be read back for `defaults`: keys it knows, holding a text, a flag or nothing. */
+/**
+ * What may be read back for `defaults`: only keys it knows; a key whose default is a text holds
+ * a text (empty for none), a key whose default is left out holds a flag.
+ */
 export function readListFilters<F extends ListFilterValues>(stored: Record<string, unknown> | null, defaults: F): F {
   const out: ListFilterValues = { ...defaults };
   if (!stored) return out as F;
   for (const key of Object.keys(defaults)) {
     const v = stored[key];
-    if ((typeof v === "string" && v.length <= 200) || typeof v === "boolean") out[key] = v;
+    if (typeof defaults[key] === "string" ? typeof v === "string" && v.length <= 200 : typeof v === "boolean") out[key] = v as string | boolean;
   }
   return out as F;
 }

@@ -44,7 +44,7 @@ const COLUMNS: ListColumn<HargaRow>[] = [
   },
 ];
 
-const NO_FILTERS: { millId?: string; from?: string; to?: string } = {};
+const NO_FILTERS = { millId: "", from: "", to: "" };
 
 /** One screen for the three price tables; `screen` says which. */
 export function HargaPage({ screen }: { screen: HargaScreen }) {
@@ -61,14 +61,14 @@ export function HargaPage({ screen }: { screen: HargaScreen }) {
   });
 
   const list = useQuery({
-    queryKey: [screen.queryKey, page, filters.millId, from?.toISOString(), to?.toISOString()],
+    queryKey: [screen.queryKey, page, filters.millId || undefined, from?.toISOString(), to?.toISOString()],
     placeholderData: keepPreviousData,
     queryFn: async () => {
       try {
         return await screen.service.list({
           page,
           limit: DEFAULT_LIMIT,
-          millId: filters.millId,
+          millId: filters.millId || undefined,
           tanggalFrom: from && toCalendarDay(from),
           tanggalTo: to && toCalendarDay(to),
         });
@@ -142,7 +142,7 @@ export function HargaPage({ screen }: { screen: HargaScreen }) {
           className="w-64"
           items={millItems}
           value={filters.millId}
-          onSelect={(id) => change({ millId: id })}
+          onSelect={(id) => change({ millId: id ?? "" })}
           allLabel="Semua Mill"
           placeholder="Cari mill..."
           searchPlaceholder="Cari mill..."
@@ -152,11 +152,11 @@ export function HargaPage({ screen }: { screen: HargaScreen }) {
         />
         <div className="flex w-44 flex-col gap-2">
           <Label>Tanggal Dari</Label>
-          <DatePicker value={from} onChange={(d) => change({ from: d && toCalendarDay(d) })} />
+          <DatePicker value={from} onChange={(d) => change({ from: d ? toCalendarDay(d) : "" })} />
         </div>
         <div className="flex w-44 flex-col gap-2">
           <Label>Tanggal Sampai</Label>
-          <DatePicker value={to} onChange={(d) => change({ to: d && toCalendarDay(d) })} />
+          <DatePicker value={to} onChange={(d) => change({ to: d ? toCalendarDay(d) : "" })} />
         </div>
         {anyFilter && (
           <Button variant="ghost" onClick={reset}>
