@@ -220,6 +220,7 @@ test("a supplier with two accounts and incentives: created, edited with only the
   await page.click("[data-testid='insentif-row'] button:has-text('Pilih mill...')");
   await page.click("[role=option]:has-text('PKS-KDS')");
   await page.fill("#insentif-0-harga", "25");
+  await page.waitForTimeout(400); // the mill list's closing animation
   await shot(page, "supplier-dialog");
   if (!(await registered(page, "save_supplier"))) {
     t.skip("save_supplier is not in the back end yet");

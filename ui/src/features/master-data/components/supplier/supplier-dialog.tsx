@@ -173,57 +173,63 @@ export function SupplierDialog({ editing, initial, isPending, onSubmit, onClose 
               // A mill the list no longer holds still shows under its own code and name.
               const items = r.millId && !open.some((m) => m.id === r.millId) ? [...open, { id: r.millId, kode: r.millKode ?? "", nama: r.millNama ?? "" }] : open;
               return (
-                <div key={i} className="grid gap-2 rounded-md border bg-muted/30 p-3 sm:grid-cols-[1fr_auto_14rem_auto] sm:items-start" data-testid="insentif-row">
-                  <Field label="Mill *" error={errors[`supplierDefaultInsentif.${i}.millId`]}>
-                    <SearchableSelect
-                      items={items}
-                      value={r.millId}
-                      onSelect={(id) => {
-                        const m = items.find((x) => x.id === id);
-                        if (m) setInsentif(i, pickMill(d.supplierDefaultInsentif, i, m));
-                      }}
-                      placeholder="Pilih mill..."
-                      searchPlaceholder="Cari mill..."
-                      emptyMessage="Tidak ada mill ditemukan."
-                      itemKey={(m) => m.id}
-                      itemLabel={(m) => `${m.kode} - ${m.nama}`}
-                    />
-                  </Field>
-                  <div className="grid gap-1.5">
-                    <Label>Insentif Tipe *</Label>
-                    <RadioGroup
-                      className="flex h-9 items-center gap-3"
-                      value={r.insentifTipe}
-                      onValueChange={(v) => setInsentif(i, { ...r, insentifTipe: v === "brondolan" ? "brondolan" : "tbs" })}
+                <div key={i} className="grid gap-3 rounded-md border bg-muted/30 p-3" data-testid="insentif-row">
+                  <div className="flex items-start gap-2">
+                    <div className="min-w-0 flex-1">
+                      <Field label="Mill *" error={errors[`supplierDefaultInsentif.${i}.millId`]}>
+                        <SearchableSelect
+                          items={items}
+                          value={r.millId}
+                          onSelect={(id) => {
+                            const m = items.find((x) => x.id === id);
+                            if (m) setInsentif(i, pickMill(d.supplierDefaultInsentif, i, m));
+                          }}
+                          placeholder="Pilih mill..."
+                          searchPlaceholder="Cari mill..."
+                          emptyMessage="Tidak ada mill ditemukan."
+                          itemKey={(m) => m.id}
+                          itemLabel={(m) => `${m.kode} - ${m.nama}`}
+                        />
+                      </Field>
+                    </div>
+                    <Button
+                      type="button"
+                      variant="ghost"
+                      size="icon"
+                      className="mt-6 shrink-0"
+                      aria-label="Hapus default insentif"
+                      onClick={() => set({ supplierDefaultInsentif: d.supplierDefaultInsentif.filter((_, j) => j !== i) })}
                     >
-                      {(["tbs", "brondolan"] as const).map((t) => (
-                        <label key={t} className="flex items-center gap-1 text-sm">
-                          <RadioGroupItem value={t} disabled={typeTaken(d.supplierDefaultInsentif, i, t)} />
-                          {t === "tbs" ? "TBS" : "Brondolan"}
-                        </label>
-                      ))}
-                    </RadioGroup>
+                      <Trash2Icon />
+                    </Button>
                   </div>
-                  <Field label="Default Insentif Harga (Rp/kg) *" htmlFor={`insentif-${i}-harga`} error={errors[`supplierDefaultInsentif.${i}.defaultInsentifHarga`]}>
-                    <RuleInput
-                      id={`insentif-${i}-harga`}
-                      inputMode="numeric"
-                      placeholder="0"
-                      value={r.defaultInsentifHarga}
-                      rule={digitsOnly}
-                      onValue={(v) => setInsentif(i, { ...r, defaultInsentifHarga: v })}
-                    />
-                  </Field>
-                  <Button
-                    type="button"
-                    variant="ghost"
-                    size="icon"
-                    className="sm:mt-6"
-                    aria-label="Hapus default insentif"
-                    onClick={() => set({ supplierDefaultInsentif: d.supplierDefaultInsentif.filter((_, j) => j !== i) })}
-                  >
-                    <Trash2Icon />
-                  </Button>
+                  <div className="grid gap-3 sm:grid-cols-[auto_minmax(0,16rem)] sm:items-start">
+                    <div className="grid gap-1.5">
+                      <Label>Insentif Tipe *</Label>
+                      <RadioGroup
+                        className="flex h-9 items-center gap-3"
+                        value={r.insentifTipe}
+                        onValueChange={(v) => setInsentif(i, { ...r, insentifTipe: v === "brondolan" ? "brondolan" : "tbs" })}
+                      >
+                        {(["tbs", "brondolan"] as const).map((t) => (
+                          <label key={t} className="flex items-center gap-1 text-sm">
+                            <RadioGroupItem value={t} disabled={typeTaken(d.supplierDefaultInsentif, i, t)} />
+                            {t === "tbs" ? "TBS" : "Brondolan"}
+                          </label>
+                        ))}
+                      </RadioGroup>
+                    </div>
+                    <Field label="Default Insentif Harga (Rp/kg) *" htmlFor={`insentif-${i}-harga`} error={errors[`supplierDefaultInsentif.${i}.defaultInsentifHarga`]}>
+                      <RuleInput
+                        id={`insentif-${i}-harga`}
+                        inputMode="numeric"
+                        placeholder="0"
+                        value={r.defaultInsentifHarga}
+                        rule={digitsOnly}
+                        onValue={(v) => setInsentif(i, { ...r, defaultInsentifHarga: v })}
+                      />
+                    </Field>
+                  </div>
                 </div>
               );
             })}
