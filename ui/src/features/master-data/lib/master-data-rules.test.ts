@@ -67,6 +67,20 @@ describe("supplier accounts an edit starts from", () => {
   });
 });
 
+describe("a supplier record of the wrong shape still opens", () => {
+  it.each([
+    [{ bankAccounts: "BRI", supplierDefaultInsentif: { id: "x" }, nama: 7 }],
+    [{ bankAccounts: [null, 3], supplierDefaultInsentif: [null], alamat: { a: 1 } }],
+  ])("%j", async (odd) => {
+    const s = supplier(odd as never);
+    const d = supplierDraftOf(s, await resolveAccounts(s, async () => []));
+    expect(d.bankAccounts).toEqual([]);
+    expect(d.supplierDefaultInsentif).toEqual([]);
+    expect(typeof d.nama).toBe("string");
+    expect(typeof d.alamat).toBe("string");
+  });
+});
+
 describe("an edit sends only the changes", () => {
   const s = supplier({
     bankAccounts: [

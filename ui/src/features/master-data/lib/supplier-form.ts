@@ -81,7 +81,8 @@ export function emptySupplierDraft(): SupplierDraft {
 }
 
 export function incentivesOf(s: Supplier): InsentifDraft[] {
-  const list = s.supplierDefaultInsentif ?? s._embed?.supplierDefaultInsentif ?? [];
+  const own = s.supplierDefaultInsentif ?? s._embed?.supplierDefaultInsentif;
+  const list = Array.isArray(own) ? own.filter((i) => typeof i === "object" && i !== null) : [];
   return list.map((i) => ({
     id: i.id,
     millId: i.millId,
@@ -97,9 +98,9 @@ export function incentivesOf(s: Supplier): InsentifDraft[] {
  * accounts; else one built from the supplier's own bank fields; else none.
  */
 export async function resolveAccounts(s: Supplier, readLinked: (id: string) => Promise<LinkedBankAccount[]>): Promise<AccountDraft[]> {
-  if (s.bankAccounts && s.bankAccounts.length > 0) {
+  if (Array.isArray(s.bankAccounts) && s.bankAccounts.length > 0) {
     return s.bankAccounts
-      .filter((a) => a.isActive !== false)
+      .filter((a) => typeof a === "object" && a !== null && a.isActive !== false)
       .map((a) => ({ id: a.id, namaBank: a.namaBank, noRekening: a.noRekening, atasNama: a.atasNama, isPrimary: a.isPrimary ?? false, isActive: a.isActive ?? true }));
   }
   try {
@@ -123,14 +124,16 @@ export async function resolveAccounts(s: Supplier, readLinked: (id: string) => P
   return [];
 }
 
+const text = (v: unknown) => (typeof v === "string" ? v : typeof v === "number" ? String(v) : "");
+
 export function supplierDraftOf(s: Supplier, accounts: AccountDraft[]): SupplierDraft {
   return {
-    nama: s.nama ?? "",
-    alamat: s.alamat ?? "",
-    noHp: s.noHp ?? "",
-    noRekening: s.noRekening ?? "",
-    namaBank: s.namaBank ?? "",
-    namaRekening: s.namaRekening ?? "",
+    nama: text(s.nama),
+    alamat: text(s.alamat),
+    noHp: text(s.noHp),
+    noRekening: text(s.noRekening),
+    namaBank: text(s.namaBank),
+    namaRekening: text(s.namaRekening),
     bankAccounts: accounts,
     supplierDefaultInsentif: incentivesOf(s),
   };
