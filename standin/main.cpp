@@ -241,9 +241,9 @@ class Server {
       auto u = authed(req);
       if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
       auto ct = req.find(http::field::content_type);
-      auto a =
-          sync_.handle(std::string(req.method_string()), path, req.body(),
-                       ct == req.end() ? std::string_view() : std::string_view(ct->value()), Actor{u->id, u->nama});
+      auto a = sync_.handle(std::string(req.method_string()), path, req.body(),
+                            ct == req.end() ? std::string_view() : std::string_view(ct->value()),
+                            Actor{u->id, u->nama, u->permissions});
       return {a.status, std::move(a.body)};
     }
     if (path == "/sync/schema" || records_.serves(path)) {
@@ -257,7 +257,7 @@ class Server {
       auto q = target.find('?');
       auto a = records_.handle(std::string(req.method_string()), path,
                                q == std::string::npos ? std::string() : target.substr(q + 1), req.body(),
-                               Actor{u->id, u->nama});
+                               Actor{u->id, u->nama, u->permissions});
       return {a.status, std::move(a.body)};
     }
     return {404, error_body("NOT_FOUND", "Endpoint tidak ditemukan")};
@@ -442,10 +442,13 @@ void seed_demo(Store& s) {
                                "kas:read",    "kas:allocate",  "kas:edit-realisasi", "kas:edit-history",
                                "report:read", "master:manage", "pajak:manage",       "berita-acara:manage"};
   all.insert(all.end(), menu.begin(), menu.end());
-  // The owner also adds, changes and deletes master data and prices.
+  // The master-data writes of the menu's areas.
+  std::vector<std::string> master_writes;
   for (const char* area :
        {"mill", "perusahaan", "supplier", "harga-tbs", "harga-brondolan", "harga-berat-mentah", "bank-account"})
-    for (const char* action : {"create", "update", "delete"}) all.push_back(fmt::format("{}:{}", area, action));
+    for (const char* action : {"create", "update", "delete"})
+      master_writes.push_back(fmt::format("{}:{}", area, action));
+  all.insert(all.end(), master_writes.begin(), master_writes.end());
   s.add_role("owner", all);
   s.add_role("admin",
              {"nota:create", "nota:read", "nota:update", "nota:approve", "reflas:create", "reflas:read",

@@ -391,25 +391,30 @@ struct Resource {
   NarrowFn narrow = nullptr;  // list keys of the resource's own
   DeriveFn derive = nullptr;  // fields the server works out for answered records
   bool dated = false;         // records of a day (`tanggal`): listed newest day first, with "/current"
+  // The right a write needs: "{area}:create", ":update" or ":delete"; a fixed key instead for
+  // every write; neither: any signed-in user may write.
+  std::string_view area = {};
+  std::string_view fixed_right = {};
 };
 
 // One line per resource.
 constexpr Resource kResources[] = {
-    {.path = "perusahaan", .narrow = narrow_companies, .derive = derive_companies},
-    {.path = "mills", .derive = derive_mills},
+    {.path = "perusahaan", .narrow = narrow_companies, .derive = derive_companies, .area = "perusahaan"},
+    {.path = "mills", .derive = derive_mills, .area = "mill"},
     {.path = "suppliers",
      .embed = embed_supplier_incentives,
      .nested = "supplierDefaultInsentif",
      .write_nested = write_supplier_incentives,
      .narrow = narrow_suppliers,
-     .derive = derive_suppliers},
-    {"bank-accounts"},
+     .derive = derive_suppliers,
+     .area = "supplier"},
+    {.path = "bank-accounts", .area = "bank-account"},
     {"notas", true, embed_nota_supplier},
     {"reflas"},
     {.path = "harga-tbs", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
     {.path = "harga-brondolan", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
     {.path = "harga-berat-mentah", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
-    {"jenis-potongans"},
+    {.path = "jenis-potongans", .fixed_right = "master:manage"},
     {"supplier-bank-accounts", false},
     {"kas/transaksi-history"},
     {"kas/kategori-alokasi-modal"},
@@ -647,9 +652,29 @@ Answer post_error(sqlite3* db, const std::string& text, const Actor& who) {
   return {201, ok_envelope(std::move(report))};
 }
 
+std::optional<Answer> refuse(const Resource& r, const Actor& who, std::string_view action) {
+  std::string key = r.fixed_right.empty() ? fmt::format("{}:{}", r.area, action) : std::string(r.fixed_right);
+  if (r.area.empty() && r.fixed_right.empty()) return std::nullopt;
+  if (who.may(key)) return std::nullopt;
+  return forbidden(key);
+}
+
 Answer method_not_allowed() { return {405, error_envelope("METHOD_NOT_ALLOWED", "Metode tidak didukung")}; }
 
 }  // namespace
+
+bool Actor::may(std::string_view key) const {
+  return std::find(permissions.begin(), permissions.end(), key) != permissions.end();
+}
+
+Answer forbidden(std::string_view key) {
+  return {403, error_envelope("FORBIDDEN", fmt::format("Anda tidak memiliki akses: {}", key))};
+}
+
+bool Records::has_live(std::string_view resource, std::string_view id) {
+  std::lock_guard l(m_);
+  return load_live(db_, resource, id).has_value();
+}
 
 json ok_envelope(json data) { return {{"success", true}, {"data", std::move(data)}}; }
 
@@ -704,10 +729,18 @@ Answer Records::handle(std::string_view method, std::string_view path, std::stri
   const Resource& r = *route->resource;
   if (!route->id) {
     if (method == "GET") return list(db_, r, query);
-    if (method == "POST") return create(db_, r, body, who);
+    if (method == "POST") {
+      if (auto no = refuse(r, who, "create")) return *no;
+      return create(db_, r, body, who);
+    }
     return method_not_allowed();
   }
   const std::string& id = *route->id;
+  if (method == "PUT" || method == "DELETE") {
+    // An unknown id is not found for everyone; the right is asked of a record that exists.
+    if (!load_live(db_, r.path, id)) return not_found();
+    if (auto no = refuse(r, who, method == "PUT" ? "update" : "delete")) return *no;
+  }
   if (method == "GET") {
     if (r.dated && id == "current") return current(db_, r);
     auto rec = load_live(db_, r.path, id);

@@ -10,19 +10,26 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace standin {
-
-// The signed-in user a write is attributed to.
-struct Actor {
-  std::string id;
-  std::string nama;
-};
 
 struct Answer {
   int status = 200;
   nlohmann::json body;
 };
+
+// The signed-in user a write is attributed to.
+struct Actor {
+  std::string id;
+  std::string nama;
+  std::vector<std::string> permissions;
+
+  bool may(std::string_view key) const;
+};
+
+// A write the actor lacks the right for.
+Answer forbidden(std::string_view key);
 
 nlohmann::json ok_envelope(nlohmann::json data);
 nlohmann::json error_envelope(std::string code, std::string message, nlohmann::json details = nullptr);
@@ -47,6 +54,8 @@ class Records {
   // Stores records as given (ids kept, missing time stamps filled), in one transaction; for tests
   // and the demo. `resource` is a REST path or the name of an internal resource.
   Answer seed(const std::string& resource, const nlohmann::json& records);
+  // Whether a live record of the resource has this id.
+  bool has_live(std::string_view resource, std::string_view id);
   // Removes every business record and error report.
   void wipe();
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 
 namespace standin {
 
@@ -9,9 +11,11 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::string_view kPrices[][2] = {{"/masters/harga-tbs", "harga_tbs"},
-                                           {"/masters/harga-brondolan", "harga_brondolan"},
-                                           {"/masters/mill-pajak-rates", "mill_pajak_rates"}};
+// Path, table, and the area of the rights a write needs.
+constexpr std::string_view kPrices[][3] = {{"/masters/harga-tbs", "harga_tbs", "harga-tbs"},
+                                           {"/masters/harga-brondolan", "harga_brondolan", "harga-brondolan"},
+                                           {"/masters/harga-berat-mentah", "harga_berat_mentah", "harga-berat-mentah"},
+                                           {"/masters/mill-pajak-rates", "mill_pajak_rates", "harga-tbs"}};
 
 Answer bad(std::string message) { return {400, error_envelope("VALIDATION_ERROR", std::move(message))}; }
 
@@ -81,7 +85,7 @@ Answer SyncRoutes::handle(std::string_view method, std::string_view path, const 
     if (!path.starts_with(p[0])) continue;
     std::optional<std::string> id;
     if (path.size() > p[0].size()) id = std::string(path.substr(p[0].size() + 1));
-    return master(method, std::string(p[1]), id, body, who);
+    return master(method, std::string(p[1]), std::string(p[2]), id, body, who);
   }
   return {404, error_envelope("NOT_FOUND", "Endpoint tidak ditemukan")};
 }
@@ -152,9 +156,34 @@ Answer SyncRoutes::push(const std::string& text, const Actor& who) {
   return {200, ok_envelope({{"applied", applied}, {"conflicts", conflicts}, {"idMappings", mappings}})};
 }
 
-Answer SyncRoutes::master(std::string_view method, const std::string& table, const std::optional<std::string>& id,
-                          const std::string& text, const Actor&) {
+// A price row: a known mill, a calendar day, whole rupiah, the supplier's price not above the
+// contract price. Nothing when sound.
+std::optional<Answer> price_fault(Records& rest, const json& body) {
+  const std::string mill = text_of(body, "millId");
+  if (mill.empty()) return bad("millId wajib diisi");
+  if (!rest.has_live("mills", mill)) return Answer{404, error_envelope("NOT_FOUND", "Mill tidak ditemukan")};
+  const std::string day = text_of(body, "tanggal");
+  int y = 0, m = 0, d = 0;
+  if (day.size() != 10 || std::sscanf(day.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3 || m < 1 || m > 12 || d < 1 ||
+      d > 31 || day[4] != '-' || day[7] != '-')
+    return bad("tanggal harus berformat YYYY-MM-DD");
+  auto whole = [&](const char* key) -> std::optional<long long> {
+    if (!body.contains(key) || !body[key].is_number()) return std::nullopt;
+    const double v = body[key].get<double>();
+    if (v < 0 || v != std::floor(v) || v > 9e15) return std::nullopt;
+    return static_cast<long long>(v);
+  };
+  auto kontrak = whole("hargaKontrak");
+  auto supplier = whole("hargaKeSupplier");
+  if (!kontrak || !supplier) return bad("Harga harus bilangan bulat dan tidak negatif");
+  if (*supplier > *kontrak) return bad("Harga Supplier tidak boleh lebih dari harga kontrak");
+  return std::nullopt;
+}
+
+Answer SyncRoutes::master(std::string_view method, const std::string& table, const std::string& area,
+                          const std::optional<std::string>& id, const std::string& text, const Actor& who) {
   if (method == "DELETE" && id) {
+    if (!who.may(area + ":delete")) return forbidden(area + ":delete");
     auto it = records_.find({table, *id});
     if (it != records_.end() && live(it->second)) {
       json rec = it->second;
@@ -169,6 +198,10 @@ Answer SyncRoutes::master(std::string_view method, const std::string& table, con
   std::string rid = text_of(body, "id");
   if (rid.empty()) rid = new_uuid();
   auto it = records_.find({table, rid});
+  const std::string right = area + (it != records_.end() && live(it->second) ? ":update" : ":create");
+  if (!who.may(right)) return forbidden(right);
+  if (table != "mill_pajak_rates")
+    if (auto fault = price_fault(rest_, body)) return *fault;
   if (it != records_.end() && live(it->second) && content(it->second) == content(body))
     return {200, ok_envelope(it->second)};
   const bool fresh = it == records_.end() || !live(it->second);

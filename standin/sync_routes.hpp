@@ -34,8 +34,8 @@ class SyncRoutes {
   using Key = std::pair<std::string, std::string>;  // table, id
 
   Answer push(const std::string& body, const Actor& who);
-  Answer master(std::string_view method, const std::string& table, const std::optional<std::string>& id,
-                const std::string& body, const Actor& who);
+  Answer master(std::string_view method, const std::string& table, const std::string& area,
+                const std::optional<std::string>& id, const std::string& body, const Actor& who);
   Answer upload(const std::string& body, std::string_view content_type);
   Answer bulk(const std::string& body, const Actor& who);
   void store(const std::string& table, const nlohmann::json& rec);

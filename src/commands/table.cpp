@@ -19,6 +19,9 @@ namespace sys = interface::system;
 namespace md = interface::master_data;
 using MdList = application::master_data::List;
 using MdCurrent = application::master_data::Current;
+using MdSave = application::master_data::Save;
+using MdPriceSave = application::master_data::PriceSave;
+using MdDelete = application::master_data::Delete;
 
 // A read of the master-data families, named by its row of constants.
 template <MdList L>
@@ -28,6 +31,18 @@ constexpr Entry master_list() {
 template <MdCurrent C>
 constexpr Entry current_prices() {
   return task<&md::get_current<C>>(application::master_data::current_kind(C).command);
+}
+template <MdSave S>
+constexpr Entry master_save() {
+  return task<&md::save_record<S>, "data">(application::master_data::save_kind(S).command);
+}
+template <MdPriceSave P>
+constexpr Entry price_save() {
+  return task<&md::save_price_row<P>, "data">(application::master_data::price_save_kind(P).command);
+}
+template <MdDelete D, Key K>
+constexpr Entry master_delete() {
+  return task<&md::delete_record<D>, K>(application::master_data::delete_kind(D).command);
 }
 
 constexpr auto kTable = sorted_table(std::array{
@@ -99,6 +114,32 @@ constexpr auto kTable = sorted_table(std::array{
     current_prices<MdCurrent::HargaTbs>(),
     current_prices<MdCurrent::HargaBrondolan>(),
     current_prices<MdCurrent::HargaBeratMentah>(),
+
+    // ---- tasks: master data and price tables (writes) ----
+    master_save<MdSave::Supplier>(),
+    master_save<MdSave::BankAccount>(),
+    master_save<MdSave::Mill>(),
+    master_save<MdSave::Perusahaan>(),
+    master_save<MdSave::JenisPotongan>(),
+    price_save<MdPriceSave::HargaTbs>(),
+    price_save<MdPriceSave::HargaBrondolan>(),
+    price_save<MdPriceSave::HargaBeratMentah>(),
+    master_delete<MdDelete::Supplier, "supplierId">(),
+    master_delete<MdDelete::BankAccount, "bankAccountId">(),
+    master_delete<MdDelete::JenisPotongan, "jenisPotonganId">(),
+    master_delete<MdDelete::HargaTbs, "hargaTbsId">(),
+    master_delete<MdDelete::HargaBrondolan, "hargaBrondolanId">(),
+    master_delete<MdDelete::HargaBeratMentah, "hargaBeratMentahId">(),
+    master_delete<MdDelete::Mill, "millId">(),
+    master_delete<MdDelete::Perusahaan, "perusahaanId">(),
+
+    // ---- tasks: a supplier's bank accounts ----
+    task<&md::get_supplier_bank_accounts, "supplierId">("get_supplier_bank_accounts"),
+    task<&md::add_supplier_bank_account, "supplierId", "namaBank", "noRekening", "atasNama", "isPrimary">(
+        "add_supplier_bank_account"),
+    task<&md::set_supplier_primary_bank_account, "supplierId", "bankAccountId">("set_supplier_primary_bank_account"),
+    task<&md::remove_supplier_bank_account, "supplierId", "bankAccountId">("remove_supplier_bank_account"),
+    task<&md::migrate_supplier_bank_accounts>("migrate_supplier_bank_accounts"),
 });
 
 static_assert(names_unique(kTable), "a command name is registered twice");

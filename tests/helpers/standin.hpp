@@ -5,6 +5,7 @@
 #include "infrastructure/env/env.hpp"
 #include "support/json.hpp"
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -21,8 +22,13 @@ class Standin {
   explicit Standin(std::vector<std::string> extra = {}) {
     int fds[2];
     if (pipe(fds) != 0) return;
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      // A test process that crashes must not leave its server running: it would hold the test
+      // runner's output pipe open and the run would never end.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
       dup2(fds[1], STDOUT_FILENO);
       close(fds[0]);
       close(fds[1]);

@@ -1,9 +1,10 @@
 // The shell's decisions that need no window: label globs, grants, the fs scope, asset lookup,
-// version order and Base64.
+// version order, Base64 and plugin arguments.
 #include "helpers/test_host.hpp"
 #include "shell/acl.hpp"
 #include "shell/assets.hpp"
 #include "shell/config.hpp"
+#include "shell/plugins/args.hpp"
 #include "shell/updater.hpp"
 #include "support/base64.hpp"
 
@@ -181,3 +182,24 @@ TEST(Base64, RoundTripAndRejects) {
 }
 
 }  // namespace
+
+TEST(PluginArgs, NumbersOutsideIntRangeCountAsAbsent) {
+  using cvv::shell::plugin_args::int_arg;
+  const struct {
+    const char* json;
+    int want;
+  } cases[] = {
+      {R"({"n": 800})", 800},
+      {R"({"n": -5})", -5},
+      {R"({"n": 12.9})", 12},
+      {R"({"n": 1e300})", 7},
+      {R"({"n": -1e300})", 7},
+      {R"({"n": 18446744073709551615})", 7},
+      {R"({"n": 2147483648})", 7},
+      {R"({"n": -2147483649})", 7},
+      {R"({"n": "800"})", 7},
+      {R"({"m": 1})", 7},
+      {R"([1])", 7},
+  };
+  for (const auto& c : cases) EXPECT_EQ(int_arg(cvv::json::Json::parse(c.json), "n", 7), c.want) << c.json;
+}

@@ -1,5 +1,5 @@
-// The members of the master-data read families, one row of constants each: the command, the
-// local table, the REST path, the log tag and the filter keys written into the query.
+// The members of the master-data command families, one row of constants each: the command, the
+// local table, the REST path, the log tag, and for reads the filter keys written into the query.
 #pragma once
 
 #include <array>
@@ -54,6 +54,65 @@ struct CurrentKind {
   std::string_view path;
   std::string_view tag;
   std::string_view words;
+};
+
+// The writes. `area` is the permission area of the menu's table ("supplier" gives
+// "supplier:create", "supplier:update", "supplier:delete"); a member without one in the menu uses
+// `fixed_permission` for every write.
+enum class Save { Supplier, BankAccount, Mill, Perusahaan, JenisPotongan };
+enum class PriceSave { HargaTbs, HargaBrondolan, HargaBeratMentah };
+enum class Delete {
+  Supplier,
+  BankAccount,
+  JenisPotongan,
+  HargaTbs,
+  HargaBrondolan,
+  HargaBeratMentah,
+  Mill,
+  Perusahaan
+};
+
+// What a save's entry line shows of the record besides its id.
+enum class SaveLog { None, IdOnly, IdAndKode, IdAndNama };
+
+struct SaveKind {
+  Save id;
+  std::string_view command;
+  std::string_view table;
+  std::string_view path;  // without the leading "/"
+  std::string_view area;
+  std::string_view fixed_permission;
+  std::string_view tag;
+  SaveLog log = SaveLog::None;
+  bool result_lines = false;  // a line after the save: succeeded, or failed with the text
+};
+
+struct PriceSaveKind {
+  PriceSave id;
+  std::string_view command;
+  std::string_view table;
+  std::string_view path;  // the server's write path, without the leading "/"
+  std::string_view area;
+  std::string_view tag;
+  bool signed_lines;   // a success line, and the failure line marked
+  bool fallback_line;  // a line saying the save goes to the local copy and the queue
+};
+
+struct DeleteKind {
+  Delete id;
+  std::string_view command;
+  std::string_view key;  // the argument holding the id
+  std::string_view table;
+  std::string_view path;  // followed by "/" and the id
+  std::string_view area;
+  std::string_view fixed_permission;
+  std::string_view tag;
+  std::string_view server_message;  // after the server deleted it
+  std::string_view queued_message;  // after the local delete was queued
+  bool entry_line = true;
+  bool queue_time = true;      // the queued change carries the deletion time besides the id
+  bool fallback_words = true;  // the failure line says the delete goes to the queue
+  bool detach_mills = false;   // the company's mills lose their company locally
 };
 
 namespace kinds {
@@ -116,11 +175,61 @@ inline constexpr std::array<CurrentKind, 3> kCurrents{{
      "", ""},
 }};
 
+inline constexpr std::array<SaveKind, 5> kSaves{{
+    {Save::Supplier, "save_supplier", "suppliers", "suppliers", "supplier", "", "SUPPLIER-COMMAND", SaveLog::IdOnly,
+     true},
+    {Save::BankAccount, "save_bank_account", "bank_accounts", "bank-accounts", "bank-account", "", "BANK-ACCOUNT"},
+    {Save::Mill, "save_mill", "mills", "mills", "mill", "", "MILL", SaveLog::IdAndKode},
+    {Save::Perusahaan, "save_perusahaan", "perusahaan", "perusahaan", "perusahaan", "", "PERUSAHAAN",
+     SaveLog::IdAndNama},
+    // Deduction types have no menu entry; they are master data like the rest.
+    {Save::JenisPotongan, "save_jenis_potongan", "jenis_potongans", "jenis-potongans", "", "master:manage",
+     "JENIS-POTONGAN"},
+}};
+
+inline constexpr std::array<PriceSaveKind, 3> kPriceSaves{{
+    {PriceSave::HargaTbs, "save_harga_tbs", "harga_tbs", "masters/harga-tbs", "harga-tbs", "HARGA-TBS", true, false},
+    {PriceSave::HargaBrondolan, "save_harga_brondolan", "harga_brondolan", "masters/harga-brondolan", "harga-brondolan",
+     "HARGA-BRONDOLAN", true, true},
+    {PriceSave::HargaBeratMentah, "save_harga_berat_mentah", "harga_berat_mentah", "masters/harga-berat-mentah",
+     "harga-berat-mentah", "HARGA-BERAT-MENTAH", false, false},
+}};
+
+inline constexpr std::array<DeleteKind, 8> kDeletes{{
+    {Delete::Supplier, "delete_supplier", "supplierId", "suppliers", "suppliers", "supplier", "", "SUPPLIER",
+     "Supplier deleted successfully via API", "Supplier deleted locally (queued for sync)"},
+    {Delete::BankAccount, "delete_bank_account", "bankAccountId", "bank_accounts", "bank-accounts", "bank-account", "",
+     "BANK-ACCOUNT", "Bank account deleted successfully via API", "Bank account deleted locally (queued for sync)"},
+    {Delete::JenisPotongan, "delete_jenis_potongan", "jenisPotonganId", "jenis_potongans", "jenis-potongans", "",
+     "master:manage", "JENIS-POTONGAN", "Jenis potongan deleted successfully via API",
+     "Jenis potongan deleted locally (queued for sync)"},
+    {Delete::HargaTbs, "delete_harga_tbs", "hargaTbsId", "harga_tbs", "masters/harga-tbs", "harga-tbs", "", "HARGA-TBS",
+     "Harga TBS deleted successfully via API", "Harga TBS deleted locally (queued for sync)"},
+    {Delete::HargaBrondolan, "delete_harga_brondolan", "hargaBrondolanId", "harga_brondolan", "masters/harga-brondolan",
+     "harga-brondolan", "", "HARGA-BRONDOLAN", "Harga Brondolan deleted successfully via API",
+     "Harga Brondolan deleted locally (queued for sync)"},
+    {Delete::HargaBeratMentah, "delete_harga_berat_mentah", "hargaBeratMentahId", "harga_berat_mentah",
+     "masters/harga-berat-mentah", "harga-berat-mentah", "", "HARGA-BERAT-MENTAH",
+     "Harga Berat Mentah deleted successfully via API", "Harga Berat Mentah deleted locally (queued for sync)", false,
+     true, false},
+    {Delete::Mill, "delete_mill", "millId", "mills", "mills", "mill", "", "MILL", "Mill deleted successfully",
+     "Mill deleted successfully (queued for sync)", true, false},
+    {Delete::Perusahaan, "delete_perusahaan", "perusahaanId", "perusahaan", "perusahaan", "perusahaan", "",
+     "PERUSAHAAN", "Perusahaan deleted successfully", "Perusahaan deleted successfully (queued for sync)", true, false,
+     true, true},
+}};
+
 }  // namespace kinds
 
 constexpr const ListKind& list_kind(List id) { return kinds::kLists[static_cast<std::size_t>(id)]; }
 constexpr const CurrentKind& current_kind(Current id) { return kinds::kCurrents[static_cast<std::size_t>(id)]; }
 constexpr std::span<const ListKind> list_kinds() { return kinds::kLists; }
+constexpr const SaveKind& save_kind(Save id) { return kinds::kSaves[static_cast<std::size_t>(id)]; }
+constexpr const PriceSaveKind& price_save_kind(PriceSave id) {
+  return kinds::kPriceSaves[static_cast<std::size_t>(id)];
+}
+constexpr const DeleteKind& delete_kind(Delete id) { return kinds::kDeletes[static_cast<std::size_t>(id)]; }
+constexpr std::span<const DeleteKind> delete_kinds() { return kinds::kDeletes; }
 constexpr std::span<const CurrentKind> current_kinds() { return kinds::kCurrents; }
 
 // Each row sits at the place of its id.
@@ -129,6 +238,12 @@ static_assert([] {
     if (static_cast<std::size_t>(kinds::kLists[i].id) != i) return false;
   for (std::size_t i = 0; i < kinds::kCurrents.size(); ++i)
     if (static_cast<std::size_t>(kinds::kCurrents[i].id) != i) return false;
+  for (std::size_t i = 0; i < kinds::kSaves.size(); ++i)
+    if (static_cast<std::size_t>(kinds::kSaves[i].id) != i) return false;
+  for (std::size_t i = 0; i < kinds::kPriceSaves.size(); ++i)
+    if (static_cast<std::size_t>(kinds::kPriceSaves[i].id) != i) return false;
+  for (std::size_t i = 0; i < kinds::kDeletes.size(); ++i)
+    if (static_cast<std::size_t>(kinds::kDeletes[i].id) != i) return false;
   return true;
 }());
 

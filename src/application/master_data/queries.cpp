@@ -14,13 +14,7 @@ namespace cvv::application::master_data {
 
 namespace {
 
-// Ids and filters come from a page: a log line shows at most this much of either.
-constexpr std::size_t kShownBytes = 256;
-
-std::string shown_text(std::string_view text) {
-  if (text.size() <= kShownBytes) return text::utf8_lossy(text);
-  return text::utf8_lossy(text.substr(0, kShownBytes)) + "…";
-}
+constexpr std::size_t kShownBytes = kMaxIdBytes;
 std::string shown_id(const std::optional<std::string>& id) { return id ? shown_text(*id) : std::string("none"); }
 std::string shown_filters(const std::optional<json::Json>& filters) {
   if (!filters) return "none";
@@ -82,10 +76,12 @@ bool wants_unnoted_filter(const std::optional<json::Json>& filters) {
   return it != filters->end() && it->is_boolean() && it->get<bool>();
 }
 
-// No page sends ids this long; the server is not asked with one.
-constexpr std::size_t kMaxIdBytes = kShownBytes;
-
 }  // namespace
+
+std::string shown_text(std::string_view text) {
+  if (text.size() <= kShownBytes) return text::utf8_lossy(text);
+  return text::utf8_lossy(text.substr(0, kShownBytes)) + "…";
+}
 
 std::string list_endpoint(const ListKind& kind, const std::optional<json::Json>& filters) {
   percent::QueryString q;

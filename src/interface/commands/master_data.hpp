@@ -3,6 +3,8 @@
 #pragma once
 
 #include "application/master_data/queries.hpp"
+#include "application/master_data/supplier_bank.hpp"
+#include "application/master_data/writes.hpp"
 #include "infrastructure/services.hpp"
 #include "support/json.hpp"
 
@@ -29,5 +31,35 @@ template <md::Current C>
 std::expected<json::Json, std::string> get_current(Services& services) {
   return read_current(services, C);
 }
+
+std::expected<json::Json, std::string> save(Services& services, md::Save kind, const json::Json& data);
+std::expected<json::Json, std::string> save_price(Services& services, md::PriceSave kind, const json::Json& data);
+std::expected<json::Json, std::string> remove(Services& services, md::Delete kind, const std::string& id);
+
+// `data`: the record as the screen built it.
+template <md::Save S>
+std::expected<json::Json, std::string> save_record(Services& services, json::Json data) {
+  return save(services, S, data);
+}
+template <md::PriceSave P>
+std::expected<json::Json, std::string> save_price_row(Services& services, json::Json data) {
+  return save_price(services, P, data);
+}
+// The id under the member's own key.
+template <md::Delete D>
+std::expected<json::Json, std::string> delete_record(Services& services, std::string id) {
+  return remove(services, D, id);
+}
+
+std::expected<json::Json, std::string> get_supplier_bank_accounts(Services& services, std::string supplier_id);
+std::expected<std::string, std::string> add_supplier_bank_account(Services& services, std::string supplier_id,
+                                                                  std::string nama_bank, std::string no_rekening,
+                                                                  std::string atas_nama,
+                                                                  std::optional<bool> is_primary);
+std::expected<json::Json, std::string> set_supplier_primary_bank_account(Services& services, std::string supplier_id,
+                                                                         std::string bank_account_id);
+std::expected<json::Json, std::string> remove_supplier_bank_account(Services& services, std::string supplier_id,
+                                                                    std::string bank_account_id);
+std::expected<std::string, std::string> migrate_supplier_bank_accounts(Services& services);
 
 }  // namespace cvv::interface::master_data

@@ -3,6 +3,13 @@
 
 /** The argument object of every back-end command. */
 export interface CommandArgs {
+  add_supplier_bank_account: {
+    supplierId: string;
+    namaBank: string;
+    noRekening: string;
+    atasNama: string;
+    isPrimary?: boolean;
+  };
   backup_database: { backupPath?: string };
   calculate_ba_totals: { totalNetto: number; hargaKontrak: number };
   calculate_checksum: { data: string };
@@ -33,6 +40,14 @@ export interface CommandArgs {
   db_init: Record<string, never>;
   db_select: { query: string; params: unknown[] };
   db_select_one: { query: string; params: unknown[] };
+  delete_bank_account: { bankAccountId: string };
+  delete_harga_berat_mentah: { hargaBeratMentahId: string };
+  delete_harga_brondolan: { hargaBrondolanId: string };
+  delete_harga_tbs: { hargaTbsId: string };
+  delete_jenis_potongan: { jenisPotonganId: string };
+  delete_mill: { millId: string };
+  delete_perusahaan: { perusahaanId: string };
+  delete_supplier: { supplierId: string };
   format_money: { amount: number };
   generate_device_id: Record<string, never>;
   get_app_data_dir: Record<string, never>;
@@ -51,12 +66,24 @@ export interface CommandArgs {
   get_network_status: Record<string, never>;
   get_perusahaan: { id?: string; filters?: unknown };
   get_stored_access_token: Record<string, never>;
+  get_supplier_bank_accounts: { supplierId: string };
   get_suppliers: { id?: string; filters?: unknown };
   get_system_info: Record<string, never>;
   log_error: { errorData: string; createdBy?: string; createdByNama?: string };
   login: { username: string; password: string };
   logout: { token?: unknown };
+  migrate_supplier_bank_accounts: Record<string, never>;
   refresh_token: { refreshToken?: unknown };
+  remove_supplier_bank_account: { supplierId: string; bankAccountId: string };
+  save_bank_account: { data: unknown };
+  save_harga_berat_mentah: { data: unknown };
+  save_harga_brondolan: { data: unknown };
+  save_harga_tbs: { data: unknown };
+  save_jenis_potongan: { data: unknown };
+  save_mill: { data: unknown };
+  save_perusahaan: { data: unknown };
+  save_supplier: { data: unknown };
+  set_supplier_primary_bank_account: { supplierId: string; bankAccountId: string };
   sync_queue_add: {
     params: {
       device_id: string;
@@ -77,6 +104,7 @@ export interface CommandArgs {
 
 /** What every back-end command answers when it succeeds. */
 export interface CommandResults {
+  add_supplier_bank_account: string;
   backup_database: string;
   calculate_ba_totals: { dpp: number; ppn: number; pph: number; total: number };
   calculate_checksum: string;
@@ -106,6 +134,14 @@ export interface CommandResults {
   db_init: string;
   db_select: unknown;
   db_select_one: unknown;
+  delete_bank_account: unknown;
+  delete_harga_berat_mentah: unknown;
+  delete_harga_brondolan: unknown;
+  delete_harga_tbs: unknown;
+  delete_jenis_potongan: unknown;
+  delete_mill: unknown;
+  delete_perusahaan: unknown;
+  delete_supplier: unknown;
   format_money: string;
   generate_device_id: string;
   get_app_data_dir: string;
@@ -124,12 +160,24 @@ export interface CommandResults {
   get_network_status: unknown;
   get_perusahaan: unknown;
   get_stored_access_token: string | null;
+  get_supplier_bank_accounts: unknown;
   get_suppliers: unknown;
   get_system_info: unknown;
   log_error: unknown;
   login: unknown;
   logout: null;
+  migrate_supplier_bank_accounts: string;
   refresh_token: unknown;
+  remove_supplier_bank_account: unknown;
+  save_bank_account: unknown;
+  save_harga_berat_mentah: unknown;
+  save_harga_brondolan: unknown;
+  save_harga_tbs: unknown;
+  save_jenis_potongan: unknown;
+  save_mill: unknown;
+  save_perusahaan: unknown;
+  save_supplier: unknown;
+  set_supplier_primary_bank_account: unknown;
   sync_queue_add: number;
   sync_queue_cleanup: null;
   sync_queue_get_pending: unknown;

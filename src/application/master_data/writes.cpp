@@ -1,0 +1,211 @@
+#include "application/master_data/writes.hpp"
+
+#include "application/master_data/queries.hpp"
+#include "domain/value_objects/harga_tbs.hpp"
+#include "infrastructure/database/field_names.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database_helpers/hybrid_save.hpp"
+#include "infrastructure/database_helpers/sync_context.hpp"
+#include "infrastructure/database_helpers/table_access.hpp"
+#include "infrastructure/permission_helpers/permission_helpers.hpp"
+#include "infrastructure/server_link.hpp"
+#include "support/log.hpp"
+#include "support/percent.hpp"
+#include "support/time.hpp"
+
+#include <fmt/format.h>
+#include <cmath>
+
+namespace cvv::application::master_data {
+
+namespace {
+
+// The helpers below answer text; the one coded answer is the marker of an ended session.
+Error text_error(std::string text, ErrorKind otherwise) {
+  if (text == Error::kSessionExpired) return Error::session_expired(std::move(text));
+  return Error{otherwise, std::move(text), 0};
+}
+
+std::optional<std::string> text_member(const json::Json& o, const char* key) {
+  auto it = o.find(key);
+  if (it == o.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// A usable record id: non-empty text of a bounded size.
+bool usable_id(const std::optional<std::string>& id) { return id && !id->empty() && id->size() <= kMaxIdBytes; }
+
+// Whether the local copy holds a live row with this id: a save of it is a change, not a creation.
+bool known_locally(db::Pool& store, std::string_view table, const std::string& id) {
+  auto rows = db::db_get_from_table_internal(store, table, id, std::nullopt);
+  return rows && !rows->empty();
+}
+
+Result<void> require(Services& services, std::string_view area, std::string_view fixed, std::string_view action) {
+  const std::string key = area.empty() ? std::string(fixed) : fmt::format("{}:{}", area, action);
+  if (!services.session) return fail(Error::internal("service not set up: session"));
+  auto held = permission_helpers::require_permission(*services.session, services.server(), key);
+  if (!held) return fail(text_error(std::move(held.error()), ErrorKind::Refused));
+  return {};
+}
+
+std::string_view save_action(db::Pool& store, std::string_view table, const std::optional<std::string>& id) {
+  return id && known_locally(store, table, *id) ? "update" : "create";
+}
+
+// A whole number of rupiah: a JSON integer, or a number without a fraction.
+std::optional<double> whole_rupiah(const json::Json& o, const char* key) {
+  auto it = o.find(key);
+  if (it == o.end() || !it->is_number()) return std::nullopt;
+  if (it->is_number_integer() || it->is_number_unsigned()) return it->get<double>();
+  const double v = it->get<double>();
+  if (!std::isfinite(v) || v != std::floor(v)) return std::nullopt;
+  return v;
+}
+
+json::Json message(std::string_view text) { return json::Json{{"message", text}, {"success", true}}; }
+
+}  // namespace
+
+Result<void> check_price(const json::Json& data) {
+  if (!data.is_object()) return fail(Error::invalid_argument("Data must be an object"));
+  if (!usable_id(text_member(data, "id"))) return fail(Error::invalid_argument("ID is required"));
+  if (!usable_id(text_member(data, "millId"))) return fail(Error::invalid_argument("Mill ID is required"));
+  auto day = text_member(data, "tanggal");
+  if (!day || day->size() != 10 || !time::parse_date(*day))
+    return fail(Error::invalid_argument("Tanggal harus berformat YYYY-MM-DD"));
+  auto kontrak = whole_rupiah(data, "hargaKontrak");
+  if (!kontrak) return fail(Error::invalid_argument("Harga kontrak harus berupa bilangan bulat rupiah"));
+  auto supplier = whole_rupiah(data, "hargaKeSupplier");
+  if (!supplier) return fail(Error::invalid_argument("Harga supplier harus berupa bilangan bulat rupiah"));
+  if (auto prices = domain::HargaTbs::create(*kontrak, *supplier); !prices)
+    return fail(Error::invalid_argument(std::move(prices.error())));
+  return {};
+}
+
+Result<json::Json> save_record(Services& services, const SaveKind& kind, const json::Json& data) {
+  if (!services.store) return fail(Error::local_store(services.store_error));
+  db::Pool& store = *services.store;
+  const log::Logger log{kind.tag};
+  if (!data.is_object()) return fail(Error::invalid_argument("Data must be an object"));
+  // A record may come without an id (the server then gives it one), never with one that is not
+  // an id.
+  std::optional<std::string> id;
+  if (data.contains("id")) {
+    id = text_member(data, "id");
+    if (!usable_id(id)) return fail(Error::invalid_argument("ID is required"));
+  }
+  const std::string shown = id ? shown_text(*id) : std::string("none");
+  auto text_or_unknown = [&](const char* key) {
+    auto v = text_member(data, key);
+    return v ? shown_text(*v) : std::string("unknown");
+  };
+  // Names the record by id only: a supplier record carries bank details.
+  switch (kind.log) {
+    case SaveLog::None: break;
+    case SaveLog::IdOnly: log.err("{} called: id={}", kind.command, shown); break;
+    case SaveLog::IdAndKode: log.err("{} called: id={}, kode={}", kind.command, shown, text_or_unknown("kode")); break;
+    case SaveLog::IdAndNama: log.err("{} called: id={}, nama={}", kind.command, shown, text_or_unknown("nama")); break;
+  }
+
+  if (auto ok = require(services, kind.area, kind.fixed_permission, save_action(store, kind.table, id)); !ok) {
+    if (kind.result_lines) log.err("{} failed: {}", kind.command, ok.error().text);
+    return fail(std::move(ok.error()));
+  }
+  auto saved = db::hybrid_save(store, services.server(), kind.table, kind.path, data);
+  if (!saved) {
+    if (kind.result_lines) log.err("{} failed: {}", kind.command, saved.error());
+    return fail(text_error(std::move(saved.error()), ErrorKind::Refused));
+  }
+  if (kind.result_lines) log.err("{} succeeded", kind.command);
+  return std::move(*saved);
+}
+
+Result<json::Json> save_price(Services& services, const PriceSaveKind& kind, const json::Json& data) {
+  if (!services.store) return fail(Error::local_store(services.store_error));
+  db::Pool& store = *services.store;
+  const log::Logger log{kind.tag};
+  if (auto sound = check_price(data); !sound) return fail(std::move(sound.error()));
+  const std::string id = data["id"].get<std::string>();
+  if (auto ok = require(services, kind.area, "", save_action(store, kind.table, id)); !ok)
+    return fail(std::move(ok.error()));
+
+  const ServerLink server = services.server();
+  if (server.online()) {
+    auto reply = server.api.post("/" + std::string(kind.path), data);
+    if (reply) {
+      if (kind.signed_lines) log.err("✅ API save successful (UPSERT)");
+      if (!reply->data) return json::Json(nullptr);
+      if (reply->data->is_object()) {
+        json::Json copy = *reply->data;
+        db::map_field_names(copy, kind.table);
+        // The server has the row; a failed cache write is mended by the next read.
+        (void)db::db_save_to_table_internal(store, kind.table, std::move(copy), true);
+      }
+      return std::move(*reply->data);
+    }
+    const Error& e = reply.error();
+    if (kind.signed_lines) log.err("❌ API save failed: {}", e.text);
+    else log.err("API save failed: {}", e.text);
+    // A refusal or an ended session is the user's to see; only an unreachable server leaves the
+    // change to the queue.
+    if (!e.is(ErrorKind::Transport)) return fail(Error{e.kind, command_text(e), e.status});
+    if (kind.fallback_line) log.err("Falling back to local save + sync queue");
+  }
+
+  // Offline the server cannot judge the mill; the local copy does.
+  const std::string mill = data["millId"].get<std::string>();
+  if (!known_locally(store, "mills", mill)) return fail(Error::not_found("Mill not found"));
+  json::Json row = data;
+  db::map_field_names(row, kind.table);
+  auto stored = db::db_save_to_table_internal(store, kind.table, std::move(row), false);
+  if (!stored) return fail(Error::local_store(std::move(stored.error())));
+  return std::move(*stored);
+}
+
+Result<json::Json> delete_record(Services& services, const DeleteKind& kind, const std::string& id) {
+  if (!services.store) return fail(Error::local_store(services.store_error));
+  db::Pool& store = *services.store;
+  const log::Logger log{kind.tag};
+  if (kind.entry_line) log.err("🗑️ {} called: id={}", kind.command, shown_text(id));
+  if (id.empty() || id.size() > kMaxIdBytes) return fail(Error::invalid_argument("ID is required"));
+  if (auto ok = require(services, kind.area, kind.fixed_permission, "delete"); !ok) return fail(std::move(ok.error()));
+
+  const std::string mark = fmt::format("UPDATE \"{}\" SET deleted_at = ? WHERE id = ?", kind.table);
+  constexpr std::string_view kDetach = "UPDATE mills SET pt_id = NULL WHERE pt_id = ?";
+  const ServerLink server = services.server();
+  if (server.online()) {
+    auto reply = server.api.del(fmt::format("/{}/{}", kind.path, percent::encode(id)));
+    if (reply) {
+      const std::string when = time::rfc3339(std::chrono::system_clock::now());
+      // The server has deleted it; the local copy follows, or the next read mends it.
+      (void)db::db_execute_helper(store, mark, {when, id});
+      if (kind.detach_mills) (void)db::db_execute_helper(store, kDetach, {id});
+      return message(kind.server_message);
+    }
+    const Error& e = reply.error();
+    if (!e.is(ErrorKind::Transport)) {
+      log.err("API delete failed: {}", e.text);
+      return fail(Error{e.kind, command_text(e), e.status});
+    }
+    if (kind.fallback_words) log.err("API delete failed: {}, falling back to local sync queue", e.text);
+    else log.err("API delete failed: {}", e.text);
+  }
+
+  const std::string when = time::rfc3339(std::chrono::system_clock::now());
+  json::Json queued{{"id", id}};
+  if (kind.queue_time) queued["deletedAt"] = when;
+  auto done = db::with_transaction(store, [&](db::Connection& c) -> std::expected<void, std::string> {
+    if (auto r = db::db_execute_helper(c, mark, {when, id}); !r) return std::unexpected(std::move(r.error()));
+    if (kind.detach_mills)
+      if (auto r = db::db_execute_helper(c, kDetach, {id}); !r) return std::unexpected(std::move(r.error()));
+    return db::add_to_sync_queue_internal(c, kind.table, "DELETE", id, queued);
+  });
+  if (!done) {
+    log.err("Failed to delete locally with its queued change: {}", done.error());
+    return fail(Error::local_store(std::move(done.error())));
+  }
+  return message(kind.queued_message);
+}
+
+}  // namespace cvv::application::master_data
