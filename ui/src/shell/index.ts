@@ -126,22 +126,7 @@ export type PendingCommand =
   | "get_permissions"
   | "get_settings"
   | "sync_queue_get_stats"
-  | "get_data_health_mills_missing_master"
-  | "get_supplier_bank_accounts"
-  | "save_supplier"
-  | "delete_supplier"
-  | "save_bank_account"
-  | "delete_bank_account"
-  | "save_mill"
-  | "delete_mill"
-  | "save_perusahaan"
-  | "delete_perusahaan"
-  | "save_harga_tbs"
-  | "delete_harga_tbs"
-  | "save_harga_brondolan"
-  | "delete_harga_brondolan"
-  | "save_harga_berat_mentah"
-  | "delete_harga_berat_mentah";
+  | "get_data_health_mills_missing_master";
 
 /** Calls a command that may not be registered yet; answers and failures as `invoke`. */
 export function invokePending<T = unknown>(cmd: PendingCommand, args: Record<string, unknown> = {}): Promise<T> {

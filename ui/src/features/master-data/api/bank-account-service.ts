@@ -1,5 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
-import { invoke, invokePending } from "@/shell";
+import { invoke } from "@/shell";
 import { asList, firstOrFail, newRecord } from "./records";
 
 export interface BankAccount {
@@ -20,15 +20,15 @@ export const bankAccountService = {
     return firstOrFail<BankAccount>(await invoke("get_bank_accounts", { id, filters: null }), "Bank Account");
   },
   createBankAccount(data: Omit<BankAccount, "id">) {
-    return invokePending("save_bank_account", { data: newRecord(data) });
+    return invoke("save_bank_account", { data: newRecord(data) });
   },
   async updateBankAccount(id: string, data: Partial<BankAccount>) {
     // The current record goes along, so a field the form does not show is kept.
     const current = await bankAccountService.getBankAccountById(id);
-    return invokePending("save_bank_account", { data: { ...current, ...data, id, updatedAt: new Date().toISOString() } });
+    return invoke("save_bank_account", { data: { ...current, ...data, id, updatedAt: new Date().toISOString() } });
   },
   deleteBankAccount(id: string) {
-    return invokePending("delete_bank_account", { bankAccountId: id });
+    return invoke("delete_bank_account", { bankAccountId: id });
   },
 };
 

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("@/shell", () => ({ invoke: vi.fn(), invokePending: vi.fn() }));
+vi.mock("@/shell", () => ({ invoke: vi.fn() }));
 
-import { invoke, invokePending } from "@/shell";
+import { invoke } from "@/shell";
 import { findHargaBrondolanForDate, findHargaTbsForDate, hargaTbsService } from "./harga-service";
 
 const MILL = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c11";
@@ -78,10 +78,10 @@ describe("findHargaTbsForDate", () => {
 
 describe("hargaTbsService writes", () => {
   it("an edit keeps the row's id and createdAt, sends only the row's fields and a fresh updatedAt", async () => {
-    vi.mocked(invokePending).mockResolvedValue({});
+    vi.mocked(invoke).mockResolvedValue({});
     const input = { millId: MILL, tanggal: "2025-01-10", hargaKontrak: 3500, hargaKeSupplier: 3450, margin: 50 } as never;
     await hargaTbsService.updateHargaTbs("row-1", input, "2025-01-10T01:00:00.000Z");
-    const [cmd, args] = vi.mocked(invokePending).mock.calls[0] as [string, { data: Record<string, unknown> }];
+    const [cmd, args] = vi.mocked(invoke).mock.calls[0] as [string, { data: Record<string, unknown> }];
     expect(cmd).toBe("save_harga_tbs");
     expect(Object.keys(args.data).sort()).toEqual(["createdAt", "hargaKeSupplier", "hargaKontrak", "id", "millId", "tanggal", "updatedAt"]);
     expect(args.data.id).toBe("row-1");
@@ -90,9 +90,9 @@ describe("hargaTbsService writes", () => {
   });
 
   it("a new row gets a fresh v4 id and the same time in both stamps", async () => {
-    vi.mocked(invokePending).mockResolvedValue({});
+    vi.mocked(invoke).mockResolvedValue({});
     await hargaTbsService.createHargaTbs({ millId: MILL, tanggal: "2025-01-10", hargaKontrak: 3500, hargaKeSupplier: 3450 });
-    const data = (vi.mocked(invokePending).mock.calls.at(-1) as [string, { data: Record<string, string> }])[1].data;
+    const data = (vi.mocked(invoke).mock.calls.at(-1) as [string, { data: Record<string, string> }])[1].data;
     expect(data.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(data.createdAt).toBe(data.updatedAt);
   });

@@ -1,4 +1,4 @@
-import { invoke, invokePending, type CommandName, type PendingCommand } from "@/shell";
+import { invoke, type CommandName } from "@/shell";
 import { fromCalendarDay, toCalendarDay } from "@/lib/calendar-day";
 import { listFilters, paged, type Paged } from "@/lib/paging";
 import { asList, newRecord, nowIso } from "./records";
@@ -37,9 +37,9 @@ type ListCommand = Extract<CommandName, "get_harga_tbs" | "get_harga_brondolan" 
 
 export interface HargaCommands {
   list: ListCommand;
-  save: Extract<PendingCommand, `save_harga_${string}`>;
-  remove: Extract<PendingCommand, `delete_harga_${string}`>;
-  idKey: string;
+  save: Extract<CommandName, "save_harga_tbs" | "save_harga_brondolan" | "save_harga_berat_mentah">;
+  /** Each delete command names its id under its own key. */
+  remove: (id: string) => Promise<unknown>;
 }
 
 /** One service per price table; the three differ only in their commands. */
@@ -50,16 +50,14 @@ export function createHargaService(c: HargaCommands) {
       return paged<HargaRow>(await invoke(c.list, { filters }), f.page, f.limit);
     },
     create(data: HargaInput) {
-      return invokePending(c.save, { data: newRecord(data) });
+      return invoke(c.save, { data: newRecord(data) });
     },
     // Exactly the row's fields: a server-side column such as the margin is never sent back.
     update(id: string, data: HargaInput, createdAt?: string) {
       const now = nowIso();
-      return invokePending(c.save, { data: { id, ...pick(data), createdAt: createdAt || now, updatedAt: now } });
+      return invoke(c.save, { data: { id, ...pick(data), createdAt: createdAt || now, updatedAt: now } });
     },
-    remove(id: string) {
-      return invokePending(c.remove, { [c.idKey]: id });
-    },
+    remove: c.remove,
   };
 }
 
@@ -69,18 +67,20 @@ function pick(d: HargaInput): HargaInput {
 
 export type HargaService = ReturnType<typeof createHargaService>;
 
-const tbs = createHargaService({ list: "get_harga_tbs", save: "save_harga_tbs", remove: "delete_harga_tbs", idKey: "hargaTbsId" });
+const tbs = createHargaService({
+  list: "get_harga_tbs",
+  save: "save_harga_tbs",
+  remove: (hargaTbsId) => invoke("delete_harga_tbs", { hargaTbsId }),
+});
 const brondolan = createHargaService({
   list: "get_harga_brondolan",
   save: "save_harga_brondolan",
-  remove: "delete_harga_brondolan",
-  idKey: "hargaBrondolanId",
+  remove: (hargaBrondolanId) => invoke("delete_harga_brondolan", { hargaBrondolanId }),
 });
 const beratMentah = createHargaService({
   list: "get_harga_berat_mentah",
   save: "save_harga_berat_mentah",
-  remove: "delete_harga_berat_mentah",
-  idKey: "hargaBeratMentahId",
+  remove: (hargaBeratMentahId) => invoke("delete_harga_berat_mentah", { hargaBeratMentahId }),
 });
 
 export const hargaTbsService = {

@@ -1,4 +1,4 @@
-import { invoke, invokePending } from "@/shell";
+import { invoke } from "@/shell";
 import { listFilters, paged, type Paged } from "@/lib/paging";
 import { asList, firstOrFail, newRecord, updatedRecord } from "./records";
 
@@ -47,13 +47,13 @@ export const millService = {
     return firstOrFail<Mill>(await invoke("get_mills", { id, filters: null }), "Mill");
   },
   createMill(data: Record<string, unknown>) {
-    return invokePending("save_mill", { data: newRecord(data) });
+    return invoke("save_mill", { data: newRecord(data) });
   },
   updateMill(id: string, data: Record<string, unknown>) {
-    return invokePending("save_mill", { data: updatedRecord(id, data) });
+    return invoke("save_mill", { data: updatedRecord(id, data) });
   },
   deleteMill(id: string) {
-    return invokePending("delete_mill", { millId: id });
+    return invoke("delete_mill", { millId: id });
   },
 };
 
@@ -70,12 +70,12 @@ export const perusahaanService = {
     return asList<Perusahaan>(await invoke("get_perusahaan", { filters: { isActive: true, limit: 1000 } }));
   },
   createPerusahaan(data: Record<string, unknown>) {
-    return invokePending("save_perusahaan", { data: newRecord({ ...data, jumlahMill: 0 }) });
+    return invoke("save_perusahaan", { data: newRecord({ ...data, jumlahMill: 0 }) });
   },
   updatePerusahaan(id: string, data: Record<string, unknown>) {
-    return invokePending("save_perusahaan", { data: updatedRecord(id, data) });
+    return invoke("save_perusahaan", { data: updatedRecord(id, data) });
   },
   deletePerusahaan(id: string) {
-    return invokePending("delete_perusahaan", { perusahaanId: id });
+    return invoke("delete_perusahaan", { perusahaanId: id });
   },
 };

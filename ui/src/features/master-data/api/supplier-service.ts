@@ -1,4 +1,4 @@
-import { invoke, invokePending } from "@/shell";
+import { invoke } from "@/shell";
 import { listFilters, paged, type Paged } from "@/lib/paging";
 import { firstOrFail, newRecord, updatedRecord } from "./records";
 
@@ -74,16 +74,16 @@ export const supplierService = {
     return firstOrFail<Supplier>(await invoke("get_suppliers", { id, filters: null }), "Relasi");
   },
   createSupplier(data: Record<string, unknown>) {
-    return invokePending("save_supplier", { data: newRecord(data) });
+    return invoke("save_supplier", { data: newRecord(data) });
   },
   updateSupplier(id: string, data: Record<string, unknown>) {
-    return invokePending("save_supplier", { data: updatedRecord(id, data) });
+    return invoke("save_supplier", { data: updatedRecord(id, data) });
   },
   deleteSupplier(id: string) {
-    return invokePending("delete_supplier", { supplierId: id });
+    return invoke("delete_supplier", { supplierId: id });
   },
   async getLinkedBankAccounts(supplierId: string): Promise<LinkedBankAccount[]> {
-    const rows = await invokePending<unknown>("get_supplier_bank_accounts", { supplierId });
+    const rows = await invoke("get_supplier_bank_accounts", { supplierId });
     return Array.isArray(rows) ? (rows as LinkedBankAccount[]) : [];
   },
 };
