@@ -37,6 +37,7 @@ async function toasts(page) {
 
 // Every IPC call the page makes, with its arguments.
 function recordCalls(page) {
+  // (the tests' own probes through invokeIn carry no data and are skipped by `sent`)
   const calls = [];
   page.on("request", (r) => {
     if (!r.url().endsWith("/__ipc")) return;
@@ -89,6 +90,9 @@ async function standinPost(token, resource, record) {
   });
   assert.ok(r.ok, `POST /${resource}: ${r.status}`);
 }
+
+// The record the screen sent with its last call of `cmd`.
+const sent = (calls, cmd) => calls.filter((c) => c.cmd === cmd && c.args?.data).at(-1)?.args.data;
 
 const rows = (page) => page.$$eval("[data-testid='list-table'] tbody tr", (trs) => trs.map((tr) => tr.textContent));
 
@@ -194,8 +198,7 @@ test("company mill assignment: an edit starts from the company's own mills", asy
   if (await registered(page, "save_perusahaan")) {
     await page.click("[role=dialog] button:has-text('Update')");
     await page.waitForSelector("[role=dialog]", { state: "detached" });
-    const save = calls.find((c) => c.cmd === "save_perusahaan");
-    assert.equal(save.args.data.millIds.length, 2);
+    assert.equal(sent(calls, "save_perusahaan").millIds.length, 2);
   }
   await context.close();
 });
@@ -229,7 +232,7 @@ test("a supplier with two accounts and incentives: created, edited with only the
   }
   await page.click("[role=dialog] button:has-text('Simpan')");
   await page.waitForSelector("[role=dialog]", { state: "detached" });
-  const created = calls.find((c) => c.cmd === "save_supplier").args.data;
+  const created = sent(calls, "save_supplier");
   assert.deepEqual(created.bankAccounts.map((a) => [a.namaBank, a.action, a.isPrimary]), [["BRI", "create", true], ["BCA", "create", false]]);
   assert.equal(created.supplierDefaultInsentif.length, 1);
 
@@ -238,12 +241,14 @@ test("a supplier with two accounts and incentives: created, edited with only the
   await page.click("td:has-text('Relasi Uji E2E')", { button: "right" });
   await page.click("[role=menuitem]:has-text('Edit')");
   await page.waitForSelector("text=Edit Relasi");
-  await page.fill("#bank-1-norek", "789");
+  // Only the address changes: no account or incentive line goes with it.
+  await page.fill("#supplier-alamat", "Desa Uji Baru");
   calls.length = 0;
   await page.click("[role=dialog] button:has-text('Update')");
   await page.waitForSelector("[role=dialog]", { state: "detached" });
-  const edited = calls.find((c) => c.cmd === "save_supplier").args.data;
-  assert.deepEqual(edited.bankAccounts.map((a) => [a.noRekening, a.action]), [["789", "update"]]);
+  const edited = sent(calls, "save_supplier");
+  assert.equal(edited.alamat, "Desa Uji Baru");
+  assert.deepEqual(edited.bankAccounts.filter((a) => a.action !== undefined), []);
   assert.deepEqual(edited.supplierDefaultInsentif, []);
 
   await page.click("td:has-text('Relasi Uji E2E')", { button: "right" });
