@@ -14,6 +14,13 @@ import { Route as ImageViewerRouteImport } from "./routes/image-viewer";
 import { Route as LoginRouteImport } from "./routes/login";
 import { Route as AuthenticatedIndexRouteImport } from "./routes/_authenticated/index";
 import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/$";
+import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
+import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./routes/_authenticated/master/harga-berat-mentah";
+import { Route as AuthenticatedMasterHargaBrondolanRouteImport } from "./routes/_authenticated/master/harga-brondolan";
+import { Route as AuthenticatedMasterHargaTbsRouteImport } from "./routes/_authenticated/master/harga-tbs";
+import { Route as AuthenticatedMasterMillRouteImport } from "./routes/_authenticated/master/mill";
+import { Route as AuthenticatedMasterPerusahaanRouteImport } from "./routes/_authenticated/master/perusahaan";
+import { Route as AuthenticatedMasterSupplierRouteImport } from "./routes/_authenticated/master/supplier";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
   id: "/_authenticated",
@@ -39,18 +46,73 @@ const AuthenticatedSplatRoute = AuthenticatedSplatRouteImport.update({
   path: "/$",
   getParentRoute: () => AuthenticatedRoute,
 } as any);
+const AuthenticatedMasterBankAccountRoute =
+  AuthenticatedMasterBankAccountRouteImport.update({
+    id: "/master/bank-account",
+    path: "/master/bank-account",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedMasterHargaBeratMentahRoute =
+  AuthenticatedMasterHargaBeratMentahRouteImport.update({
+    id: "/master/harga-berat-mentah",
+    path: "/master/harga-berat-mentah",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedMasterHargaBrondolanRoute =
+  AuthenticatedMasterHargaBrondolanRouteImport.update({
+    id: "/master/harga-brondolan",
+    path: "/master/harga-brondolan",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedMasterHargaTbsRoute =
+  AuthenticatedMasterHargaTbsRouteImport.update({
+    id: "/master/harga-tbs",
+    path: "/master/harga-tbs",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedMasterMillRoute = AuthenticatedMasterMillRouteImport.update({
+  id: "/master/mill",
+  path: "/master/mill",
+  getParentRoute: () => AuthenticatedRoute,
+} as any);
+const AuthenticatedMasterPerusahaanRoute =
+  AuthenticatedMasterPerusahaanRouteImport.update({
+    id: "/master/perusahaan",
+    path: "/master/perusahaan",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedMasterSupplierRoute =
+  AuthenticatedMasterSupplierRouteImport.update({
+    id: "/master/supplier",
+    path: "/master/supplier",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 
 export interface FileRoutesByFullPath {
   "/": typeof AuthenticatedIndexRoute;
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
+  "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
+  "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
+  "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
+  "/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
+  "/master/mill": typeof AuthenticatedMasterMillRoute;
+  "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
+  "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
 }
 export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
   "/": typeof AuthenticatedIndexRoute;
+  "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
+  "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
+  "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
+  "/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
+  "/master/mill": typeof AuthenticatedMasterMillRoute;
+  "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
+  "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport;
@@ -59,19 +121,55 @@ export interface FileRoutesById {
   "/login": typeof LoginRoute;
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
+  "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
+  "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
+  "/_authenticated/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
+  "/_authenticated/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
+  "/_authenticated/master/mill": typeof AuthenticatedMasterMillRoute;
+  "/_authenticated/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
+  "/_authenticated/master/supplier": typeof AuthenticatedMasterSupplierRoute;
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath;
-  fullPaths: "/" | "/image-viewer" | "/login" | "/$";
+  fullPaths:
+    | "/"
+    | "/image-viewer"
+    | "/login"
+    | "/$"
+    | "/master/bank-account"
+    | "/master/harga-berat-mentah"
+    | "/master/harga-brondolan"
+    | "/master/harga-tbs"
+    | "/master/mill"
+    | "/master/perusahaan"
+    | "/master/supplier";
   fileRoutesByTo: FileRoutesByTo;
-  to: "/image-viewer" | "/login" | "/$" | "/";
+  to:
+    | "/image-viewer"
+    | "/login"
+    | "/$"
+    | "/"
+    | "/master/bank-account"
+    | "/master/harga-berat-mentah"
+    | "/master/harga-brondolan"
+    | "/master/harga-tbs"
+    | "/master/mill"
+    | "/master/perusahaan"
+    | "/master/supplier";
   id:
     | "__root__"
     | "/_authenticated"
     | "/image-viewer"
     | "/login"
     | "/_authenticated/$"
-    | "/_authenticated/";
+    | "/_authenticated/"
+    | "/_authenticated/master/bank-account"
+    | "/_authenticated/master/harga-berat-mentah"
+    | "/_authenticated/master/harga-brondolan"
+    | "/_authenticated/master/harga-tbs"
+    | "/_authenticated/master/mill"
+    | "/_authenticated/master/perusahaan"
+    | "/_authenticated/master/supplier";
   fileRoutesById: FileRoutesById;
 }
 export interface RootRouteChildren {
@@ -117,17 +215,82 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedSplatRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/master/bank-account": {
+      id: "/_authenticated/master/bank-account";
+      path: "/master/bank-account";
+      fullPath: "/master/bank-account";
+      preLoaderRoute: typeof AuthenticatedMasterBankAccountRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/master/harga-berat-mentah": {
+      id: "/_authenticated/master/harga-berat-mentah";
+      path: "/master/harga-berat-mentah";
+      fullPath: "/master/harga-berat-mentah";
+      preLoaderRoute: typeof AuthenticatedMasterHargaBeratMentahRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/master/harga-brondolan": {
+      id: "/_authenticated/master/harga-brondolan";
+      path: "/master/harga-brondolan";
+      fullPath: "/master/harga-brondolan";
+      preLoaderRoute: typeof AuthenticatedMasterHargaBrondolanRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/master/harga-tbs": {
+      id: "/_authenticated/master/harga-tbs";
+      path: "/master/harga-tbs";
+      fullPath: "/master/harga-tbs";
+      preLoaderRoute: typeof AuthenticatedMasterHargaTbsRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/master/mill": {
+      id: "/_authenticated/master/mill";
+      path: "/master/mill";
+      fullPath: "/master/mill";
+      preLoaderRoute: typeof AuthenticatedMasterMillRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/master/perusahaan": {
+      id: "/_authenticated/master/perusahaan";
+      path: "/master/perusahaan";
+      fullPath: "/master/perusahaan";
+      preLoaderRoute: typeof AuthenticatedMasterPerusahaanRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/master/supplier": {
+      id: "/_authenticated/master/supplier";
+      path: "/master/supplier";
+      fullPath: "/master/supplier";
+      preLoaderRoute: typeof AuthenticatedMasterSupplierRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
   }
 }
 
 interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
+  AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
+  AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
+  AuthenticatedMasterHargaBrondolanRoute: typeof AuthenticatedMasterHargaBrondolanRoute;
+  AuthenticatedMasterHargaTbsRoute: typeof AuthenticatedMasterHargaTbsRoute;
+  AuthenticatedMasterMillRoute: typeof AuthenticatedMasterMillRoute;
+  AuthenticatedMasterPerusahaanRoute: typeof AuthenticatedMasterPerusahaanRoute;
+  AuthenticatedMasterSupplierRoute: typeof AuthenticatedMasterSupplierRoute;
 }
 
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedSplatRoute: AuthenticatedSplatRoute,
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
+  AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
+  AuthenticatedMasterHargaBeratMentahRoute:
+    AuthenticatedMasterHargaBeratMentahRoute,
+  AuthenticatedMasterHargaBrondolanRoute:
+    AuthenticatedMasterHargaBrondolanRoute,
+  AuthenticatedMasterHargaTbsRoute: AuthenticatedMasterHargaTbsRoute,
+  AuthenticatedMasterMillRoute: AuthenticatedMasterMillRoute,
+  AuthenticatedMasterPerusahaanRoute: AuthenticatedMasterPerusahaanRoute,
+  AuthenticatedMasterSupplierRoute: AuthenticatedMasterSupplierRoute,
 };
 
 const AuthenticatedRouteWithChildren = AuthenticatedRoute._addFileChildren(

@@ -125,7 +125,8 @@ export type PendingCommand =
   | "get_notas"
   | "get_permissions"
   | "get_settings"
-  | "sync_queue_get_stats";
+  | "sync_queue_get_stats"
+  | "get_data_health_mills_missing_master";
 
 /** Calls a command that may not be registered yet; answers and failures as `invoke`. */
 export function invokePending<T = unknown>(cmd: PendingCommand, args: Record<string, unknown> = {}): Promise<T> {

@@ -191,3 +191,44 @@ export function useNotaFilters() {
     setTanggalTo: setter(setFilters, "tanggalTo"),
   };
 }
+
+// ---- the filter bars of the master-data lists --------------------------------------------
+
+/** Filter values a list keeps: texts, flags, or nothing chosen. */
+export type ListFilterValues = Record<string, string | boolean | undefined>;
+
+/**
+ * What may be read back for `defaults`: only keys it knows; a key whose default is a text holds
+ * a text (empty for none), a key whose default is left out holds a flag.
+ */
+export function readListFilters<F extends ListFilterValues>(stored: Record<string, unknown> | null, defaults: F): F {
+  const out: ListFilterValues = { ...defaults };
+  if (!stored) return out as F;
+  for (const key of Object.keys(defaults)) {
+    const v = stored[key];
+    if (typeof defaults[key] === "string" ? typeof v === "string" && v.length <= 200 : typeof v === "boolean") out[key] = v as string | boolean;
+  }
+  return out as F;
+}
+
+const listEntries = new Map<string, FilterEntry<ListFilterValues>>();
+
+function listEntry<F extends ListFilterValues>(key: string, defaults: F): FilterEntry<F> {
+  let entry = listEntries.get(key);
+  if (!entry) {
+    const storageKey = `list-filters:${key}`;
+    entry = {
+      load: () => readListFilters(readEntry(storageKey, key), defaults),
+      defaults: () => ({ ...defaults }),
+      save: (f) => writeEntry(storageKey, key, f),
+      clear: () => clearEntry(storageKey, key),
+    };
+    listEntries.set(key, entry);
+  }
+  return entry as unknown as FilterEntry<F>;
+}
+
+/** A list's filters, kept across visits and restarts under `key`; `defaults` must be a constant. */
+export function useListFilters<F extends ListFilterValues>(key: string, defaults: F) {
+  return useSavedFilters(listEntry(key, defaults));
+}

@@ -165,3 +165,30 @@ describe("saved list filters", () => {
     expect(result.current.filters.search).toBe("");
   });
 });
+
+describe("a master-data list's saved filters", () => {
+  const DEFAULTS = { search: "", isActive: undefined as boolean | undefined };
+
+  it.each([
+    ["kept values come back", { search: "budi", isActive: false }, { search: "budi", isActive: false }],
+    ["unknown keys and foreign types are dropped", { search: 7, isActive: "true", extra: "x" }, { search: "", isActive: undefined }],
+    ["an over-long text is dropped", { search: "x".repeat(201) }, { search: "", isActive: undefined }],
+  ])("%s", async (_name, stored, expected) => {
+    const { readListFilters } = await import("./saved-filters");
+    expect(readListFilters(stored as Record<string, unknown>, DEFAULTS)).toEqual(expected);
+  });
+
+  it("survive a new visit, and reset clears them", async () => {
+    const { useListFilters } = await import("./saved-filters");
+    localStorage.setItem("list-filters:suppliers-test", "{not json");
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const first = renderHook(() => useListFilters("suppliers-test", DEFAULTS));
+    expect(first.result.current.filters).toEqual(DEFAULTS);
+    act(() => first.result.current.setFilters({ search: "siti", isActive: true }));
+    first.unmount();
+    const again = renderHook(() => useListFilters("suppliers-test", DEFAULTS));
+    expect(again.result.current.filters).toEqual({ search: "siti", isActive: true });
+    act(() => again.result.current.resetFilters());
+    expect(again.result.current.filters).toEqual(DEFAULTS);
+  });
+});

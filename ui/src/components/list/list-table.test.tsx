@@ -1,0 +1,60 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { estimatePageMeta } from "@/lib/paging";
+import { useAuthStore } from "@/stores/auth-store";
+import { ListTable } from "./list-table";
+
+vi.mock("@/shell", () => ({ isDesktopShell: () => false, getCurrentWindowLabel: () => "main", notification: {} }));
+
+const rows = [{ id: "1", nama: "Budi" }];
+const columns = [{ header: "Nama", cell: (r: { nama: string }) => r.nama }];
+const onEdit = vi.fn();
+const actions = [
+  { label: "Edit", permission: "supplier:update", onSelect: onEdit },
+  { label: "Hapus", permission: "supplier:delete", variant: "destructive" as const, onSelect: vi.fn() },
+];
+
+function signIn(permissions: string[]) {
+  useAuthStore.setState({ user: { id: "u", username: "u", nama: "U", roles: [], permissions } } as never);
+}
+
+function show() {
+  return render(
+    <ListTable columns={columns} rows={rows} rowKey={(r) => r.id} isLoading={false} actions={actions} meta={estimatePageMeta(2, 10, 0)} onPageChange={() => {}} />,
+  );
+}
+
+beforeEach(() => onEdit.mockReset());
+
+describe("ListTable", () => {
+  it("the row menu holds only the actions the user may take, and the footer hints at it", () => {
+    signIn(["supplier:update"]);
+    show();
+    fireEvent.contextMenu(screen.getByText("Budi"), { clientX: 40, clientY: 40 });
+    expect(screen.getAllByRole("menuitem").map((b) => b.textContent)).toEqual(["Edit"]);
+    expect(screen.getByTestId("list-footer").textContent).toContain("· Klik kanan pada baris untuk aksi");
+    fireEvent.click(screen.getByRole("menuitem", { name: "Edit" }));
+    expect(onEdit).toHaveBeenCalledWith(rows[0]);
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  it("without any permitted action there is no menu and no hint", () => {
+    signIn([]);
+    show();
+    fireEvent.contextMenu(screen.getByText("Budi"));
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(screen.getByTestId("list-footer").textContent).not.toContain("Klik kanan");
+  });
+
+  it("a full page followed by an empty one: page 2 of 1, only Sebelumnya enabled; a scroll closes the menu", () => {
+    signIn(["supplier:delete"]);
+    show();
+    expect(screen.getByTestId("list-footer").textContent).toContain("Menampilkan 2 dari 1 halaman (Total: 10 data)");
+    expect((screen.getByRole("button", { name: "Sebelumnya" }) as HTMLButtonElement).disabled).toBe(false);
+    expect((screen.getByRole("button", { name: "Selanjutnya" }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.contextMenu(screen.getByText("Budi"));
+    expect(screen.getByRole("menu")).toBeTruthy();
+    fireEvent.scroll(window);
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+});

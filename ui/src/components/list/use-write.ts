@@ -1,0 +1,41 @@
+import { useMutation, useQueryClient, type QueryKey } from "@tanstack/react-query";
+import { getErrorMessage } from "@/lib/errors";
+import { toast } from "@/lib/toast";
+
+export interface WriteOptions<V, R> {
+  run: (vars: V) => Promise<R>;
+  /** Query keys reloaded after success (the entity's and those of lists that show it). */
+  invalidates: readonly QueryKey[];
+  success: string;
+  /** Shown when the failure carries no text of its own. */
+  fallback: string;
+  /** How a failure becomes the toast's text; by default its own text, else the fallback. */
+  errorText?: (error: unknown, fallback: string) => string;
+  /** Wait for the lists to be read again before the toast. */
+  awaitRefetch?: boolean;
+  onDone?: (result: R, vars: V) => void;
+}
+
+/**
+ * A screen's write: never retried (a time-out after the server applied it would apply it
+ * twice), lists reloaded, a toast either way. The dialog stays open on failure.
+ */
+export function useWrite<V, R = unknown>(o: WriteOptions<V, R>) {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: o.run,
+    retry: false,
+    onSuccess: async (result, vars) => {
+      const reload = o.invalidates.map((queryKey) => client.invalidateQueries({ queryKey }));
+      if (o.awaitRefetch) {
+        await Promise.all(reload);
+        await Promise.all(o.invalidates.map((queryKey) => client.refetchQueries({ queryKey })));
+      }
+      o.onDone?.(result, vars);
+      toast.success(o.success);
+    },
+    onError: (error) => {
+      toast.error((o.errorText ?? getErrorMessage)(error, o.fallback));
+    },
+  });
+}

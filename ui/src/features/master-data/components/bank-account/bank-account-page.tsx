@@ -1,0 +1,214 @@
+import { SearchIcon } from "lucide-react";
+import { useState } from "react";
+import { z } from "zod";
+import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
+import { ListTable, type ListColumn } from "@/components/list/list-table";
+import { ListPageHeader, StatusBadge } from "@/components/list/page-header";
+import type { RowAction } from "@/components/list/row-menu";
+import { useWrite } from "@/components/list/use-write";
+import { Button } from "@/components/ui/button";
+import { Checkbox } from "@/components/ui/checkbox";
+import { FilterActions } from "@/components/ui/composites";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
+import { Input } from "@/components/ui/input";
+import { BANK_ACCOUNTS_KEY, bankAccountService, useBankAccounts, type BankAccount } from "../../api/bank-account-service";
+import { Field } from "../fields";
+
+const COLUMNS: ListColumn<BankAccount>[] = [
+  { header: "Nama Bank", cell: (a) => <span className="font-semibold">{a.namaBank}</span> },
+  { header: "No Rekening", cell: (a) => a.noRekening },
+  { header: "Atas Nama", cell: (a) => a.atasNama },
+  { header: "Status", cell: (a) => <StatusBadge active={a.isActive} /> },
+];
+
+const schema = z.object({
+  namaBank: z.string().min(1, { error: "Nama Bank harus diisi" }),
+  noRekening: z.string().min(1, { error: "No Rekening harus diisi" }),
+  atasNama: z.string().min(1, { error: "Atas Nama harus diisi" }),
+  isActive: z.boolean(),
+});
+type Form = z.infer<typeof schema>;
+
+/** Accounts kept by the search (bank or number, any case) and the status toggle. */
+export function filterBankAccounts(rows: BankAccount[], search: string, active: boolean | undefined): BankAccount[] {
+  const q = search.trim().toLowerCase();
+  return rows.filter(
+    (a) =>
+      (q === "" || (a.namaBank ?? "").toLowerCase().includes(q) || (a.noRekening ?? "").toLowerCase().includes(q)) &&
+      (active === undefined || (a.isActive ?? true) === active),
+  );
+}
+
+export function BankAccountPage() {
+  const { data, isLoading, isFetching, refetch } = useBankAccounts();
+  const [search, setSearch] = useState("");
+  const [active, setActive] = useState<boolean | undefined>(undefined);
+  const [opened, setOpened] = useState<{ row: BankAccount | null; n: number } | null>(null);
+  const [toDelete, setToDelete] = useState<BankAccount | null>(null);
+  const reset = () => {
+    setSearch("");
+    setActive(undefined);
+  };
+  const rows = filterBankAccounts(data ?? [], search, active);
+
+  const write = { invalidates: [BANK_ACCOUNTS_KEY], awaitRefetch: true } as const;
+  const create = useWrite({
+    ...write,
+    run: (f: Form) => bankAccountService.createBankAccount(f),
+    success: "Bank Account berhasil ditambahkan",
+    fallback: "Gagal menambahkan bank account",
+    onDone: () => setOpened(null),
+  });
+  const update = useWrite({
+    ...write,
+    run: ({ id, f }: { id: string; f: Form }) => bankAccountService.updateBankAccount(id, f),
+    success: "Bank Account berhasil diupdate",
+    fallback: "Gagal mengupdate bank account",
+    onDone: () => setOpened(null),
+  });
+  const remove = useWrite({
+    ...write,
+    run: (a: BankAccount) => bankAccountService.deleteBankAccount(a.id),
+    success: "Bank Account berhasil dihapus",
+    fallback: "Gagal menghapus bank account",
+    onDone: () => setToDelete(null),
+  });
+  const actions: RowAction<BankAccount>[] = [
+    { label: "Edit", permission: "bank-account:update", onSelect: (row) => setOpened({ row, n: Date.now() }) },
+    { label: "Hapus", permission: "bank-account:delete", variant: "destructive", onSelect: setToDelete },
+  ];
+  const anyFilter = search !== "" || active !== undefined;
+
+  return (
+    <div className="space-y-4 p-6">
+      <ListPageHeader
+        title="Master Data - Bank Account"
+        subtitle="Kelola data rekening bank untuk ambil modal dari bank"
+        helpTitle="Tentang Bank Account"
+        help={[
+          { label: "Apa ini", body: "Daftar rekening bank yang jadi sumber saat ambil modal dari bank." },
+          { label: "Isi", body: "Nama bank & nomor rekening. Dipakai di menu Ambil Modal untuk menandai dari rekening mana modal diambil." },
+          { label: "Tips", body: "Nonaktifkan (jangan hapus) rekening yang sudah tak dipakai supaya histori transaksi lama tetap utuh." },
+        ]}
+        addLabel="Tambah Bank Account"
+        addPermission="bank-account:create"
+        onAdd={() => setOpened({ row: null, n: Date.now() })}
+      />
+      <div className="flex flex-wrap items-center gap-2">
+        <div className="relative w-full max-w-sm">
+          <SearchIcon className="absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
+          <Input className="pl-8" placeholder="Cari nama bank atau no rekening..." value={search} onChange={(e) => setSearch(e.target.value)} />
+        </div>
+        <Button variant={active === true ? "default" : "outline"} onClick={() => setActive(active === true ? undefined : true)}>
+          Aktif
+        </Button>
+        <Button variant={active === false ? "default" : "outline"} onClick={() => setActive(active === false ? undefined : false)}>
+          Tidak Aktif
+        </Button>
+        {anyFilter && (
+          <Button variant="ghost" onClick={reset}>
+            Reset Filter
+          </Button>
+        )}
+        <FilterActions className="ml-auto" onRefresh={() => void refetch()} isRefreshing={isFetching} onReset={reset} />
+      </div>
+      <ListTable columns={COLUMNS} rows={data ? rows : undefined} rowKey={(a) => a.id} isLoading={isLoading} actions={actions} />
+      {opened && (
+        <BankAccountDialog
+          key={opened.n}
+          row={opened.row}
+          isPending={create.isPending || update.isPending}
+          onClose={() => setOpened(null)}
+          onSubmit={(f) => (opened.row ? update.mutate({ id: opened.row.id, f }) : create.mutate(f))}
+        />
+      )}
+      <ConfirmDeleteDialog
+        open={toDelete !== null}
+        title="Hapus Bank Account?"
+        isPending={remove.isPending}
+        onCancel={() => setToDelete(null)}
+        onConfirm={() => toDelete && remove.mutate(toDelete)}
+        description={
+          <>
+            Apakah Anda yakin ingin menghapus bank account{" "}
+            <b>
+              {toDelete?.namaBank} - {toDelete?.noRekening}
+            </b>
+            ? Tindakan ini akan menonaktifkan bank account (soft delete).
+          </>
+        }
+      />
+    </div>
+  );
+}
+
+function BankAccountDialog({
+  row,
+  isPending,
+  onSubmit,
+  onClose,
+}: {
+  row: BankAccount | null;
+  isPending: boolean;
+  onSubmit: (f: Form) => void;
+  onClose: () => void;
+}) {
+  const [f, setF] = useState<Form>({
+    namaBank: row?.namaBank ?? "",
+    noRekening: row?.noRekening ?? "",
+    atasNama: row?.atasNama ?? "",
+    isActive: row?.isActive ?? true,
+  });
+  const [errors, setErrors] = useState<Record<string, string>>({});
+  const submit = () => {
+    const r = schema.safeParse(f);
+    if (r.success) {
+      setErrors({});
+      onSubmit(r.data);
+      return;
+    }
+    const e: Record<string, string> = {};
+    for (const i of r.error.issues) e[String(i.path[0])] ??= i.message;
+    setErrors(e);
+  };
+  return (
+    <Dialog open onOpenChange={(o) => !o && onClose()}>
+      <DialogContent className="sm:max-w-[480px]">
+        <DialogHeader>
+          <DialogTitle>{row ? "Edit Bank Account" : "Tambah Bank Account Baru"}</DialogTitle>
+          <DialogDescription>{row ? "Ubah informasi bank account" : "Tambahkan bank account baru ke sistem"}</DialogDescription>
+        </DialogHeader>
+        <form
+          className="grid gap-4"
+          onSubmit={(e) => {
+            e.preventDefault();
+            submit();
+          }}
+        >
+          <Field label="Nama Bank *" htmlFor="ba-nama" error={errors.namaBank}>
+            <Input id="ba-nama" placeholder="BRI" value={f.namaBank} onChange={(e) => setF({ ...f, namaBank: e.target.value })} />
+          </Field>
+          <Field label="No Rekening *" htmlFor="ba-norek" error={errors.noRekening}>
+            <Input id="ba-norek" placeholder="1234567890" value={f.noRekening} onChange={(e) => setF({ ...f, noRekening: e.target.value })} />
+          </Field>
+          <Field label="Atas Nama *" htmlFor="ba-atas" error={errors.atasNama}>
+            <Input id="ba-atas" placeholder="CV. ORVI VARLO" value={f.atasNama} onChange={(e) => setF({ ...f, atasNama: e.target.value })} />
+          </Field>
+          <label className="flex items-center gap-2 text-sm">
+            <Checkbox checked={f.isActive} onCheckedChange={(c) => setF({ ...f, isActive: c === true })} />
+            Is Active
+            <span className="text-xs text-muted-foreground">Nonaktifkan untuk soft delete</span>
+          </label>
+          <DialogFooter>
+            <Button type="button" variant="outline" disabled={isPending} onClick={onClose}>
+              Batal
+            </Button>
+            <Button type="submit" disabled={isPending}>
+              {row ? "Update" : "Simpan"}
+            </Button>
+          </DialogFooter>
+        </form>
+      </DialogContent>
+    </Dialog>
+  );
+}

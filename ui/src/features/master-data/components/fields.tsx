@@ -1,0 +1,77 @@
+import type * as React from "react";
+import { Input } from "@/components/ui/input";
+import { Label } from "@/components/ui/label";
+import { isWholeNumberKey, isWholeNumberText } from "@/lib/input-rules";
+
+/** Label, control, help line and the field's message. */
+export function Field({
+  label,
+  required,
+  htmlFor,
+  help,
+  error,
+  children,
+}: {
+  label: string;
+  required?: boolean;
+  htmlFor?: string;
+  help?: string;
+  error?: string;
+  children: React.ReactNode;
+}) {
+  return (
+    <div className="grid gap-1.5">
+      <Label htmlFor={htmlFor}>
+        {label}
+        {required && <span className="text-red-500">*</span>}
+      </Label>
+      {children}
+      {help && <p className="text-xs text-muted-foreground">{help}</p>}
+      {error && (
+        <p className="text-sm text-destructive" data-testid={htmlFor ? `${htmlFor}-error` : undefined}>
+          {error}
+        </p>
+      )}
+    </div>
+  );
+}
+
+/** A text field holding a whole number: digits or nothing. */
+export function WholeNumberInput({
+  id,
+  value,
+  onChange,
+  placeholder,
+  filterKeys,
+}: {
+  id: string;
+  value: string;
+  onChange: (text: string) => void;
+  placeholder?: string;
+  filterKeys: boolean;
+}) {
+  return (
+    <Input
+      id={id}
+      inputMode="numeric"
+      autoComplete="off"
+      value={value}
+      placeholder={placeholder}
+      onKeyDown={(e) => {
+        if (filterKeys && !isWholeNumberKey(e)) e.preventDefault();
+      }}
+      onChange={(e) => {
+        if (isWholeNumberText(e.target.value)) onChange(e.target.value);
+      }}
+    />
+  );
+}
+
+/** A text field that rewrites what is typed (digits only, capitals). */
+export function RuleInput({
+  rule,
+  onValue,
+  ...props
+}: Omit<React.ComponentProps<typeof Input>, "onChange"> & { rule: (text: string) => string; onValue: (text: string) => void }) {
+  return <Input {...props} onChange={(e) => onValue(rule(e.target.value))} />;
+}

@@ -1,0 +1,299 @@
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { AlertTriangleIcon, SearchIcon } from "lucide-react";
+import { useState } from "react";
+import { z } from "zod";
+import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
+import { ListTable, type ListColumn } from "@/components/list/list-table";
+import { Dash, ListPageHeader, StatusBadge } from "@/components/list/page-header";
+import type { RowAction } from "@/components/list/row-menu";
+import { useWrite } from "@/components/list/use-write";
+import { Button } from "@/components/ui/button";
+import { FilterActions } from "@/components/ui/composites";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
+import { Input } from "@/components/ui/input";
+import { SearchableSelect } from "@/components/ui/searchable-select";
+import { Textarea } from "@/components/ui/textarea";
+import { formatCalendarDay } from "@/lib/calendar-day";
+import { formatCurrency } from "@/lib/format";
+import { upperCase } from "@/lib/input-rules";
+import { DEFAULT_LIMIT } from "@/lib/paging";
+import { useListFilters } from "@/stores/saved-filters";
+import { hargaTbsService } from "../../api/harga-service";
+import { millService, perusahaanService, type Mill } from "../../api/mill-service";
+import { countMillIssues, millDataIssue, withCurrentPrice } from "../../lib/mill-issue";
+import { Field, RuleInput } from "../fields";
+
+const COLUMNS: ListColumn<Mill>[] = [
+  { header: "Kode", cell: (m) => <span className="font-semibold">{m.kode}</span> },
+  { header: "Nama", cell: (m) => m.nama },
+  {
+    header: "PT Nama",
+    cell: (m) =>
+      m.ptNama ? (
+        <span className="font-semibold">{m.ptNama}</span>
+      ) : (
+        <span className="text-muted-foreground" title="Mill ini belum punya grup PT">
+          - Belum ada PT -
+        </span>
+      ),
+  },
+  { header: "Alamat", cell: (m) => <Dash value={m.alamat} />, className: "max-w-[14rem] truncate" },
+  { header: "Kontak PIC", cell: (m) => <Dash value={m.kontakPic} /> },
+  {
+    header: "Harga Kontrak TBS",
+    cell: (m) =>
+      typeof m.hargaKontrakTerbaru === "number" ? (
+        <div>
+          <div>{formatCurrency(m.hargaKontrakTerbaru)}</div>
+          <div className="text-xs text-muted-foreground">Berlaku: {formatCalendarDay(m.tanggalHargaKontrak)}</div>
+        </div>
+      ) : (
+        <span className="text-muted-foreground">- Belum ada harga -</span>
+      ),
+  },
+  { header: "Status", cell: (m) => <StatusBadge active={m.isActive} /> },
+];
+
+const tint = (m: Mill) => {
+  const issue = millDataIssue(m);
+  return issue === "no-pt" ? "bg-red-50 hover:bg-red-100" : issue === "nama-pt" ? "bg-amber-50 hover:bg-amber-100" : undefined;
+};
+
+/** Mills whose master data needs mending, counted over up to 1000 of them. */
+function MillDataQualityNotice() {
+  const { data } = useQuery({
+    queryKey: ["mills", "all-quality"],
+    queryFn: async () => (await millService.getMills({ limit: 1000 })).data,
+  });
+  const { noPt, namaPt } = countMillIssues(data ?? []);
+  if (noPt === 0 && namaPt === 0) return null;
+  return (
+    <div role="status" data-testid="mill-quality-notice" className="rounded-lg border border-amber-300 bg-amber-50 px-4 py-3 text-sm text-amber-900">
+      <div className="flex items-center gap-2 font-semibold">
+        <AlertTriangleIcon className="size-4" /> Beberapa data mill perlu diperbaiki
+      </div>
+      <ul className="mt-1 list-disc space-y-0.5 pl-5">
+        {namaPt > 0 && (
+          <li>
+            {namaPt} mill (baris <span className="font-semibold text-amber-600">kuning</span>): nama masih pakai nama PT. Tulis <b>nama mill yang asli</b> (mis.
+            &quot;PT SAWIT JAYA&quot; → &quot;Sawit Jaya&quot;). Nama PT cukup di kolom PT.
+          </li>
+        )}
+        {noPt > 0 && (
+          <li>
+            {noPt} mill (baris <span className="font-semibold text-red-600">merah</span>): belum punya PT. Klik kanan baris → Edit → pilih PT.
+          </li>
+        )}
+      </ul>
+    </div>
+  );
+}
+
+const NO_FILTERS = { search: "" };
+
+export function MillPage() {
+  const [page, setPage] = useState(1);
+  const { filters, setFilters, resetFilters } = useListFilters("mills", NO_FILTERS);
+  const [opened, setOpened] = useState<{ row: Mill | null; n: number } | null>(null);
+  const [toDelete, setToDelete] = useState<Mill | null>(null);
+
+  const list = useQuery({
+    queryKey: ["mills", page, filters.search],
+    placeholderData: keepPreviousData,
+    queryFn: async () => {
+      let result;
+      try {
+        result = await millService.getMills({ page, limit: DEFAULT_LIMIT, search: filters.search || undefined });
+      } catch (error) {
+        console.error("[MILL-PAGE] Error in queryFn:", error);
+        throw error;
+      }
+      try {
+        return { ...result, data: withCurrentPrice(result.data, await hargaTbsService.getCurrentHargaTbs()) };
+      } catch (error) {
+        // The list stays useful without its price column.
+        console.warn("[MILL-PAGE] Failed to fetch current harga TBS:", error);
+        return result;
+      }
+    },
+  });
+  const search = (text: string) => {
+    setFilters({ search: text });
+    setPage(1);
+  };
+  const reset = () => {
+    resetFilters();
+    setPage(1);
+  };
+
+  const close = () => setOpened(null);
+  const create = useWrite({
+    run: (f: MillForm) => millService.createMill({ ...f, isActive: true }),
+    invalidates: [["mills"]],
+    success: "Mill berhasil ditambahkan",
+    fallback: "Gagal menambahkan mill",
+    onDone: close,
+  });
+  const update = useWrite({
+    run: ({ id, f }: { id: string; f: MillForm }) => millService.updateMill(id, f),
+    invalidates: [["mills"]],
+    success: "Mill berhasil diupdate",
+    fallback: "Gagal mengupdate mill",
+    onDone: close,
+  });
+  const remove = useWrite({
+    run: (m: Mill) => millService.deleteMill(m.id),
+    invalidates: [["mills"]],
+    success: "Mill berhasil dihapus",
+    fallback: "Gagal menghapus mill",
+    onDone: () => setToDelete(null),
+  });
+  const actions: RowAction<Mill>[] = [
+    { label: "Edit", permission: "mill:update", onSelect: (row) => setOpened({ row, n: Date.now() }) },
+    { label: "Hapus", permission: "mill:delete", variant: "destructive", onSelect: setToDelete },
+  ];
+
+  return (
+    <div className="space-y-4 p-6">
+      <ListPageHeader
+        title="Master Data - Mill/PKS"
+        subtitle="Kelola data Mill/PKS (Pabrik Kelapa Sawit)"
+        helpTitle="Tentang Mill/PKS"
+        help={[
+          {
+            label: "Apa ini",
+            body: "Daftar Mill/PKS (Pabrik Kelapa Sawit) tujuan jual TBS. Jadi acuan di seluruh transaksi: reflas, nota, berita acara, sampai pembayaran.",
+          },
+          { label: "Isi", body: "Nama mill beserta PT induknya. Tiap mill wajib punya PT induk supaya laporan & rekap per-PT rapi." },
+          { label: "Tips", body: "Kalau mill baru belum muncul di dropdown transaksi, cek dulu sudah ditambah di sini." },
+        ]}
+        addLabel="Tambah Mill"
+        addPermission="mill:create"
+        onAdd={() => setOpened({ row: null, n: Date.now() })}
+      />
+      <MillDataQualityNotice />
+      <div className="flex flex-wrap items-center gap-2">
+        <div className="relative w-full max-w-sm">
+          <SearchIcon className="absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
+          <Input className="pl-8" placeholder="Cari kode atau nama mill..." value={filters.search} onChange={(e) => search(e.target.value)} />
+        </div>
+        <FilterActions className="ml-auto" onRefresh={() => void list.refetch()} isRefreshing={list.isFetching} onReset={reset} />
+      </div>
+      <ListTable
+        columns={COLUMNS}
+        rows={list.data?.data}
+        rowKey={(m) => m.id}
+        isLoading={list.isLoading}
+        actions={actions}
+        meta={list.data?.meta}
+        onPageChange={setPage}
+        rowClassName={tint}
+      />
+      {opened && (
+        <MillDialog
+          key={opened.n}
+          row={opened.row}
+          isPending={create.isPending || update.isPending}
+          onClose={close}
+          onSubmit={(f) => (opened.row ? update.mutate({ id: opened.row.id, f }) : create.mutate(f))}
+        />
+      )}
+      <ConfirmDeleteDialog
+        open={toDelete !== null}
+        title="Hapus Mill?"
+        isPending={remove.isPending}
+        onCancel={() => setToDelete(null)}
+        onConfirm={() => toDelete && remove.mutate(toDelete)}
+        description={
+          <>
+            Apakah Anda yakin ingin menghapus mill <b>{toDelete?.nama}</b>? Tindakan ini tidak dapat dibatalkan.
+          </>
+        }
+      />
+    </div>
+  );
+}
+
+const millSchema = z.object({
+  kode: z.string().min(1, { error: "Kode harus diisi" }),
+  nama: z.string().min(1, { error: "Nama harus diisi" }),
+  alamat: z.string().optional(),
+  kontakPic: z.string().optional(),
+  ptId: z.uuid({ error: "PT harus dipilih" }),
+});
+type MillForm = z.infer<typeof millSchema>;
+
+function MillDialog({ row, isPending, onSubmit, onClose }: { row: Mill | null; isPending: boolean; onSubmit: (f: MillForm) => void; onClose: () => void }) {
+  const [f, setF] = useState({ kode: row?.kode ?? "", nama: row?.nama ?? "", alamat: row?.alamat ?? "", kontakPic: row?.kontakPic ?? "", ptId: row?.ptId ?? "" });
+  const [errors, setErrors] = useState<Record<string, string>>({});
+  const [tried, setTried] = useState(false);
+  const companies = useQuery({ queryKey: ["perusahaan-all"], queryFn: () => perusahaanService.getAllPerusahaan() });
+  const check = (next: typeof f) => {
+    const r = millSchema.safeParse(next);
+    const e: Record<string, string> = {};
+    if (!r.success) for (const i of r.error.issues) e[String(i.path[0])] ??= i.message;
+    setErrors(e);
+    return r.success ? r.data : null;
+  };
+  return (
+    <Dialog open onOpenChange={(o) => !o && onClose()}>
+      <DialogContent className="sm:max-w-[520px]">
+        <DialogHeader>
+          <DialogTitle>{row ? "Edit Mill" : "Tambah Mill Baru"}</DialogTitle>
+          <DialogDescription>{row ? "Ubah informasi mill/PKS" : "Tambahkan mill/PKS baru ke sistem"}</DialogDescription>
+        </DialogHeader>
+        <form
+          className="grid gap-4"
+          onSubmit={(e) => {
+            e.preventDefault();
+            setTried(true);
+            const v = check(f);
+            if (v) onSubmit(v);
+          }}
+        >
+          <Field label="Kode *" htmlFor="mill-kode" error={errors.kode}>
+            <RuleInput id="mill-kode" placeholder="SAL" value={f.kode} rule={upperCase} onValue={(v) => setF({ ...f, kode: v })} />
+          </Field>
+          <Field label="Nama *" htmlFor="mill-nama" error={errors.nama}>
+            <RuleInput id="mill-nama" value={f.nama} rule={upperCase} onValue={(v) => setF({ ...f, nama: v })} />
+          </Field>
+          <Field label="Alamat" htmlFor="mill-alamat">
+            <Textarea id="mill-alamat" value={f.alamat} onChange={(e) => setF({ ...f, alamat: e.target.value })} />
+          </Field>
+          <Field label="Kontak PIC" htmlFor="mill-pic">
+            <Input id="mill-pic" value={f.kontakPic} onChange={(e) => setF({ ...f, kontakPic: e.target.value })} />
+          </Field>
+          <Field
+            label="PT *"
+            htmlFor="mill-pt"
+            error={errors.ptId}
+            help="Pilih perusahaan (PT) yang mengelola mill ini. Wajib — reflas mill tanpa PT akan terus muncul di Kesehatan Data."
+          >
+            <SearchableSelect
+              items={companies.data ?? []}
+              value={f.ptId}
+              onSelect={(id) => {
+                const next = { ...f, ptId: id ?? "" };
+                setF(next);
+                if (tried || id) check(next);
+              }}
+              placeholder="Pilih PT"
+              searchPlaceholder="Cari PT..."
+              emptyMessage="Tidak ada PT ditemukan."
+              itemKey={(p) => p.id}
+              itemLabel={(p) => p.nama}
+            />
+          </Field>
+          <DialogFooter>
+            <Button type="button" variant="outline" disabled={isPending} onClick={onClose}>
+              Batal
+            </Button>
+            <Button type="submit" disabled={isPending}>
+              {row ? "Update" : "Simpan"}
+            </Button>
+          </DialogFooter>
+        </form>
+      </DialogContent>
+    </Dialog>
+  );
+}

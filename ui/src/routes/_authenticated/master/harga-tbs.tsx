@@ -1,0 +1,5 @@
+import { createFileRoute } from "@tanstack/react-router";
+import { HARGA_TBS } from "@/features/master-data/components/harga/harga-config";
+import { HargaPage } from "@/features/master-data/components/harga/harga-page";
+
+export const Route = createFileRoute("/_authenticated/master/harga-tbs")({ component: () => <HargaPage screen={HARGA_TBS} /> });
