@@ -43,7 +43,8 @@ class SignedInClient : public ::testing::Test {
 
   static inline Standin* server_ = nullptr;
   static inline std::shared_ptr<SwitchableTransport> transport_;
-  TestServices svc_{{.url = server_->url(), .transport = transport_}};
+  TestServices svc_{
+      {.url = server_->url(), .transport = transport_, .health = std::make_shared<SwitchedHealth>(transport_)}};
   commands::Dispatcher dispatcher_{runtime(), svc_.s};
   LogCapture logs_;
 };

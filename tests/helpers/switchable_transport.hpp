@@ -27,4 +27,18 @@ class SwitchableTransport final : public api::Transport {
   std::shared_ptr<api::Transport> real_;
 };
 
+// The network monitor's probe of a switchable server: up unless the switch is down, answered
+// without a request, so that a slow machine cannot make the monitor see the server as gone.
+class SwitchedHealth final : public api::Transport {
+ public:
+  explicit SwitchedHealth(std::shared_ptr<SwitchableTransport> server) : server_(std::move(server)) {}
+  api::HttpResult send(const api::HttpRequest&) override {
+    if (!server_->down_) return api::HttpResponse{200, "{}"};
+    return std::unexpected(api::TransportError{api::TransportFailure::Connect, "failed to connect"});
+  }
+
+ private:
+  std::shared_ptr<SwitchableTransport> server_;
+};
+
 }  // namespace cvv::test

@@ -39,8 +39,9 @@ struct ServicesOptions {
   std::shared_ptr<token_manager::SessionStore> session;  // none: the store's `settings`
   // The monitor's answer without probing; none: it probes `url` through `transport`.
   std::optional<bool> online;
-  bool bootstrap = true;    // run the start-up schema
-  bool init_tokens = true;  // open the session key
+  std::shared_ptr<api::Transport> health;  // the monitor's probes go here instead, when set
+  bool bootstrap = true;                   // run the start-up schema
+  bool init_tokens = true;                 // open the session key
 };
 
 class TestServices {
@@ -50,6 +51,8 @@ class TestServices {
     if (o.online) {
       health = std::make_shared<FixedHealth>(*o.online);
       setup.network = std::make_shared<network_service::NetworkService>(o.url, health);
+    } else if (o.health) {
+      setup.network = std::make_shared<network_service::NetworkService>(o.url, o.health);
     }
     s = build_services(std::move(setup));
     s.file_scope_permits = [this](const std::filesystem::path& p) { return host.file_scope_permits(p); };

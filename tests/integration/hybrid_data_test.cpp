@@ -1,5 +1,6 @@
 // Server-first reads and saves against the stand-in server over loopback, with the local copy in
 // a real SQLite file whose business tables come from the server's schema manifest.
+#include "helpers/error_of.hpp"
 #include "helpers/local_db.hpp"
 #include "helpers/signed_in_client.hpp"
 #include "infrastructure/api/client.hpp"
@@ -176,9 +177,9 @@ TEST_F(HybridData, FailedRequestsFallBackExceptAnExpiredSession) {
   EXPECT_TRUE(logged("Failed to parse response (200 OK): Invalid JSON format"));
 
   server_->control({{"action", "expire_tokens"}});
-  EXPECT_EQ(db::api_first_get(store(), server(), "mills", "mills", std::nullopt).error(), "SESSION_EXPIRED");
-  EXPECT_EQ(db::api_first_get(store(), server(), "kas", "kas", std::nullopt).error(), "SESSION_EXPIRED");
-  EXPECT_EQ(db::api_first_get_single(store(), server(), "mills", "mills", "L1").error(), "SESSION_EXPIRED");
+  EXPECT_EQ(test::error_of(db::api_first_get(store(), server(), "mills", "mills", std::nullopt)), "SESSION_EXPIRED");
+  EXPECT_EQ(test::error_of(db::api_first_get(store(), server(), "kas", "kas", std::nullopt)), "SESSION_EXPIRED");
+  EXPECT_EQ(test::error_of(db::api_first_get_single(store(), server(), "mills", "mills", "L1")), "SESSION_EXPIRED");
   EXPECT_EQ(local_ids("mills"), std::vector<std::string>{"L1"});
 }
 
@@ -304,9 +305,11 @@ TEST_F(HybridData, OnlineSaveUpdatesByIdAndCreatesOnlyWhenTheServerLacksIt) {
   EXPECT_EQ(local_ids("mills"), (std::vector<std::string>{"M1", "M9"}));
   EXPECT_EQ(queued("mills"), 0);
 
-  EXPECT_EQ(db::hybrid_save(store(), server(), "mills", "mills", Json::array()).error(), "Data must be an object");
+  EXPECT_EQ(test::error_of(db::hybrid_save(store(), server(), "mills", "mills", Json::array())),
+            "Data must be an object");
   server_->control({{"action", "expire_tokens"}});
-  EXPECT_EQ(db::hybrid_save(store(), server(), "mills", "mills", mill("M1", "Sesi habis")).error(), "SESSION_EXPIRED");
+  EXPECT_EQ(test::error_of(db::hybrid_save(store(), server(), "mills", "mills", mill("M1", "Sesi habis"))),
+            "SESSION_EXPIRED");
   EXPECT_EQ(local("SELECT nama FROM mills WHERE id = 'M1'")[0]["nama"], "Baru");
 }
 
