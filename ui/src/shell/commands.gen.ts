@@ -3,6 +3,8 @@
 
 /** The argument object of every back-end command. */
 export interface CommandArgs {
+  add_nota_items: { notaId: string; reflasIds: string[] };
+  approve_nota: { notaId: string; userId: string; catatan?: string };
   backup_database: { backupPath?: string };
   calculate_ba_totals: { totalNetto: number; hargaKontrak: number };
   calculate_checksum: { data: string };
@@ -27,12 +29,14 @@ export interface CommandArgs {
   check_session_on_startup: Record<string, never>;
   clear_session_manual: Record<string, never>;
   clear_sync_data: Record<string, never>;
+  create_nota: { args: unknown };
   db_check_table_data: { tableName: string };
   db_delete_from_table: { tableName: string; id: string };
   db_execute: { query: string; params: unknown[] };
   db_init: Record<string, never>;
   db_select: { query: string; params: unknown[] };
   db_select_one: { query: string; params: unknown[] };
+  delete_nota: { notaId: string };
   format_money: { amount: number };
   generate_device_id: Record<string, never>;
   get_app_data_dir: Record<string, never>;
@@ -46,17 +50,34 @@ export interface CommandArgs {
   get_harga_brondolan: { id?: string; filters?: unknown };
   get_harga_tbs: { id?: string; filters?: unknown };
   get_jenis_potongan: { id?: string; filters?: unknown };
+  get_koreksi_history: { notaId: string };
   get_me: { token: unknown };
   get_mills: { id?: string; filters?: unknown };
   get_network_status: Record<string, never>;
+  get_notas: { id?: string; filters?: unknown };
   get_perusahaan: { id?: string; filters?: unknown };
   get_stored_access_token: Record<string, never>;
   get_suppliers: { id?: string; filters?: unknown };
   get_system_info: Record<string, never>;
+  koreksi_add_items: { notaId: string; reflasIds: string[]; catatan?: string };
+  koreksi_metode_pembayaran: {
+    notaId: string;
+    pembayaranId: string;
+    metodeBayarBaru: string;
+    bankAccountId?: string;
+    catatan: string;
+  };
+  koreksi_remove_item: { notaId: string; itemId: string; catatan?: string };
   log_error: { errorData: string; createdBy?: string; createdByNama?: string };
   login: { username: string; password: string };
   logout: { token?: unknown };
+  mark_approval_complete: { notaId: string; userId: string };
+  mark_nota_printed: { notaId: string };
   refresh_token: { refreshToken?: unknown };
+  reject_nota: { notaId: string; userId: string; catatan: string };
+  remove_nota_item: { notaId: string; itemId: string };
+  request_revision_nota: { notaId: string; userId: string; catatan: string };
+  submit_revision_nota: { notaId: string; userId: string };
   sync_queue_add: {
     params: {
       device_id: string;
@@ -72,11 +93,14 @@ export interface CommandArgs {
   sync_queue_get_stats: Record<string, never>;
   sync_queue_retry_failed: { maxRetries?: number };
   sync_queue_update_status: { id: number; status: string; error?: string };
+  update_nota: { notaId: string; data: unknown };
   validate_saldo_cukup: { saldoSekarang: number; jumlahKeluar: number };
 }
 
 /** What every back-end command answers when it succeeds. */
 export interface CommandResults {
+  add_nota_items: unknown;
+  approve_nota: unknown;
   backup_database: string;
   calculate_ba_totals: { dpp: number; ppn: number; pph: number; total: number };
   calculate_checksum: string;
@@ -100,12 +124,14 @@ export interface CommandResults {
   check_session_on_startup: unknown;
   clear_session_manual: null;
   clear_sync_data: null;
+  create_nota: unknown;
   db_check_table_data: unknown;
   db_delete_from_table: null;
   db_execute: number;
   db_init: string;
   db_select: unknown;
   db_select_one: unknown;
+  delete_nota: unknown;
   format_money: string;
   generate_device_id: string;
   get_app_data_dir: string;
@@ -119,23 +145,35 @@ export interface CommandResults {
   get_harga_brondolan: unknown;
   get_harga_tbs: unknown;
   get_jenis_potongan: unknown;
+  get_koreksi_history: unknown;
   get_me: unknown;
   get_mills: unknown;
   get_network_status: unknown;
+  get_notas: unknown;
   get_perusahaan: unknown;
   get_stored_access_token: string | null;
   get_suppliers: unknown;
   get_system_info: unknown;
+  koreksi_add_items: unknown;
+  koreksi_metode_pembayaran: unknown;
+  koreksi_remove_item: unknown;
   log_error: unknown;
   login: unknown;
   logout: null;
+  mark_approval_complete: unknown;
+  mark_nota_printed: unknown;
   refresh_token: unknown;
+  reject_nota: unknown;
+  remove_nota_item: unknown;
+  request_revision_nota: unknown;
+  submit_revision_nota: unknown;
   sync_queue_add: number;
   sync_queue_cleanup: null;
   sync_queue_get_pending: unknown;
   sync_queue_get_stats: unknown;
   sync_queue_retry_failed: null;
   sync_queue_update_status: null;
+  update_nota: unknown;
   validate_saldo_cukup: boolean;
 }
 
