@@ -102,8 +102,8 @@ void BM_OfflineNotaPage(benchmark::State& state) {
     return;
   }
   w.svc.set_online(false);
-  const Json filters{{"page", 3}, {"limit", 10}, {"status", "siap_bayar"}, {"sortBy", "createdAt"},
-                     {"sortOrder", "desc"}};
+  const Json filters{
+      {"page", 3}, {"limit", 10}, {"status", "siap_bayar"}, {"sortBy", "createdAt"}, {"sortOrder", "desc"}};
   for (auto _ : state) {
     auto rows = app::get_notas(w.svc.s, std::nullopt, filters);
     if (!rows || rows->size() != 10 || !(*rows)[0]["supplier"].is_object()) {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace standin {
@@ -63,7 +63,8 @@ std::vector<std::string> segments(std::string_view path) {
   size_t start = 0;
   while (start <= path.size()) {
     size_t slash = path.find('/', start);
-    out.push_back(pct_decode(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start)));
+    out.push_back(
+        pct_decode(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start)));
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
@@ -163,7 +164,9 @@ struct Book {
       }
     return out;
   }
-  void save(std::string_view resource, json rec) { (void)rest.seed(std::string(resource), json::array({std::move(rec)})); }
+  void save(std::string_view resource, json rec) {
+    (void)rest.seed(std::string(resource), json::array({std::move(rec)}));
+  }
 };
 
 void stamp(json& rec, const Actor& who, const std::string& now) {
@@ -196,7 +199,8 @@ json item_of(const json& row, const std::string& nota_id, const std::string& ref
   const double bruto = std::max(0.0, std::ceil(number(row, "bruto")));
   const double grading = number(row, "gradingPersen");
   const double grading_kg = whole(grading / 100 * bruto);
-  const double netto = row.contains("netto") && row["netto"].is_number() ? row["netto"].get<double>() : bruto - grading_kg;
+  const double netto =
+      row.contains("netto") && row["netto"].is_number() ? row["netto"].get<double>() : bruto - grading_kg;
   const double harga_tbs = number(row, "hargaTbs"), insentif = number(row, "insentifHarga");
   const double harga = harga_tbs + insentif;
   const double masak = number(row, "beratMasak"), mentah = number(row, "beratMentah");
@@ -249,7 +253,6 @@ std::string paid_status(const json& nota) {
   if (paid > 0) return "sebagian";
   return "siap_bayar";
 }
-
 
 using Presenter = std::function<json(json)>;
 
@@ -365,7 +368,8 @@ Answer create_nota(Book& book, const json& b, const Actor& who, const std::strin
     if (!reflas_id.empty()) {
       auto known = book.load("reflas", reflas_id);
       if (!known) return bad(at + ": reflas tidak ditemukan");
-      if (text(*known, "status") != "belum_dinota") return bad("Reflas " + text(*known, "noReflas") + " sudah masuk nota");
+      if (text(*known, "status") != "belum_dinota")
+        return bad("Reflas " + text(*known, "noReflas") + " sudah masuk nota");
       if (text(*known, "supplierId") != supplier_id)
         return bad("Reflas " + text(*known, "noReflas") + " bukan milik relasi nota ini");
       delivery = std::move(*known);
@@ -548,10 +552,10 @@ Answer NotaRoutes::handle(std::string_view method, std::string_view path, std::s
     const json catatan = body->contains("catatan") && (*body)["catatan"].is_string() ? (*body)["catatan"] : json();
     const int required = static_cast<int>(number(nota, "requiredApprovals", 2));
     auto step = [&](const char* kind) {
-      json a{{"id", new_uuid()},        {"urutan", nota["approvals"].size() + 1},
-             {"userId", who.id},        {"user", {{"id", who.id}, {"nama", who.nama}}},
-             {"status", kind},          {"catatan", catatan},
-             {"approvedAt", now},       {"createdBy", who.id}};
+      json a{{"id", new_uuid()},  {"urutan", nota["approvals"].size() + 1},
+             {"userId", who.id},  {"user", {{"id", who.id}, {"nama", who.nama}}},
+             {"status", kind},    {"catatan", catatan},
+             {"approvedAt", now}, {"createdBy", who.id}};
       if (std::string(kind) == "revision") a["revisionNote"] = catatan;
       nota["approvals"].push_back(std::move(a));
     };
@@ -640,7 +644,8 @@ Answer NotaRoutes::handle(std::string_view method, std::string_view path, std::s
         if (!seen.insert(r).second) return bad("Reflas " + r + " disebut dua kali");
         auto reflas = book.load("reflas", r);
         if (!reflas) return bad("Reflas " + r + " tidak ditemukan");
-        if (text(*reflas, "status") != "belum_dinota") return bad("Reflas " + text(*reflas, "noReflas") + " sudah masuk nota");
+        if (text(*reflas, "status") != "belum_dinota")
+          return bad("Reflas " + text(*reflas, "noReflas") + " sudah masuk nota");
         if (text(*reflas, "supplierId") != text(nota, "supplierId"))
           return bad("Reflas " + text(*reflas, "noReflas") + " bukan milik relasi nota ini");
         picked.push_back(std::move(*reflas));

@@ -95,8 +95,8 @@ void mirror_revision(db::Pool* store, const json::Json& data, const std::string&
   }
 }
 
-Result<json::Json> decide(Services& services, const Decision& d, const std::string& nota_id,
-                          const std::string& user_id, json::Json body, bool mirror, bool revision = false) {
+Result<json::Json> decide(Services& services, const Decision& d, const std::string& nota_id, const std::string& user_id,
+                          json::Json body, bool mirror, bool revision = false) {
   const ServerLink server = services.server();
   kNota.err("📝 IPC {} called: nota_id={}, user_id={}", d.command, shown(nota_id), shown(user_id));
   if (auto stop = gate(services, server, d.offline, nota_id, d.right)) return fail(std::move(*stop));
@@ -297,9 +297,8 @@ Result<json::Json> koreksi_metode_pembayaran(Services& services, const std::stri
   if (auto refused = missing_right(services, server, "nota:update")) return fail(std::move(*refused));
   json::Json body{{"metodeBayarBaru", metode_bayar_baru}, {"catatan", catatan}};
   if (bank_account_id) body["bankAccountId"] = *bank_account_id;
-  auto sent =
-      send(server, Method::Put, nota_path(nota_id, "/pembayaran/" + percent::encode(pembayaran_id) + "/metode"), &body,
-           {"", "", "Gagal koreksi metode pembayaran: "});
+  auto sent = send(server, Method::Put, nota_path(nota_id, "/pembayaran/" + percent::encode(pembayaran_id) + "/metode"),
+                   &body, {"", "", "Gagal koreksi metode pembayaran: "});
   if (!sent) return fail(std::move(sent.error()));
   return payload(std::move(*sent));
 }
@@ -308,8 +307,8 @@ Result<json::Json> get_koreksi_history(Services& services, const std::string& no
   const ServerLink server = services.server();
   if (auto stop = gate(services, server, "Riwayat koreksi membutuhkan koneksi internet", nota_id, ""))
     return fail(*stop);
-  auto sent = send(server, Method::Get, nota_path(nota_id, "/koreksi"), nullptr,
-                   {"", "", "Gagal mengambil riwayat koreksi: "});
+  auto sent =
+      send(server, Method::Get, nota_path(nota_id, "/koreksi"), nullptr, {"", "", "Gagal mengambil riwayat koreksi: "});
   if (!sent) return fail(std::move(sent.error()));
   if (!*sent || (*sent)->is_null()) return json::Json::array();
   return std::move(**sent);

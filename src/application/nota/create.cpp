@@ -75,8 +75,7 @@ std::string text_or_empty(const json::Json& row, const char* key) {
 // A path that only stands for a photo still to come: never sent as one.
 bool usable_path(const std::string* path) {
   if (!path || path->empty()) return false;
-  return !path->starts_with("pending://") && !path->starts_with("/placeholder/") &&
-         !path->starts_with("placeholder/");
+  return !path->starts_with("pending://") && !path->starts_with("/placeholder/") && !path->starts_with("placeholder/");
 }
 
 std::string content_type_of(std::string_view file_name) {
@@ -142,9 +141,10 @@ Result<double> tbs_price(Services& services, const json::Json& row, const std::s
     else if (const auto* q = value_of(first, "harga_ke_supplier"); q && q->is_number()) price = q->get<double>();
   }
   if (!(price > 0))
-    return fail(Error::not_found(fmt::format("No harga TBS found for mill_id={}, tanggal={}. Please ensure harga TBS is "
-                                             "set for this mill and date.",
-                                             shown(mill), shown(day))));
+    return fail(
+        Error::not_found(fmt::format("No harga TBS found for mill_id={}, tanggal={}. Please ensure harga TBS is "
+                                     "set for this mill and date.",
+                                     shown(mill), shown(day))));
   kLog.err("✅ Harga TBS fetched: {}", price);
   return price;
 }
@@ -158,12 +158,12 @@ Result<json::Json> delivery_row(Services& services, const ServerLink& server, co
 
   json::Json photo;
   if (const json::Json* f = value_of(row, "fotoReflas"); f && f->is_object()) {
-    auto url = upload_photo(server, *f, "reflas", *day,
-                            {fmt::format("reflasBaru[{}].fotoReflas.fileName is required", i),
-                             fmt::format("reflasBaru[{}].fotoReflas.fileContent is required", i),
-                             "Failed to decode fotoReflas base64: ", too_big(fmt::format("reflasBaru[{}].fotoReflas", i)),
-                             "Failed to upload foto reflas: ",
-                             fmt::format("No url in foto reflas upload response for reflas[{}]", i)});
+    auto url = upload_photo(
+        server, *f, "reflas", *day,
+        {fmt::format("reflasBaru[{}].fotoReflas.fileName is required", i),
+         fmt::format("reflasBaru[{}].fotoReflas.fileContent is required", i),
+         "Failed to decode fotoReflas base64: ", too_big(fmt::format("reflasBaru[{}].fotoReflas", i)),
+         "Failed to upload foto reflas: ", fmt::format("No url in foto reflas upload response for reflas[{}]", i)});
     if (!url) return fail(std::move(url.error()));
     photo = *url;
   } else if (const std::string* path = text_of(row, "existingFotoReflasPath"); usable_path(path)) {
@@ -175,13 +175,13 @@ Result<json::Json> delivery_row(Services& services, const ServerLink& server, co
 
   json::Json letter = nullptr;
   if (const json::Json* f = value_of(row, "fotoSuratJalan"); f && f->is_object()) {
-    auto url =
-        upload_photo(server, *f, "surat-jalan", *day,
-                     {fmt::format("reflasBaru[{}].fotoSuratJalan.fileName is required if fotoSuratJalan is provided", i),
-                      fmt::format("reflasBaru[{}].fotoSuratJalan.fileContent is required", i),
-                      "Failed to decode fotoSuratJalan base64: ",
-                      too_big(fmt::format("reflasBaru[{}].fotoSuratJalan", i)), "Failed to upload foto surat jalan: ",
-                      fmt::format("No url in foto surat jalan upload response for reflas[{}]", i)});
+    auto url = upload_photo(
+        server, *f, "surat-jalan", *day,
+        {fmt::format("reflasBaru[{}].fotoSuratJalan.fileName is required if fotoSuratJalan is provided", i),
+         fmt::format("reflasBaru[{}].fotoSuratJalan.fileContent is required", i),
+         "Failed to decode fotoSuratJalan base64: ", too_big(fmt::format("reflasBaru[{}].fotoSuratJalan", i)),
+         "Failed to upload foto surat jalan: ",
+         fmt::format("No url in foto surat jalan upload response for reflas[{}]", i)});
     if (!url) return fail(std::move(url.error()));
     letter = *url;
   } else if (const std::string* path = text_of(row, "existingFotoSuratJalanPath"); usable_path(path)) {
@@ -273,8 +273,8 @@ Result<json::Json> create_nota(Services& services, const json::Json& args) {
     auto url = upload_photo(server, *foto, "nota", *tanggal,
                             {"fotoNota.fileName is required if fotoNota is provided",
                              "fotoNota.fileContent is required if fotoNota is provided",
-                             "Failed to decode fotoNota base64: ", too_big("fotoNota"), "Failed to upload foto nota: ",
-                             "No url in foto nota upload response"});
+                             "Failed to decode fotoNota base64: ", too_big("fotoNota"),
+                             "Failed to upload foto nota: ", "No url in foto nota upload response"});
     if (!url) return fail(std::move(url.error()));
     foto_nota = *url;
     kLog.err("✅ Foto nota uploaded: {}", shown(*foto_nota));
@@ -294,8 +294,8 @@ Result<json::Json> create_nota(Services& services, const json::Json& args) {
   if (cuts && cuts->is_array())
     for (const auto& p : *cuts) sent_cuts.push_back(deduction_row(p));
 
-  json::Json body{{"tanggalNota", *tanggal},   {"supplierId", *supplier}, {"reflasBaru", std::move(sent_rows)},
-                  {"potongan", std::move(sent_cuts)}, {"status", "draft"}, {"requiredApprovals", 2}};
+  json::Json body{{"tanggalNota", *tanggal},          {"supplierId", *supplier}, {"reflasBaru", std::move(sent_rows)},
+                  {"potongan", std::move(sent_cuts)}, {"status", "draft"},       {"requiredApprovals", 2}};
   if (foto_nota) body["fotoNota"] = *foto_nota;
 
   auto sent = send(server, Method::Post, "/notas", &body, post_failure("CREATE-NOTA"));

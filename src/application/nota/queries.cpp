@@ -21,13 +21,12 @@ struct FilterKey {
 };
 
 // In the order the server reads them.
-constexpr FilterKey kKeys[]{{"page", Accept::WholeNumber},       {"limit", Accept::WholeNumber},
-                            {"search", Accept::NonEmptyText},    {"sortBy", Accept::Text},
-                            {"sortOrder", Accept::Text},         {"supplierId", Accept::Text},
-                            {"status", Accept::Text},            {"tanggalFrom", Accept::Text},
-                            {"tanggalTo", Accept::Text},         {"isOfflinePayment", Accept::Flag},
-                            {"needsVerification", Accept::Flag}, {"needMyApproval", Accept::TrueOnly},
-                            {"printed", Accept::Flag}};
+constexpr FilterKey kKeys[]{
+    {"page", Accept::WholeNumber},      {"limit", Accept::WholeNumber},      {"search", Accept::NonEmptyText},
+    {"sortBy", Accept::Text},           {"sortOrder", Accept::Text},         {"supplierId", Accept::Text},
+    {"status", Accept::Text},           {"tanggalFrom", Accept::Text},       {"tanggalTo", Accept::Text},
+    {"isOfflinePayment", Accept::Flag}, {"needsVerification", Accept::Flag}, {"needMyApproval", Accept::TrueOnly},
+    {"printed", Accept::Flag}};
 
 std::optional<std::string> accepted(Accept accept, const json::Json& v) {
   switch (accept) {
