@@ -20,27 +20,45 @@ class NotaFlow : public test::SignedInClient {
     if (HasFatalFailure()) return;
     (void)svc_.network().check_and_update();
     seed("mills", Json::array({{{"id", "M1"}, {"kode", "PKS-A"}, {"nama", "PKS Air"}}}));
-    seed("suppliers", Json::array({{{"id", "S1"}, {"nama", "Budi"}, {"alamat", "Siak"}}, {{"id", "S2"}, {"nama", "Siti"}}}));
-    seed("harga-tbs", Json::array({{{"id", "P1"}, {"millId", "M1"}, {"tanggal", "2025-03-01"}, {"hargaKontrak", 2700},
+    seed("suppliers",
+         Json::array({{{"id", "S1"}, {"nama", "Budi"}, {"alamat", "Siak"}}, {{"id", "S2"}, {"nama", "Siti"}}}));
+    seed("harga-tbs", Json::array({{{"id", "P1"},
+                                    {"millId", "M1"},
+                                    {"tanggal", "2025-03-01"},
+                                    {"hargaKontrak", 2700},
                                     {"hargaKeSupplier", 2500}},
-                                   {{"id", "P2"}, {"millId", "M1"}, {"tanggal", "2025-03-02"}, {"hargaKontrak", 2700},
+                                   {{"id", "P2"},
+                                    {"millId", "M1"},
+                                    {"tanggal", "2025-03-02"},
+                                    {"hargaKontrak", 2700},
                                     {"hargaKeSupplier", 0}}}));
     Json reflas = Json::array();
-    for (const char* id : {"R1", "R2", "R3"})
-      reflas.push_back(delivery(id, "S1"));
+    for (const char* id : {"R1", "R2", "R3"}) reflas.push_back(delivery(id, "S1"));
     reflas.push_back(delivery("R9", "S2"));
     seed("reflas", reflas);
   }
 
   static Json delivery(const std::string& id, const std::string& supplier) {
-    return {{"id", id},          {"noReflas", "R-" + id.substr(1)}, {"supplierId", supplier}, {"millId", "M1"},
-            {"tanggalReflas", "2025-03-01"}, {"bruto", 1000},       {"gradingPersen", 2},     {"hargaTbs", 2500},
-            {"insentifHarga", 0}, {"status", "belum_dinota"}};
+    return {{"id", id},
+            {"noReflas", "R-" + id.substr(1)},
+            {"supplierId", supplier},
+            {"millId", "M1"},
+            {"tanggalReflas", "2025-03-01"},
+            {"bruto", 1000},
+            {"gradingPersen", 2},
+            {"hargaTbs", 2500},
+            {"insentifHarga", 0},
+            {"status", "belum_dinota"}};
   }
   // A row of an existing delivery as the create screen sends it.
   static Json row_of(const std::string& id, double price = 2500) {
-    return {{"id", id},          {"tanggalReflas", "2025-03-01"}, {"millId", "M1"}, {"bruto", 1000},
-            {"gradingPersen", 2}, {"hargaTbs", price},             {"existingFotoReflasPath", "/uploads/" + id + ".jpg"}};
+    return {{"id", id},
+            {"tanggalReflas", "2025-03-01"},
+            {"millId", "M1"},
+            {"bruto", 1000},
+            {"gradingPersen", 2},
+            {"hargaTbs", price},
+            {"existingFotoReflasPath", "/uploads/" + id + ".jpg"}};
   }
 
   test::Answer call(const std::string& name, const Json& args = Json::object()) {
@@ -57,7 +75,8 @@ class NotaFlow : public test::SignedInClient {
   std::string create_draft(std::vector<std::string> reflas) {
     Json rows = Json::array();
     for (const auto& r : reflas) rows.push_back(row_of(r));
-    auto made = call("create_nota", {{"args", {{"tanggalNota", "2025-03-05"}, {"supplierId", "S1"}, {"reflasBaru", rows}}}});
+    auto made =
+        call("create_nota", {{"args", {{"tanggalNota", "2025-03-05"}, {"supplierId", "S1"}, {"reflasBaru", rows}}}});
     EXPECT_TRUE(made.ok) << made.error;
     return made.ok ? made.value["id"].get<std::string>() : std::string();
   }
@@ -90,12 +109,17 @@ TEST_F(NotaFlow, CreationSendsOnlyTheCheckedFiguresAndCachesTheAnsweredNota) {
             {"supplierId", "S1"},
             {"createdBy", "someone-else"},
             {"fotoNota", {{"fileName", "NOTA.PNG"}, {"fileContent", png}}},
-            {"reflasBaru",
-             Json::array({row_of("R1", 2400),
-                          {{"tanggalReflas", "2025-03-01"}, {"millId", "M1"}, {"noReflas", "R-NEW"},
-                           {"bruto", "1234.2"}, {"netto", 999.5}, {"insentifHarga", 50}, {"hargaTbs", 9999},
-                           {"hargaBrondolan", 1800}, {"jenis", "brondolan"},
-                           {"fotoReflas", {{"fileName", "r.jpg"}, {"fileContent", png}}}}})},
+            {"reflasBaru", Json::array({row_of("R1", 2400),
+                                        {{"tanggalReflas", "2025-03-01"},
+                                         {"millId", "M1"},
+                                         {"noReflas", "R-NEW"},
+                                         {"bruto", "1234.2"},
+                                         {"netto", 999.5},
+                                         {"insentifHarga", 50},
+                                         {"hargaTbs", 9999},
+                                         {"hargaBrondolan", 1800},
+                                         {"jenis", "brondolan"},
+                                         {"fotoReflas", {{"fileName", "r.jpg"}, {"fileContent", png}}}}})},
             {"potongan", Json::array({{{"jenisPotongan", "Angsuran Kredit"}, {"nominal", 50000}}, 7})}};
   auto made = call("create_nota", {{"args", args}});
   ASSERT_TRUE(made.ok) << made.error;
@@ -135,7 +159,10 @@ TEST_F(NotaFlow, CreationSendsOnlyTheCheckedFiguresAndCachesTheAnsweredNota) {
 
 TEST_F(NotaFlow, RefusedCreationsLeaveServerAndCopyAsTheyWere) {
   auto row = [](Json changes) {
-    Json r{{"tanggalReflas", "2025-03-01"}, {"millId", "M1"}, {"bruto", 1000}, {"existingFotoReflasPath", "/uploads/x.jpg"}};
+    Json r{{"tanggalReflas", "2025-03-01"},
+           {"millId", "M1"},
+           {"bruto", 1000},
+           {"existingFotoReflasPath", "/uploads/x.jpg"}};
     if (changes.is_object()) r.update(changes);
     return r;
   };
@@ -155,7 +182,8 @@ TEST_F(NotaFlow, RefusedCreationsLeaveServerAndCopyAsTheyWere) {
        "Failed to decode fotoReflas base64: invalid Base64 text"},
       {{{"reflasBaru", {row({{"fotoReflas", {{"fileName", "a.jpg"}, {"fileContent", oversized}}}})}}},
        "reflasBaru[0].fotoReflas terlalu besar: maksimal 5 MB"},
-      {{{"reflasBaru", {row({{"fotoReflas", {{"fileName", "a.jpg"}}}})}}}, "reflasBaru[0].fotoReflas.fileContent is required"},
+      {{{"reflasBaru", {row({{"fotoReflas", {{"fileName", "a.jpg"}}}})}}},
+       "reflasBaru[0].fotoReflas.fileContent is required"},
       {{{"reflasBaru", {row({}), 5}}}, "reflasBaru[1] must be an object"},
       {{{"reflasBaru", {row({{"millId", 3}})}}}, "reflasBaru[0].millId is required"},
       {{{"reflasBaru", "R1"}}, "reflasBaru is required and must be an array"},
@@ -172,7 +200,8 @@ TEST_F(NotaFlow, RefusedCreationsLeaveServerAndCopyAsTheyWere) {
     args.update(changes);
     EXPECT_EQ(refusal("create_nota", {{"args", args}}), error);
   }
-  EXPECT_EQ(refusal("create_nota", Json::object()), "invalid args `args` for command `create_nota`: command create_nota missing required key args");
+  EXPECT_EQ(refusal("create_nota", Json::object()),
+            "invalid args `args` for command `create_nota`: command create_nota missing required key args");
   EXPECT_TRUE(server_record("/notas").empty());
   EXPECT_EQ(server_record("/reflas/R1")["status"], "belum_dinota");
   EXPECT_TRUE(local("SELECT id FROM notas").empty());
@@ -187,14 +216,17 @@ TEST_F(NotaFlow, RefusedCreationsLeaveServerAndCopyAsTheyWere) {
 TEST_F(NotaFlow, ListReadsTheServerWithItsQueryAndFallsBackToTheCopy) {
   const std::string a = create_draft({"R1"}), b = create_draft({"R2"});
   ASSERT_TRUE(call("get_suppliers").ok);
-  auto online = call("get_notas", {{"filters", {{"sortOrder", "desc"}, {"status", "draft"}, {"page", 1}, {"limit", 10},
-                                                {"sortBy", "createdAt"}}}});
+  auto online = call(
+      "get_notas",
+      {{"filters", {{"sortOrder", "desc"}, {"status", "draft"}, {"page", 1}, {"limit", 10}, {"sortBy", "createdAt"}}}});
   ASSERT_TRUE(online.ok) << online.error;
   EXPECT_EQ(online.value.size(), 2u);
-  EXPECT_TRUE(logs_.contains("[NOTA-QUERY] 🚀 API-FIRST endpoint: notas?page=1&limit=10&sortBy=createdAt&sortOrder=desc&status=draft"));
+  EXPECT_TRUE(logs_.contains(
+      "[NOTA-QUERY] 🚀 API-FIRST endpoint: notas?page=1&limit=10&sortBy=createdAt&sortOrder=desc&status=draft"));
 
   go_offline();
-  auto page = call("get_notas", {{"filters", {{"status", "draft"}, {"limit", 1}, {"page", 2}, {"tanggalFrom", "2030-01-01"}}}});
+  auto page =
+      call("get_notas", {{"filters", {{"status", "draft"}, {"limit", 1}, {"page", 2}, {"tanggalFrom", "2030-01-01"}}}});
   ASSERT_TRUE(page.ok) << page.error;
   ASSERT_EQ(page.value.size(), 1u);
   EXPECT_EQ(page.value[0]["id"], a);  // newest first: the second page holds the older one
@@ -288,9 +320,10 @@ TEST_F(NotaFlow, CorrectionsOfAnApprovedNotaKeepTheirHistory) {
   EXPECT_EQ(removed["totalHarusBayar"], due);
   EXPECT_EQ(refusal("koreksi_remove_item", {{"notaId", id}, {"itemId", removed["items"][0]["id"]}}),
             "Gagal koreksi hapus item: Nota harus memiliki minimal 1 reflas");
-  EXPECT_EQ(refusal("koreksi_metode_pembayaran", {{"notaId", id}, {"pembayaranId", "PAY1"},
-                                                  {"metodeBayarBaru", "cash"}, {"catatan", "salah pilih"}}),
-            "Gagal koreksi metode pembayaran: Pembayaran tidak ditemukan");
+  EXPECT_EQ(
+      refusal("koreksi_metode_pembayaran",
+              {{"notaId", id}, {"pembayaranId", "PAY1"}, {"metodeBayarBaru", "cash"}, {"catatan", "salah pilih"}}),
+      "Gagal koreksi metode pembayaran: Pembayaran tidak ditemukan");
 
   auto history = call("get_koreksi_history", {{"notaId", id}});
   ASSERT_TRUE(history.ok) << history.error;
@@ -310,7 +343,8 @@ TEST_F(NotaFlow, CorrectionsOfAnApprovedNotaKeepTheirHistory) {
   EXPECT_TRUE(printed.value["printedAt"].is_string());
   go_offline();
   EXPECT_EQ(call("mark_nota_printed", {{"notaId", id}}).value, (Json{{"success", false}, {"skipped", "offline"}}));
-  EXPECT_EQ(refusal("koreksi_add_items", {{"notaId", id}, {"reflasIds", {"R3"}}}), "Koreksi membutuhkan koneksi internet");
+  EXPECT_EQ(refusal("koreksi_add_items", {{"notaId", id}, {"reflasIds", {"R3"}}}),
+            "Koreksi membutuhkan koneksi internet");
 }
 
 TEST_F(NotaFlow, OnlyAnUnreachableServerQueuesADeletion) {
@@ -345,6 +379,48 @@ TEST_F(NotaFlow, OnlyAnUnreachableServerQueuesADeletion) {
   EXPECT_EQ(local("SELECT id FROM sync_queue").size(), 1u);
   EXPECT_EQ(refusal("approve_nota", {{"notaId", approved}, {"userId", "u"}}),
             "Approval nota membutuhkan koneksi ke server. Coba lagi saat online.");
+}
+
+TEST_F(NotaFlow, DraftEditsReachTheCopyAndHostileInputGetsAClearAnswer) {
+  const std::string id = create_draft({"R1", "R2"});
+  Json moved = decide("update_nota", id, {{"data", {{"tanggalNota", "2025-03-09"}}}});
+  EXPECT_EQ(moved["tanggalNota"], "2025-03-09");
+  EXPECT_EQ(local("SELECT tanggal_nota FROM notas WHERE id = ?", {id})[0]["tanggal_nota"], "2025-03-09");
+  const std::string item = moved["items"][0]["id"];
+  ASSERT_EQ(local("SELECT id FROM nota_items WHERE id = ?", {item}).size(), 1u);
+  Json fewer = decide("remove_nota_item", id, {{"itemId", item}});
+  EXPECT_EQ(fewer["items"].size(), 1u);
+  EXPECT_TRUE(local("SELECT id FROM nota_items WHERE id = ?", {item}).empty());
+  EXPECT_EQ(decide("add_nota_items", id, {{"reflasIds", {"R3"}}})["items"].size(), 2u);
+
+  Json deep = Json::array();
+  for (int i = 0; i < 100; ++i) deep = Json::array({deep});
+  const std::string long_id(300, 'x');
+  const std::pair<const char*, Json> cases[] = {
+      {"API PUT failed: tanggalNota harus berformat yyyy-MM-dd",
+       {{"notaId", id}, {"data", {{"tanggalNota", "9 Maret"}}}}},
+      {"API PUT failed: Data harus berupa objek", {{"notaId", id}, {"data", 42}}},
+      {"API PUT failed: Data harus berupa objek", {{"notaId", id}, {"data", {{"x", deep}}}}},
+      {"API PUT failed: Nota tidak ditemukan", {{"notaId", "../reflas/R1"}, {"data", Json::object()}}},
+  };
+  for (const auto& [error, args] : cases) {
+    SCOPED_TRACE(error);
+    EXPECT_EQ(refusal("update_nota", args), error);
+  }
+  EXPECT_TRUE(refusal("approve_nota", {{"notaId", long_id}, {"userId", "u"}})
+                  .starts_with("Record not found: notas with id=xxx"));
+  EXPECT_EQ(refusal("add_nota_items", {{"notaId", id}, {"reflasIds", Json::array()}}),
+            "Gagal menambah item: reflasIds tidak boleh kosong");
+  EXPECT_EQ(refusal("add_nota_items", {{"notaId", id}, {"reflasIds", std::vector<std::string>(501, "R1")}}),
+            "reflasIds terlalu banyak: maksimal 500 reflas");
+  EXPECT_EQ(refusal("add_nota_items", {{"notaId", id}, {"reflasIds", {"R1", 2}}}),
+            "invalid args `reflasIds` for command `add_nota_items`: invalid type: integer `2`, expected a string");
+  auto odd = call("get_notas", {{"filters", {{"search", "a%&?#/ b"}, {"limit", 5}}}});
+  EXPECT_TRUE(odd.ok) << odd.error;
+  // The removed delivery waits for a nota again; nothing refused above changed the nota.
+  EXPECT_EQ(server_record("/reflas/R1")["status"], "belum_dinota");
+  EXPECT_EQ(server_record("/reflas/R3")["status"], "dinota");
+  EXPECT_EQ(local("SELECT tanggal_nota FROM notas WHERE id = ?", {id})[0]["tanggal_nota"], "2025-03-09");
 }
 
 TEST_F(NotaFlow, AnEndedSessionDeletesNothing) {
