@@ -233,7 +233,9 @@ json item_of(const json& row, const std::string& nota_id, const std::string& ref
 // Approvals given since the last revision request: the current round.
 std::vector<json> current_round(const json& nota) {
   std::vector<json> out;
-  for (const auto& a : nota["approvals"]) {
+  auto steps = nota.find("approvals");  // a record seeded without steps has none
+  if (steps == nota.end() || !steps->is_array()) return out;
+  for (const auto& a : *steps) {
     if (text(a, "status") == "revision") out.clear();
     else if (text(a, "status") == "approved") out.push_back(a);
   }
