@@ -151,6 +151,36 @@ void seed_demo_business(Records& records) {
       }
     records.seed(resources[t], rows);
   }
+
+  // Deliveries of the last days that wait for a nota: four of the first supplier, two of the
+  // second, at the first two mills.
+  const std::string suppliers[] = {s1, "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b22"};
+  const char* drivers[] = {"Joko", "Parman", "Udin"};
+  json deliveries = json::array();
+  for (int k = 0; k < 6; ++k) {
+    std::time_t day = now - static_cast<std::time_t>(k % 3 + 1) * 86400;
+    std::tm tm{};
+    localtime_r(&day, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    const int bruto = 4200 + k * 370;
+    deliveries.push_back(by_system({{"id", fmt::format("9d1e2f3a-4b5c-4d6e-8f70-81a2b3c4d5{:02}", k)},
+                                    {"noReflas", fmt::format("RF-{}-{:03}", std::string(buf).substr(2, 2), 101 + k)},
+                                    {"tanggalReflas", buf},
+                                    {"supplierId", suppliers[k < 4 ? 0 : 1]},
+                                    {"millId", mills[k % 2]},
+                                    {"millKode", k % 2 ? "PKS-KDS" : "PKS-SMS"},
+                                    {"supir", drivers[k % 3]},
+                                    {"noPolisi", fmt::format("BM {} AB", 8100 + k)},
+                                    {"noSuratJalan", fmt::format("SJ-{:04}", 501 + k)},
+                                    {"bruto", bruto},
+                                    {"gradingPersen", 2.5},
+                                    {"insentifHarga", 0},
+                                    {"fotoReflas", "/uploads/demo-reflas.jpg"},
+                                    {"status", "belum_dinota"},
+                                    {"createdAt", std::string(buf) + "T03:00:00.000Z"}}));
+  }
+  records.seed("reflas", deliveries);
 }
 
 }  // namespace standin

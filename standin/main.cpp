@@ -2,6 +2,7 @@
 // the demo. `--demo` seeds users and a small business, `--test-controls` adds /__control for tests, `--port 0` picks a
 // free port; the ready line names the address.
 #include "jwt.hpp"
+#include "nota_routes.hpp"
 #include "resources.hpp"
 #include "schema.hpp"
 #include "store.hpp"
@@ -63,7 +64,8 @@ struct Chaos {
 class Server {
  public:
   Server(Options o, std::string secret)
-      : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), sync_(records_) {}
+      : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), sync_(records_),
+        notas_(records_) {}
 
   Store& store() { return store_; }
   Records& records() { return records_; }
@@ -246,6 +248,16 @@ class Server {
                             Actor{u->id, u->nama, u->permissions});
       return {a.status, std::move(a.body)};
     }
+    if (notas_.serves(path)) {
+      auto u = authed(req);
+      if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
+      std::string target(req.target());
+      auto q = target.find('?');
+      auto a = notas_.handle(std::string(req.method_string()), path,
+                             q == std::string::npos ? std::string() : target.substr(q + 1), req.body(),
+                             Actor{u->id, u->nama}, u->permissions);
+      return {a.status, std::move(a.body)};
+    }
     if (path == "/sync/schema" || records_.serves(path)) {
       auto u = authed(req);
       if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
@@ -320,9 +332,11 @@ class Server {
     if (a == "wipe") {
       records_.wipe();
       (void)sync_.control({{"action", "sync_wipe"}});
+      (void)notas_.control({{"action", "nota_config"}, {"requiredApprovals", 0}});
       return {200, ok(nullptr)};
     }
     if (auto synced = sync_.control(b)) return {synced->status, std::move(synced->body)};
+    if (auto nota = notas_.control(b)) return {nota->status, std::move(nota->body)};
     std::lock_guard l(m_);
     if (a == "fail_next" || a == "delay_next") {
       Fault f;
@@ -371,6 +385,7 @@ class Server {
   std::optional<Chaos> chaos_;
   std::mt19937 rng_{1};
   SyncRoutes sync_;
+  NotaRoutes notas_;
   std::atomic<long> generation_{0};
 };
 

@@ -36,6 +36,11 @@ constexpr TableSpec kTables[] = {
      "verified_at:T foto_nota is_synced:B last_fetched_at:T created_by created_by_nama updated_by updated_by_nama "
      "deleted_at:T"},
     {"nota_approvals", "nota_id urutan:I user_id status catatan approved_at:T"},
+    {"nota_items",
+     "nota_id reflas_id no_reflas tanggal_reflas:D mill_id mill_kode supir bruto:8 grading_persen:P grading_kg:8 "
+     "netto:8 harga:M harga_standar:M insentif_harga:M jumlah:M berat_masak:8 berat_mentah:8 harga_berat_mentah:M "
+     "foto_reflas"},
+    {"potongans", "nota_id jenis_potongan keterangan nominal:M kredit_id utang_piutang_id pembayaran_id"},
     {"reflas",
      "id no_reflas tanggal_reflas:D tanggal_input:D mill_id mill_kode mill_nama pt_id pt_nama harga_kontrak_mill:M "
      "supplier_id supplier_nama supir no_polisi jenis bruto:8 berat_mentah:8 berat_masak:8 grading_persen:P "

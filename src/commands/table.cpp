@@ -7,6 +7,7 @@
 #include "interface/commands/error_log.hpp"
 #include "interface/commands/master_data.hpp"
 #include "interface/commands/network.hpp"
+#include "interface/commands/nota.hpp"
 #include "interface/commands/sync.hpp"
 #include "interface/commands/system.hpp"
 
@@ -17,6 +18,7 @@ namespace {
 namespace calc = interface;
 namespace sys = interface::system;
 namespace md = interface::master_data;
+namespace nota = interface::nota;
 using MdList = application::master_data::List;
 using MdCurrent = application::master_data::Current;
 using MdSave = application::master_data::Save;
@@ -140,6 +142,25 @@ constexpr auto kTable = sorted_table(std::array{
     task<&md::set_supplier_primary_bank_account, "supplierId", "bankAccountId">("set_supplier_primary_bank_account"),
     task<&md::remove_supplier_bank_account, "supplierId", "bankAccountId">("remove_supplier_bank_account"),
     task<&md::migrate_supplier_bank_accounts>("migrate_supplier_bank_accounts"),
+
+    // ---- tasks: purchase receipts (nota) ----
+    task<&nota::create_nota, "args">("create_nota"),
+    task<&nota::get_notas, "id", "filters">("get_notas"),
+    task<&nota::approve_nota, "notaId", "userId", "catatan">("approve_nota"),
+    task<&nota::reject_nota, "notaId", "userId", "catatan">("reject_nota"),
+    task<&nota::request_revision_nota, "notaId", "userId", "catatan">("request_revision_nota"),
+    task<&nota::submit_revision_nota, "notaId", "userId">("submit_revision_nota"),
+    task<&nota::mark_approval_complete, "notaId", "userId">("mark_approval_complete"),
+    task<&nota::update_nota, "notaId", "data">("update_nota"),
+    task<&nota::delete_nota, "notaId">("delete_nota"),
+    task<&nota::add_nota_items, "notaId", "reflasIds">("add_nota_items"),
+    task<&nota::remove_nota_item, "notaId", "itemId">("remove_nota_item"),
+    task<&nota::koreksi_add_items, "notaId", "reflasIds", "catatan">("koreksi_add_items"),
+    task<&nota::koreksi_remove_item, "notaId", "itemId", "catatan">("koreksi_remove_item"),
+    task<&nota::koreksi_metode_pembayaran, "notaId", "pembayaranId", "metodeBayarBaru", "bankAccountId", "catatan">(
+        "koreksi_metode_pembayaran"),
+    task<&nota::get_koreksi_history, "notaId">("get_koreksi_history"),
+    task<&nota::mark_nota_printed, "notaId">("mark_nota_printed"),
 });
 
 static_assert(names_unique(kTable), "a command name is registered twice");

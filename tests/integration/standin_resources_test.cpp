@@ -245,17 +245,16 @@ TEST_F(StandinResources, SuppliersCarryTheirIncentivesAndNotasTheirSupplier) {
   EXPECT_EQ(listed.body["data"][0]["nama"], "Pak Darto S.");
   EXPECT_EQ(listed.body["data"][0]["_embed"]["supplierDefaultInsentif"].size(), 1u);
 
-  ASSERT_EQ(send("POST", "/notas", {{"id", "n1"}, {"supplierId", sid}, {"_embed", {{"x", 1}}}}).status, 201);
-  ASSERT_EQ(send("POST", "/notas", {{"id", "n2"}, {"supplierId", "tidak-ada"}}).status, 201);
+  // A nota names its supplier (notas are made by the server's own nota routes).
+  seed("notas", Json::array({{{"id", "n1"}, {"supplierId", sid}, {"createdAt", "2025-01-01T00:00:00.000Z"}},
+                             {{"id", "n2"}, {"supplierId", "tidak-ada"}, {"createdAt", "2025-01-02T00:00:00.000Z"}}}));
   auto nota = get("/notas/n1").body["data"];
-  Json supplier = listed.body["data"][0];
-  supplier.erase("_embed");
-  supplier.erase("bankAccounts");  // worked out for supplier answers, not part of the stored record
-  EXPECT_EQ(nota["_embed"], (Json{{"supplier", supplier}}));
+  EXPECT_EQ(nota["supplier"]["id"], sid);
+  EXPECT_EQ(nota["supplier"]["nama"], "Pak Darto S.");
   auto notas = get("/notas").body["data"];
   ASSERT_EQ(ids(notas), (std::vector<std::string>{"n2", "n1"}));
-  EXPECT_FALSE(notas[0].contains("_embed"));
-  EXPECT_EQ(notas[1]["_embed"]["supplier"]["id"], sid);
+  EXPECT_FALSE(notas[0].contains("supplier"));
+  EXPECT_EQ(notas[1]["supplier"]["id"], sid);
 }
 
 TEST_F(StandinResources, EveryBusinessRouteWantsAValidAccessToken) {
@@ -289,6 +288,8 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
                                        "bank_accounts",
                                        "notas",
                                        "nota_approvals",
+                                       "nota_items",
+                                       "potongans",
                                        "reflas",
                                        "harga_tbs",
                                        "harga_brondolan",

@@ -3,6 +3,7 @@
 
 /** The argument object of every back-end command. */
 export interface CommandArgs {
+  add_nota_items: { notaId: string; reflasIds: string[] };
   add_supplier_bank_account: {
     supplierId: string;
     namaBank: string;
@@ -10,6 +11,7 @@ export interface CommandArgs {
     atasNama: string;
     isPrimary?: boolean;
   };
+  approve_nota: { notaId: string; userId: string; catatan?: string };
   backup_database: { backupPath?: string };
   calculate_ba_totals: { totalNetto: number; hargaKontrak: number };
   calculate_checksum: { data: string };
@@ -34,6 +36,7 @@ export interface CommandArgs {
   check_session_on_startup: Record<string, never>;
   clear_session_manual: Record<string, never>;
   clear_sync_data: Record<string, never>;
+  create_nota: { args: unknown };
   db_check_table_data: { tableName: string };
   db_delete_from_table: { tableName: string; id: string };
   db_execute: { query: string; params: unknown[] };
@@ -46,6 +49,7 @@ export interface CommandArgs {
   delete_harga_tbs: { hargaTbsId: string };
   delete_jenis_potongan: { jenisPotonganId: string };
   delete_mill: { millId: string };
+  delete_nota: { notaId: string };
   delete_perusahaan: { perusahaanId: string };
   delete_supplier: { supplierId: string };
   format_money: { amount: number };
@@ -61,20 +65,36 @@ export interface CommandArgs {
   get_harga_brondolan: { id?: string; filters?: unknown };
   get_harga_tbs: { id?: string; filters?: unknown };
   get_jenis_potongan: { id?: string; filters?: unknown };
+  get_koreksi_history: { notaId: string };
   get_me: { token: unknown };
   get_mills: { id?: string; filters?: unknown };
   get_network_status: Record<string, never>;
+  get_notas: { id?: string; filters?: unknown };
   get_perusahaan: { id?: string; filters?: unknown };
   get_stored_access_token: Record<string, never>;
   get_supplier_bank_accounts: { supplierId: string };
   get_suppliers: { id?: string; filters?: unknown };
   get_system_info: Record<string, never>;
+  koreksi_add_items: { notaId: string; reflasIds: string[]; catatan?: string };
+  koreksi_metode_pembayaran: {
+    notaId: string;
+    pembayaranId: string;
+    metodeBayarBaru: string;
+    bankAccountId?: string;
+    catatan: string;
+  };
+  koreksi_remove_item: { notaId: string; itemId: string; catatan?: string };
   log_error: { errorData: string; createdBy?: string; createdByNama?: string };
   login: { username: string; password: string };
   logout: { token?: unknown };
+  mark_approval_complete: { notaId: string; userId: string };
+  mark_nota_printed: { notaId: string };
   migrate_supplier_bank_accounts: Record<string, never>;
   refresh_token: { refreshToken?: unknown };
+  reject_nota: { notaId: string; userId: string; catatan: string };
+  remove_nota_item: { notaId: string; itemId: string };
   remove_supplier_bank_account: { supplierId: string; bankAccountId: string };
+  request_revision_nota: { notaId: string; userId: string; catatan: string };
   save_bank_account: { data: unknown };
   save_harga_berat_mentah: { data: unknown };
   save_harga_brondolan: { data: unknown };
@@ -84,6 +104,7 @@ export interface CommandArgs {
   save_perusahaan: { data: unknown };
   save_supplier: { data: unknown };
   set_supplier_primary_bank_account: { supplierId: string; bankAccountId: string };
+  submit_revision_nota: { notaId: string; userId: string };
   sync_queue_add: {
     params: {
       device_id: string;
@@ -99,12 +120,15 @@ export interface CommandArgs {
   sync_queue_get_stats: Record<string, never>;
   sync_queue_retry_failed: { maxRetries?: number };
   sync_queue_update_status: { id: number; status: string; error?: string };
+  update_nota: { notaId: string; data: unknown };
   validate_saldo_cukup: { saldoSekarang: number; jumlahKeluar: number };
 }
 
 /** What every back-end command answers when it succeeds. */
 export interface CommandResults {
+  add_nota_items: unknown;
   add_supplier_bank_account: string;
+  approve_nota: unknown;
   backup_database: string;
   calculate_ba_totals: { dpp: number; ppn: number; pph: number; total: number };
   calculate_checksum: string;
@@ -128,6 +152,7 @@ export interface CommandResults {
   check_session_on_startup: unknown;
   clear_session_manual: null;
   clear_sync_data: null;
+  create_nota: unknown;
   db_check_table_data: unknown;
   db_delete_from_table: null;
   db_execute: number;
@@ -140,6 +165,7 @@ export interface CommandResults {
   delete_harga_tbs: unknown;
   delete_jenis_potongan: unknown;
   delete_mill: unknown;
+  delete_nota: unknown;
   delete_perusahaan: unknown;
   delete_supplier: unknown;
   format_money: string;
@@ -155,20 +181,30 @@ export interface CommandResults {
   get_harga_brondolan: unknown;
   get_harga_tbs: unknown;
   get_jenis_potongan: unknown;
+  get_koreksi_history: unknown;
   get_me: unknown;
   get_mills: unknown;
   get_network_status: unknown;
+  get_notas: unknown;
   get_perusahaan: unknown;
   get_stored_access_token: string | null;
   get_supplier_bank_accounts: unknown;
   get_suppliers: unknown;
   get_system_info: unknown;
+  koreksi_add_items: unknown;
+  koreksi_metode_pembayaran: unknown;
+  koreksi_remove_item: unknown;
   log_error: unknown;
   login: unknown;
   logout: null;
+  mark_approval_complete: unknown;
+  mark_nota_printed: unknown;
   migrate_supplier_bank_accounts: string;
   refresh_token: unknown;
+  reject_nota: unknown;
+  remove_nota_item: unknown;
   remove_supplier_bank_account: unknown;
+  request_revision_nota: unknown;
   save_bank_account: unknown;
   save_harga_berat_mentah: unknown;
   save_harga_brondolan: unknown;
@@ -178,12 +214,14 @@ export interface CommandResults {
   save_perusahaan: unknown;
   save_supplier: unknown;
   set_supplier_primary_bank_account: unknown;
+  submit_revision_nota: unknown;
   sync_queue_add: number;
   sync_queue_cleanup: null;
   sync_queue_get_pending: unknown;
   sync_queue_get_stats: unknown;
   sync_queue_retry_failed: null;
   sync_queue_update_status: null;
+  update_nota: unknown;
   validate_saldo_cukup: boolean;
 }
 

@@ -1,0 +1,64 @@
+// The steps every online nota write shares: the refusal while the server cannot be reached, one
+// request (never repeated), the failure in the command's words, the payload out of the
+// envelope, and the returned nota mirrored into the local copy.
+#pragma once
+
+#include "infrastructure/database/pool.hpp"
+#include "infrastructure/server_link.hpp"
+#include "infrastructure/services.hpp"
+#include "support/error.hpp"
+#include "support/json.hpp"
+#include "support/log.hpp"
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cvv::application::nota {
+
+enum class Method { Get, Post, Put, Delete };
+
+// How a failed request is told: the log line (none when `log_words` is empty) and the prefix of
+// the answered text. An ended session is always answered "SESSION_EXPIRED".
+struct Failure {
+  std::string_view tag;        // "UPDATE-NOTA"
+  std::string_view log_words;  // "❌ API PUT failed (ONLINE mode): "
+  std::string_view prefix;     // "API PUT failed: "
+};
+
+inline constexpr Failure post_failure(std::string_view tag) {
+  return {tag, "❌ API POST failed (ONLINE mode): ", "API POST failed: "};
+}
+
+// Ids longer than this name no record; they are refused before anything is sent.
+inline constexpr std::size_t kMaxIdBytes = 256;
+
+// At most this much of a page's text goes into a log line.
+std::string shown(std::string_view text);
+
+// The refusal when the server cannot be reached, or nothing.
+std::optional<Error> offline_refusal(const ServerLink& server, std::string_view words);
+
+// "Record not found: {table} with id={id}" for an id no record can have.
+std::optional<Error> bad_id(std::string_view table, std::string_view id);
+
+// The user's right to the action, checked by the back end; the refusal or the outage as text.
+std::optional<Error> missing_right(Services& services, const ServerLink& server, std::string_view key);
+
+// Sends one request and answers the envelope's data (absent: none), or the failure in the
+// command's words.
+Result<std::optional<json::Json>> send(const ServerLink& server, Method method, const std::string& path,
+                                       const json::Json* body, const Failure& failure);
+
+// The data, or "API returned success but no data" when the reply carried none.
+Result<json::Json> payload(std::optional<json::Json> data);
+
+// Upserts the answered nota into `notas` (without the given keys), without a queue row, when it
+// is an object with a text id. The server has accepted the change: a failure here is ignored.
+void mirror_nota(db::Pool* store, const json::Json& data, std::initializer_list<std::string_view> drop = {});
+
+// The path "/notas/{id}" + suffix, the id as one encoded segment.
+std::string nota_path(std::string_view id, std::string_view suffix = {});
+
+}  // namespace cvv::application::nota
