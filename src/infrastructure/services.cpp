@@ -4,6 +4,7 @@
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/server_link.hpp"
+#include "infrastructure/sync/smart_sync_manager.hpp"
 #include "infrastructure/sync/sync_service.hpp"
 #include "infrastructure/token_manager/db_session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
@@ -53,6 +54,7 @@ Services build_services(ServiceSetup setup) {
                                                                                url, s.api, s.session, s.events});
   // Synchronisation has an HTTP client of its own, unless the caller gave the one to use.
   s.sync = std::make_shared<sync::SyncService>(url, given_transport ? s.transport : nullptr);
+  s.smart_sync = std::make_shared<sync::SmartSyncManager>();
   // The client renews through the token manager; weak, so neither keeps the other alive.
   std::weak_ptr<token_manager::TokenManager> tokens = s.tokens;
   s.api->set_renewer([tokens]() -> Result<std::string> {

@@ -28,7 +28,8 @@ class NetworkService;
 }
 namespace sync {
 class SyncService;
-}
+class SmartSyncManager;
+}  // namespace sync
 struct ServerLink;
 
 struct Services {
@@ -39,8 +40,9 @@ struct Services {
   std::shared_ptr<token_manager::TokenManager> tokens;
   std::shared_ptr<token_manager::SessionStore> session;
   std::shared_ptr<network_service::NetworkService> network;
-  std::shared_ptr<sync::SyncService> sync;  // the sync HTTP client, one push at a time
-  EventSink* events = nullptr;              // events to the pages
+  std::shared_ptr<sync::SyncService> sync;  // the sync HTTP client, one push and one run at a time
+  std::shared_ptr<sync::SmartSyncManager> smart_sync;
+  EventSink* events = nullptr;  // events to the pages
   const DataDirectory* data_dir = nullptr;
   // Whether a path a page gave lies in the pages' file-system scope (commands that write where
   // a page says); empty permits nothing.

@@ -72,8 +72,11 @@ class SyncClient {
                                 {json::Json(id)});
   }
 
+  sync::SyncContext context() {
+    return sync::SyncContext{*pool_, &host_, &host_, *network_, *tm_, *api_, *sync_, *services.smart_sync};
+  }
   sync::PushSummary push() {
-    sync::PushContext ctx{*pool_, &host_, &host_, *network_, *tm_, *api_, *sync_};
+    auto ctx = context();
     return sync::push_phase(ctx);
   }
 

@@ -4,6 +4,7 @@
 
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/seams.hpp"
+#include "infrastructure/sync/context.hpp"
 #include "infrastructure/sync/queue.hpp"
 #include "infrastructure/sync/sync_service.hpp"
 #include "support/json.hpp"
@@ -19,15 +20,7 @@ class ApiClient;
 
 namespace cvv::sync {
 
-struct PushContext {
-  db::Pool& store;
-  EventSink* events = nullptr;
-  const DataDirectory* data_dir = nullptr;  // where the offline photo store lives
-  network_service::NetworkService& network;
-  token_manager::TokenManager& tokens;
-  api::ApiClient& api;  // the dedicated routes
-  SyncService& service;
-};
+using PushContext = SyncContext;
 
 enum class PushStop {
   None,          // the batch was handled

@@ -1,6 +1,6 @@
 // What every synchronisation request uses: is the server reachable, the bearer token (read and
 // renewed through the token manager), and the sync service's own HTTP client, separate from the
-// REST client. One push runs at a time.
+// REST client. One push and one run at a time.
 #pragma once
 
 #include "infrastructure/api/transport.hpp"
@@ -36,6 +36,8 @@ class SyncService {
 
   // Held for a whole push phase.
   std::mutex& push_lock() { return push_m_; }
+  // Held for a whole synchronisation run, so two runs never overlap.
+  std::mutex& run_lock() { return run_m_; }
 
   static constexpr std::chrono::seconds kRequestTimeout{30};
 
@@ -44,6 +46,7 @@ class SyncService {
   std::mutex http_m_;
   std::shared_ptr<api::Transport> http_;
   std::mutex push_m_;
+  std::mutex run_m_;
 };
 
 // True when the server is reachable, as the network monitor says.
