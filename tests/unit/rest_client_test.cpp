@@ -362,6 +362,19 @@ TEST(SessionErrors, OnlyRealExpirySignsOut) {
   }
 }
 
+TEST(NetworkMonitor, NeverProbedAsksInsteadOfAnsweringOffline) {
+  // A command that comes before the start-up probe, a few seconds after the monitor was made.
+  ManualClock clk;
+  set_clock(&clk);
+  auto t = fake();
+  network_service::NetworkService ns("http://srv", t);
+  clk.advance(std::chrono::seconds(2));
+  t->push(200, "{}");
+  EXPECT_TRUE(ns.is_online());
+  EXPECT_EQ(t->sent().size(), 1u);
+  set_clock(nullptr);
+}
+
 TEST(NetworkMonitor, CachesByAgeAndProbesHealthThenBase) {
   ManualClock clk;
   set_clock(&clk);

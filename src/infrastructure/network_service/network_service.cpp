@@ -21,6 +21,8 @@ bool NetworkService::is_online() {
   auto fresh = [this](std::uint64_t* seen) -> std::optional<bool> {
     std::shared_lock l(status_m_);
     if (seen) *seen = probes_;
+    // A monitor that never probed knows nothing yet: it asks instead of answering "offline".
+    if (probes_ == 0) return std::nullopt;
     auto age = clock().steady_now() - last_check_;
     if (online_ && age < kCacheDuration) return true;
     if (!online_ && age >= std::chrono::seconds(1) && age < kCacheDuration) return false;
