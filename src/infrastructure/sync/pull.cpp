@@ -183,7 +183,7 @@ PullSummary run_pull(SyncContext& ctx, const std::optional<std::string>& since) 
     kLog.err("Pull API Error ({}): {}", api::full_status(res->status), refusal_text(*res));
     return sum;
   }
-  res.reset();
+  std::string().swap(res->body);  // the parsed answer is all that is needed now
 
   std::vector<Json> changes;
   if (auto c = data.find("changes"); c != data.end() && c->is_array()) {
