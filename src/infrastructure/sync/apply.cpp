@@ -28,7 +28,7 @@ constexpr log::Logger kLog{"SYNC-SERVICE"};
 
 // Changes per transaction: one commit per batch instead of one per change, while a long pull
 // still lets the pages' own writes in between.
-constexpr std::size_t kBatchSize = 500;
+constexpr std::size_t kBatchSize = 5000;
 
 struct Audit {
   std::string user_id = "system";
@@ -96,20 +96,22 @@ std::string text_member(const Json& o, const char* key) {
   return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// Local column names for the record's keys. Every table's records arrive in camelCase, also
-// those the exchange mapping leaves alone; their keys are converted the same way.
-void to_local_keys(Json& rec, std::string_view table) {
-  if (db::is_mapped_table(table)) {
-    db::map_field_names(rec, table);
-    return;
+// The column names of each table, read once per pull (the pull empties the shared cache first).
+class ColumnSets {
+ public:
+  const std::set<std::string>& of(db::Pool& store, std::string_view table) {
+    auto it = tables_.find(table);
+    if (it == tables_.end()) it = tables_.emplace(std::string(table), db::get_local_columns(store, table)).first;
+    return it->second;
   }
-  Json out = Json::object();
-  for (auto& [key, value] : rec.items()) out[db::camel_to_snake(key)] = std::move(value);
-  rec = std::move(out);
-}
 
-std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c, QueueView& queue, const Audit& audit,
-                                              std::string_view table, std::string_view id, const Json& record) {
+ private:
+  std::map<std::string, std::set<std::string>, std::less<>> tables_;
+};
+
+std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c, QueueView& queue,
+                                              ColumnSets& column_sets, const Audit& audit, std::string_view table,
+                                              std::string_view id, const Json& record) {
   kLog.err("Applying pull change: table={}, server_id={}", table, id);
   // The device's own tables never take rows from a server.
   if (db::is_infrastructure_table(table)) return std::unexpected(fmt::format("Tabel {} tidak disinkronkan", table));
@@ -127,37 +129,44 @@ std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c
   }
 
   if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
-  Json rec = record;
-  if (table == "suppliers")
-    for (const char* k : {"hasKredit", "totalKreditAktif", "has_kredit", "total_kredit_aktif"}) rec.erase(k);
-  to_local_keys(rec, table);
-
-  const std::set<std::string> columns = db::get_local_columns(store, table);
+  const std::set<std::string>& columns = column_sets.of(store, table);
   if (columns.empty()) return std::unexpected(fmt::format("Tabel {} tidak ada di database lokal", table));
   // Only now, found in the local schema, does the name enter statement text.
   const std::string quoted = db::quote_identifier(table);
   const Json id_value(std::string{id});
 
-  if (non_null_member(rec, "deleted_at")) {
+  // One pass over the record: keys as the local columns name them (camelCase to snake_case for
+  // every table, also those the exchange mapping leaves alone), only the local table's columns
+  // kept. Booleans bind as 1 and 0 either way.
+  const bool suppliers = table == "suppliers";
+  bool tombstone = false;
+  Json rec = Json::object();
+  for (const auto& [key, value] : record.items()) {
+    if (suppliers &&
+        (key == "hasKredit" || key == "totalKreditAktif" || key == "has_kredit" || key == "total_kredit_aktif"))
+      continue;
+    std::string local = db::camel_to_snake(key);
+    if (local == "deleted_at") tombstone = !value.is_null();
+    if (columns.contains(local)) rec[std::move(local)] = value;
+  }
+
+  if (tombstone) {
     auto r = c.execute(fmt::format("DELETE FROM {} WHERE id = ?", quoted), {id_value});
     if (!r) return std::unexpected(r.error());
     kLog.err("Tombstone: removed from local cache: table={}, server_id={}", table, id);
     return Applied::Deleted;
   }
 
-  rec["id"] = id_value;
-  {
-    const auto by = rec.find("created_by");
-    if (by == rec.end() || !by->is_string()) rec["created_by"] = audit.user_id;
-    const auto by_nama = rec.find("created_by_nama");
-    if (by_nama == rec.end() || !by_nama->is_string()) rec["created_by_nama"] = audit.user_nama;
-  }
-  rec["updated_by"] = audit.user_id;
-  rec["updated_by_nama"] = audit.user_nama;
-  for (auto it = rec.begin(); it != rec.end();) {
-    if (columns.contains(it.key())) ++it;
-    else it = rec.erase(it);
-  }
+  auto set_audit = [&](const char* column, const std::string& value, bool keep_text) {
+    if (!columns.contains(column)) return;
+    auto it = rec.find(column);
+    if (keep_text && it != rec.end() && it->is_string()) return;
+    rec[column] = value;
+  };
+  set_audit("created_by", audit.user_id, true);
+  set_audit("created_by_nama", audit.user_nama, true);
+  set_audit("updated_by", audit.user_id, false);
+  set_audit("updated_by_nama", audit.user_nama, false);
   rec["id"] = id_value;
 
   auto existing = c.select(fmt::format("SELECT id FROM {} WHERE id = ?", quoted), {id_value});
@@ -169,12 +178,12 @@ std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c
     // The creation columns keep the local row's values; the three update columns always end up
     // as the local user and the time of this pull.
     std::string assignments;
-    for (const auto& [key, value] : rec.items()) {
+    for (auto& [key, value] : rec.items()) {
       if (key == "id" || key == "created_at" || key == "created_by" || key == "created_by_nama" ||
           key == "updated_by" || key == "updated_by_nama" || key == "updated_at")
         continue;
       assignments += db::quote_identifier(key) + " = ?, ";
-      params.push_back(value);
+      params.push_back(std::move(value));
     }
     params.emplace_back(audit.user_id);
     params.emplace_back(audit.user_nama);
@@ -190,16 +199,16 @@ std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c
 
   // A creation or update time the record carries wins over the time of the pull.
   std::string names, marks;
-  for (const auto& [key, value] : rec.items()) {
-    names += db::quote_identifier(key) + ", ";
-    marks += "?, ";
-    params.push_back(value);
-  }
   for (const char* stamp : {"created_at", "updated_at"}) {
     if (rec.contains(stamp)) continue;
     names += fmt::format("{}, ", stamp);
     marks += "?, ";
     params.emplace_back(audit.now);
+  }
+  for (auto& [key, value] : rec.items()) {
+    names += db::quote_identifier(key) + ", ";
+    marks += "?, ";
+    params.push_back(std::move(value));
   }
   names.resize(names.size() - 2);
   marks.resize(marks.size() - 2);
@@ -217,11 +226,11 @@ struct ChangeView {
   Json data;
 };
 
-ChangeView read_change(const Json& change) {
+ChangeView read_change(Json& change) {
   ChangeView v;
   v.table = text_member(change, "table");
   v.operation = text_member(change, "operation");
-  v.data = change.is_object() && change.contains("data") ? change["data"] : Json::object();
+  v.data = change.is_object() && change.contains("data") ? std::move(change["data"]) : Json::object();
   v.id = text_member(change, "serverId");
   if (v.id.empty() && !(change.is_object() && change.contains("serverId") && change["serverId"].is_string()))
     v.id = text_member(v.data, "id");
@@ -232,9 +241,10 @@ bool in_transaction(db::Connection& c) { return sqlite3_get_autocommit(c.raw()) 
 
 using Outcome = std::expected<Applied, std::string>;
 
-Outcome guarded_apply(db::Pool& store, db::Connection& c, QueueView& queue, const Audit& audit, const ChangeView& v) {
+Outcome guarded_apply(db::Pool& store, db::Connection& c, QueueView& queue, ColumnSets& columns, const Audit& audit,
+                      const ChangeView& v) {
   try {
-    return apply_one(store, c, queue, audit, v.table, v.id, v.data);
+    return apply_one(store, c, queue, columns, audit, v.table, v.id, v.data);
   } catch (const std::exception& e) {
     return std::unexpected(fmt::format("Internal error: {}", e.what()));
   }
@@ -259,7 +269,8 @@ std::expected<Applied, std::string> apply_pull_change(db::Pool& store, std::stri
   const Audit audit = read_audit(store);
   return db::with_connection(store, [&](db::Connection& c) -> std::expected<Applied, std::string> {
     QueueView queue;
-    return apply_one(store, c, queue, audit, table, id, record);
+    ColumnSets columns;
+    return apply_one(store, c, queue, columns, audit, table, id, record);
   });
 }
 
@@ -268,15 +279,16 @@ ApplyCounts apply_pulled_changes(db::Pool& store, std::vector<Json> changes, boo
   ApplyCounts counts;
   std::vector<ChangeView> views;
   views.reserve(changes.size());
-  for (const auto& change : changes) views.push_back(read_change(change));
+  for (auto& change : changes) views.push_back(read_change(change));
   changes.clear();
 
   // Column look-ups use a connection of their own; made before any batch holds the write lock.
+  ColumnSets columns;
   {
     std::set<std::string, std::less<>> tables;
     for (const auto& v : views)
       if (!v.table.empty() && !v.id.empty()) tables.insert(v.table);
-    for (const auto& t : tables) (void)db::get_local_columns(store, t);
+    for (const auto& t : tables) (void)columns.of(store, t);
   }
 
   auto lease = store.acquire();
@@ -293,7 +305,8 @@ ApplyCounts apply_pulled_changes(db::Pool& store, std::vector<Json> changes, boo
       return true;
     }
     if (verbose) kLog.err("Applying change: table={}, operation={}, server_id={}", v.table, v.operation, v.id);
-    Outcome out = lease ? guarded_apply(store, **lease, queue, audit, v) : Outcome(std::unexpected(lease.error()));
+    Outcome out =
+        lease ? guarded_apply(store, **lease, queue, columns, audit, v) : Outcome(std::unexpected(lease.error()));
     // A failed statement undoes only itself, unless SQLite gave up the whole transaction (disk
     // full, I/O error): then the batch so far is lost and is applied again without one.
     if (in_batch && !out && !in_transaction(**lease)) return false;
