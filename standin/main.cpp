@@ -65,8 +65,8 @@ struct Chaos {
 class Server {
  public:
   Server(Options o, std::string secret)
-      : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), pull_(records_), sync_(records_),
-        notas_(records_) {}
+      : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), pull_(records_),
+        sync_(records_), notas_(records_) {}
 
   Store& store() { return store_; }
   Records& records() { return records_; }
