@@ -3,6 +3,7 @@
 // free port; the ready line names the address.
 #include "jwt.hpp"
 #include "nota_routes.hpp"
+#include "pull_routes.hpp"
 #include "resources.hpp"
 #include "schema.hpp"
 #include "store.hpp"
@@ -64,8 +65,8 @@ struct Chaos {
 class Server {
  public:
   Server(Options o, std::string secret)
-      : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), sync_(records_),
-        notas_(records_) {}
+      : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), pull_(records_),
+        sync_(records_), notas_(records_) {}
 
   Store& store() { return store_; }
   Records& records() { return records_; }
@@ -239,6 +240,12 @@ class Server {
       if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
       return {200, ok(user_json(*u))};
     }
+    if (pull_.serves(path)) {
+      auto u = authed(req);
+      if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
+      auto a = pull_.handle(std::string(req.method_string()), req.body(), Actor{u->id, u->nama, u->permissions});
+      return {a.status, std::move(a.body)};
+    }
     if (sync_.serves(path)) {
       auto u = authed(req);
       if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
@@ -332,10 +339,12 @@ class Server {
     if (a == "wipe") {
       records_.wipe();
       (void)sync_.control({{"action", "sync_wipe"}});
+      (void)pull_.control({{"action", "pull_wipe"}});
       (void)notas_.control({{"action", "nota_config"}, {"requiredApprovals", 0}});
       return {200, ok(nullptr)};
     }
     if (auto synced = sync_.control(b)) return {synced->status, std::move(synced->body)};
+    if (auto pulled = pull_.control(b)) return {pulled->status, std::move(pulled->body)};
     if (auto nota = notas_.control(b)) return {nota->status, std::move(nota->body)};
     std::lock_guard l(m_);
     if (a == "fail_next" || a == "delay_next") {
@@ -379,6 +388,7 @@ class Server {
   std::string secret_;
   Store store_;
   Records records_;
+  PullRoutes pull_;
   std::mutex m_;
   std::map<std::string, long> counts_;
   std::vector<Fault> faults_;

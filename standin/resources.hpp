@@ -59,6 +59,13 @@ class Records {
   // Removes every business record and error report.
   void wipe();
 
+  // Runs f(db) under the records' lock, for routes that keep data of their own beside them.
+  template <class F>
+  decltype(auto) with_db(F&& f) {
+    std::lock_guard l(m_);
+    return f(db_);
+  }
+
  private:
   std::mutex m_;
   sqlite3* db_ = nullptr;

@@ -1,5 +1,7 @@
 #include "sync_routes.hpp"
 
+#include "pull_routes.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -72,7 +74,8 @@ void SyncRoutes::store(const std::string& table, const json& rec) {
   records_[{table, rec["id"].get<std::string>()}] = rec;
   std::string path = table;
   std::replace(path.begin(), path.end(), '_', '-');
-  (void)rest_.seed(path, json::array({rec}));  // no REST resource of that name: kept here only
+  // No REST resource of that name: kept as it is, so that it is pulled like the others.
+  if (rest_.seed(path, json::array({rec})).status != 200) keep_record(rest_, path, rec);
 }
 
 Answer SyncRoutes::handle(std::string_view method, std::string_view path, const std::string& body,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "infrastructure/sync/context.hpp"
+#include "support/time.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,9 @@ struct PullSummary {
 // time: the warm pull of the transactional tables, which leaves `last_sync_at` alone. Never
 // throws; failures are logged.
 PullSummary pull_phase_inner(SyncContext& ctx, const std::optional<std::string>& since = std::nullopt);
+
+// The warm pull's starting time: 90 days before `now`, with milliseconds and "Z".
+std::string warm_since(time::SysTime now);
 
 // The warm pull of the last 90 days between a "warm" and a "done" progress event.
 void warm_cache_phase(SyncContext& ctx);

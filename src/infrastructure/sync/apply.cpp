@@ -1,0 +1,374 @@
+#include "infrastructure/sync/apply.hpp"
+
+#include "infrastructure/database/field_names.hpp"
+#include "infrastructure/database/manifest.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database/tables.hpp"
+#include "infrastructure/database_helpers/sync_context.hpp"
+#include "support/clock.hpp"
+#include "support/log.hpp"
+#include "support/time.hpp"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace cvv::sync {
+
+namespace {
+
+using json::Json;
+
+constexpr log::Logger kLog{"SYNC-SERVICE"};
+
+// Changes per transaction: one commit per batch instead of one per change, while a long pull
+// still lets the pages' own writes in between.
+constexpr std::size_t kBatchSize = 5000;
+
+struct Audit {
+  std::string user_id = "system";
+  std::string user_nama = "System";
+  std::string now;
+};
+
+Audit read_audit(db::Pool& store) {
+  Audit a;
+  if (auto id = db::get_current_user_id(store)) a.user_id = *id;
+  if (auto nama = db::get_current_user_nama(store)) a.user_nama = *nama;
+  a.now = time::rfc3339(clock().now());
+  return a;
+}
+
+// The queued local changes of one table, read once per batch. Inside the batch's write
+// transaction no other connection can add to the queue, so the view stays exact for the batch.
+struct QueuedRows {
+  std::map<std::string, std::string, std::less<>> status_by_record;   // record_id → status
+  std::map<std::string, std::string, std::less<>> record_by_data_id;  // `id` inside data → record_id
+};
+
+class QueueView {
+ public:
+  const QueuedRows& of(db::Connection& c, std::string_view table) {
+    auto it = tables_.find(table);
+    if (it != tables_.end()) return it->second;
+    QueuedRows rows;
+    // A query error counts as no queued change, as each check of a single change does.
+    auto r = c.select(
+        "SELECT record_id, status, data FROM sync_queue WHERE table_name = ? AND status IN ('pending', 'failed', "
+        "'syncing') ORDER BY id",
+        {Json(std::string(table))});
+    if (r) {
+      for (const auto& row : *r) {
+        const Json& rid = row.contains("record_id") ? row["record_id"] : Json();
+        const Json& st = row.contains("status") ? row["status"] : Json();
+        const std::string record = rid.is_string() ? rid.get<std::string>() : "unknown";
+        if (rid.is_string()) rows.status_by_record.emplace(record, st.is_string() ? st.get<std::string>() : "unknown");
+        if (auto d = row.find("data"); d != row.end() && d->is_string()) {
+          auto parsed = json::parse(d->get_ref<const std::string&>());
+          if (!parsed || !parsed->value.is_object()) continue;
+          auto inner = parsed->value.find("id");
+          if (inner != parsed->value.end() && inner->is_string())
+            rows.record_by_data_id.emplace(inner->get<std::string>(), record);
+        }
+      }
+    }
+    return tables_.emplace(std::string(table), std::move(rows)).first->second;
+  }
+  void clear() { tables_.clear(); }
+
+ private:
+  std::map<std::string, QueuedRows, std::less<>> tables_;
+};
+
+bool non_null_member(const Json& o, const char* key) {
+  auto it = o.find(key);
+  return it != o.end() && !it->is_null();
+}
+
+std::string text_member(const Json& o, const char* key) {
+  if (!o.is_object()) return {};
+  auto it = o.find(key);
+  return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The column names of each table, read once per pull (the pull empties the shared cache first).
+class ColumnSets {
+ public:
+  const std::set<std::string>& of(db::Pool& store, std::string_view table) {
+    auto it = tables_.find(table);
+    if (it == tables_.end()) it = tables_.emplace(std::string(table), db::get_local_columns(store, table)).first;
+    return it->second;
+  }
+
+ private:
+  std::map<std::string, std::set<std::string>, std::less<>> tables_;
+};
+
+std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c, QueueView& queue,
+                                              ColumnSets& column_sets, const Audit& audit, std::string_view table,
+                                              std::string_view id, const Json& record) {
+  kLog.err("Applying pull change: table={}, server_id={}", table, id);
+  // The device's own tables never take rows from a server.
+  if (db::is_infrastructure_table(table)) return std::unexpected(fmt::format("Tabel {} tidak disinkronkan", table));
+
+  const QueuedRows& queued = queue.of(c, table);
+  if (auto q = queued.status_by_record.find(id); q != queued.status_by_record.end()) {
+    kLog.err("Skipping pull change: table={}, server_id={}, reason=record has pending sync_queue item (status={})",
+             table, id, q->second);
+    return Applied::Skipped;
+  }
+  if (auto q = queued.record_by_data_id.find(id); q != queued.record_by_data_id.end()) {
+    kLog.err("Skipping pull change: table={}, server_id={}, reason=local record {} has pending sync_queue item", table,
+             id, q->second);
+    return Applied::Skipped;
+  }
+
+  if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
+  const std::set<std::string>& columns = column_sets.of(store, table);
+  if (columns.empty()) return std::unexpected(fmt::format("Tabel {} tidak ada di database lokal", table));
+  // Only now, found in the local schema, does the name enter statement text.
+  const std::string quoted = db::quote_identifier(table);
+  const Json id_value(std::string{id});
+
+  // One pass over the record: keys as the local columns name them (camelCase to snake_case for
+  // every table, also those the exchange mapping leaves alone), only the local table's columns
+  // kept. Booleans bind as 1 and 0 either way.
+  const bool suppliers = table == "suppliers";
+  bool tombstone = false;
+  Json rec = Json::object();
+  for (const auto& [key, value] : record.items()) {
+    if (suppliers &&
+        (key == "hasKredit" || key == "totalKreditAktif" || key == "has_kredit" || key == "total_kredit_aktif"))
+      continue;
+    std::string local = db::camel_to_snake(key);
+    if (local == "deleted_at") tombstone = !value.is_null();
+    if (columns.contains(local)) rec[std::move(local)] = value;
+  }
+
+  if (tombstone) {
+    auto r = c.execute(fmt::format("DELETE FROM {} WHERE id = ?", quoted), {id_value});
+    if (!r) return std::unexpected(r.error());
+    kLog.err("Tombstone: removed from local cache: table={}, server_id={}", table, id);
+    return Applied::Deleted;
+  }
+
+  auto set_audit = [&](const char* column, const std::string& value, bool keep_text) {
+    if (!columns.contains(column)) return;
+    auto it = rec.find(column);
+    if (keep_text && it != rec.end() && it->is_string()) return;
+    rec[column] = value;
+  };
+  set_audit("created_by", audit.user_id, true);
+  set_audit("created_by_nama", audit.user_nama, true);
+  set_audit("updated_by", audit.user_id, false);
+  set_audit("updated_by_nama", audit.user_nama, false);
+  rec["id"] = id_value;
+
+  auto existing = c.select(fmt::format("SELECT id FROM {} WHERE id = ?", quoted), {id_value});
+  if (!existing) return std::unexpected(existing.error());
+
+  db::Params params;
+  params.reserve(rec.size() + 4);
+  if (!existing->empty()) {
+    // The creation columns keep the local row's values; the three update columns always end up
+    // as the local user and the time of this pull.
+    std::string assignments;
+    for (auto& [key, value] : rec.items()) {
+      if (key == "id" || key == "created_at" || key == "created_by" || key == "created_by_nama" ||
+          key == "updated_by" || key == "updated_by_nama" || key == "updated_at")
+        continue;
+      assignments += db::quote_identifier(key) + " = ?, ";
+      params.push_back(std::move(value));
+    }
+    params.emplace_back(audit.user_id);
+    params.emplace_back(audit.user_nama);
+    params.emplace_back(audit.now);
+    params.push_back(id_value);
+    auto r = c.execute(fmt::format("UPDATE {} SET {}updated_by = ?, updated_by_nama = ?, updated_at = ? WHERE id = ?",
+                                   quoted, assignments),
+                       params);
+    if (!r) return std::unexpected(r.error());
+    kLog.err("Updated: table={}, server_id={}", table, id);
+    return Applied::Updated;
+  }
+
+  // A creation or update time the record carries wins over the time of the pull.
+  std::string names, marks;
+  for (const char* stamp : {"created_at", "updated_at"}) {
+    if (rec.contains(stamp)) continue;
+    names += fmt::format("{}, ", stamp);
+    marks += "?, ";
+    params.emplace_back(audit.now);
+  }
+  for (auto& [key, value] : rec.items()) {
+    names += db::quote_identifier(key) + ", ";
+    marks += "?, ";
+    params.push_back(std::move(value));
+  }
+  names.resize(names.size() - 2);
+  marks.resize(marks.size() - 2);
+  auto r = c.execute(fmt::format("INSERT INTO {} ({}) VALUES ({})", quoted, names, marks), params);
+  if (!r) return std::unexpected(r.error());
+  kLog.err("Inserted: table={}, server_id={}", table, id);
+  return Applied::Inserted;
+}
+
+// A change as the pull reads it; absent or mistyped members count as absent.
+struct ChangeView {
+  std::string table;
+  std::string operation;
+  std::string id;
+  Json data;
+};
+
+ChangeView read_change(Json& change) {
+  ChangeView v;
+  v.table = text_member(change, "table");
+  v.operation = text_member(change, "operation");
+  v.data = change.is_object() && change.contains("data") ? std::move(change["data"]) : Json::object();
+  v.id = text_member(change, "serverId");
+  if (v.id.empty() && !(change.is_object() && change.contains("serverId") && change["serverId"].is_string()))
+    v.id = text_member(v.data, "id");
+  return v;
+}
+
+bool in_transaction(db::Connection& c) { return sqlite3_get_autocommit(c.raw()) == 0; }
+
+using Outcome = std::expected<Applied, std::string>;
+
+Outcome guarded_apply(db::Pool& store, db::Connection& c, QueueView& queue, ColumnSets& columns, const Audit& audit,
+                      const ChangeView& v) {
+  try {
+    return apply_one(store, c, queue, columns, audit, v.table, v.id, v.data);
+  } catch (const std::exception& e) {
+    return std::unexpected(fmt::format("Internal error: {}", e.what()));
+  }
+}
+
+bool is_tombstone_change(const Json& change) {
+  if (!change.is_object()) return false;
+  if (auto d = change.find("data"); d != change.end() && d->is_object())
+    if (non_null_member(*d, "deletedAt") || non_null_member(*d, "deleted_at")) return true;
+  auto op = change.find("operation");
+  return op != change.end() && op->is_string() && op->get_ref<const std::string&>() == "delete";
+}
+
+}  // namespace
+
+void sort_tombstones_first(std::vector<Json>& changes) {
+  std::stable_partition(changes.begin(), changes.end(), [](const Json& c) { return is_tombstone_change(c); });
+}
+
+std::expected<Applied, std::string> apply_pull_change(db::Pool& store, std::string_view table, std::string_view id,
+                                                      const Json& record) {
+  const Audit audit = read_audit(store);
+  return db::with_connection(store, [&](db::Connection& c) -> std::expected<Applied, std::string> {
+    QueueView queue;
+    ColumnSets columns;
+    return apply_one(store, c, queue, columns, audit, table, id, record);
+  });
+}
+
+ApplyCounts apply_pulled_changes(db::Pool& store, std::vector<Json> changes, bool verbose) {
+  sort_tombstones_first(changes);
+  ApplyCounts counts;
+  std::vector<ChangeView> views;
+  views.reserve(changes.size());
+  for (auto& change : changes) views.push_back(read_change(change));
+  changes.clear();
+
+  // Column look-ups use a connection of their own; made before any batch holds the write lock.
+  ColumnSets columns;
+  {
+    std::set<std::string, std::less<>> tables;
+    for (const auto& v : views)
+      if (!v.table.empty() && !v.id.empty()) tables.insert(v.table);
+    for (const auto& t : tables) (void)columns.of(store, t);
+  }
+
+  auto lease = store.acquire();
+  const Audit audit = read_audit(store);
+  QueueView queue;
+
+  // One change with its lines; its result goes into `into`.
+  auto apply_logged = [&](const ChangeView& v, ApplyCounts& into, bool in_batch) -> bool {
+    if (v.table.empty() || v.id.empty()) {
+      if (verbose) kLog.err("Skipping invalid change: table={}, server_id={}", v.table, v.id);
+      ++into.failed;
+      into.failure_lines.push_back(
+          fmt::format("{} {} ({}) → invalid change (table/id kosong)", v.table, v.id, v.operation));
+      return true;
+    }
+    if (verbose) kLog.err("Applying change: table={}, operation={}, server_id={}", v.table, v.operation, v.id);
+    Outcome out =
+        lease ? guarded_apply(store, **lease, queue, columns, audit, v) : Outcome(std::unexpected(lease.error()));
+    // A failed statement undoes only itself, unless SQLite gave up the whole transaction (disk
+    // full, I/O error): then the batch so far is lost and is applied again without one.
+    if (in_batch && !out && !in_transaction(**lease)) return false;
+    if (out) {
+      ++into.succeeded;
+      if (*out == Applied::Skipped) ++into.skipped;
+      if (verbose) kLog.err("Successfully applied: table={}, server_id={}", v.table, v.id);
+    } else {
+      ++into.failed;
+      kLog.err("Failed to apply: table={}, server_id={}, error={}", v.table, v.id, out.error());
+      into.failure_lines.push_back(fmt::format("{} {} ({}) → {}", v.table, v.id, v.operation, out.error()));
+    }
+    return true;
+  };
+  auto merge = [&](ApplyCounts& part) {
+    counts.succeeded += part.succeeded;
+    counts.failed += part.failed;
+    counts.skipped += part.skipped;
+    std::move(part.failure_lines.begin(), part.failure_lines.end(), std::back_inserter(counts.failure_lines));
+  };
+
+  for (std::size_t start = 0; start < views.size(); start += kBatchSize) {
+    const std::size_t end = std::min(views.size(), start + kBatchSize);
+    ApplyCounts part;
+    queue.clear();
+    const bool batched = lease && (*lease)->execute("BEGIN IMMEDIATE", {});
+    bool lost = false;
+    for (std::size_t i = start; i < end && !lost; ++i) {
+      if (!batched) queue.clear();
+      lost = !apply_logged(views[i], part, batched);
+    }
+    if (batched && !lost) {
+      if (auto done = (*lease)->execute("COMMIT", {}); !done) lost = true;
+    }
+    if (lost) {
+      kLog.err("Batch transaction lost - applying its changes one by one");
+      if (in_transaction(**lease)) (void)(*lease)->execute("ROLLBACK", {});
+      part = {};
+      for (std::size_t i = start; i < end; ++i) {
+        queue.clear();  // without a transaction the queue may change between two changes
+        (void)apply_logged(views[i], part, false);
+      }
+    }
+    merge(part);
+  }
+  return counts;
+}
+
+bool save_last_sync_at(db::Pool& store, std::string_view stamp) {
+  const Audit a = read_audit(store);
+  auto r = db::db_execute_helper(
+      store,
+      "INSERT INTO settings (key, value, created_by, created_by_nama, updated_by, updated_by_nama, updated_at) "
+      "VALUES ('last_sync_at', ?, ?, ?, ?, ?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value, "
+      "updated_at = excluded.updated_at, updated_by = excluded.updated_by, updated_by_nama = excluded.updated_by_nama",
+      {Json(std::string(stamp)), Json(a.user_id), Json(a.user_nama), Json(a.user_id), Json(a.user_nama), Json(a.now)});
+  if (!r) {
+    kLog.err("Warning: failed to save last_sync_at: {}", r.error());
+    return false;
+  }
+  kLog.err("Updated last_sync_at to: {}", stamp);
+  return true;
+}
+
+}  // namespace cvv::sync
