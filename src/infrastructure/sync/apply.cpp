@@ -105,8 +105,21 @@ class ColumnSets {
     return it->second;
   }
 
+  // A record key as the local columns name it (camelCase to snake_case), converted once per
+  // pull: the records of one table repeat the same few keys thousands of times.
+  const std::string& local_name(std::string_view table, const std::string& key) {
+    auto t = names_.find(table);
+    if (t == names_.end()) t = names_.emplace(std::string(table), Names{}).first;
+    auto& names = t->second;
+    auto it = names.find(key);
+    if (it == names.end()) it = names.emplace(key, db::camel_to_snake(key)).first;
+    return it->second;
+  }
+
  private:
   std::map<std::string, std::set<std::string>, std::less<>> tables_;
+  using Names = std::map<std::string, std::string, std::less<>>;
+  std::map<std::string, Names, std::less<>> names_;
 };
 
 std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c, QueueView& queue,
@@ -145,9 +158,9 @@ std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c
     if (suppliers &&
         (key == "hasKredit" || key == "totalKreditAktif" || key == "has_kredit" || key == "total_kredit_aktif"))
       continue;
-    std::string local = db::camel_to_snake(key);
+    const std::string& local = column_sets.local_name(table, key);
     if (local == "deleted_at") tombstone = !value.is_null();
-    if (columns.contains(local)) rec[std::move(local)] = value;
+    if (columns.contains(local)) rec[local] = value;
   }
 
   if (tombstone) {
