@@ -306,19 +306,43 @@ TEST_F(MasterPrewarm, OfflineCallFailsAndLeavesTheStampEmpty) {
   EXPECT_EQ(call("get_last_master_sync").value, "0 seconds ago");
 }
 
-TEST_F(MasterPrewarm, NoStampWhenEveryTableWasRefused) {
-  for (const auto& t : sync::kMasterTables) fail_next(std::string(t.path), 500, "down for maintenance");
-  auto r = call("sync_master_data_now");
-  ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.value, "Master data sync completed successfully");
-  long failures = 0;
-  for (const auto& l : logs_.lines()) failures += l.starts_with("[SmartSync] Failed to pull ") ? 1 : 0;
-  EXPECT_EQ(failures, 10);
-  EXPECT_FALSE(logs_.contains("[SmartSync] Master data sync complete!"));
-  // The next caller pulls again instead of waiting a day.
-  EXPECT_EQ(call("get_last_master_sync").value, "Never synced");
-  ASSERT_TRUE(call("sync_master_data_now").ok);
-  EXPECT_EQ(call("get_last_master_sync").value, "0 seconds ago");
+TEST_F(MasterPrewarm, StampOnlyWhenDataCameInWithTheServerThereThroughout) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> refused;  // answered 500
+    std::vector<std::string> lost;     // no answer at all
+    long failed_lines;
+    bool stamped;
+  } cases[] = {
+      {"every table refused",
+       {"/suppliers", "/mills", "/perusahaan", "/harga-tbs", "/mill-pajak-rates", "/harga-brondolan",
+        "/harga-berat-mentah", "/jenis-potongans", "/bank-accounts", "/kategori-transaksi"},
+       {},
+       10,
+       false},
+      {"connection lost on one table", {}, {"/mills"}, 1, false},
+      {"one table refused", {"/jenis-potongans"}, {}, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    svc_.s.smart_sync = std::make_shared<sync::SmartSyncManager>();  // as after a restart
+    for (const auto& path : c.refused) fail_next(path, 500, "down for maintenance");
+    // Twice: libcurl sends a request once more when a reused connection closes unanswered.
+    for (const auto& path : c.lost)
+      ASSERT_FALSE(
+          server_->control({{"action", "fail_next"}, {"path", path}, {"drop", true}, {"status", 0}, {"count", 2}})
+              .is_null());
+    logs_.clear();
+    auto r = call("sync_master_data_now");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.value, "Master data sync completed successfully");
+    long failures = 0;
+    for (const auto& l : logs_.lines()) failures += l.starts_with("[SmartSync] Failed to pull ") ? 1 : 0;
+    EXPECT_EQ(failures, c.failed_lines);
+    EXPECT_EQ(logs_.contains("[SmartSync] Master data sync complete!"), c.stamped);
+    EXPECT_EQ(call("get_last_master_sync").value, c.stamped ? "0 seconds ago" : "Never synced");
+    ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
+  }
 }
 
 TEST_F(MasterPrewarm, OnlyTheHundredNewestRowsOfALongTableAreStored) {
