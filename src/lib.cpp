@@ -8,6 +8,7 @@
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/services.hpp"
+#include "infrastructure/sync/smart_sync_manager.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
 #include "shell/acl.hpp"
 #include "shell/assets.hpp"
@@ -116,6 +117,7 @@ void setup_hook(shell::IpcRouter& router, Services& services, shell::ShellHost& 
 
   runtime().block_on([&services, &host] { services.tokens->init(host); });
   kInit.err("✅ API Client AppHandle initialized (auto-refresh enabled)");
+  sync::start_smart_sync_manager(services.smart_sync, services.network);
   runtime().spawn([network = services.network, &host] { network_service::run_network_task(*network, &host); });
   runtime().spawn([&services] { startup_task(services); });
 

@@ -415,6 +415,8 @@ constexpr Resource kResources[] = {
     {.path = "harga-brondolan", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
     {.path = "harga-berat-mentah", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
     {.path = "jenis-potongans", .fixed_right = "master:manage"},
+    {.path = "mill-pajak-rates", .narrow = narrow_dated, .dated = true, .fixed_right = "pajak:manage"},
+    {.path = "kategori-transaksi", .fixed_right = "pembukuan:kategori-transaksi"},
     {"supplier-bank-accounts", false},
     {"kas/transaksi-history"},
     {"kas/kategori-alokasi-modal"},

@@ -51,6 +51,8 @@ constexpr TableSpec kTables[] = {
     {"harga_tbs", "mill_id tanggal:D harga_kontrak:M harga_ke_supplier:M"},
     {"harga_brondolan", "mill_id tanggal:D harga_kontrak:M harga_ke_supplier:M"},
     {"harga_berat_mentah", "mill_id tanggal:D harga_kontrak:M harga_ke_supplier:M"},
+    {"mill_pajak_rates", "mill_id tanggal:D ppn_percent:P pph_percent:P"},
+    {"kategori_transaksis", "kode nama tipe is_active:B"},
     {"transaksi_history",
      "id tanggal:D kategori_alokasi_modal_id jenis jumlah:M sisa:M realisasi:M ignore_koreksi:B keterangan "
      "created_by created_by_nama updated_by updated_by_nama deleted_at:T created_at:T updated_at:T referensi_id "

@@ -8,6 +8,7 @@
 #include "interface/commands/master_data.hpp"
 #include "interface/commands/network.hpp"
 #include "interface/commands/nota.hpp"
+#include "interface/commands/smart_sync.hpp"
 #include "interface/commands/sync.hpp"
 #include "interface/commands/system.hpp"
 
@@ -103,6 +104,11 @@ constexpr auto kTable = sorted_table(std::array{
     task<&interface::sync::sync_queue_retry_failed, "maxRetries">("sync_queue_retry_failed"),
     task<&interface::sync::sync_queue_cleanup, "days">("sync_queue_cleanup"),
     task<&interface::sync::clear_sync_data>("clear_sync_data"),
+
+    // ---- tasks: smart sync manager and the master-data pre-warm ----
+    task<&interface::smart_sync::get_sync_status_v2>("get_sync_status_v2"),
+    task<&interface::smart_sync::get_last_master_sync>("get_last_master_sync"),
+    task<&interface::smart_sync::sync_master_data_now>("sync_master_data_now"),
 
     // ---- tasks: master data and price tables (reads) ----
     master_list<MdList::Suppliers>(),

@@ -294,6 +294,8 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
                                        "harga_tbs",
                                        "harga_brondolan",
                                        "harga_berat_mentah",
+                                       "mill_pajak_rates",
+                                       "kategori_transaksis",
                                        "transaksi_history",
                                        "kategori_alokasi_modal",
                                        "berita_acaras"};

@@ -202,7 +202,8 @@ TEST(CommandTable, NamesAreSnakeCaseUniqueAndTheImmediateSetIsFixed) {
   std::set<std::string> all;
   for (const auto& e : commands::command_table()) {
     EXPECT_TRUE(all.insert(std::string(e.name)).second) << e.name;
-    for (char c : e.name) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '_') << e.name;
+    EXPECT_TRUE(!e.name.empty() && e.name.front() >= 'a' && e.name.front() <= 'z') << e.name;
+    for (char c : e.name) EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') << e.name;
     if (e.mode == commands::Mode::Immediate) immediate.insert(std::string(e.name));
   }
   const std::set<std::string> expected = {

@@ -66,6 +66,7 @@ export interface CommandArgs {
   get_harga_tbs: { id?: string; filters?: unknown };
   get_jenis_potongan: { id?: string; filters?: unknown };
   get_koreksi_history: { notaId: string };
+  get_last_master_sync: Record<string, never>;
   get_me: { token: unknown };
   get_mills: { id?: string; filters?: unknown };
   get_network_status: Record<string, never>;
@@ -74,6 +75,7 @@ export interface CommandArgs {
   get_stored_access_token: Record<string, never>;
   get_supplier_bank_accounts: { supplierId: string };
   get_suppliers: { id?: string; filters?: unknown };
+  get_sync_status_v2: Record<string, never>;
   get_system_info: Record<string, never>;
   koreksi_add_items: { notaId: string; reflasIds: string[]; catatan?: string };
   koreksi_metode_pembayaran: {
@@ -105,6 +107,7 @@ export interface CommandArgs {
   save_supplier: { data: unknown };
   set_supplier_primary_bank_account: { supplierId: string; bankAccountId: string };
   submit_revision_nota: { notaId: string; userId: string };
+  sync_master_data_now: Record<string, never>;
   sync_queue_add: {
     params: {
       device_id: string;
@@ -182,6 +185,7 @@ export interface CommandResults {
   get_harga_tbs: unknown;
   get_jenis_potongan: unknown;
   get_koreksi_history: unknown;
+  get_last_master_sync: string;
   get_me: unknown;
   get_mills: unknown;
   get_network_status: unknown;
@@ -190,6 +194,7 @@ export interface CommandResults {
   get_stored_access_token: string | null;
   get_supplier_bank_accounts: unknown;
   get_suppliers: unknown;
+  get_sync_status_v2: unknown;
   get_system_info: unknown;
   koreksi_add_items: unknown;
   koreksi_metode_pembayaran: unknown;
@@ -215,6 +220,7 @@ export interface CommandResults {
   save_supplier: unknown;
   set_supplier_primary_bank_account: unknown;
   submit_revision_nota: unknown;
+  sync_master_data_now: string;
   sync_queue_add: number;
   sync_queue_cleanup: null;
   sync_queue_get_pending: unknown;
