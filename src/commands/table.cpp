@@ -9,6 +9,7 @@
 #include "interface/commands/network.hpp"
 #include "interface/commands/nota.hpp"
 #include "interface/commands/sync.hpp"
+#include "interface/commands/sync_status.hpp"
 #include "interface/commands/system.hpp"
 
 namespace cvv::commands {
@@ -103,6 +104,13 @@ constexpr auto kTable = sorted_table(std::array{
     task<&interface::sync::sync_queue_retry_failed, "maxRetries">("sync_queue_retry_failed"),
     task<&interface::sync::sync_queue_cleanup, "days">("sync_queue_cleanup"),
     task<&interface::sync::clear_sync_data>("clear_sync_data"),
+
+    // ---- tasks: sync status and conflicts ----
+    task<&interface::sync::get_sync_status>("get_sync_status"),
+    task<&interface::sync::conflict_create, "params">("conflict_create"),
+    task<&interface::sync::conflict_get_unresolved>("conflict_get_unresolved"),
+    task<&interface::sync::conflict_resolve, "id", "status", "resolvedBy">("conflict_resolve"),
+    task<&interface::sync::clear_sync_conflicts>("clear_sync_conflicts"),
 
     // ---- tasks: master data and price tables (reads) ----
     master_list<MdList::Suppliers>(),
