@@ -88,6 +88,7 @@ async function openSyncPage(page) {
 test("a change saved offline waits in the header and on the page, and the page says it is offline", async (t) => {
   const { context, page } = await signedIn();
   await emptyQueue(page);
+  const mills = await ok(page, "get_mills", { filters: { limit: 1 } });
   await standin.stop();
   try {
     // The monitor reuses an answer for 5 seconds.
@@ -95,7 +96,7 @@ test("a change saved offline waits in the header and on the page, and the page s
     const saved = await invokeIn(page, "save_harga_brondolan", {
       data: {
         id: crypto.randomUUID(),
-        millId: "mill-offline",
+        millId: mills[0]?.id ?? "",
         tanggal: "2026-01-05",
         hargaKontrak: 900,
         hargaKeSupplier: 800,
@@ -103,8 +104,9 @@ test("a change saved offline waits in the header and on the page, and the page s
         updatedAt: new Date().toISOString(),
       },
     });
-    if (!saved.ok && /no such table/.test(saved.error ?? "")) {
-      t.skip("the local harga_brondolan table does not exist yet: no schema patch has created it");
+    // Without a schema patch on this build the local tables (and so the mill) do not exist.
+    if (!saved.ok && /no such table|Mill not found/.test(saved.error ?? "")) {
+      t.skip("the local price and mill tables do not exist yet: no schema patch has created them");
       return;
     }
     assert.ok(saved.ok, saved.error);

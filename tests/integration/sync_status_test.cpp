@@ -131,7 +131,9 @@ TEST_F(SyncStatus, AConflictIsANoteOfTheServersReasonUntilResolvedOrCleared) {
     SCOPED_TRACE(c.status);
     auto r = call("conflict_resolve", fmt::format(R"({{"id":{},"status":"{}","resolvedBy":"owner"}})", id, c.status));
     EXPECT_EQ(r.ok, c.ok) << r.error;
-    if (!c.ok) EXPECT_TRUE(r.error.starts_with("Failed to resolve conflict: ")) << r.error;
+    if (!c.ok) {
+      EXPECT_TRUE(r.error.starts_with("Failed to resolve conflict: ")) << r.error;
+    }
     auto now = call("conflict_get_unresolved").value;
     ASSERT_EQ(now.size(), c.listed);
     EXPECT_EQ(status()["conflictOperations"], c.listed);
