@@ -168,7 +168,10 @@ TEST_F(SyncStatus, ConflictInputIsCheckedBeforeAnythingIsWritten) {
     EXPECT_NE(a.error.find(c.error_part), std::string::npos) << a.error;
   }
   EXPECT_TRUE(test::select_ok(svc_.store(), "SELECT id FROM sync_conflicts").empty());
-  conflict(R"("conflict_type":"x","local_data":"abc")");
+  auto text = call("conflict_create",
+                   R"({"params":{"table_name":"notas","record_id":"N1","device_id":"d","user_id":"u","local_data":"abc",
+                   "server_data":{},"local_updated":"t","server_updated":"t","conflict_type":"x"}})");
+  ASSERT_TRUE(text.ok) << text.error;
   EXPECT_EQ(test::select_ok(svc_.store(), "SELECT local_data FROM sync_conflicts")[0]["local_data"], "\"abc\"");
 }
 
