@@ -10,6 +10,7 @@
 #include "interface/commands/nota.hpp"
 #include "interface/commands/smart_sync.hpp"
 #include "interface/commands/sync.hpp"
+#include "interface/commands/sync_status.hpp"
 #include "interface/commands/system.hpp"
 
 namespace cvv::commands {
@@ -109,6 +110,13 @@ constexpr auto kTable = sorted_table(std::array{
     task<&interface::smart_sync::get_sync_status_v2>("get_sync_status_v2"),
     task<&interface::smart_sync::get_last_master_sync>("get_last_master_sync"),
     task<&interface::smart_sync::sync_master_data_now>("sync_master_data_now"),
+
+    // ---- tasks: sync status and conflicts ----
+    task<&interface::sync::get_sync_status>("get_sync_status"),
+    task<&interface::sync::conflict_create, "params">("conflict_create"),
+    task<&interface::sync::conflict_get_unresolved>("conflict_get_unresolved"),
+    task<&interface::sync::conflict_resolve, "id", "status", "resolvedBy">("conflict_resolve"),
+    task<&interface::sync::clear_sync_conflicts>("clear_sync_conflicts"),
 
     // ---- tasks: master data and price tables (reads) ----
     master_list<MdList::Suppliers>(),

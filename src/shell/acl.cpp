@@ -165,9 +165,9 @@ const std::initializer_list<Group> kGrants = {
 
 // The program's own commands that only the main window may call: queue maintenance that no
 // screen uses, so no other window can inject or alter a change the push would send.
-const std::initializer_list<std::string_view> kMainWindowOnly = {"sync_queue_get_pending", "sync_queue_add",
-                                                                 "sync_queue_update_status", "sync_queue_retry_failed",
-                                                                 "sync_queue_cleanup"};
+const std::initializer_list<std::string_view> kMainWindowOnly = {
+    "sync_queue_get_pending", "sync_queue_add",  "sync_queue_update_status", "sync_queue_retry_failed",
+    "sync_queue_cleanup",     "conflict_create", "conflict_resolve"};
 
 }  // namespace
 

@@ -146,8 +146,19 @@ test("the owner signs in, lands on the layout with header and menu, and signs ou
 test("the menus of the owner and the staff user follow the route-permission table", async () => {
   const expected = {
     // Only screens that are built are listed; the table hides nothing of them for either user.
-    owner: ["Dashboard", "Mill / PKS", "PT", "Relasi", "Harga TBS", "Harga Brondolan", "Harga Berat Mentah", "Bank Account"],
-    staff: ["Dashboard"],
+    owner: [
+      "Dashboard",
+      "Sync Status & Konflik",
+      "Mill / PKS",
+      "PT",
+      "Relasi",
+      "Harga TBS",
+      "Harga Brondolan",
+      "Harga Berat Mentah",
+      "Bank Account",
+      "Sync Status & Konflik (Push ke API)",
+    ],
+    staff: ["Dashboard", "Sync Status & Konflik", "Sync Status & Konflik (Push ke API)"],
   };
   for (const [name, menu] of Object.entries(expected)) {
     const { context, page } = await freshPage("/login");

@@ -21,6 +21,7 @@ import { Route as AuthenticatedMasterHargaTbsRouteImport } from "./routes/_authe
 import { Route as AuthenticatedMasterMillRouteImport } from "./routes/_authenticated/master/mill";
 import { Route as AuthenticatedMasterPerusahaanRouteImport } from "./routes/_authenticated/master/perusahaan";
 import { Route as AuthenticatedMasterSupplierRouteImport } from "./routes/_authenticated/master/supplier";
+import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
   id: "/_authenticated",
@@ -87,6 +88,12 @@ const AuthenticatedMasterSupplierRoute =
     path: "/master/supplier",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedPengaturanSyncRoute =
+  AuthenticatedPengaturanSyncRouteImport.update({
+    id: "/pengaturan/sync",
+    path: "/pengaturan/sync",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 
 export interface FileRoutesByFullPath {
   "/": typeof AuthenticatedIndexRoute;
@@ -100,6 +107,7 @@ export interface FileRoutesByFullPath {
   "/master/mill": typeof AuthenticatedMasterMillRoute;
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
+  "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
 }
 export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
@@ -113,6 +121,7 @@ export interface FileRoutesByTo {
   "/master/mill": typeof AuthenticatedMasterMillRoute;
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
+  "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport;
@@ -128,6 +137,7 @@ export interface FileRoutesById {
   "/_authenticated/master/mill": typeof AuthenticatedMasterMillRoute;
   "/_authenticated/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/_authenticated/master/supplier": typeof AuthenticatedMasterSupplierRoute;
+  "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath;
@@ -142,7 +152,8 @@ export interface FileRouteTypes {
     | "/master/harga-tbs"
     | "/master/mill"
     | "/master/perusahaan"
-    | "/master/supplier";
+    | "/master/supplier"
+    | "/pengaturan/sync";
   fileRoutesByTo: FileRoutesByTo;
   to:
     | "/image-viewer"
@@ -155,7 +166,8 @@ export interface FileRouteTypes {
     | "/master/harga-tbs"
     | "/master/mill"
     | "/master/perusahaan"
-    | "/master/supplier";
+    | "/master/supplier"
+    | "/pengaturan/sync";
   id:
     | "__root__"
     | "/_authenticated"
@@ -169,7 +181,8 @@ export interface FileRouteTypes {
     | "/_authenticated/master/harga-tbs"
     | "/_authenticated/master/mill"
     | "/_authenticated/master/perusahaan"
-    | "/_authenticated/master/supplier";
+    | "/_authenticated/master/supplier"
+    | "/_authenticated/pengaturan/sync";
   fileRoutesById: FileRoutesById;
 }
 export interface RootRouteChildren {
@@ -264,6 +277,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedMasterSupplierRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/pengaturan/sync": {
+      id: "/_authenticated/pengaturan/sync";
+      path: "/pengaturan/sync";
+      fullPath: "/pengaturan/sync";
+      preLoaderRoute: typeof AuthenticatedPengaturanSyncRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
   }
 }
 
@@ -277,6 +297,7 @@ interface AuthenticatedRouteChildren {
   AuthenticatedMasterMillRoute: typeof AuthenticatedMasterMillRoute;
   AuthenticatedMasterPerusahaanRoute: typeof AuthenticatedMasterPerusahaanRoute;
   AuthenticatedMasterSupplierRoute: typeof AuthenticatedMasterSupplierRoute;
+  AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
 }
 
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
@@ -291,6 +312,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedMasterMillRoute: AuthenticatedMasterMillRoute,
   AuthenticatedMasterPerusahaanRoute: AuthenticatedMasterPerusahaanRoute,
   AuthenticatedMasterSupplierRoute: AuthenticatedMasterSupplierRoute,
+  AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
 };
 
 const AuthenticatedRouteWithChildren = AuthenticatedRoute._addFileChildren(

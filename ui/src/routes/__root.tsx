@@ -4,10 +4,12 @@ import { ensureDeviceId } from "@/features/device/api/generate-device-id";
 import { BackgroundSyncBar } from "@/features/layout/components/background-sync-bar";
 import { useRootStartup } from "@/features/session/hooks/use-root-startup";
 import { resolveSignedIn } from "@/features/session/lib/guard";
+import { useSyncStatusPoller } from "@/features/sync/hooks/use-sync-status-poller";
 
 function RootComponent() {
   const navigate = useNavigate();
   useRootStartup(() => void navigate({ to: "/login" }), [ensureDeviceId]);
+  useSyncStatusPoller();
   return (
     <>
       <BackgroundSyncBar />

@@ -35,7 +35,23 @@ export interface CommandArgs {
   check_online_status: { apiUrl?: unknown };
   check_session_on_startup: Record<string, never>;
   clear_session_manual: Record<string, never>;
+  clear_sync_conflicts: Record<string, never>;
   clear_sync_data: Record<string, never>;
+  conflict_create: {
+    params: {
+      table_name: string;
+      record_id: string;
+      device_id: string;
+      user_id: string;
+      local_data: unknown;
+      server_data: unknown;
+      local_updated: string;
+      server_updated: string;
+      conflict_type: string;
+    };
+  };
+  conflict_get_unresolved: Record<string, never>;
+  conflict_resolve: { id: number; status: string; resolvedBy: string };
   create_nota: { args: unknown };
   db_check_table_data: { tableName: string };
   db_delete_from_table: { tableName: string; id: string };
@@ -75,6 +91,7 @@ export interface CommandArgs {
   get_stored_access_token: Record<string, never>;
   get_supplier_bank_accounts: { supplierId: string };
   get_suppliers: { id?: string; filters?: unknown };
+  get_sync_status: Record<string, never>;
   get_sync_status_v2: Record<string, never>;
   get_system_info: Record<string, never>;
   koreksi_add_items: { notaId: string; reflasIds: string[]; catatan?: string };
@@ -154,7 +171,11 @@ export interface CommandResults {
   check_online_status: boolean;
   check_session_on_startup: unknown;
   clear_session_manual: null;
+  clear_sync_conflicts: null;
   clear_sync_data: null;
+  conflict_create: number;
+  conflict_get_unresolved: unknown;
+  conflict_resolve: null;
   create_nota: unknown;
   db_check_table_data: unknown;
   db_delete_from_table: null;
@@ -194,6 +215,7 @@ export interface CommandResults {
   get_stored_access_token: string | null;
   get_supplier_bank_accounts: unknown;
   get_suppliers: unknown;
+  get_sync_status: unknown;
   get_sync_status_v2: unknown;
   get_system_info: unknown;
   koreksi_add_items: unknown;

@@ -9,7 +9,7 @@ import {
   WifiIcon,
   WifiOffIcon,
 } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect } from "react";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import {
@@ -29,10 +29,11 @@ import { toast } from "@/lib/toast";
 import { cn } from "@/lib/utils";
 import { listen } from "@/shell";
 import { useAuthStore } from "@/stores/auth-store";
+import { readSyncCounts, unsentCount, useSyncCountsStore } from "@/stores/sync-counts";
 import { useDataHealthSummary } from "../api/get-data-health-summary";
 import { useKasList } from "../api/get-kas";
 import { useSetting } from "../api/get-settings";
-import { getSyncQueueStats, readSyncCounts, type SyncCounts } from "../api/sync-queue-get-stats";
+import { getSyncQueueStats } from "../api/sync-queue-get-stats";
 import { NotificationCenter } from "./notification-center";
 import { useNetworkStatus } from "./network-status-provider";
 import { ThemeToggle } from "./theme-toggle";
@@ -84,8 +85,10 @@ function DataHealthButton() {
   );
 }
 
-function useSyncCounts(): SyncCounts {
-  const [counts, setCounts] = useState<SyncCounts>({ pending: 0, syncing: 0, failed: 0, completed: 0 });
+// The header reads the counts when it mounts and follows the queue's event; the background
+// poller refreshes the same store, so offline saves (which announce nothing) show up as well.
+function useSyncCounts() {
+  const setCounts = useSyncCountsStore((s) => s.setCounts);
   useEffect(() => {
     let alive = true;
     let stop: (() => void) | null = null;
@@ -100,8 +103,8 @@ function useSyncCounts(): SyncCounts {
       alive = false;
       stop?.();
     };
-  }, []);
-  return counts;
+  }, [setCounts]);
+  return useSyncCountsStore((s) => s.counts);
 }
 
 /** The lines of the connection tooltip. */
@@ -115,22 +118,31 @@ export function connectionLines(isOnline: boolean, ws: boolean, pending: number,
 
 function ConnectionCluster() {
   const { isOnline, isWebSocketConnected } = useNetworkStatus();
-  const { pending, failed } = useSyncCounts();
+  const counts = useSyncCounts();
+  // A change being sent is still not on the server: it counts as pending until it arrives.
+  const pending = unsentCount(counts);
+  const failed = counts.failed;
   const Icon = isOnline ? WifiIcon : WifiOffIcon;
   const color = !isOnline ? "text-red-500" : isWebSocketConnected ? "text-green-600" : "text-yellow-500";
   return (
     <Tooltip>
       <TooltipTrigger asChild>
-        <div className="flex items-center gap-1.5" data-testid="connection-status" data-online={isOnline}>
+        <div
+          className="flex items-center gap-1.5"
+          data-testid="connection-status"
+          data-online={isOnline}
+          data-pending={pending}
+          data-failed={failed}
+        >
           <Icon className={cn("size-5", color)} />
           {pending > 0 && (
-            <Badge variant="secondary" className="gap-1">
+            <Badge variant="secondary" className="gap-1" data-testid="header-pending">
               <RefreshCwIcon className="size-3 animate-spin" />
               {pending}
             </Badge>
           )}
           {failed > 0 && (
-            <Badge variant="destructive" className="gap-1">
+            <Badge variant="destructive" className="gap-1" data-testid="header-failed">
               <AlertCircleIcon className="size-3" />
               {failed}
             </Badge>

@@ -1,0 +1,235 @@
+// The sync status page and the sync state in the frame against the stand-in: queued changes in
+// the header and on the page, the sync button, conflicts with their reason, clearing the queue
+// and the conflict list, and the one background poller per page.
+import assert from "node:assert/strict";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { demoPassword, invokeIn, launch, openWindow, standin } from "./harness.mjs";
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
+
+const shots = process.env.CVV_SCREENSHOTS;
+async function shot(page, name) {
+  if (shots) await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true });
+}
+
+function recordToasts() {
+  const seen = new WeakSet();
+  new MutationObserver(() => {
+    for (const el of document.querySelectorAll("[data-sonner-toast]")) {
+      if (seen.has(el)) continue;
+      seen.add(el);
+      const list = JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]");
+      list.push(el.textContent);
+      sessionStorage.setItem("e2e-toasts", JSON.stringify(list));
+    }
+  }).observe(document, { childList: true, subtree: true });
+}
+const toasts = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"));
+
+async function go(page, route) {
+  await page.evaluate((r) => {
+    history.pushState({}, "", r);
+    dispatchEvent(new PopStateEvent("popstate"));
+  }, route);
+}
+
+async function signedIn({ clock = false } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+  if (clock) await context.clock.install();
+  await context.addInitScript(recordToasts);
+  const page = await openWindow(context, "main", "/login");
+  await page.waitForSelector("#username");
+  await page.fill("#username", "owner");
+  await page.fill("#password", demoPassword);
+  await page.click("button[type=submit]");
+  await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 30000 });
+  return { context, page };
+}
+
+async function ok(page, cmd, args = {}) {
+  const r = await invokeIn(page, cmd, args);
+  assert.ok(r.ok, `${cmd}: ${r.error}`);
+  return r.value;
+}
+
+async function registered(page, cmd) {
+  const r = await invokeIn(page, cmd, {});
+  return !(r.ok === false && /^Command \S+ not found$/.test(r.error ?? ""));
+}
+
+// A fresh queue and conflict list for each test.
+async function emptyQueue(page) {
+  await ok(page, "clear_sync_data");
+  await ok(page, "sync_queue_cleanup", { days: -1 });
+  await ok(page, "clear_sync_conflicts");
+}
+
+const queueNota = (page, id, noNota) =>
+  ok(page, "sync_queue_add", {
+    params: { device_id: "", user_id: "", table_name: "notas", operation: "INSERT", record_id: id, data: { id, noNota } },
+  });
+
+const headerPending = (page) => page.getAttribute("[data-testid='connection-status']", "data-pending");
+const cardCount = (page, title) => page.textContent(`[data-testid='count-${title}']`);
+
+async function openSyncPage(page) {
+  await go(page, "/pengaturan/sync");
+  await page.waitForSelector("[data-testid='sync-status-page']");
+}
+
+test("a change saved offline waits in the header and on the page, and the page says it is offline", async (t) => {
+  const { context, page } = await signedIn();
+  await emptyQueue(page);
+  const mills = await ok(page, "get_mills", { filters: { limit: 1 } });
+  await standin.stop();
+  try {
+    // The monitor reuses an answer for 5 seconds.
+    await new Promise((r) => setTimeout(r, 5500));
+    const saved = await invokeIn(page, "save_harga_brondolan", {
+      data: {
+        id: crypto.randomUUID(),
+        millId: mills[0]?.id ?? "",
+        tanggal: "2026-01-05",
+        hargaKontrak: 900,
+        hargaKeSupplier: 800,
+        createdAt: new Date().toISOString(),
+        updatedAt: new Date().toISOString(),
+      },
+    });
+    // Without a schema patch on this build the local tables (and so the mill) do not exist.
+    if (!saved.ok && /no such table|Mill not found/.test(saved.error ?? "")) {
+      t.skip("the local price and mill tables do not exist yet: no schema patch has created them");
+      return;
+    }
+    assert.ok(saved.ok, saved.error);
+    // Offline saves announce nothing: the page reads the queue, and the header follows.
+    await openSyncPage(page);
+    assert.equal(await cardCount(page, "Pending Sync"), "1");
+    await page.waitForSelector("text=Aplikasi sedang offline. Sync akan dilakukan otomatis saat koneksi tersedia.");
+    assert.match(await page.textContent("[data-testid='connection-card']"), /Offline/);
+    assert.ok(await page.isDisabled("button:has-text('Sync Sekarang (Push ke API)')"));
+    assert.match(await page.textContent("[data-testid='operations-table']"), /Harga Brondolan \(.{8}\.\.\.\)Buat/);
+    await page.waitForFunction(
+      () => document.querySelector("[data-testid='connection-status']")?.getAttribute("data-pending") === "1",
+      null,
+      { timeout: 40000 },
+    );
+  } finally {
+    await standin.start();
+    await context.close();
+  }
+});
+
+test("queued changes are labelled, counted in the header, and the sync button sends them", async () => {
+  const { context, page } = await signedIn();
+  await emptyQueue(page);
+  await openSyncPage(page);
+  await page.waitForSelector("text=Semua data sudah tersinkronisasi dengan server.");
+  assert.ok(await page.isDisabled("button:has-text('Sync Sekarang (Push ke API)')"));
+  assert.equal(await page.$("[data-testid='operations-card']"), null);
+  assert.equal(await page.$("[data-testid='conflict-card']"), null);
+
+  const id = crypto.randomUUID();
+  await queueNota(page, id, "NT-E2E-1");
+  await page.waitForFunction(() => document.querySelector("[data-testid='connection-status']")?.getAttribute("data-pending") === "1");
+  await page.waitForSelector("[data-testid='operations-table']");
+  const row = await page.textContent("[data-testid='operations-table'] tbody tr");
+  assert.ok(row.startsWith(`Nota (${id.slice(0, 8)}...)BuatMenunggu`), row);
+  assert.equal(await cardCount(page, "Pending Sync"), "1");
+  assert.equal(await page.$("text=Semua data sudah tersinkronisasi dengan server."), null);
+  assert.ok(await page.isEnabled("button:has-text('Sync Sekarang (Push ke API)')"));
+  await shot(page, "sync-status-page");
+
+  if (await registered(page, "trigger_sync")) {
+    await page.click("button:has-text('Sync Sekarang (Push ke API)')");
+    await page.waitForFunction(() => document.querySelector("[data-testid='count-Pending Sync']")?.textContent === "0", null, {
+      timeout: 40000,
+    });
+    assert.ok((await toasts(page)).some((x) => x.startsWith("Sync berhasil: 1 data tersinkronisasi")), JSON.stringify(await toasts(page)));
+    assert.equal(await headerPending(page), "0");
+  }
+  await context.close();
+});
+
+test("a conflict the server reports is listed with its reason, and both lists can be cleared", async () => {
+  const { context, page } = await signedIn();
+  await emptyQueue(page);
+  const id = crypto.randomUUID();
+  if (await registered(page, "trigger_sync")) {
+    // The same record created twice with different content: the stand-in keeps the first and
+    // reports the second as a conflict.
+    await queueNota(page, id, "NT-A");
+    await ok(page, "trigger_sync");
+    await queueNota(page, id, "NT-B");
+    await ok(page, "trigger_sync");
+  } else {
+    await ok(page, "conflict_create", {
+      params: {
+        table_name: "notas",
+        record_id: id,
+        device_id: "",
+        user_id: "",
+        local_data: { id, noNota: "NT-B" },
+        server_data: { id, noNota: "NT-A" },
+        local_updated: new Date().toISOString(),
+        server_updated: new Date().toISOString(),
+        conflict_type: "api_conflict:Record already exists",
+      },
+    });
+  }
+  await openSyncPage(page);
+  await page.waitForSelector("[data-testid='conflict-table']");
+  assert.equal(await cardCount(page, "Konflik"), "1");
+  const row = await page.textContent("[data-testid='conflict-table'] tbody tr");
+  assert.ok(row.startsWith(`Nota${id.slice(0, 8)}...KonflikRecord already exists`), row);
+
+  // Clearing the queue says what it drops before anything goes.
+  await queueNota(page, crypto.randomUUID(), "NT-C");
+  await queueNota(page, crypto.randomUUID(), "NT-D");
+  await page.click("button:has-text('Clear Data Sync')");
+  await page.waitForSelector("text=2 perubahan yang belum terkirim ke server akan hilang.");
+  await shot(page, "sync-clear-dialog");
+  // A click beside the dialog leaves it open; Escape closes it.
+  await page.mouse.click(10, 500);
+  assert.ok(await page.isVisible("text=Bersihkan Data Sync?"));
+  await page.keyboard.press("Escape");
+  await page.waitForSelector("text=Bersihkan Data Sync?", { state: "detached" });
+  await page.click("button:has-text('Clear Data Sync')");
+  await page.click("button:has-text('Ya, Bersihkan')");
+  await page.waitForFunction(() => document.querySelector("[data-testid='count-Pending Sync']")?.textContent === "0");
+  assert.ok((await toasts(page)).includes("Data sync berhasil dibersihkan"));
+  assert.equal((await ok(page, "sync_queue_get_stats")).pending, 0);
+
+  await page.click("button:has-text('Clear Konflik')");
+  await page.click("button:has-text('Ya, Bersihkan Konflik')");
+  await page.waitForSelector("[data-testid='conflict-card']", { state: "detached" });
+  assert.equal(await cardCount(page, "Konflik"), "0");
+  assert.deepEqual(await ok(page, "conflict_get_unresolved"), []);
+  await context.close();
+});
+
+test("the background poller keeps one timer after leaving the page and coming back", async () => {
+  const { context, page } = await signedIn({ clock: true });
+  await openSyncPage(page);
+  for (const route of ["/master/mill", "/pengaturan/sync", "/master/supplier", "/pengaturan/sync"]) {
+    await go(page, route);
+    await page.waitForTimeout(300);
+  }
+  await page.waitForSelector("[data-testid='sync-status-page']");
+  let polls = 0;
+  page.on("request", (r) => {
+    if (r.url().endsWith("/__ipc") && JSON.parse(r.postData() ?? "{}").cmd === "sync_queue_get_stats") polls++;
+  });
+  await page.clock.runFor(90_000);
+  await page.waitForTimeout(500);
+  assert.equal(polls, 3, "one read every 30 seconds");
+  await context.close();
+});
