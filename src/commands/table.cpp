@@ -103,6 +103,10 @@ constexpr auto kTable = sorted_table(std::array{
     task<&interface::sync::sync_queue_retry_failed, "maxRetries">("sync_queue_retry_failed"),
     task<&interface::sync::sync_queue_cleanup, "days">("sync_queue_cleanup"),
     task<&interface::sync::clear_sync_data>("clear_sync_data"),
+    // ---- tasks: synchronisation runs ----
+    task<&interface::sync::trigger_sync>("trigger_sync"),
+    task<&interface::sync::force_sync>("force_sync"),
+    task<&interface::sync::pull_data>("pull_data"),
 
     // ---- tasks: master data and price tables (reads) ----
     master_list<MdList::Suppliers>(),
