@@ -54,26 +54,33 @@ void run_phases(SyncContext& ctx, const RunPhases& phases, RunSummary& sum) {
 }
 
 // The sign-in's second half, after the answer: nobody waits for it, but the services it uses
-// stay alive (their shared handles are copied) and their owner can wait for it to end.
+// stay alive (their shared handles are copied) and their owner can wait for it to end. The copy
+// is dropped before the end is announced, so the last handle never goes away after the owner.
+void login_warm_up(Services& s) {
+  auto ctx = sync_context(s);
+  if (!ctx) return;
+  std::lock_guard run(ctx->service.run_lock());
+  guarded(kLogin, "warm pull", [&] { cvv::sync::warm_cache_phase(*ctx); });
+  guarded(kLogin, "master pre-warm", [&] {
+    if (auto r = cvv::sync::sync_master_data_now(*ctx); !r)
+      kLogin.err("⚠ Master pre-warm gagal (non-fatal): {}", r.error());
+  });
+  kLogin.err("✅ Background warm cache (transaksional 90 hari + master) selesai");
+}
+
 void spawn_login_warm_up(Services& s) {
   auto keep = std::make_shared<Services>(s);
   auto service = s.sync;
   service->begin_background();
   try {
-    runtime().spawn([keep, service] {
-      struct End {
-        cvv::sync::SyncService& s;
-        ~End() { s.end_background(); }
-      } end{*service};
-      auto ctx = sync_context(*keep);
-      if (!ctx) return;
-      std::lock_guard run(ctx->service.run_lock());
-      guarded(kLogin, "warm pull", [&] { cvv::sync::warm_cache_phase(*ctx); });
-      guarded(kLogin, "master pre-warm", [&] {
-        if (auto r = cvv::sync::sync_master_data_now(*ctx); !r)
-          kLogin.err("⚠ Master pre-warm gagal (non-fatal): {}", r.error());
-      });
-      kLogin.err("✅ Background warm cache (transaksional 90 hari + master) selesai");
+    runtime().spawn([keep, service]() mutable {
+      try {
+        login_warm_up(*keep);
+      } catch (...) {
+        Runtime::task_failed(std::current_exception());
+      }
+      keep.reset();
+      service->end_background();
     });
   } catch (...) {
     service->end_background();
