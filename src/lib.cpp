@@ -1,6 +1,7 @@
 #include "lib.hpp"
 
 #include "application/session/session.hpp"
+#include "application/sync/run.hpp"
 #include "commands/dispatcher.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/bootstrap.hpp"
@@ -80,16 +81,16 @@ const log::Logger kInit{"INIT"};
 void startup_task(Services& services) {
   session::load_stored_token_into_api_client(services);
   auto timer = std::make_shared<boost::asio::steady_timer>(runtime().io(), std::chrono::seconds(5));
-  auto network = services.network;
-  timer->async_wait([timer, network](const boost::system::error_code& ec) {
+  timer->async_wait([timer, &services](const boost::system::error_code& ec) {
     if (ec) return;
-    runtime().spawn([network] {
+    runtime().spawn([&services] {
       kInit.out("Checking for pending sync items...");
-      if (!network->is_online()) {
+      if (!services.network->is_online()) {
         kInit.out("Offline - skipping startup sync");
         return;
       }
       kInit.out("Online detected - checking sync queue...");
+      (void)application::sync::sync(services);
       kInit.out("✅ Startup sync completed");
     });
   });
@@ -118,6 +119,8 @@ void setup_hook(shell::IpcRouter& router, Services& services, shell::ShellHost& 
   runtime().block_on([&services, &host] { services.tokens->init(host); });
   kInit.err("✅ API Client AppHandle initialized (auto-refresh enabled)");
   sync::start_smart_sync_manager(services.smart_sync, services.network);
+  // Before the network task: its first probe that finds the server counts as coming back online.
+  services.network->set_reconnect_hook(application::sync::reconnect_hook(services));
   runtime().spawn([network = services.network, &host] { network_service::run_network_task(*network, &host); });
   runtime().spawn([&services] { startup_task(services); });
 

@@ -105,6 +105,10 @@ constexpr auto kTable = sorted_table(std::array{
     task<&interface::sync::sync_queue_retry_failed, "maxRetries">("sync_queue_retry_failed"),
     task<&interface::sync::sync_queue_cleanup, "days">("sync_queue_cleanup"),
     task<&interface::sync::clear_sync_data>("clear_sync_data"),
+    // ---- tasks: synchronisation runs ----
+    task<&interface::sync::trigger_sync>("trigger_sync"),
+    task<&interface::sync::force_sync>("force_sync"),
+    task<&interface::sync::pull_data>("pull_data"),
 
     // ---- tasks: smart sync manager and the master-data pre-warm ----
     task<&interface::smart_sync::get_sync_status_v2>("get_sync_status_v2"),

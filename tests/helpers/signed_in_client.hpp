@@ -9,6 +9,7 @@
 #include "helpers/standin.hpp"
 #include "helpers/switchable_transport.hpp"
 #include "helpers/test_services.hpp"
+#include "infrastructure/sync/sync_service.hpp"
 #include "support/runtime.hpp"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,11 @@ class SignedInClient : public ::testing::Test {
     transport_->down_ = false;
     auto in = call(dispatcher_, "login", json::Json{{"username", "owner"}, {"password", Standin::kPassword}}.dump());
     ASSERT_TRUE(in.ok) << in.error;
+    svc_.s.sync->wait_background();  // the sign-in's warm-up is over before a test begins
     auto schema = svc_.apply_server_schema();
     ASSERT_TRUE(schema) << schema.error();
+    // Requests a test counts are its own, not the sign-in's pulls.
+    ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
   }
 
   void seed(const std::string& resource, json::Json records) {

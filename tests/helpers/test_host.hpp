@@ -48,6 +48,10 @@ class TestHost : public shell::ShellHost {
     std::lock_guard l(m_);
     return events_;
   }
+  void clear_events() {
+    std::lock_guard l(m_);
+    events_.clear();
+  }
   void fail_app_data_dir(bool fail) { fail_dir_ = fail; }
   shell::AppHandle handle() { return shell::AppHandle(this); }
 

@@ -13,6 +13,7 @@
 #include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/server_link.hpp"
 #include "infrastructure/services.hpp"
+#include "infrastructure/sync/sync_service.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
 
@@ -60,6 +61,10 @@ class TestServices {
     else if (o.bootstrap)
       if (auto boot = db::run_bootstrap(*s.store); !boot) error = boot.error();
     if (o.init_tokens) s.tokens->init(host);
+  }
+  // A sign-in's background warm-up uses this host and store: it ends first.
+  ~TestServices() {
+    if (s.sync) s.sync->wait_background();
   }
   TestServices(const TestServices&) = delete;
   TestServices& operator=(const TestServices&) = delete;

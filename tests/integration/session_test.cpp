@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -59,11 +60,19 @@ class Session : public ::testing::Test {
   test::Answer call(const std::string& name, const std::string& args = "{}") {
     return test::call(dispatcher_, name, args);
   }
+  // Answered once the sign-in's background warm-up has ended too, so its events and requests
+  // stay out of what a test looks at next.
   test::Answer login(const std::string& user, const std::string& password = test::Standin::kPassword) {
-    return call("login", json::Json{{"username", user}, {"password", password}}.dump());
+    auto a = call("login", json::Json{{"username", user}, {"password", password}}.dump());
+    svc_.s.sync->wait_background();
+    return a;
   }
   std::optional<std::string> raw(const std::string& key) { return *store_->read(key); }
-  void go_down() { transport_->down_ = true; }
+  // The monitor sees the server gone at once, as its next probe would.
+  void go_down() {
+    transport_->down_ = true;
+    network_->check_and_update();
+  }
 
   static test::Standin* server_;
   static std::shared_ptr<SwitchableTransport> transport_;
@@ -144,7 +153,7 @@ TEST_F(Session, OfflineLoginAndPromotionWhenTheServerIsBack) {
 
   // Offline, a renewal is deferred and changes nothing.
   EXPECT_EQ(tm_->refresh_token().error().text, "OFFLINE_MODE: refresh token ditunda (tidak ada koneksi)");
-  EXPECT_TRUE(svc_.host.events().empty());
+  EXPECT_TRUE(std::ranges::none_of(svc_.host.events(), [](const auto& e) { return e.first.starts_with("auth:"); }));
 
   transport_->down_ = false;
   network_->check_and_update();

@@ -22,8 +22,14 @@ class SyncSchema : public test::SignedInClient {
  protected:
   void SetUp() override {
     SignedInClient::SetUp();
-    // A monitor that never probed reads as offline for a while after it was made.
-    (void)svc_.network().check_and_update();
+    if (HasFatalFailure()) return;
+    // The sign-in already patched the schema and pre-warmed: each test starts from a device that
+    // has done neither.
+    svc_.host.clear_events();
+    svc_.s.smart_sync = std::make_shared<sync::SmartSyncManager>();
+    exec("DELETE FROM settings WHERE key = 'schema_manifest_cache'");
+    ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
+    (void)logs_.take();
   }
   sync::SyncContext context() {
     auto ctx = application::sync::sync_context(svc_.s);

@@ -3,6 +3,7 @@
 #include "application/session/names.hpp"
 #include "application/session/session.hpp"
 #include "application/session/steps.hpp"
+#include "application/sync/run.hpp"
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/token_manager/auth_answers.hpp"
 #include "support/clock.hpp"
@@ -162,7 +163,7 @@ Result<json::Json> login(Services& services, const std::string& username, const 
   if (!answer) return fail(answer.error());
 
   open_session(p, name, password, answer->tokens);
-  // The start-up pull after a login is the synchronisation's step; it has not been wired in yet.
+  application::sync::sync_after_login(services);
   kLogin.err("✅ Data pull completed");
   kLogin.err("✅ Login completed - all backend logic finished");
   answer->data.erase("refreshToken");

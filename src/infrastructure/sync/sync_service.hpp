@@ -7,6 +7,7 @@
 #include "support/error.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,21 @@ class SyncService {
   // Held for a whole synchronisation run, so two runs never overlap.
   std::mutex& run_lock() { return run_m_; }
 
+  // Work of a synchronisation that nobody waits for (the sign-in's warm-up) is counted, so that
+  // whoever tears the services down can first wait until it has ended.
+  void begin_background() {
+    std::lock_guard l(bg_m_);
+    ++background_;
+  }
+  void end_background() {
+    std::lock_guard l(bg_m_);
+    if (--background_ == 0) bg_cv_.notify_all();
+  }
+  void wait_background() {
+    std::unique_lock l(bg_m_);
+    bg_cv_.wait(l, [this] { return background_ == 0; });
+  }
+
   static constexpr std::chrono::seconds kRequestTimeout{30};
 
  private:
@@ -47,6 +63,9 @@ class SyncService {
   std::shared_ptr<api::Transport> http_;
   std::mutex push_m_;
   std::mutex run_m_;
+  std::mutex bg_m_;
+  std::condition_variable bg_cv_;
+  int background_ = 0;
 };
 
 // True when the server is reachable, as the network monitor says.

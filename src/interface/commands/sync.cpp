@@ -1,7 +1,9 @@
 #include "interface/commands/sync.hpp"
 
 #include "application/sync/queue.hpp"
+#include "application/sync/run.hpp"
 #include "interface/commands/answer.hpp"
+#include "support/log.hpp"
 
 namespace cvv::interface::sync {
 
@@ -38,6 +40,27 @@ std::expected<void, std::string> sync_queue_cleanup(Services& s, std::optional<s
 
 std::expected<void, std::string> clear_sync_data(Services& s) {
   return on_store(s, [&](db::Pool& store) { return uc::clear_queue(store, s.events); });
+}
+
+// The sync page tells the user how many queued changes this run sent and how many it could not.
+json::Json trigger_sync(Services& s) {
+  const auto run = uc::sync(s);
+  return json::Json{{"success", true},
+                    {"message", "Sync triggered successfully"},
+                    {"syncedCount", run.push.completed},
+                    {"failedCount", run.push.failed}};
+}
+
+std::string force_sync(Services& s) {
+  (void)uc::sync(s);
+  return "Sync completed";
+}
+
+json::Json pull_data(Services& s) {
+  constexpr log::Logger kPullData{"PULL-DATA"};
+  kPullData.err("Full sync requested after login (PUSH + PULL)");
+  (void)uc::sync(s);
+  return json::Json{{"success", true}, {"message", "Sync completed successfully"}};
 }
 
 }  // namespace cvv::interface::sync

@@ -21,4 +21,9 @@ std::expected<void, std::string> sync_queue_retry_failed(Services& services, std
 std::expected<void, std::string> sync_queue_cleanup(Services& services, std::optional<std::int64_t> days);
 std::expected<void, std::string> clear_sync_data(Services& services);
 
+// One whole synchronisation, answered when it has ended; they never fail.
+json::Json trigger_sync(Services& services);
+std::string force_sync(Services& services);
+json::Json pull_data(Services& services);
+
 }  // namespace cvv::interface::sync

@@ -68,6 +68,7 @@ export interface CommandArgs {
   delete_nota: { notaId: string };
   delete_perusahaan: { perusahaanId: string };
   delete_supplier: { supplierId: string };
+  force_sync: Record<string, never>;
   format_money: { amount: number };
   generate_device_id: Record<string, never>;
   get_app_data_dir: Record<string, never>;
@@ -109,6 +110,7 @@ export interface CommandArgs {
   mark_approval_complete: { notaId: string; userId: string };
   mark_nota_printed: { notaId: string };
   migrate_supplier_bank_accounts: Record<string, never>;
+  pull_data: Record<string, never>;
   refresh_token: { refreshToken?: unknown };
   reject_nota: { notaId: string; userId: string; catatan: string };
   remove_nota_item: { notaId: string; itemId: string };
@@ -140,6 +142,7 @@ export interface CommandArgs {
   sync_queue_get_stats: Record<string, never>;
   sync_queue_retry_failed: { maxRetries?: number };
   sync_queue_update_status: { id: number; status: string; error?: string };
+  trigger_sync: Record<string, never>;
   update_nota: { notaId: string; data: unknown };
   validate_saldo_cukup: { saldoSekarang: number; jumlahKeluar: number };
 }
@@ -192,6 +195,7 @@ export interface CommandResults {
   delete_nota: unknown;
   delete_perusahaan: unknown;
   delete_supplier: unknown;
+  force_sync: string;
   format_money: string;
   generate_device_id: string;
   get_app_data_dir: string;
@@ -227,6 +231,7 @@ export interface CommandResults {
   mark_approval_complete: unknown;
   mark_nota_printed: unknown;
   migrate_supplier_bank_accounts: string;
+  pull_data: unknown;
   refresh_token: unknown;
   reject_nota: unknown;
   remove_nota_item: unknown;
@@ -249,6 +254,7 @@ export interface CommandResults {
   sync_queue_get_stats: unknown;
   sync_queue_retry_failed: null;
   sync_queue_update_status: null;
+  trigger_sync: unknown;
   update_nota: unknown;
   validate_saldo_cukup: boolean;
 }

@@ -126,7 +126,6 @@ export type PendingCommand =
   | "get_permissions"
   | "get_settings"
   | "sync_queue_get_stats"
-  | "trigger_sync"
   | "get_data_health_mills_missing_master";
 
 /** Calls a command that may not be registered yet; answers and failures as `invoke`. */

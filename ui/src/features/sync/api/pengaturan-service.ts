@@ -1,4 +1,4 @@
-import { invoke, invokePending } from "@/shell";
+import { invoke } from "@/shell";
 
 // Every failing call is logged under the method's name and passed on unchanged (command errors
 // are plain texts).
@@ -19,7 +19,7 @@ export const pengaturanService = {
   triggerSync: () =>
     logged("triggerSync", async () => {
       await invoke("sync_queue_retry_failed", { maxRetries: EVERY_FAILED_ROW });
-      return invokePending<unknown>("trigger_sync");
+      return invoke("trigger_sync");
     }),
   getSyncConflicts: () => logged("getSyncConflicts", () => invoke("conflict_get_unresolved")),
   clearSyncData: () => logged("clearSyncData", () => invoke("clear_sync_data")),
