@@ -41,9 +41,6 @@ constexpr TableSpec kTables[] = {
      "netto:8 harga:M harga_standar:M insentif_harga:M jumlah:M berat_masak:8 berat_mentah:8 harga_berat_mentah:M "
      "foto_reflas"},
     {"potongans", "nota_id jenis_potongan keterangan nominal:M kredit_id utang_piutang_id pembayaran_id"},
-    {"pembayarans",
-     "nota_id urutan:I tanggal_bayar:T jumlah_bayar:M metode_bayar keterangan bukti_transfer bank_account_id "
-     "is_offline:B needs_verification:B verified_at:T anggap_lunas:B paid_by"},
     {"kredits", "supplier_id tanggal_kredit:D jenis_kredit nilai_awal:M total_terpotong:M sisa:M status keterangan"},
     {"pelunasan_kredits", "kredit_id nota_id no_nota tanggal:D nominal:M"},
     {"reflas",

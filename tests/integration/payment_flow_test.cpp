@@ -22,6 +22,14 @@ class PaymentFlow : public test::SignedInClient {
     SignedInClient::SetUp();
     if (HasFatalFailure()) return;
     (void)svc_.network().check_and_update();
+    // The payments table as the server's schema declares it; the stand-in's manifest leaves it out.
+    ASSERT_TRUE(db::db_execute_helper(
+        svc_.store(),
+        "CREATE TABLE IF NOT EXISTS pembayarans (id TEXT PRIMARY KEY, nota_id TEXT, urutan INTEGER, tanggal_bayar "
+        "TIMESTAMP, jumlah_bayar DECIMAL(15,2), metode_bayar TEXT, keterangan TEXT, bukti_transfer TEXT, "
+        "needs_verification BOOLEAN, verified_at TIMESTAMP, created_by TEXT, created_by_nama TEXT, updated_by TEXT, "
+        "updated_by_nama TEXT, created_at TIMESTAMP, updated_at TIMESTAMP, deleted_at TIMESTAMP)",
+        {}));
     ASSERT_FALSE(server_->control({{"action", "nota_config"}, {"requiredApprovals", 1}}).is_null());
     seed("mills", Json::array({{{"id", "M1"}, {"kode", "PKS-A"}, {"nama", "PKS Air"}}}));
     seed("suppliers", Json::array({{{"id", "S1"}, {"nama", "Budi"}}}));

@@ -290,6 +290,8 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
                                        "nota_approvals",
                                        "nota_items",
                                        "potongans",
+                                       "kredits",
+                                       "pelunasan_kredits",
                                        "reflas",
                                        "harga_tbs",
                                        "harga_brondolan",
