@@ -4,6 +4,7 @@
 #include "jwt.hpp"
 #include "nota_routes.hpp"
 #include "pull_routes.hpp"
+#include "payment_routes.hpp"
 #include "resources.hpp"
 #include "schema.hpp"
 #include "store.hpp"
@@ -66,7 +67,7 @@ class Server {
  public:
   Server(Options o, std::string secret)
       : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), pull_(records_),
-        sync_(records_), notas_(records_) {}
+        sync_(records_), notas_(records_), payments_(records_, notas_.lock()) {}
 
   Store& store() { return store_; }
   Records& records() { return records_; }
@@ -255,6 +256,16 @@ class Server {
                             Actor{u->id, u->nama, u->permissions});
       return {a.status, std::move(a.body)};
     }
+    if (payments_.serves(path)) {
+      auto u = authed(req);
+      if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
+      std::string target(req.target());
+      auto q = target.find('?');
+      auto a = payments_.handle(std::string(req.method_string()), path,
+                                q == std::string::npos ? std::string() : target.substr(q + 1), req.body(),
+                                Actor{u->id, u->nama, u->permissions});
+      return {a.status, std::move(a.body)};
+    }
     if (notas_.serves(path)) {
       auto u = authed(req);
       if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
@@ -396,6 +407,7 @@ class Server {
   std::mt19937 rng_{1};
   SyncRoutes sync_;
   NotaRoutes notas_;
+  PaymentRoutes payments_;
   std::atomic<long> generation_{0};
 };
 
@@ -463,9 +475,13 @@ void seed_demo(Store& s) {
                                       "report:faktur-pajak",
                                       "report:pajak-operasional",
                                       "user:manage"};
-  std::vector<std::string> all{"nota:update", "nota:delete",   "reflas:update",      "reflas:delete",
-                               "kas:read",    "kas:allocate",  "kas:edit-realisasi", "kas:edit-history",
-                               "report:read", "master:manage", "pajak:manage",       "berita-acara:manage"};
+  std::vector<std::string> all{"nota:pay",           "buku-kas:utang-piutang-write",
+                               "nota:update",        "nota:delete",
+                               "reflas:update",      "reflas:delete",
+                               "kas:read",           "kas:allocate",
+                               "kas:edit-realisasi", "kas:edit-history",
+                               "report:read",        "master:manage",
+                               "pajak:manage",       "berita-acara:manage"};
   all.insert(all.end(), menu.begin(), menu.end());
   // The master-data writes of the menu's areas.
   std::vector<std::string> master_writes;

@@ -172,8 +172,8 @@ void stamp(json& rec, const Actor& who, const std::string& now) {
   rec["updatedByNama"] = who.nama;
 }
 
-// The totals the server keeps for a nota: every figure from its items, deductions and verified
-// payments.
+}  // namespace
+
 void recompute(json& nota) {
   double nilai = 0, potongan = 0, terbayar = 0, pending = 0;
   for (const auto& it : nota["items"]) nilai += number(it, "jumlah");
@@ -190,6 +190,8 @@ void recompute(json& nota) {
   nota["totalPendingPayments"] = pending;
   nota["jumlahReflas"] = nota["items"].size();
 }
+
+namespace {
 
 // An item from a delivery, with the weight, price and value the server works out.
 json item_of(const json& row, const std::string& nota_id, const std::string& reflas_id, const json& mill) {

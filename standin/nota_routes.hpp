@@ -17,6 +17,10 @@
 
 namespace standin {
 
+// The totals the server keeps for a nota: every figure from its items, deductions and verified
+// payments.
+void recompute(nlohmann::json& nota);
+
 class NotaRoutes {
  public:
   // Notas, deliveries, suppliers and mills are records of `rest`.
@@ -28,6 +32,9 @@ class NotaRoutes {
 
   // Test control "nota_config": `requiredApprovals` (0: as the creation asks).
   std::optional<Answer> control(const nlohmann::json& b);
+
+  // Held while a nota changes; the payment routes change notas too.
+  std::mutex& lock() { return m_; }
 
  private:
   Records& rest_;

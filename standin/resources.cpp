@@ -319,9 +319,16 @@ void derive_suppliers(sqlite3* db, std::vector<json>& page, const Options&) {
     if (list.is_null()) list = json::array();
     list.push_back(std::move(acc));
   }
+  // What a supplier still owes of the credit given to it.
+  std::map<std::string, double> kredit;
+  for (const auto& k : load_all_live(db, "kredits"))
+    if (text_field(k, "status") == "aktif" && k.contains("sisa") && k["sisa"].is_number())
+      kredit[text_field(k, "supplierId")] += k["sisa"].get<double>();
   for (auto& rec : page) {
     auto found = by_supplier.find(text_field(rec, "id"));
     rec["bankAccounts"] = found != by_supplier.end() ? found->second : json::array();
+    auto owed = kredit.find(text_field(rec, "id"));
+    rec["totalKreditAktif"] = owed != kredit.end() ? owed->second : 0.0;
   }
 }
 
@@ -423,6 +430,10 @@ constexpr Resource kResources[] = {
     {"berita-acaras"},
     {"kas"},
     {kIncentives, false},
+    // Kept and guarded by the payment routes, which answer these paths first.
+    {"kredits"},
+    {"pembayarans"},
+    {"buku-kas/utang-piutang"},
 };
 
 const Resource* resource_named(std::string_view name) {

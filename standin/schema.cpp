@@ -41,6 +41,11 @@ constexpr TableSpec kTables[] = {
      "netto:8 harga:M harga_standar:M insentif_harga:M jumlah:M berat_masak:8 berat_mentah:8 harga_berat_mentah:M "
      "foto_reflas"},
     {"potongans", "nota_id jenis_potongan keterangan nominal:M kredit_id utang_piutang_id pembayaran_id"},
+    {"pembayarans",
+     "nota_id urutan:I tanggal_bayar:T jumlah_bayar:M metode_bayar keterangan bukti_transfer needs_verification:B "
+     "verified_at:T"},
+    {"kredits", "supplier_id tanggal_kredit:D jenis_kredit nilai_awal:M total_terpotong:M sisa:M status keterangan"},
+    {"pelunasan_kredits", "kredit_id nota_id no_nota tanggal:D nominal:M"},
     {"reflas",
      "id no_reflas tanggal_reflas:D tanggal_input:D mill_id mill_kode mill_nama pt_id pt_nama harga_kontrak_mill:M "
      "supplier_id supplier_nama supir no_polisi jenis bruto:8 berat_mentah:8 berat_masak:8 grading_persen:P "

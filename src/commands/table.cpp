@@ -3,12 +3,14 @@
 #include "commands/dispatcher.hpp"
 #include "interface/commands/auth.hpp"
 #include "interface/commands/calculations.hpp"
+#include "interface/commands/credit.hpp"
 #include "interface/commands/database.hpp"
 #include "interface/commands/error_log.hpp"
 #include "interface/commands/master_data.hpp"
 #include "interface/commands/network.hpp"
 #include "interface/commands/nota.hpp"
 #include "interface/commands/smart_sync.hpp"
+#include "interface/commands/payment.hpp"
 #include "interface/commands/sync.hpp"
 #include "interface/commands/sync_status.hpp"
 #include "interface/commands/system.hpp"
@@ -21,6 +23,8 @@ namespace calc = interface;
 namespace sys = interface::system;
 namespace md = interface::master_data;
 namespace nota = interface::nota;
+namespace pay = interface::payment;
+namespace kredit = interface::credit;
 using MdList = application::master_data::List;
 using MdCurrent = application::master_data::Current;
 using MdSave = application::master_data::Save;
@@ -179,6 +183,29 @@ constexpr auto kTable = sorted_table(std::array{
         "koreksi_metode_pembayaran"),
     task<&nota::get_koreksi_history, "notaId">("get_koreksi_history"),
     task<&nota::mark_nota_printed, "notaId">("mark_nota_printed"),
+
+    // ---- tasks: supplier payments and credit ----
+    task<&pay::add_payment, "notaId", "tanggalBayar", "jumlahBayar", "metodeBayar", "keterangan", "buktiTransfer",
+         "anggapLunas">("add_payment"),
+    task<&pay::create_pembayaran, "notaId", "tanggalBayar", "jumlahBayar", "metodeBayar", "bankAccountId",
+         "buktiTransfer", "buktiFotos", "keterangan", "paidBy", "isOffline", "potongan", "anggapLunas">(
+        "create_pembayaran"),
+    task<&pay::verify_pembayaran, "notaId", "pembayaranId", "jumlahBayar", "metodeBayar", "bankAccountId",
+         "jenisTransfer", "companyBankAccountId", "tanggalBayar", "buktiFotoBase64", "keterangan", "potongan",
+         "anggapLunas">("verify_pembayaran"),
+    task<&pay::verify_offline_payment, "notaId", "userId", "pembayaranId", "action", "catatan">(
+        "verify_offline_payment"),
+    task<&pay::get_pembayarans, "id", "filters">("get_pembayarans"),
+    task<&pay::save_pembayaran, "data">("save_pembayaran"),
+    task<&kredit::get_kredits, "id", "filters">("get_kredits"),
+    task<&kredit::save_kredit, "data">("save_kredit"),
+    task<&kredit::delete_kredit, "kreditId">("delete_kredit"),
+    task<&kredit::get_utang_piutang, "filters">("get_utang_piutang"),
+    task<&kredit::get_utang_piutang_detail, "utangPiutangId">("get_utang_piutang_detail"),
+    task<&kredit::create_utang_piutang, "data">("create_utang_piutang"),
+    task<&kredit::delete_utang_piutang, "utangPiutangId">("delete_utang_piutang"),
+    task<&kredit::add_cicilan_utang_piutang, "utangPiutangId", "data">("add_cicilan_utang_piutang"),
+    task<&kredit::delete_cicilan_utang_piutang, "utangPiutangId", "cicilanId">("delete_cicilan_utang_piutang"),
 });
 
 static_assert(names_unique(kTable), "a command name is registered twice");

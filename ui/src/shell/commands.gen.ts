@@ -3,7 +3,17 @@
 
 /** The argument object of every back-end command. */
 export interface CommandArgs {
+  add_cicilan_utang_piutang: { utangPiutangId: string; data: unknown };
   add_nota_items: { notaId: string; reflasIds: string[] };
+  add_payment: {
+    notaId: string;
+    tanggalBayar: string;
+    jumlahBayar: number;
+    metodeBayar: string;
+    keterangan?: string;
+    buktiTransfer?: string;
+    anggapLunas?: boolean;
+  };
   add_supplier_bank_account: {
     supplierId: string;
     namaBank: string;
@@ -53,6 +63,21 @@ export interface CommandArgs {
   conflict_get_unresolved: Record<string, never>;
   conflict_resolve: { id: number; status: string; resolvedBy: string };
   create_nota: { args: unknown };
+  create_pembayaran: {
+    notaId: string;
+    tanggalBayar: string;
+    jumlahBayar: number;
+    metodeBayar: string;
+    bankAccountId?: string;
+    buktiTransfer?: string;
+    buktiFotos?: string[];
+    keterangan?: string;
+    paidBy: string;
+    isOffline: boolean;
+    potongan?: unknown[];
+    anggapLunas?: boolean;
+  };
+  create_utang_piutang: { data: unknown };
   db_check_table_data: { tableName: string };
   db_delete_from_table: { tableName: string; id: string };
   db_execute: { query: string; params: unknown[] };
@@ -60,14 +85,17 @@ export interface CommandArgs {
   db_select: { query: string; params: unknown[] };
   db_select_one: { query: string; params: unknown[] };
   delete_bank_account: { bankAccountId: string };
+  delete_cicilan_utang_piutang: { utangPiutangId: string; cicilanId: string };
   delete_harga_berat_mentah: { hargaBeratMentahId: string };
   delete_harga_brondolan: { hargaBrondolanId: string };
   delete_harga_tbs: { hargaTbsId: string };
   delete_jenis_potongan: { jenisPotonganId: string };
+  delete_kredit: { kreditId: string };
   delete_mill: { millId: string };
   delete_nota: { notaId: string };
   delete_perusahaan: { perusahaanId: string };
   delete_supplier: { supplierId: string };
+  delete_utang_piutang: { utangPiutangId: string };
   force_sync: Record<string, never>;
   format_money: { amount: number };
   generate_device_id: Record<string, never>;
@@ -83,11 +111,13 @@ export interface CommandArgs {
   get_harga_tbs: { id?: string; filters?: unknown };
   get_jenis_potongan: { id?: string; filters?: unknown };
   get_koreksi_history: { notaId: string };
+  get_kredits: { id?: string; filters?: unknown };
   get_last_master_sync: Record<string, never>;
   get_me: { token: unknown };
   get_mills: { id?: string; filters?: unknown };
   get_network_status: Record<string, never>;
   get_notas: { id?: string; filters?: unknown };
+  get_pembayarans: { id?: string; filters?: unknown };
   get_perusahaan: { id?: string; filters?: unknown };
   get_stored_access_token: Record<string, never>;
   get_supplier_bank_accounts: { supplierId: string };
@@ -95,6 +125,8 @@ export interface CommandArgs {
   get_sync_status: Record<string, never>;
   get_sync_status_v2: Record<string, never>;
   get_system_info: Record<string, never>;
+  get_utang_piutang: { filters?: unknown };
+  get_utang_piutang_detail: { utangPiutangId: string };
   koreksi_add_items: { notaId: string; reflasIds: string[]; catatan?: string };
   koreksi_metode_pembayaran: {
     notaId: string;
@@ -121,7 +153,9 @@ export interface CommandArgs {
   save_harga_brondolan: { data: unknown };
   save_harga_tbs: { data: unknown };
   save_jenis_potongan: { data: unknown };
+  save_kredit: { data: unknown };
   save_mill: { data: unknown };
+  save_pembayaran: { data: unknown };
   save_perusahaan: { data: unknown };
   save_supplier: { data: unknown };
   set_supplier_primary_bank_account: { supplierId: string; bankAccountId: string };
@@ -145,11 +179,34 @@ export interface CommandArgs {
   trigger_sync: Record<string, never>;
   update_nota: { notaId: string; data: unknown };
   validate_saldo_cukup: { saldoSekarang: number; jumlahKeluar: number };
+  verify_offline_payment: {
+    notaId: string;
+    userId: string;
+    pembayaranId?: string;
+    action?: string;
+    catatan?: string;
+  };
+  verify_pembayaran: {
+    notaId: string;
+    pembayaranId?: string;
+    jumlahBayar?: number;
+    metodeBayar?: string;
+    bankAccountId?: string;
+    jenisTransfer?: string;
+    companyBankAccountId?: string;
+    tanggalBayar?: string;
+    buktiFotoBase64?: string;
+    keterangan?: string;
+    potongan?: unknown[];
+    anggapLunas?: boolean;
+  };
 }
 
 /** What every back-end command answers when it succeeds. */
 export interface CommandResults {
+  add_cicilan_utang_piutang: unknown;
   add_nota_items: unknown;
+  add_payment: unknown;
   add_supplier_bank_account: string;
   approve_nota: unknown;
   backup_database: string;
@@ -180,6 +237,8 @@ export interface CommandResults {
   conflict_get_unresolved: unknown;
   conflict_resolve: null;
   create_nota: unknown;
+  create_pembayaran: unknown;
+  create_utang_piutang: unknown;
   db_check_table_data: unknown;
   db_delete_from_table: null;
   db_execute: number;
@@ -187,14 +246,17 @@ export interface CommandResults {
   db_select: unknown;
   db_select_one: unknown;
   delete_bank_account: unknown;
+  delete_cicilan_utang_piutang: unknown;
   delete_harga_berat_mentah: unknown;
   delete_harga_brondolan: unknown;
   delete_harga_tbs: unknown;
   delete_jenis_potongan: unknown;
+  delete_kredit: unknown;
   delete_mill: unknown;
   delete_nota: unknown;
   delete_perusahaan: unknown;
   delete_supplier: unknown;
+  delete_utang_piutang: unknown;
   force_sync: string;
   format_money: string;
   generate_device_id: string;
@@ -210,11 +272,13 @@ export interface CommandResults {
   get_harga_tbs: unknown;
   get_jenis_potongan: unknown;
   get_koreksi_history: unknown;
+  get_kredits: unknown;
   get_last_master_sync: string;
   get_me: unknown;
   get_mills: unknown;
   get_network_status: unknown;
   get_notas: unknown;
+  get_pembayarans: unknown;
   get_perusahaan: unknown;
   get_stored_access_token: string | null;
   get_supplier_bank_accounts: unknown;
@@ -222,6 +286,8 @@ export interface CommandResults {
   get_sync_status: unknown;
   get_sync_status_v2: unknown;
   get_system_info: unknown;
+  get_utang_piutang: unknown;
+  get_utang_piutang_detail: unknown;
   koreksi_add_items: unknown;
   koreksi_metode_pembayaran: unknown;
   koreksi_remove_item: unknown;
@@ -242,7 +308,9 @@ export interface CommandResults {
   save_harga_brondolan: unknown;
   save_harga_tbs: unknown;
   save_jenis_potongan: unknown;
+  save_kredit: unknown;
   save_mill: unknown;
+  save_pembayaran: unknown;
   save_perusahaan: unknown;
   save_supplier: unknown;
   set_supplier_primary_bank_account: unknown;
@@ -257,6 +325,8 @@ export interface CommandResults {
   trigger_sync: unknown;
   update_nota: unknown;
   validate_saldo_cukup: boolean;
+  verify_offline_payment: unknown;
+  verify_pembayaran: unknown;
 }
 
 export type CommandName = keyof CommandArgs;

@@ -1,0 +1,39 @@
+// Credit given to suppliers (kredit) and the ledger of debts and receivables (utang piutang).
+// A credit is kept locally too and can be saved or deleted offline; the ledger lives on the
+// server only, reached through the back end so that no page holds the bearer token for it.
+#pragma once
+
+#include "infrastructure/services.hpp"
+#include "support/error.hpp"
+#include "support/json.hpp"
+
+#include <optional>
+#include <string>
+
+namespace cvv::application::credit {
+
+// ---- supplier credit ----
+
+std::string kredits_endpoint(const std::optional<json::Json>& filters);
+Result<json::Json> get_kredits(Services& services, const std::optional<std::string>& id,
+                               const std::optional<json::Json>& filters);
+Result<json::Json> save_kredit(Services& services, const json::Json& data);
+// {"success": true, "message"}: deleted on the server, or locally with the deletion queued
+// because the server could not be reached. A refusal or an ended session changes nothing.
+Result<json::Json> delete_kredit(Services& services, const std::string& kredit_id);
+
+// ---- debts and receivables ----
+
+// The server's answer as the ledger screen reads it: {"data": [entries], "meta"?}.
+std::string utang_piutang_path(const std::optional<json::Json>& filters);
+Result<json::Json> get_utang_piutang(Services& services, const std::optional<json::Json>& filters);
+// One entry with its instalments (`pembayaran`).
+Result<json::Json> get_utang_piutang_detail(Services& services, const std::string& id);
+Result<json::Json> create_utang_piutang(Services& services, const json::Json& data);
+Result<json::Json> delete_utang_piutang(Services& services, const std::string& id);
+// The entry after the instalment; its `status` tells whether it is paid off.
+Result<json::Json> add_cicilan_utang_piutang(Services& services, const std::string& id, const json::Json& data);
+Result<json::Json> delete_cicilan_utang_piutang(Services& services, const std::string& id,
+                                                const std::string& cicilan_id);
+
+}  // namespace cvv::application::credit

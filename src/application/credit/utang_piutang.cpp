@@ -1,0 +1,110 @@
+// The ledger of debts and receivables, kept by the server alone: every call goes out once with
+// the session's token, and the answer comes back as the server gave it. Nothing is cached.
+#include "application/credit/credit.hpp"
+#include "application/nota/frame.hpp"
+#include "application/payment/list_filters.hpp"
+#include "application/payment/rules.hpp"
+#include "support/percent.hpp"
+
+#include <fmt/format.h>
+
+namespace cvv::application::credit {
+
+namespace {
+
+using payment::Accept;
+using payment::FilterKey;
+
+constexpr std::string_view kBase = "/buku-kas/utang-piutang";
+constexpr std::string_view kWriteRight = "buku-kas:utang-piutang-write";
+constexpr std::string_view kOffline = "Utang piutang membutuhkan koneksi ke server. Coba lagi saat online.";
+// The server's sentence is the user's to read, as it is.
+constexpr nota::Failure kFailure{"UTANG-PIUTANG", "❌ API request failed: ", ""};
+
+constexpr FilterKey kLedgerKeys[]{{"jenis", Accept::NonEmptyText},     {"status", Accept::NonEmptyText},
+                                  {"pihakType", Accept::NonEmptyText}, {"pihakId", Accept::NonEmptyText},
+                                  {"search", Accept::NonEmptyText},    {"page", Accept::WholeNumber},
+                                  {"limit", Accept::WholeNumber}};
+
+std::optional<Error> id_fault(const std::string& id) {
+  if (id.empty()) return Error::invalid_argument("ID is required");
+  return nota::bad_id("utang_piutang", id);
+}
+
+std::string entry_path(const std::string& id, std::string_view suffix = {}) {
+  return fmt::format("{}/{}{}", kBase, percent::encode(id), suffix);
+}
+
+// One request on the ledger; a write asks for the user's right first.
+Result<json::Json> call(Services& services, nota::Method method, const std::string& path, const json::Json* body,
+                        bool write) {
+  const ServerLink server = services.server();
+  if (auto stop = nota::offline_refusal(server, kOffline)) return fail(std::move(*stop));
+  if (write)
+    if (auto refused = nota::missing_right(services, server, kWriteRight)) return fail(std::move(*refused));
+  auto sent = nota::send(server, method, path, body, kFailure);
+  if (!sent) return fail(std::move(sent.error()));
+  if (!*sent || (*sent)->is_null()) {
+    if (method == nota::Method::Delete) return json::Json{{"success", true}};
+    return fail(Error::refused("API returned success but no data"));
+  }
+  return std::move(**sent);
+}
+
+// A new amount of money on the ledger: an object with whole rupiah from 1 under `key`.
+std::optional<Error> money_fault(const json::Json& data, const char* key) {
+  if (!data.is_object()) return Error::invalid_argument("Data must be an object");
+  auto it = data.find(key);
+  const double amount = it != data.end() && it->is_number() ? it->get<double>() : 0;
+  return payment::amount_fault(amount, "Nominal");
+}
+
+}  // namespace
+
+std::string utang_piutang_path(const std::optional<json::Json>& filters) {
+  std::optional<json::Json> cleaned = filters;
+  // A search of blanks only narrows nothing.
+  if (cleaned && cleaned->is_object())
+    if (auto it = cleaned->find("search"); it != cleaned->end() && it->is_string()) {
+      std::string s = it->get<std::string>();
+      const auto first = s.find_first_not_of(" \t\r\n");
+      const auto last = s.find_last_not_of(" \t\r\n");
+      *it = first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+    }
+  return payment::list_endpoint(kBase, kLedgerKeys, cleaned);
+}
+
+Result<json::Json> get_utang_piutang(Services& services, const std::optional<json::Json>& filters) {
+  return call(services, nota::Method::Get, utang_piutang_path(filters), nullptr, false);
+}
+
+Result<json::Json> get_utang_piutang_detail(Services& services, const std::string& id) {
+  if (auto bad = id_fault(id)) return fail(std::move(*bad));
+  return call(services, nota::Method::Get, entry_path(id), nullptr, false);
+}
+
+Result<json::Json> create_utang_piutang(Services& services, const json::Json& data) {
+  if (auto bad = money_fault(data, "nominalAwal")) return fail(std::move(*bad));
+  return call(services, nota::Method::Post, std::string(kBase), &data, true);
+}
+
+Result<json::Json> delete_utang_piutang(Services& services, const std::string& id) {
+  if (auto bad = id_fault(id)) return fail(std::move(*bad));
+  return call(services, nota::Method::Delete, entry_path(id), nullptr, true);
+}
+
+Result<json::Json> add_cicilan_utang_piutang(Services& services, const std::string& id, const json::Json& data) {
+  if (auto bad = id_fault(id)) return fail(std::move(*bad));
+  if (auto bad = money_fault(data, "nominal")) return fail(std::move(*bad));
+  return call(services, nota::Method::Post, entry_path(id, "/pembayaran"), &data, true);
+}
+
+Result<json::Json> delete_cicilan_utang_piutang(Services& services, const std::string& id,
+                                                const std::string& cicilan_id) {
+  if (auto bad = id_fault(id)) return fail(std::move(*bad));
+  if (auto bad = id_fault(cicilan_id)) return fail(std::move(*bad));
+  return call(services, nota::Method::Delete, entry_path(id, "/pembayaran/" + percent::encode(cicilan_id)), nullptr,
+              true);
+}
+
+}  // namespace cvv::application::credit

@@ -1,0 +1,181 @@
+// Verifying a payment: the proof is uploaded, the server books the verification, and the
+// nota's new totals and the verified payment reach the local copy together.
+#include "application/nota/frame.hpp"
+#include "application/payment/payment.hpp"
+#include "application/payment/rules.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
+#include "support/base64.hpp"
+#include "support/percent.hpp"
+#include "support/time.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+namespace cvv::application::payment {
+
+namespace {
+
+using nota::shown;
+
+constexpr log::Logger kNota{"NOTA"};
+constexpr std::string_view kNoProof = "Foto bukti pembayaran wajib diupload untuk verifikasi";
+
+std::string debug_text(const Text& t) { return t ? "Some(\"" + shown(*t) + "\")" : "None"; }
+std::string debug_number(const std::optional<double>& n) { return n ? fmt::format("Some({})", *n) : "None"; }
+
+json::Json verification_body(const Verification& v, const std::string& proof_url) {
+  json::Json body{{"buktiTransfer", proof_url},
+                  {"keterangan", v.keterangan ? json::Json(*v.keterangan) : json::Json()},
+                  {"potongan", v.potongan ? json::Json(*v.potongan) : json::Json::array()}};
+  if (v.pembayaran_id) body["pembayaranId"] = *v.pembayaran_id;
+  if (v.jumlah_bayar) body["jumlahBayar"] = *v.jumlah_bayar;
+  const std::pair<const char*, const Text*> texts[] = {{"metodeBayar", &v.metode_bayar},
+                                                       {"bankAccountId", &v.bank_account_id},
+                                                       {"jenisTransfer", &v.jenis_transfer},
+                                                       {"companyBankAccountId", &v.company_bank_account_id},
+                                                       {"tanggalBayar", &v.tanggal_bayar}};
+  for (const auto& [key, value] : texts)
+    if (*value) body[key] = **value;
+  if (v.anggap_lunas) body["anggapLunas"] = *v.anggap_lunas;
+  return body;
+}
+
+Result<std::string> upload_proof(const ServerLink& server, Proof proof, const Text& tanggal_bayar) {
+  std::vector<api::MultipartPart> form;
+  form.push_back({"type", "pembayaran", std::nullopt, std::nullopt});
+  form.push_back({"date", proof_date(tanggal_bayar), std::nullopt, std::nullopt});
+  form.push_back({"image", std::move(proof.bytes), proof.file_name, proof.media_type});
+  auto reply = server.api.post_multipart("/upload/image", std::move(form));
+  if (!reply) return fail(reply.error().prefixed("Gagal upload foto bukti: "));
+  const json::Json* data = reply->data ? &*reply->data : nullptr;
+  if (!data || !data->is_object() || !data->contains("url") || !(*data)["url"].is_string())
+    return fail(Error::refused("No url in bukti foto upload response"));
+  return (*data)["url"].get<std::string>();
+}
+
+std::string now_text() { return time::rfc3339(std::chrono::system_clock::now()); }
+
+// The nota's totals and the verified payment in one transaction, so no reader sees the nota
+// paid while its payment still waits for verification. The server has booked it: a failure
+// here is mended by the next read.
+void write_verification(db::Pool& store, const std::string& nota_id, const json::Json& data,
+                        const std::string& proof_url) {
+  const json::Json& paid = data["newTotalTerbayar"];
+  const json::Json& status = data["newStatus"];
+  const json::Json* pid = data.contains("pembayaranId") ? &data["pembayaranId"] : nullptr;
+  const json::Json* at = data.contains("verifiedAt") ? &data["verifiedAt"] : nullptr;
+  const bool payment = pid && pid->is_string() && at && at->is_string();
+  (void)db::with_transaction(store, [&](db::Connection& tx) -> std::expected<void, std::string> {
+    auto nota =
+        db::db_execute_helper(tx, "UPDATE notas SET total_terbayar = ?, status = ?, updated_at = ? WHERE id = ?",
+                              {paid.get<double>(), status, now_text(), nota_id});
+    if (!nota) return std::unexpected(std::move(nota.error()));
+    if (payment) {
+      auto pay = db::db_execute_helper(
+          tx,
+          "UPDATE pembayarans SET verified_at = ?, needs_verification = 0, bukti_transfer = ?, updated_at = ? "
+          "WHERE id = ?",
+          {*at, proof_url, now_text(), *pid});
+      if (!pay) return std::unexpected(std::move(pay.error()));
+    }
+    return {};
+  });
+}
+
+}  // namespace
+
+Result<Proof> read_proof(std::string_view text) {
+  std::string_view content = text;
+  std::string media = "image/jpeg";
+  if (text.size() >= 5 && text.starts_with("data:")) {
+    const auto comma = text.find(',');
+    if (comma != std::string_view::npos) {
+      const std::string_view header = text.substr(0, comma);
+      std::string_view rest = text.substr(comma + 1);
+      content = rest.substr(0, rest.find(','));
+      if (header.find("png") != std::string_view::npos) media = "image/png";
+      else if (header.find("pdf") != std::string_view::npos) media = "application/pdf";
+    }
+  }
+  if (content.empty()) return fail(Error::invalid_argument(std::string(kNoProof)));
+  // Checked before decoding, so an oversized text is never copied.
+  constexpr std::string_view kTooBig = "Foto bukti pembayaran terlalu besar: maksimal 5 MB";
+  if (content.size() / 4 * 3 > kMaxProofBytes + 3) return fail(Error::invalid_argument(std::string(kTooBig)));
+  auto bytes = base64::decode(content);
+  if (!bytes) return fail(Error::invalid_argument("Failed to decode bukti foto base64: invalid Base64 text"));
+  if (bytes->size() > kMaxProofBytes) return fail(Error::invalid_argument(std::string(kTooBig)));
+  if (bytes->empty()) return fail(Error::invalid_argument(std::string(kNoProof)));
+  const char* ext = media == "application/pdf" ? "pdf" : media == "image/png" ? "png" : "jpg";
+  return Proof{std::move(*bytes), media, fmt::format("bukti-pembayaran.{}", ext)};
+}
+
+std::string proof_date(const Text& tanggal_bayar) {
+  if (tanggal_bayar && tanggal_bayar->size() >= 10) {
+    const std::string& t = *tanggal_bayar;
+    const bool ends_character = t.size() == 10 || (static_cast<unsigned char>(t[10]) & 0xC0) != 0x80;
+    if (ends_character) return t.substr(0, 10);
+  }
+  return local_today();
+}
+
+Result<json::Json> verify_pembayaran(Services& services, const Verification& v) {
+  const ServerLink server = services.server();
+  kNota.err("📝 IPC verify_pembayaran called: nota_id={}, pembayaran_id={}, jumlah_bayar={}", shown(v.nota_id),
+            debug_text(v.pembayaran_id), debug_number(v.jumlah_bayar));
+  if (auto stop = nota::offline_refusal(server, "Verifikasi pembayaran membutuhkan koneksi internet"))
+    return fail(std::move(*stop));
+  if (!v.bukti_foto_base64) return fail(Error::invalid_argument(std::string(kNoProof)));
+  if (auto bad = nota::bad_id("notas", v.nota_id)) return fail(std::move(*bad));
+  if (v.pembayaran_id)
+    if (auto bad = nota::bad_id("pembayarans", *v.pembayaran_id)) return fail(std::move(*bad));
+  // A payment described here is a new one: it needs an amount the server can book.
+  if (v.jumlah_bayar || !v.pembayaran_id)
+    if (auto bad = amount_fault(v.jumlah_bayar.value_or(0), "Jumlah bayar")) return fail(std::move(*bad));
+  if (v.potongan && v.potongan->size() > kMaxDeductions)
+    return fail(Error::invalid_argument(fmt::format("Potongan terlalu banyak: maksimal {}", kMaxDeductions)));
+  auto proof = read_proof(*v.bukti_foto_base64);
+  if (!proof) return fail(std::move(proof.error()));
+  if (auto refused = nota::missing_right(services, server, kPayRight)) return fail(std::move(*refused));
+
+  auto url = upload_proof(server, std::move(*proof), v.tanggal_bayar);
+  if (!url) return fail(std::move(url.error()));
+  const json::Json body = verification_body(v, *url);
+  const std::string path =
+      v.pembayaran_id ? nota::nota_path(v.nota_id, "/pembayaran/" + percent::encode(*v.pembayaran_id) + "/verify")
+                      : nota::nota_path(v.nota_id, "/pembayaran-verify");
+  auto sent = nota::send(server, nota::Method::Post, path, &body,
+                         {"VERIFY-PEMBAYARAN", "❌ API POST failed: ", "Gagal verifikasi pembayaran: "});
+  if (!sent) return fail(std::move(sent.error()));
+  auto data = nota::payload(std::move(*sent));
+  if (!data) return fail(std::move(data.error()));
+  if (services.store && data->is_object() && data->contains("newTotalTerbayar") &&
+      (*data)["newTotalTerbayar"].is_number() && data->contains("newStatus") && (*data)["newStatus"].is_string())
+    write_verification(*services.store, v.nota_id, *data, *url);
+  return data;
+}
+
+Result<json::Json> verify_offline_payment(Services& services, const std::string& nota_id, const Text& pembayaran_id) {
+  const ServerLink server = services.server();
+  kNota.err("📝 IPC verify_offline_payment called: nota_id={}, pembayaran_id={}", shown(nota_id),
+            debug_text(pembayaran_id));
+  if (!pembayaran_id)
+    return fail(
+        Error::invalid_argument("pembayaranId is required for verify_offline_payment. Please update frontend "
+                                "service to pass pembayaranId."));
+  if (auto stop =
+          nota::offline_refusal(server, "Verifikasi pembayaran membutuhkan koneksi ke server. Coba lagi saat online."))
+    return fail(std::move(*stop));
+  if (auto bad = nota::bad_id("notas", nota_id)) return fail(std::move(*bad));
+  if (auto refused = nota::missing_right(services, server, kPayRight)) return fail(std::move(*refused));
+  const json::Json body{{"pembayaranId", *pembayaran_id}};
+  auto sent = nota::send(server, nota::Method::Post, nota::nota_path(nota_id, "/verify-offline-payment"), &body,
+                         nota::post_failure("VERIFY-OFFLINE-PAYMENT"));
+  if (!sent) return fail(std::move(sent.error()));
+  auto data = nota::payload(std::move(*sent));
+  if (!data) return fail(std::move(data.error()));
+  nota::mirror_nota(services.store.get(), *data);
+  return data;
+}
+
+}  // namespace cvv::application::payment
