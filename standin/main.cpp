@@ -3,8 +3,8 @@
 // free port; the ready line names the address.
 #include "jwt.hpp"
 #include "nota_routes.hpp"
-#include "pull_routes.hpp"
 #include "payment_routes.hpp"
+#include "pull_routes.hpp"
 #include "resources.hpp"
 #include "schema.hpp"
 #include "store.hpp"
