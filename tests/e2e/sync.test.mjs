@@ -60,11 +60,6 @@ async function ok(page, cmd, args = {}) {
   return r.value;
 }
 
-async function registered(page, cmd) {
-  const r = await invokeIn(page, cmd, {});
-  return !(r.ok === false && /^Command \S+ not found$/.test(r.error ?? ""));
-}
-
 // A fresh queue and conflict list for each test.
 async function emptyQueue(page) {
   await ok(page, "clear_sync_data");
@@ -130,6 +125,9 @@ test("a change saved offline waits in the header and on the page, and the page s
 
 test("queued changes are labelled, counted in the header, and the sync button sends them", async () => {
   const { context, page } = await signedIn();
+  // Runs started elsewhere (the sign-in's warm-up, the server coming back in the test before)
+  // are over before this test queues its change, so the button's run is the one that sends it.
+  await ok(page, "trigger_sync");
   await emptyQueue(page);
   await openSyncPage(page);
   await page.waitForSelector("text=Semua data sudah tersinkronisasi dengan server.");
@@ -148,14 +146,12 @@ test("queued changes are labelled, counted in the header, and the sync button se
   assert.ok(await page.isEnabled("button:has-text('Sync Sekarang (Push ke API)')"));
   await shot(page, "sync-status-page");
 
-  if (await registered(page, "trigger_sync")) {
-    await page.click("button:has-text('Sync Sekarang (Push ke API)')");
-    await page.waitForFunction(() => document.querySelector("[data-testid='count-Pending Sync']")?.textContent === "0", null, {
-      timeout: 40000,
-    });
-    assert.ok((await toasts(page)).some((x) => x.startsWith("Sync berhasil: 1 data tersinkronisasi")), JSON.stringify(await toasts(page)));
-    assert.equal(await headerPending(page), "0");
-  }
+  await page.click("button:has-text('Sync Sekarang (Push ke API)')");
+  await page.waitForFunction(() => document.querySelector("[data-testid='count-Pending Sync']")?.textContent === "0", null, {
+    timeout: 40000,
+  });
+  assert.ok((await toasts(page)).some((x) => x.startsWith("Sync berhasil: 1 data tersinkronisasi")), JSON.stringify(await toasts(page)));
+  assert.equal(await headerPending(page), "0");
   await context.close();
 });
 
@@ -163,28 +159,12 @@ test("a conflict the server reports is listed with its reason, and both lists ca
   const { context, page } = await signedIn();
   await emptyQueue(page);
   const id = crypto.randomUUID();
-  if (await registered(page, "trigger_sync")) {
-    // The same record created twice with different content: the stand-in keeps the first and
-    // reports the second as a conflict.
-    await queueNota(page, id, "NT-A");
-    await ok(page, "trigger_sync");
-    await queueNota(page, id, "NT-B");
-    await ok(page, "trigger_sync");
-  } else {
-    await ok(page, "conflict_create", {
-      params: {
-        table_name: "notas",
-        record_id: id,
-        device_id: "",
-        user_id: "",
-        local_data: { id, noNota: "NT-B" },
-        server_data: { id, noNota: "NT-A" },
-        local_updated: new Date().toISOString(),
-        server_updated: new Date().toISOString(),
-        conflict_type: "api_conflict:Record already exists",
-      },
-    });
-  }
+  // The same record created twice with different content: the stand-in keeps the first and
+  // reports the second as a conflict.
+  await queueNota(page, id, "NT-A");
+  await ok(page, "trigger_sync");
+  await queueNota(page, id, "NT-B");
+  await ok(page, "trigger_sync");
   await openSyncPage(page);
   await page.waitForSelector("[data-testid='conflict-table']");
   assert.equal(await cardCount(page, "Konflik"), "1");
