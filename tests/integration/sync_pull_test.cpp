@@ -252,6 +252,19 @@ TEST_F(SyncPull, RecordsLandOnTheLocalColumnsAndUpdatesKeepTheirCreator) {
   write("kas", Json::array({{{"id", "k1"}, {"deletedAt", "2026-05-05T00:00:00.000Z"}}}));
   pull();
   EXPECT_TRUE(rows("SELECT id FROM kas WHERE id = 'k1'").empty());
+
+  // A device without a local cash book passes its changes over instead of failing them forever;
+  // a table it should have and lacks still fails.
+  exec("DROP TABLE kas");
+  write("kas", Json::array({{{"id", "k2"}, {"nama", "Kas Kecil"}}}));
+  auto not_kept = pull();
+  EXPECT_EQ(not_kept.failed, 0);
+  EXPECT_TRUE(not_kept.last_sync_moved);
+  exec("DROP TABLE kredits");
+  write("kredits", Json::array({{{"id", "kr1"}, {"sisa", 100}}}));
+  auto missing = pull();
+  EXPECT_EQ(missing.failed, 1);
+  EXPECT_FALSE(missing.last_sync_moved);
 }
 
 TEST_F(SyncPull, HostileAnswersAreLoggedAndChangeNothing) {

@@ -143,7 +143,14 @@ std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c
 
   if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
   const std::set<std::string>& columns = column_sets.of(store, table);
-  if (columns.empty()) return std::unexpected(fmt::format("Tabel {} tidak ada di database lokal", table));
+  if (columns.empty()) {
+    // Counted as a failure it would hold `last_sync_at` back for good: no pull could ever apply it.
+    if (db::table_traits(table).online_only) {
+      kLog.err("Not kept locally (online only): table={}, server_id={}", table, id);
+      return Applied::NotKept;
+    }
+    return std::unexpected(fmt::format("Tabel {} tidak ada di database lokal", table));
+  }
   // Only now, found in the local schema, does the name enter statement text.
   const std::string quoted = db::quote_identifier(table);
   const Json id_value(std::string{id});

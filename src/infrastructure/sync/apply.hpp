@@ -15,7 +15,8 @@
 
 namespace cvv::sync {
 
-enum class Applied { Skipped, Deleted, Updated, Inserted };
+// NotKept: a table this device reads from the server only (the cash book) and has no local copy of.
+enum class Applied { Skipped, Deleted, Updated, Inserted, NotKept };
 
 // One change, on a connection of its own; "the id" is the server's id of the record. Skipped:
 // a local change of the record still waits in `sync_queue`.
