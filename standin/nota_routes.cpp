@@ -23,38 +23,6 @@ Answer refuse(int status, std::string code, std::string message) {
 Answer bad(std::string message) { return refuse(400, "VALIDATION_ERROR", std::move(message)); }
 Answer nota_missing() { return refuse(404, "NOT_FOUND", "Nota tidak ditemukan"); }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-std::string pct_decode(std::string_view in) {
-  std::string out;
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size() && hex_value(in[i + 1]) >= 0 && hex_value(in[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(in[i + 1]) * 16 + hex_value(in[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(in[i]);
-    }
-  }
-  return out;
-}
-std::string pct_encode(std::string_view in) {
-  std::string out;
-  for (unsigned char c : in) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out.push_back(static_cast<char>(c));
-    else out += fmt::format("%{:02X}", c);
-  }
-  return out;
-}
-std::string lower(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 std::vector<std::string> segments(std::string_view path) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -64,20 +32,6 @@ std::vector<std::string> segments(std::string_view path) {
         pct_decode(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start)));
     if (slash == std::string_view::npos) break;
     start = slash + 1;
-  }
-  return out;
-}
-
-std::map<std::string, std::string> query_options(std::string_view query) {
-  std::map<std::string, std::string> out;
-  size_t start = 0;
-  while (start < query.size()) {
-    size_t amp = query.find('&', start);
-    std::string_view piece = query.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
-    start = amp == std::string_view::npos ? query.size() : amp + 1;
-    if (piece.empty()) continue;
-    size_t eq = piece.find('=');
-    out[pct_decode(piece.substr(0, eq))] = eq == std::string_view::npos ? "" : pct_decode(piece.substr(eq + 1));
   }
   return out;
 }
@@ -286,7 +240,7 @@ Answer list_notas(Book& book, std::string_view query, const Actor& who, const Pr
   };
   const auto supplier = value("supplierId"), status = value("status"), from = value("tanggalFrom"),
              to = value("tanggalTo");
-  const std::string search = lower(value("search").value_or(""));
+  const std::string search = lower_ascii(value("search").value_or(""));
   const auto offline = flag(o, "isOfflinePayment"), verification = flag(o, "needsVerification"),
              mine = flag(o, "needMyApproval"), printed = flag(o, "printed");
   std::vector<json> hits;
@@ -296,7 +250,7 @@ Answer list_notas(Book& book, std::string_view query, const Actor& who, const Pr
     if (status && !status->empty() && st != *status) continue;
     if (from && !from->empty() && day < *from) continue;
     if (to && !to->empty() && day > *to) continue;
-    if (!search.empty() && lower(text(n, "noNota")).find(search) == std::string::npos) continue;
+    if (!search.empty() && lower_ascii(text(n, "noNota")).find(search) == std::string::npos) continue;
     if (offline && truth(n, "isOfflinePayment") != *offline) continue;
     if (verification) {
       const bool waits = kWaiting.count(st) > 0 || truth(n, "needsVerification");
@@ -309,7 +263,7 @@ Answer list_notas(Book& book, std::string_view query, const Actor& who, const Pr
     hits.push_back(std::move(n));
   }
   const std::string sort_by = value("sortBy").value_or("createdAt");
-  const bool asc = lower(value("sortOrder").value_or("desc")) == "asc";
+  const bool asc = lower_ascii(value("sortOrder").value_or("desc")) == "asc";
   std::stable_sort(hits.begin(), hits.end(), [&](const json& a, const json& b) {
     const json x = a.value(sort_by, json()), y = b.value(sort_by, json());
     return asc ? x < y : y < x;

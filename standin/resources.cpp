@@ -76,31 +76,6 @@ int hex_value(char c) {
   return -1;
 }
 
-// RFC 3986 percent-decoding; "+" stays a plus sign and a broken escape stays as it is.
-std::string pct_decode(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size()) {
-      int hi = hex_value(in[i + 1]), lo = hex_value(in[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(in[i]);
-  }
-  return out;
-}
-
-std::string lower_ascii(std::string_view in) {
-  std::string out(in);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // A field's value as an equality filter compares it: text as itself, a number as JSON writes it.
 std::string as_filter_text(const json& v) {
   if (v.is_string()) return v.get<std::string>();
@@ -166,22 +141,7 @@ void embed_nota_supplier(sqlite3* db, std::vector<json>& page) {
   }
 }
 
-using Options = std::map<std::string, std::string>;
-
-// The query's pairs, decoded; a later pair of the same key wins.
-Options query_options(std::string_view query) {
-  Options out;
-  size_t start = 0;
-  while (start <= query.size()) {
-    size_t amp = query.find('&', start);
-    std::string_view piece = query.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
-    start = amp == std::string_view::npos ? query.size() + 1 : amp + 1;
-    if (piece.empty()) continue;
-    size_t eq = piece.find('=');
-    out[pct_decode(piece.substr(0, eq))] = eq == std::string_view::npos ? "" : pct_decode(piece.substr(eq + 1));
-  }
-  return out;
-}
+using Options = QueryOptions;
 
 std::string text_field(const json& rec, const char* key) {
   auto it = rec.find(key);
@@ -790,6 +750,57 @@ Answer Records::seed(const std::string& resource, const json& records) {
 void Records::wipe() {
   std::lock_guard l(m_);
   exec(db_, "DELETE FROM records");
+}
+
+// ---- Text helpers shared by the routes ----------------------------------------------------------
+
+// RFC 3986 percent-decoding; "+" stays a plus sign and a broken escape stays as it is.
+std::string pct_decode(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '%' && i + 2 < in.size()) {
+      int hi = hex_value(in[i + 1]), lo = hex_value(in[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(in[i]);
+  }
+  return out;
+}
+
+std::string lower_ascii(std::string_view in) {
+  std::string out(in);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string pct_encode(std::string_view in) {
+  std::string out;
+  for (unsigned char c : in) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out.push_back(static_cast<char>(c));
+    else out += fmt::format("%{:02X}", c);
+  }
+  return out;
+}
+
+// The query's pairs, decoded; a later pair of the same key wins.
+QueryOptions query_options(std::string_view query) {
+  QueryOptions out;
+  size_t start = 0;
+  while (start <= query.size()) {
+    size_t amp = query.find('&', start);
+    std::string_view piece = query.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
+    start = amp == std::string_view::npos ? query.size() + 1 : amp + 1;
+    if (piece.empty()) continue;
+    size_t eq = piece.find('=');
+    out[pct_decode(piece.substr(0, eq))] = eq == std::string_view::npos ? "" : pct_decode(piece.substr(eq + 1));
+  }
+  return out;
 }
 
 }  // namespace standin

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -33,6 +34,15 @@ Answer forbidden(std::string_view key);
 
 nlohmann::json ok_envelope(nlohmann::json data);
 nlohmann::json error_envelope(std::string code, std::string message, nlohmann::json details = nullptr);
+
+// RFC 3986 percent-decoding ("+" stays a plus sign, a broken escape stays as it is) and its
+// encoding of everything but the unreserved characters.
+std::string pct_decode(std::string_view in);
+std::string pct_encode(std::string_view in);
+std::string lower_ascii(std::string_view in);
+// A query's pairs, decoded; a later pair of the same key wins.
+using QueryOptions = std::map<std::string, std::string>;
+QueryOptions query_options(std::string_view query);
 
 // UTC time as RFC 3339 text with milliseconds, e.g. 2025-01-31T08:15:42.123Z.
 std::string now_stamp();

@@ -2,8 +2,8 @@
 // the deletion that is queued only when the server cannot be reached.
 #include "domain/calculations/kredit.hpp"
 #include "application/credit/credit.hpp"
+#include "application/list_filters.hpp"
 #include "application/nota/frame.hpp"
-#include "application/payment/list_filters.hpp"
 #include "application/payment/rules.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
@@ -16,9 +16,6 @@
 namespace cvv::application::credit {
 
 namespace {
-
-using payment::Accept;
-using payment::FilterKey;
 
 constexpr log::Logger kKredit{"KREDIT"};
 
@@ -62,7 +59,7 @@ Result<json::Json> delete_offline(db::Pool& store, const std::string& id, const 
 }  // namespace
 
 std::string kredits_endpoint(const std::optional<json::Json>& filters) {
-  return payment::list_endpoint("kredits", kKreditKeys, filters);
+  return list_endpoint("kredits", kKreditKeys, filters);
 }
 
 Result<json::Json> get_kredits(Services& services, const std::optional<std::string>& id,

@@ -1,8 +1,8 @@
 // The ledger of debts and receivables, kept by the server alone: every call goes out once with
 // the session's token, and the answer comes back as the server gave it. Nothing is cached.
 #include "application/credit/credit.hpp"
+#include "application/list_filters.hpp"
 #include "application/nota/frame.hpp"
-#include "application/payment/list_filters.hpp"
 #include "application/payment/rules.hpp"
 #include "support/percent.hpp"
 
@@ -11,9 +11,6 @@
 namespace cvv::application::credit {
 
 namespace {
-
-using payment::Accept;
-using payment::FilterKey;
 
 constexpr std::string_view kBase = "/buku-kas/utang-piutang";
 constexpr std::string_view kWriteRight = "buku-kas:utang-piutang-write";
@@ -71,7 +68,7 @@ std::string utang_piutang_path(const std::optional<json::Json>& filters) {
       const auto last = s.find_last_not_of(" \t\r\n");
       *it = first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
     }
-  return payment::list_endpoint(kBase, kLedgerKeys, cleaned);
+  return list_endpoint(kBase, kLedgerKeys, cleaned);
 }
 
 Result<json::Json> get_utang_piutang(Services& services, const std::optional<json::Json>& filters) {

@@ -2,6 +2,8 @@
 // local table, the REST path, the log tag, and for reads the filter keys written into the query.
 #pragma once
 
+#include "application/list_filters.hpp"
+
 #include <array>
 #include <cstddef>
 #include <span>
@@ -9,18 +11,8 @@
 
 namespace cvv::application::master_data {
 
-// Which JSON values a filter key takes; any other value is left out without an error.
-enum class Accept {
-  WholeNumber,   // a JSON integer of 0 or more
-  NonEmptyText,  // text that is not empty
-  Text,          // any text, the empty one included
-  Flag,          // a JSON boolean
-};
-
-struct FilterKey {
-  std::string_view key;
-  Accept accept;
-};
+using application::Accept;
+using application::FilterKey;
 
 enum class List {
   Suppliers,

@@ -27,25 +27,6 @@ Error reader_error(std::string text) {
   return Error::local_store(std::move(text));
 }
 
-std::optional<std::string> accepted(Accept accept, const json::Json& v) {
-  switch (accept) {
-    case Accept::WholeNumber:
-      if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
-      if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return std::to_string(v.get<std::int64_t>());
-      return std::nullopt;
-    case Accept::NonEmptyText:
-      if (v.is_string() && !v.get_ref<const std::string&>().empty()) return v.get<std::string>();
-      return std::nullopt;
-    case Accept::Text:
-      if (v.is_string()) return v.get<std::string>();
-      return std::nullopt;
-    case Accept::Flag:
-      if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 // Offline the server cannot have kept only the suppliers with deliveries waiting for a nota, so
 // the local deliveries decide. A failed read keeps no supplier.
 void keep_suppliers_with_unnoted_deliveries(db::Pool& store, db::Rows& rows, const log::Logger& log) {
@@ -84,16 +65,7 @@ std::string shown_text(std::string_view text) {
 }
 
 std::string list_endpoint(const ListKind& kind, const std::optional<json::Json>& filters) {
-  percent::QueryString q;
-  if (filters && filters->is_object())
-    for (const auto& key : kind.keys) {
-      auto it = filters->find(key.key);
-      if (it == filters->end()) continue;
-      if (auto value = accepted(key.accept, *it)) q.add(key.key, *value);
-    }
-  std::string endpoint(kind.path);
-  if (!q.empty()) endpoint += "?" + q.str();
-  return endpoint;
+  return application::list_endpoint(kind.path, kind.keys, filters);
 }
 
 Result<db::Rows> read_rows(Services& services, const ListKind& kind, const std::optional<std::string>& id,

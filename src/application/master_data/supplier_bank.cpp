@@ -150,12 +150,21 @@ Result<std::string> add_supplier_bank_account(Services& services, const NewBankA
   return account;
 }
 
-Result<void> set_supplier_primary_bank_account(Services& services, const std::string& supplier_id,
-                                               const std::string& bank_account_id) {
+namespace {
+
+// What a change of one supplier's link to one account needs before it touches anything.
+Result<void> may_change_link(Services& services, const std::string& supplier_id, const std::string& bank_account_id) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   if (auto ok = check_id(supplier_id, "Supplier ID"); !ok) return fail(std::move(ok.error()));
   if (auto ok = check_id(bank_account_id, "Bank account ID"); !ok) return fail(std::move(ok.error()));
-  if (auto ok = may_change(services); !ok) return fail(std::move(ok.error()));
+  return may_change(services);
+}
+
+}  // namespace
+
+Result<void> set_supplier_primary_bank_account(Services& services, const std::string& supplier_id,
+                                               const std::string& bank_account_id) {
+  if (auto ok = may_change_link(services, supplier_id, bank_account_id); !ok) return fail(std::move(ok.error()));
   auto done = db::with_transaction(*services.store, [&](db::Connection& c) -> Tx {
     const std::string stamp = now_stamp();
     if (auto r = clear_primary(c, supplier_id, stamp); !r) return r;
@@ -176,10 +185,7 @@ Result<void> set_supplier_primary_bank_account(Services& services, const std::st
 
 Result<void> remove_supplier_bank_account(Services& services, const std::string& supplier_id,
                                           const std::string& bank_account_id) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
-  if (auto ok = check_id(supplier_id, "Supplier ID"); !ok) return fail(std::move(ok.error()));
-  if (auto ok = check_id(bank_account_id, "Bank account ID"); !ok) return fail(std::move(ok.error()));
-  if (auto ok = may_change(services); !ok) return fail(std::move(ok.error()));
+  if (auto ok = may_change_link(services, supplier_id, bank_account_id); !ok) return fail(std::move(ok.error()));
   auto done = db::with_transaction(*services.store, [&](db::Connection& c) -> Tx {
     const std::string stamp = now_stamp();
     const db::Params key{supplier_id, bank_account_id};

@@ -1,9 +1,9 @@
 // get_notas: one page of the list with the server's filters, or one nota; from the server while
 // it answers, else from the local copy.
+#include "application/list_filters.hpp"
 #include "application/nota/frame.hpp"
 #include "application/nota/nota.hpp"
 #include "infrastructure/database_helpers/api_first.hpp"
-#include "support/percent.hpp"
 
 #include <fmt/format.h>
 
@@ -13,13 +13,6 @@ namespace {
 
 constexpr log::Logger kLog{"NOTA-QUERY"};
 
-enum class Accept { WholeNumber, NonEmptyText, Text, Flag, TrueOnly };
-
-struct FilterKey {
-  std::string_view key;
-  Accept accept;
-};
-
 // In the order the server reads them.
 constexpr FilterKey kKeys[]{
     {"page", Accept::WholeNumber},      {"limit", Accept::WholeNumber},      {"search", Accept::NonEmptyText},
@@ -27,28 +20,6 @@ constexpr FilterKey kKeys[]{
     {"status", Accept::Text},           {"tanggalFrom", Accept::Text},       {"tanggalTo", Accept::Text},
     {"isOfflinePayment", Accept::Flag}, {"needsVerification", Accept::Flag}, {"needMyApproval", Accept::TrueOnly},
     {"printed", Accept::Flag}};
-
-std::optional<std::string> accepted(Accept accept, const json::Json& v) {
-  switch (accept) {
-    case Accept::WholeNumber:
-      if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
-      if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return std::to_string(v.get<std::int64_t>());
-      return std::nullopt;
-    case Accept::NonEmptyText:
-      if (v.is_string() && !v.get_ref<const std::string&>().empty()) return v.get<std::string>();
-      return std::nullopt;
-    case Accept::Text:
-      if (v.is_string()) return v.get<std::string>();
-      return std::nullopt;
-    case Accept::Flag:
-      if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
-      return std::nullopt;
-    case Accept::TrueOnly:
-      if (v.is_boolean() && v.get<bool>()) return "true";
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
 
 std::string shown_id(const std::optional<std::string>& id) { return id ? "Some(\"" + shown(*id) + "\")" : "None"; }
 std::string shown_filters(const std::optional<json::Json>& filters) {
@@ -63,16 +34,7 @@ Error reader_error(std::string text) {
 
 }  // namespace
 
-std::string notas_endpoint(const std::optional<json::Json>& filters) {
-  percent::QueryString q;
-  if (filters && filters->is_object())
-    for (const auto& key : kKeys) {
-      auto it = filters->find(key.key);
-      if (it == filters->end()) continue;
-      if (auto value = accepted(key.accept, *it)) q.add(key.key, *value);
-    }
-  return q.empty() ? std::string("notas") : "notas?" + q.str();
-}
+std::string notas_endpoint(const std::optional<json::Json>& filters) { return list_endpoint("notas", kKeys, filters); }
 
 Result<json::Json> get_notas(Services& services, const std::optional<std::string>& id,
                              const std::optional<json::Json>& filters) {

@@ -1,6 +1,6 @@
 // Recording a payment on a nota, and the generic list and save of payment records.
+#include "application/list_filters.hpp"
 #include "application/nota/frame.hpp"
-#include "application/payment/list_filters.hpp"
 #include "application/payment/payment.hpp"
 #include "application/payment/rules.hpp"
 #include "infrastructure/database/field_names.hpp"

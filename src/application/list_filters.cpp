@@ -1,27 +1,12 @@
-// The list filters of the payment and credit reads: which keys of a page's filter object reach
-// the server's query, in the server's order, and in which form.
-#pragma once
+#include "application/list_filters.hpp"
 
-#include "support/json.hpp"
 #include "support/percent.hpp"
 
 #include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
-#include <string_view>
 
-namespace cvv::application::payment {
+namespace cvv::application {
 
-enum class Accept { WholeNumber, NonEmptyText, Text };
-
-struct FilterKey {
-  std::string_view key;
-  Accept accept;
-};
-
-// A whole number is a JSON integer (not 2.0, not "2"), never negative.
-inline std::optional<std::string> accepted(Accept accept, const json::Json& v) {
+std::optional<std::string> accepted(Accept accept, const json::Json& v) {
   switch (accept) {
     case Accept::WholeNumber:
       if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
@@ -33,13 +18,18 @@ inline std::optional<std::string> accepted(Accept accept, const json::Json& v) {
     case Accept::Text:
       if (v.is_string()) return v.get<std::string>();
       return std::nullopt;
+    case Accept::Flag:
+      if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+      return std::nullopt;
+    case Accept::TrueOnly:
+      if (v.is_boolean() && v.get<bool>()) return "true";
+      return std::nullopt;
   }
   return std::nullopt;
 }
 
-// `base`, or `base` + "?" + the accepted pairs.
-inline std::string list_endpoint(std::string_view base, std::span<const FilterKey> keys,
-                                 const std::optional<json::Json>& filters) {
+std::string list_endpoint(std::string_view base, std::span<const FilterKey> keys,
+                          const std::optional<json::Json>& filters) {
   percent::QueryString q;
   if (filters && filters->is_object())
     for (const auto& key : keys) {
@@ -50,4 +40,4 @@ inline std::string list_endpoint(std::string_view base, std::span<const FilterKe
   return q.empty() ? std::string(base) : std::string(base) + "?" + q.str();
 }
 
-}  // namespace cvv::application::payment
+}  // namespace cvv::application
