@@ -1,4 +1,5 @@
 #include "nota_routes.hpp"
+#include "body.hpp"
 
 #include <fmt/format.h>
 
@@ -36,45 +37,6 @@ std::vector<std::string> segments(std::string_view path) {
   return out;
 }
 
-// A body nested deeper than this is refused before it is parsed.
-bool too_deep(const std::string& text) {
-  int depth = 0;
-  bool in_string = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > 32) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
-std::optional<json> object_body(const std::string& text) {
-  if (too_deep(text)) return std::nullopt;
-  json b = json::parse(text.empty() ? std::string("{}") : text, nullptr, false);
-  if (!b.is_object()) return std::nullopt;
-  return b;
-}
-
-std::string text(const json& o, const char* key) {
-  auto it = o.find(key);
-  return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-double number(const json& o, const char* key, double fallback = 0) {
-  auto it = o.find(key);
-  return it != o.end() && it->is_number() ? it->get<double>() : fallback;
-}
-bool truth(const json& o, const char* key) {
-  auto it = o.find(key);
-  return it != o.end() && it->is_boolean() && it->get<bool>();
-}
 bool valid_date(const std::string& d) {
   if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
   for (int i : {0, 1, 2, 3, 5, 6, 8, 9})

@@ -1,4 +1,5 @@
 #include "payment_routes.hpp"
+#include "body.hpp"
 
 #include "nota_routes.hpp"
 
@@ -44,24 +45,6 @@ std::vector<std::string> segments(std::string_view path) {
   return out;
 }
 
-std::optional<json> object_body(const std::string& text) {
-  json b = json::parse(text.empty() ? std::string("{}") : text, nullptr, false);
-  if (!b.is_object()) return std::nullopt;
-  return b;
-}
-
-std::string text(const json& o, const char* key) {
-  auto it = o.find(key);
-  return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-double number(const json& o, const char* key, double fallback = 0) {
-  auto it = o.find(key);
-  return it != o.end() && it->is_number() ? it->get<double>() : fallback;
-}
-bool truth(const json& o, const char* key) {
-  auto it = o.find(key);
-  return it != o.end() && it->is_boolean() && it->get<bool>();
-}
 bool valid_date(const std::string& d) {
   if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
   for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
