@@ -129,6 +129,9 @@ test("queued changes are labelled, counted in the header, and the sync button se
   // are over before this test queues its change, so the button's run is the one that sends it.
   await ok(page, "trigger_sync");
   await emptyQueue(page);
+  // The monitor keeps an offline answer from the test before for a few seconds; the page reads
+  // the state once when it opens.
+  for (let i = 0; i < 40 && !(await ok(page, "get_sync_status")).isOnline; i++) await page.waitForTimeout(250);
   await openSyncPage(page);
   await page.waitForSelector("text=Semua data sudah tersinkronisasi dengan server.");
   assert.ok(await page.isDisabled("button:has-text('Sync Sekarang (Push ke API)')"));
