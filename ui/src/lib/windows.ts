@@ -1,4 +1,4 @@
-import { closeWindow, createWindow, listen } from "@/shell";
+import { closeWindow, createWindow, isDesktopShell, listen } from "@/shell";
 
 // Windows of their own for a route of the application (a nota, a photo, a preview).
 
@@ -49,6 +49,8 @@ export function openStandaloneWindow(
   search: Record<string, string> = {},
   options: StandaloneOptions,
 ): ChildWindow {
+  // Outside the application's window there is nothing to open a window in: callers fall back.
+  if (!isDesktopShell()) throw new Error("Jendela baru hanya tersedia di aplikasi desktop");
   const url = standaloneUrl(path, search);
   const label = options.label ?? `standalone-${path.replaceAll("/", "-")}-${Date.now()}`;
   const width = options.width ?? 950;
