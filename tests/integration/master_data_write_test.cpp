@@ -52,10 +52,6 @@ class MasterDataWrite : public test::SignedInClient {
             {"createdAt", "2026-12-01T08:00:00.000Z"},
             {"updatedAt", "2026-12-01T08:00:00.000Z"}};
   }
-  void sign_in_as(const std::string& user) {
-    auto in = call("login", {{"username", user}, {"password", test::Standin::kPassword}});
-    ASSERT_TRUE(in.ok) << in.error;
-  }
 };
 
 TEST_F(MasterDataWrite, SavesGoToTheServerOnlineAndToTheQueueOffline) {
