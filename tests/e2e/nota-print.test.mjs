@@ -70,12 +70,13 @@ async function createNota(page, count) {
   const reflasBaru = Array.from({ length: count }, (_, k) => ({
     tanggalReflas: day(k),
     millId: MILL,
-    noReflas: `RF-PRN-${Date.now() % 100000}-${k + 1}`,
+    noReflas: `RF-26-${201 + k}`,
     supir: `Supir ${k + 1}`,
     bruto: 1000 + k * 10,
     gradingPersen: 2,
     hargaTbs: 2500,
     insentifHarga: 0,
+    existingFotoReflasPath: "/uploads/demo-reflas.jpg",
   }));
   const potongan = [{ jenisPotongan: "Potongan kualitas", nominal: 150000 }];
   const r = await invokeIn(page, "create_nota", { args: { tanggalNota: "2026-12-05", supplierId: SUPPLIER, reflasBaru, potongan } });
@@ -126,7 +127,7 @@ test("a nota of 23 rows prints three pages of at most ten rows and saves as a sp
   assert.match(p3, /JUMLAH TOTAL/);
   assert.ok(p3.includes(idr(total)), `total ${idr(total)} in the last page`);
   assert.ok(p3.includes(idr(total - 150000)), "the remaining amount");
-  if (shots) execFileSync("pdftoppm", ["-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", pdf, path.join(shots, "nota-print-page1")]);
+  if (shots) execFileSync("pdftoppm", ["-png", "-r", "60", pdf, path.join(shots, "nota-print-page")]);
 
   // After printing the copy and its style go; the nota was marked printed on the server.
   await page.evaluate(() => window.dispatchEvent(new Event("afterprint")));
@@ -152,7 +153,7 @@ test("a nota of 23 rows prints three pages of at most ten rows and saves as a sp
   const file = path.join(path.dirname(process.env.CVV_HOME), `Nota-${nota.noNota}.xlsx`);
   await control("/__test/dialog", { answer: file });
   await page.click("[role=dialog] button:has-text('Export Excel')");
-  await page.waitForSelector("[data-testid='preview-host'][data-open='0']", { timeout: 30000 });
+  await page.waitForSelector("[data-testid='preview-host'][data-open='0']", { state: "attached", timeout: 30000 });
   await page.waitForSelector("text=Excel berhasil diekspor");
   const wb = new ExcelJS.Workbook();
   await wb.xlsx.readFile(file);

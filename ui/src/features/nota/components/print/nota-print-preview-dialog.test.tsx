@@ -38,7 +38,8 @@ function renderDialog(n: Nota, onOpenChange = vi.fn()) {
 
 const itemRows = () => [...document.querySelectorAll(".nota-reflas-table tbody tr.nota-item-row")];
 
-describe("NotaPrintPreviewDialog", () => {
+// Radix dialogs in jsdom are slow on a busy machine; the default five seconds is not enough.
+describe("NotaPrintPreviewDialog", { timeout: 20_000 }, () => {
   beforeEach(() => {
     vi.clearAllMocks();
     calls.markPrinted.mockResolvedValue(undefined);

@@ -40,16 +40,18 @@ export interface NotaPrintSheetProps {
 
 export const NOTA_PRINT_FONT_FAMILY = '"Times New Roman", "Liberation Serif", Times, serif';
 
-// Column widths follow the spreadsheet's columns B to L.
-const COLUMN_WIDTHS = [4.29, 10.57, 11.43, 20, 10.86, 8.86, 8.43, 11.71, 8.57, 15, 15];
+// Column widths follow the spreadsheet's columns B to L, with room taken from "No.Seri" so that
+// dates and mill codes stay on one line at their print sizes.
+const COLUMN_WIDTHS = [4.29, 11.5, 11.43, 16, 10.86, 8.86, 8.43, 11.71, 10.5, 14, 15];
 const COLUMN_TOTAL = COLUMN_WIDTHS.reduce((a, b) => a + b, 0);
 
 type Align = "left" | "center" | "right";
-const BODY: ReadonlyArray<{ key: keyof NotaRowCells; font: NotaPrintFontKey; align: Align; bold?: boolean }> = [
+// Figures, dates and codes never wrap; names and delivery numbers may.
+const BODY: ReadonlyArray<{ key: keyof NotaRowCells; font: NotaPrintFontKey; align: Align; bold?: boolean; wrap?: boolean }> = [
   { key: "no", font: "tableBodyNo", align: "left" },
   { key: "tanggal", font: "tableBodyTanggal", align: "center" },
-  { key: "driver", font: "tableBodyDriver", align: "left" },
-  { key: "noSeri", font: "tableBodyNoSeri", align: "center" },
+  { key: "driver", font: "tableBodyDriver", align: "left", wrap: true },
+  { key: "noSeri", font: "tableBodyNoSeri", align: "center", wrap: true },
   { key: "bruto", font: "tableBodyBruto", align: "right", bold: true },
   { key: "gradPct", font: "tableBodyGradPct", align: "center" },
   { key: "gradKg", font: "tableBodyGradKg", align: "right" },
@@ -59,7 +61,7 @@ const BODY: ReadonlyArray<{ key: keyof NotaRowCells; font: NotaPrintFontKey; ali
   { key: "jumlah", font: "tableBodyJumlah", align: "right" },
 ];
 
-const cell = "nota-cell-border border border-black px-1 py-0.5 align-middle";
+const cell = "nota-cell-border border border-black px-[3px] py-0.5 align-middle";
 const red = (column: number) => (NOTA_RED_COLUMNS.has(column) ? "text-red-600" : undefined);
 // A column of no width before column 1: it keeps rows whose first cell spans several columns
 // aligned with the others when a printed page breaks.
@@ -91,7 +93,7 @@ export function NotaPrintSheet({ nota, page, fonts = notaPrintFontDefaults, bold
             {NOTA_PRINT_WARNINGS.map((w, i) => (
               <tr key={w}>
                 <td className="w-4 pr-0 text-right align-top">{i + 1}</td>
-                <td className="text-right">. {w}</td>
+                <td className="text-left">. {w}</td>
               </tr>
             ))}
           </tbody>
@@ -150,7 +152,7 @@ export function NotaPrintSheet({ nota, page, fonts = notaPrintFontDefaults, bold
                 {BODY.map((col, j) => (
                   <td
                     key={col.key}
-                    className={cn(cell, red(j + 1), col.bold && boldAngka && "font-bold")}
+                    className={cn(cell, red(j + 1), !col.wrap && "whitespace-nowrap", col.bold && boldAngka && "font-bold")}
                     style={{ ...pt(col.font), textAlign: col.align }}
                   >
                     {c[col.key]}
