@@ -54,8 +54,7 @@ async function previewBundle() {
 }
 
 async function signedIn() {
-  // The injected bundle is a script of the test, not of the program's assets.
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, bypassCSP: true });
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
   const page = await openWindow(context, "main", "/login");
   await page.waitForSelector("#username");
   await page.fill("#username", "owner");
@@ -97,11 +96,20 @@ test("a nota of 23 rows prints three pages of at most ten rows and saves as a sp
   const nota = await createNota(page, 23);
   const total = nota.items.reduce((s, i) => s + i.jumlah, 0);
 
-  await page.addScriptTag({ content: await previewBundle() });
+  // Served as a same-origin script, so the preview and exceljs run under the program's content
+  // security policy.
+  const bundle = await previewBundle();
+  await page.route("**/__e2e/nota-print-preview.js", (route) => route.fulfill({ body: bundle, contentType: "text/javascript" }));
+  await page.addScriptTag({ url: "/__e2e/nota-print-preview.js" });
   await page.evaluate((id) => window.__mountNotaPrintPreview(id), nota.id);
   await page.waitForSelector("[data-testid='nota-print-sheet']");
   assert.match(await page.textContent("[role=dialog] h2"), new RegExp(`Preview Excel - ${nota.noNota}`));
   if (shots) await page.screenshot({ path: path.join(shots, "nota-print-preview.png") });
+  await page.click("[role=dialog] button:has-text('Font size')");
+  await page.waitForSelector("[data-testid='nota-font-panel']");
+  if (shots) await page.screenshot({ path: path.join(shots, "nota-print-font-panel.png") });
+  await page.keyboard.press("Escape");
+  await page.waitForSelector("[data-testid='nota-font-panel']", { state: "detached" });
 
   // Print: the print dialog is replaced by a recorder, the printed document by page.pdf().
   await page.evaluate(() => {
