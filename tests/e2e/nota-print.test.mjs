@@ -53,6 +53,26 @@ async function previewBundle() {
   return out.outputFiles[0].text;
 }
 
+// The nota detail opens the preview with "Export / Print"; until that screen exists the preview is
+// mounted on its own, from a same-origin script so that it and exceljs run under the program's
+// content security policy.
+async function openPreview(page, notaId) {
+  await page.evaluate((r) => {
+    history.pushState({}, "", r);
+    dispatchEvent(new PopStateEvent("popstate"));
+  }, `/nota/detail?notaId=${encodeURIComponent(notaId)}`);
+  const button = await page.waitForSelector("button:has-text('Export / Print')", { timeout: 5000 }).catch(() => null);
+  if (button) {
+    await button.click();
+  } else {
+    const bundle = await previewBundle();
+    await page.route("**/__e2e/nota-print-preview.js", (route) => route.fulfill({ body: bundle, contentType: "text/javascript" }));
+    await page.addScriptTag({ url: "/__e2e/nota-print-preview.js" });
+    await page.evaluate((id) => window.__mountNotaPrintPreview(id), notaId);
+  }
+  await page.waitForSelector("[data-testid='nota-print-sheet']");
+}
+
 async function signedIn() {
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
   const page = await openWindow(context, "main", "/login");
@@ -96,13 +116,7 @@ test("a nota of 23 rows prints three pages of at most ten rows and saves as a sp
   const nota = await createNota(page, 23);
   const total = nota.items.reduce((s, i) => s + i.jumlah, 0);
 
-  // Served as a same-origin script, so the preview and exceljs run under the program's content
-  // security policy.
-  const bundle = await previewBundle();
-  await page.route("**/__e2e/nota-print-preview.js", (route) => route.fulfill({ body: bundle, contentType: "text/javascript" }));
-  await page.addScriptTag({ url: "/__e2e/nota-print-preview.js" });
-  await page.evaluate((id) => window.__mountNotaPrintPreview(id), nota.id);
-  await page.waitForSelector("[data-testid='nota-print-sheet']");
+  await openPreview(page, nota.id);
   assert.match(await page.textContent("[role=dialog] h2"), new RegExp(`Preview Excel - ${nota.noNota}`));
   if (shots) await page.screenshot({ path: path.join(shots, "nota-print-preview.png") });
   await page.click("[role=dialog] button:has-text('Font size')");
@@ -161,7 +175,7 @@ test("a nota of 23 rows prints three pages of at most ten rows and saves as a sp
   const file = path.join(path.dirname(process.env.CVV_HOME), `Nota-${nota.noNota}.xlsx`);
   await control("/__test/dialog", { answer: file });
   await page.click("[role=dialog] button:has-text('Export Excel')");
-  await page.waitForSelector("[data-testid='preview-host'][data-open='0']", { state: "attached", timeout: 30000 });
+  await page.waitForSelector("[data-testid='nota-print-preview']", { state: "detached", timeout: 30000 });
   await page.waitForSelector("text=Excel berhasil diekspor");
   const wb = new ExcelJS.Workbook();
   await wb.xlsx.readFile(file);
