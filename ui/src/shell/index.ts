@@ -123,6 +123,7 @@ export type PendingCommand =
   | "get_data_health_summary"
   | "get_kas"
   | "get_notas"
+  | "get_reflas"
   | "get_permissions"
   | "get_settings"
   | "sync_queue_get_stats"
