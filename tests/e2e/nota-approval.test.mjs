@@ -110,9 +110,13 @@ async function approveAs(username, nota, expectAfter, shotName) {
   await approve.click();
   await review.waitForSelector("[data-testid='decision-approve']");
   await review.fill("[data-testid='decision-approve'] textarea", `Cocok dengan timbangan (${username})`);
+  // After its decision the review window asks the shell to close it (a page the test opened
+  // may not close itself in Chromium, so the test closes it when it is still there).
   await review.click("[data-testid='decision-approve'] button:has-text('Konfirmasi Approve')");
-  await review.waitForFunction(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").includes("Nota berhasil di-approve"));
+  for (let i = 0; i < 100 && !reviewCalls.includes("plugin:window|close"); i++) await new Promise((r) => setTimeout(r, 100));
+  assert.ok(reviewCalls.includes("plugin:window|close"), `the review window did not close: ${reviewCalls.join(", ")}`);
   assert.equal(reviewCalls.filter((c) => c === "approve_nota").length, 1);
+  if (!review.isClosed()) await review.close();
 
   // The main window learns of it through the channel alone: no reload, no navigation.
   const reloads = [];

@@ -4,14 +4,14 @@ import { useNetworkStatus } from "@/features/layout/components/network-status-pr
 
 interface ApprovalSearch {
   notaId?: string;
-  standalone?: string;
+  standalone?: unknown;
 }
 
 export const Route = createFileRoute("/_authenticated/nota/approval")({
   // Only a text names a nota; `standalone` stays so the window keeps its layout.
   validateSearch: (s: Record<string, unknown>): ApprovalSearch => ({
     ...(typeof s.notaId === "string" && s.notaId ? { notaId: s.notaId } : {}),
-    ...(typeof s.standalone === "string" || typeof s.standalone === "number" ? { standalone: String(s.standalone) } : {}),
+    ...(s.standalone !== undefined ? { standalone: s.standalone } : {}),
   }),
   component: ApprovalRoute,
 });

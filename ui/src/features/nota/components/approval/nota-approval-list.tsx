@@ -277,6 +277,7 @@ export function NotaApprovalList({ isOnline }: { isOnline: boolean }) {
         title="Hapus Nota?"
         description={`Nota ${toDelete?.noNota ?? ""} akan dihapus (soft delete). Data approval terkait juga akan dihapus. Tindakan ini dapat dibatalkan oleh admin jika diperlukan.`}
         isPending={remove.isPending}
+        pendingLabel="Menghapus..."
         onConfirm={() => toDelete && remove.mutate(toDelete)}
         onCancel={() => !remove.isPending && setToDelete(null)}
       />

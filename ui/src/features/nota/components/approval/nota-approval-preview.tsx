@@ -88,11 +88,11 @@ export function NotaApprovalPreview({
           <tbody>
             <tr>
               <td className="pr-0 text-right">1</td>
-              <td>. KAMI TIDAK MELAYANI PEMBELIAN TBS ILEGAL</td>
+              <td className="text-left">. KAMI TIDAK MELAYANI PEMBELIAN TBS ILEGAL</td>
             </tr>
             <tr>
               <td className="pr-0 text-right">2</td>
-              <td>. HARAP DI HITUNG KEMBALI SETIAP ADA PEMBAYARAN</td>
+              <td className="text-left">. HARAP DI HITUNG KEMBALI SETIAP ADA PEMBAYARAN</td>
             </tr>
           </tbody>
         </table>

@@ -385,6 +385,8 @@ export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnl
           </>
         }
         isPending={remove.isPending}
+        confirmLabel="Hapus Item"
+        pendingLabel="Menghapus..."
         onConfirm={() => toRemove && remove.mutate(toRemove.itemId)}
         onCancel={() => !remove.isPending && setToRemove(null)}
       />
