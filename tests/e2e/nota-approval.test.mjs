@@ -137,7 +137,10 @@ async function approveAs(username, nota, expectAfter, shotName) {
   }
   assert.equal((await review.textContent("[data-testid='checked-count']")).trim(), "(2/2 diperiksa)");
   assert.equal(await approve.isDisabled(), false);
-  if (shotName) await shot(review, shotName);
+  if (shotName) {
+    await review.waitForTimeout(300); // the last check mark's colour transition
+    await shot(review, shotName);
+  }
 
   await approve.click();
   await review.waitForSelector("[data-testid='decision-approve']");
