@@ -491,6 +491,10 @@ Answer NotaRoutes::handle(std::string_view method, std::string_view path, std::s
     } else {
       if (!catatan.is_string() || catatan.get<std::string>().empty()) return bad("Catatan wajib diisi");
       if (action == "reject") {
+        // A nota is turned down only after its maker was given the chance to mend it.
+        const auto& steps = nota["approvals"];
+        if (std::none_of(steps.begin(), steps.end(), [](const json& a) { return text(a, "status") == "revision"; }))
+          return bad("Tolak nota hanya bisa dilakukan jika sudah ada revisi terlebih dahulu.");
         step("rejected");
         nota["status"] = "ditolak";
         nota["hasPendingRevision"] = false;

@@ -271,6 +271,8 @@ TEST_F(NotaFlow, ARevisionRoundGoesBackToTheMakerAndOnToApproval) {
   sign_in_as("staff");
   const std::string id = create_draft({"R1"});
   sign_in_as("admin");
+  EXPECT_EQ(refusal("reject_nota", {{"notaId", id}, {"userId", "u"}, {"catatan", "x"}}),
+            "API POST failed: Tolak nota hanya bisa dilakukan jika sudah ada revisi terlebih dahulu.");
   Json asked = decide("request_revision_nota", id, {{"catatan", "Perbaiki bruto"}});
   EXPECT_EQ(asked["status"], "draft");
   EXPECT_EQ(asked["hasPendingRevision"], true);

@@ -4,15 +4,22 @@ import { cn } from "@/lib/utils";
 import { useUiStore } from "@/stores/ui-store";
 import { AppHeader } from "./app-header";
 import { AppSidebar } from "./app-sidebar";
+import { NotaApprovalBroadcastListener } from "./nota-approval-broadcast-listener";
 
 /** The frame of every signed-in screen: sidebar, header and the page; a standalone window shows the page alone. */
 export function AuthenticatedLayout({ children, onLogout }: { children: React.ReactNode; onLogout: () => Promise<void> }) {
   const collapsed = useUiStore((s) => s.sidebarCollapsed);
   if (isStandaloneWindow()) {
-    return <div className="h-screen w-screen overflow-auto p-4 md:p-6">{children}</div>;
+    return (
+      <div className="h-screen w-screen overflow-auto p-4 md:p-6">
+        <NotaApprovalBroadcastListener />
+        {children}
+      </div>
+    );
   }
   return (
     <div className="flex h-screen overflow-hidden">
+      <NotaApprovalBroadcastListener />
       <AppSidebar />
       <div
         className={cn(

@@ -1,4 +1,30 @@
-import type { Nota } from "../../api/types";
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { Loader2Icon, PlusIcon, Trash2Icon } from "lucide-react";
+import { useState } from "react";
+import {
+  AlertDialog,
+  AlertDialogCancel,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogHeader,
+  AlertDialogTitle,
+} from "@/components/ui/alert-dialog";
+import { Button } from "@/components/ui/button";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
+import { Input } from "@/components/ui/input";
+import { Label } from "@/components/ui/label";
+import { Skeleton } from "@/components/ui/small";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
+import { formatCalendarDay } from "@/lib/calendar-day";
+import { getErrorMessage } from "@/lib/errors";
+import { formatCurrency, formatInteger } from "@/lib/format";
+import { toast } from "@/lib/toast";
+import { notaService } from "../../api/nota-service";
+import { useNota } from "../../api/queries";
+import type { Nota, NotaItem } from "../../api/types";
+import { ReflasPickerDialog } from "../reflas-picker-dialog";
 
 export interface EditNotaDialogProps {
   nota: Nota;
@@ -7,7 +33,247 @@ export interface EditNotaDialogProps {
   onSuccess?: () => void;
 }
 
-export function EditNotaDialog(props: EditNotaDialogProps) {
-  void props;
-  return null;
+const num = (v: unknown): number => {
+  const n = typeof v === "string" ? parseFloat(v) : v;
+  return typeof n === "number" && Number.isFinite(n) ? n : 0;
+};
+
+/** The date part of a stored `tanggalNota`, for the date field. */
+export function notaDateField(tanggalNota: string | null | undefined): string {
+  return (tanggalNota ?? "").split("T")[0] ?? "";
+}
+
+function refreshAfterEdit(queryClient: ReturnType<typeof useQueryClient>, notaId: string, reflas: boolean) {
+  const keys: unknown[][] = [["notas"], ["notas", "approval"], ["notas", "approval", "exists"], ["nota", notaId]];
+  if (reflas) keys.push(["reflas"]);
+  return Promise.all(keys.map((queryKey) => queryClient.invalidateQueries({ queryKey })));
+}
+
+/** Changes a draft's date and its deliveries; every change goes through its command. */
+export function EditNotaDialog({ nota: given, open, onOpenChange, onSuccess }: EditNotaDialogProps) {
+  const queryClient = useQueryClient();
+  const fresh = useNota(given?.id, open && !!given);
+  const nota = fresh.data ?? given;
+  const [tanggal, setTanggal] = useState<string | null>(null);
+  const [pickerOpen, setPickerOpen] = useState(false);
+  const [toRemove, setToRemove] = useState<NotaItem | null>(null);
+
+  const dateField = tanggal ?? notaDateField(nota?.tanggalNota);
+  const close = (o: boolean) => {
+    if (!o) setTanggal(null);
+    onOpenChange(o);
+  };
+
+  const save = useMutation({
+    mutationFn: (value: string) => notaService.updateNota(nota.id, { tanggalNota: value }),
+    onSuccess: () => {
+      toast.success("Nota berhasil diperbarui");
+      void refreshAfterEdit(queryClient, nota.id, false);
+      close(false);
+      onSuccess?.();
+    },
+    onError: (error) => {
+      console.error("Error updating nota:", error);
+      toast.error(getErrorMessage(error, "Gagal memperbarui nota"));
+    },
+  });
+  const remove = useMutation({
+    mutationFn: (item: NotaItem) => notaService.removeNotaItem(nota.id, item.id),
+    onSuccess: (_r, item) => {
+      toast.success(`Reflas ${item.noReflas ?? ""} berhasil dihapus dari nota`);
+      setToRemove(null);
+      void fresh.refetch();
+      void refreshAfterEdit(queryClient, nota.id, false);
+      onSuccess?.();
+    },
+    onError: (error) => {
+      console.error("Error removing item:", error);
+      toast.error(getErrorMessage(error, "Gagal menghapus item"));
+    },
+  });
+  const add = useMutation({
+    mutationFn: (ids: string[]) => notaService.addNotaItems(nota.id, ids),
+    onSuccess: (_r, ids) => {
+      toast.success(`${ids.length} reflas berhasil ditambahkan ke nota`);
+      void fresh.refetch();
+      void refreshAfterEdit(queryClient, nota.id, true);
+      onSuccess?.();
+    },
+    onError: (error) => {
+      console.error("Error adding items:", error);
+      toast.error(getErrorMessage(error, "Gagal menambah item"));
+    },
+  });
+
+  if (!given) return null;
+
+  const submit = () => {
+    if (nota.status !== "draft") {
+      toast.error("Nota hanya bisa diedit jika status draft");
+      return;
+    }
+    save.mutate(dateField);
+  };
+
+  const items = nota.items ?? [];
+  const single = items.length === 1;
+  let body: React.ReactNode;
+  if (fresh.isLoading && !fresh.data) {
+    body = (
+      <div className="space-y-3">
+        {[0, 1, 2].map((i) => (
+          <Skeleton key={i} className="h-8 w-full" />
+        ))}
+      </div>
+    );
+  } else if (nota.status !== "draft") {
+    body = (
+      <div className="space-y-3 text-sm">
+        <p>
+          Nota hanya bisa diedit jika status <b>Draft</b>.
+        </p>
+        <p>
+          Status saat ini: <b>{nota.status}</b>
+        </p>
+        <DialogFooter>
+          <Button onClick={() => close(false)}>Tutup</Button>
+        </DialogFooter>
+      </div>
+    );
+  } else {
+    body = (
+      <div className="min-h-0 space-y-4 overflow-y-auto">
+        <div className="grid gap-3 sm:grid-cols-3">
+          <div className="space-y-1">
+            <Label htmlFor="edit-no-nota">No Nota</Label>
+            <Input id="edit-no-nota" value={nota.noNota} readOnly />
+          </div>
+          <div className="space-y-1">
+            <Label htmlFor="edit-tanggal-nota">Tanggal Nota</Label>
+            <Input id="edit-tanggal-nota" type="date" value={dateField} onChange={(e) => setTanggal(e.target.value)} />
+          </div>
+          <div className="space-y-1">
+            <Label htmlFor="edit-relasi">Relasi</Label>
+            <Input id="edit-relasi" value={nota.supplier?.nama || "-"} readOnly />
+            <p className="text-xs text-muted-foreground">Supplier tidak dapat diubah</p>
+          </div>
+        </div>
+        <div className="flex items-center justify-between">
+          <h3 className="font-semibold">Daftar Reflas ({items.length})</h3>
+          <Button size="sm" variant="outline" onClick={() => setPickerOpen(true)}>
+            <PlusIcon />
+            Tambah Reflas
+          </Button>
+        </div>
+        {single && <p className="text-xs text-amber-700">Minimal 1 item harus ada di nota. Hapus nota jika ingin membatalkan.</p>}
+        <div className="rounded-md border">
+          <Table>
+            <TableHeader>
+              <TableRow>
+                <TableHead>No Reflas</TableHead>
+                <TableHead>Tanggal</TableHead>
+                <TableHead>Mill</TableHead>
+                <TableHead className="text-right">Netto</TableHead>
+                <TableHead className="text-right">Nilai</TableHead>
+                <TableHead className="w-12" />
+              </TableRow>
+            </TableHeader>
+            <TableBody>
+              {items.map((item) => (
+                <TableRow key={item.id} data-testid="edit-item-row">
+                  <TableCell>{item.noReflas || "-"}</TableCell>
+                  <TableCell>{formatCalendarDay(item.tanggalReflas)}</TableCell>
+                  <TableCell>{item.millKode || "-"}</TableCell>
+                  <TableCell className="text-right">{formatInteger(num(item.netto))} kg</TableCell>
+                  <TableCell className="text-right">{formatCurrency(num(item.jumlah))}</TableCell>
+                  <TableCell>
+                    <Tooltip>
+                      <TooltipTrigger asChild>
+                        <span>
+                          <Button
+                            size="icon"
+                            variant="ghost"
+                            aria-label="Hapus dari nota"
+                            disabled={single || remove.isPending}
+                            onClick={() => setToRemove(item)}
+                          >
+                            <Trash2Icon className="text-red-600" />
+                          </Button>
+                        </span>
+                      </TooltipTrigger>
+                      <TooltipContent>{single ? "Minimal 1 item" : "Hapus dari nota"}</TooltipContent>
+                    </Tooltip>
+                  </TableCell>
+                </TableRow>
+              ))}
+            </TableBody>
+          </Table>
+        </div>
+        <div className="ml-auto w-full max-w-sm space-y-1 text-sm">
+          <div className="flex justify-between">
+            <span>Total Nilai Reflas:</span>
+            <span>{formatCurrency(num(nota.totalNilaiReflas))}</span>
+          </div>
+          <div className="flex justify-between text-red-600">
+            <span>Total Potongan:</span>
+            <span>-{formatCurrency(num(nota.totalPotongan))}</span>
+          </div>
+          <div className="flex justify-between text-base font-bold">
+            <span>Total Harus Bayar:</span>
+            <span>{formatCurrency(num(nota.totalHarusBayar))}</span>
+          </div>
+        </div>
+        <DialogFooter>
+          <Button variant="outline" onClick={() => close(false)} disabled={save.isPending}>
+            Batal
+          </Button>
+          <Button onClick={submit} disabled={save.isPending}>
+            {save.isPending && <Loader2Icon className="animate-spin" />}
+            Simpan Perubahan
+          </Button>
+        </DialogFooter>
+      </div>
+    );
+  }
+
+  return (
+    <>
+      <Dialog open={open} onOpenChange={close}>
+        <DialogContent className="flex max-h-[90vh] w-[95vw] max-w-[1280px] flex-col sm:max-w-[1280px]" data-testid="edit-nota-dialog">
+          <DialogHeader>
+            <DialogTitle>Edit Nota</DialogTitle>
+            <DialogDescription>Ubah data nota {nota.noNota}</DialogDescription>
+          </DialogHeader>
+          {body}
+        </DialogContent>
+      </Dialog>
+      <ReflasPickerDialog
+        variant="edit"
+        open={open && pickerOpen && !!(nota.supplier?.id ?? nota.supplierId)}
+        onOpenChange={setPickerOpen}
+        supplierId={nota.supplier?.id ?? nota.supplierId}
+        supplierName={nota.supplier?.nama || "-"}
+        isAdding={add.isPending}
+        onAdd={(ids) => add.mutateAsync(ids)}
+      />
+      <AlertDialog open={toRemove !== null} onOpenChange={(o) => !o && !remove.isPending && setToRemove(null)}>
+        <AlertDialogContent>
+          <AlertDialogHeader>
+            <AlertDialogTitle>Hapus Reflas dari Nota?</AlertDialogTitle>
+            <AlertDialogDescription>
+              Reflas <b>{toRemove?.noReflas}</b> akan dihapus dari nota ini dan statusnya akan kembali ke &quot;Belum Dinota&quot;. Reflas dapat
+              dimasukkan ke nota lain.
+            </AlertDialogDescription>
+          </AlertDialogHeader>
+          <AlertDialogFooter>
+            <AlertDialogCancel disabled={remove.isPending}>Batal</AlertDialogCancel>
+            <Button variant="destructive" disabled={remove.isPending} onClick={() => toRemove && remove.mutate(toRemove)}>
+              {remove.isPending && <Loader2Icon className="animate-spin" />}
+              Hapus
+            </Button>
+          </AlertDialogFooter>
+        </AlertDialogContent>
+      </AlertDialog>
+    </>
+  );
 }

@@ -1,0 +1,239 @@
+// The approval of a nota against the stand-in: a staff member makes a draft, two approvers each
+// open it in its review window, check every row and approve; each approver's list in the main
+// window follows the decision over the broadcast channel, without a reload.
+import assert from "node:assert/strict";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { demoPassword, invokeIn, launch, openWindow } from "./harness.mjs";
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
+
+const shots = process.env.CVV_SCREENSHOTS;
+async function shot(page, name) {
+  if (shots) await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true });
+}
+
+function recordToasts() {
+  const seen = new WeakSet();
+  new MutationObserver(() => {
+    for (const el of document.querySelectorAll("[data-sonner-toast]")) {
+      if (seen.has(el)) continue;
+      seen.add(el);
+      const list = JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]");
+      list.push(el.textContent);
+      sessionStorage.setItem("e2e-toasts", JSON.stringify(list));
+    }
+  }).observe(document, { childList: true, subtree: true });
+}
+const toasts = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"));
+
+async function signedIn(username, route) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  await context.addInitScript(recordToasts);
+  const page = await openWindow(context, "main", "/login");
+  await page.waitForSelector("#username");
+  await page.fill("#username", username);
+  await page.fill("#password", demoPassword);
+  await page.click("button[type=submit]");
+  await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 30000 });
+  if (route) {
+    await page.evaluate((r) => {
+      history.pushState({}, "", r);
+      dispatchEvent(new PopStateEvent("popstate"));
+    }, route);
+  }
+  return { context, page };
+}
+
+const MILL = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c11";
+const SUPPLIER = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b21";
+const today = () => {
+  const d = new Date();
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+};
+
+// Each IPC call the page makes: `names` by command, `sent` with its arguments.
+function recordCalls(page) {
+  const names = [];
+  const sent = [];
+  page.on("request", (r) => {
+    if (!r.url().endsWith("/__ipc")) return;
+    try {
+      const body = JSON.parse(r.postData() ?? "{}");
+      names.push(body.cmd);
+      sent.push(body);
+    } catch {
+      // not ours
+    }
+  });
+  return Object.assign(names, { sent });
+}
+
+// A review window opened the way the desktop opens it from the list.
+async function reviewWindow(context, nota) {
+  const label = `nota-${nota.noNota.replace(/[^A-Za-z0-9_-]/g, "_")}`;
+  const page = await openWindow(context, label, `/nota/approval?notaId=${encodeURIComponent(nota.id)}&standalone=1`);
+  const calls = recordCalls(page);
+  await page.waitForSelector("[data-testid='nota-approval-preview']");
+  return { page, calls };
+}
+
+// After a decision the window asks the shell to close it; a page the test opened may not close
+// itself in Chromium, so the test closes what is left.
+async function closedAfterDecision(review, calls) {
+  for (let i = 0; i < 100 && !calls.includes("plugin:window|close"); i++) await new Promise((r) => setTimeout(r, 100));
+  assert.ok(calls.includes("plugin:window|close"), `the review window did not close: ${calls.join(", ")}`);
+  if (!review.isClosed()) await review.close();
+}
+
+function draftArgs() {
+  return {
+    args: {
+      tanggalNota: today(),
+      supplierId: SUPPLIER,
+      reflasBaru: [
+        { noReflas: `E2E-A-${Date.now()}`, tanggalReflas: today(), millId: MILL, bruto: 4200, gradingPersen: 2, hargaTbs: 2500,
+          supir: "Joko", existingFotoReflasPath: "/uploads/demo-reflas.jpg" },
+        { noReflas: `E2E-B-${Date.now()}`, tanggalReflas: today(), millId: MILL, bruto: 3000, gradingPersen: 0, hargaTbs: 2500,
+          beratMasak: 2000, beratMentah: 1000, hargaBeratMentah: 1800, supir: "Anto", existingFotoReflasPath: "/uploads/demo-reflas.jpg" },
+      ],
+    },
+  };
+}
+
+const rowOf = (page, noNota) => page.locator("[data-testid='approval-row']", { hasText: noNota });
+
+// One approver's turn: the list in the main window, the review window beside it, every row
+// checked, the approval confirmed; then the list shows the new count (null: the nota left it).
+async function approveAs(username, nota, expectAfter, shotName) {
+  const { context, page } = await signedIn(username, "/nota/approval");
+  await page.waitForSelector("[data-testid='nota-approval-list']");
+  const row = rowOf(page, nota.noNota);
+  await row.waitFor();
+  const before = await row.locator("[data-testid='approval-count']").textContent();
+
+  await row.locator("button:has-text('Review')").click();
+  // The bridge records the window; the test opens the page that the desktop would show in it.
+  await page.waitForFunction(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").some((t) => t.includes("dibuka di jendela baru")));
+  const { page: review, calls: reviewCalls } = await reviewWindow(context, nota);
+  await review.waitForSelector("[data-testid='checked-count']");
+
+  // One item is split into ripe and raw rows: three rows on the page, two checks to give.
+  assert.equal(await review.locator("[data-testid='preview-row']").count(), 3);
+  assert.equal((await review.textContent("[data-testid='checked-count']")).trim(), "(0/2 diperiksa)");
+  const approve = review.locator("[data-testid='approval-actions'] button:has-text('Approve')");
+  assert.equal(await approve.isDisabled(), true);
+  assert.equal(await approve.getAttribute("title"), "Centang semua baris terlebih dahulu (0/2)");
+  assert.equal(await review.locator("button:has-text('Tolak')").isDisabled(), true);
+  while ((await review.locator("button[aria-label='Tandai sudah diperiksa']").count()) > 0) {
+    await review.locator("button[aria-label='Tandai sudah diperiksa']").first().click();
+  }
+  assert.equal((await review.textContent("[data-testid='checked-count']")).trim(), "(2/2 diperiksa)");
+  assert.equal(await approve.isDisabled(), false);
+  if (shotName) {
+    await review.waitForTimeout(300); // the last check mark's colour transition
+    await shot(review, shotName);
+  }
+
+  await approve.click();
+  await review.waitForSelector("[data-testid='decision-approve']");
+  await review.fill("[data-testid='decision-approve'] textarea", `Cocok dengan timbangan (${username})`);
+  await review.click("[data-testid='decision-approve'] button:has-text('Konfirmasi Approve')");
+  await closedAfterDecision(review, reviewCalls);
+  assert.equal(reviewCalls.filter((c) => c === "approve_nota").length, 1);
+
+  // The main window learns of it through the channel alone: no reload, no navigation.
+  const reloads = [];
+  page.on("framenavigated", (f) => f === page.mainFrame() && reloads.push(f.url()));
+  if (expectAfter === null) await row.waitFor({ state: "detached" });
+  else await page.waitForFunction(
+    ([no, want]) =>
+      [...document.querySelectorAll("[data-testid='approval-row']")].some(
+        (r) => r.textContent.includes(no) && r.querySelector("[data-testid='approval-count']")?.textContent === want,
+      ),
+    [nota.noNota, expectAfter],
+  );
+  assert.deepEqual(reloads, []);
+  return { context, page, before };
+}
+
+test("two approvers approve a staff member's draft; each list follows through the broadcast channel", async () => {
+  // The staff member makes the draft: two deliveries, the second one split into ripe and raw fruit.
+  const staff = await signedIn("staff");
+  const made = await invokeIn(staff.page, "create_nota", draftArgs());
+  assert.equal(made.ok, true, made.error);
+  const nota = { id: made.value.id, noNota: made.value.noNota };
+  assert.ok(nota.id && nota.noNota);
+  // Without the approve right the screen is closed to the staff member.
+  await staff.page.evaluate(() => {
+    history.pushState({}, "", "/nota/approval");
+    dispatchEvent(new PopStateEvent("popstate"));
+  });
+  await staff.page.waitForSelector("text=Anda tidak memiliki permission untuk mengakses halaman Approval Nota.");
+  await staff.context.close();
+
+  const owner = await approveAs("owner", nota, "1/2", "nota-approval-review");
+  assert.equal(owner.before, "0/2");
+  await shot(owner.page, "nota-approval-list");
+  assert.ok((await toasts(owner.page)).some((t) => t.includes(`Nota ${nota.noNota} dibuka di jendela baru`)));
+  await owner.context.close();
+
+  // The second approval makes the nota ready to pay: it leaves the list of notas waiting.
+  const admin = await approveAs("admin", nota, null);
+  assert.equal(admin.before, "1/2");
+  const after = await invokeIn(admin.page, "get_notas", { id: nota.id, filters: null });
+  assert.equal(after.value[0].status, "siap_bayar");
+  await admin.context.close();
+});
+
+test("a revision asked on one row reaches the maker, who sees the row marked and hands the nota back", async () => {
+  // The owner makes this nota and holds the approve right: the maker's side of the review window.
+  const maker = await signedIn("owner");
+  const made = await invokeIn(maker.page, "create_nota", draftArgs());
+  assert.equal(made.ok, true, made.error);
+  const nota = { id: made.value.id, noNota: made.value.noNota };
+  await maker.context.close();
+
+  const admin = await signedIn("admin");
+  const { page: review, calls } = await reviewWindow(admin.context, nota);
+  await review.locator("[data-testid='preview-row']").nth(1).locator("button:has-text('Rev')").click();
+  const dialog = review.locator("[data-testid='decision-revision']");
+  await dialog.waitFor();
+  const label = (await dialog.textContent()).match(/- (Baris 2 - No Seri \S+ \(PKS-SMS\))/)?.[1];
+  assert.ok(label, await dialog.textContent());
+  // An empty note is refused by the form before anything is sent.
+  await dialog.locator("button:has-text('Konfirmasi Minta Revisi')").click();
+  await dialog.locator("text=Catatan wajib diisi untuk request revisi").waitFor();
+  assert.equal(calls.includes("request_revision_nota"), false);
+  await dialog.locator("textarea").fill("Periksa baris 2, berat masak tidak sesuai");
+  await dialog.locator("button:has-text('Konfirmasi Minta Revisi')").click();
+  await closedAfterDecision(review, calls);
+  const asked = calls.sent.find((c) => c.cmd === "request_revision_nota");
+  assert.equal(asked.args.catatan, `Periksa baris 2, berat masak tidak sesuai\n\nItem yang ditandai revisi:\n1. ${label}`);
+  await admin.context.close();
+
+  const back = await signedIn("owner");
+  const own = await reviewWindow(back.context, nota);
+  await own.page.waitForSelector("button:has-text('Ajukan Revisi')");
+  assert.equal(await own.page.locator("[data-testid='approval-actions'] button:has-text('Approve')").count(), 0);
+  const marked = await own.page.$$eval("[data-testid='preview-row']", (rows) => rows.map((r) => r.className.includes("bg-red-100")));
+  assert.deepEqual(marked, [false, true, false]);
+  await own.page.click("button:has-text('Lihat Revisi')");
+  await own.page.waitForSelector("text=Detail perbaikan dari reviewer.");
+  await own.page.waitForTimeout(400); // the dialog's opening animation
+  await shot(own.page, "nota-approval-revision-notes");
+  await own.page.keyboard.press("Escape");
+  await own.page.click("button:has-text('Ajukan Revisi')");
+  await closedAfterDecision(own.page, own.calls);
+  const after = await invokeIn(back.page, "get_notas", { id: nota.id, filters: null });
+  assert.equal(after.value[0].hasPendingRevision, false);
+  assert.equal(after.value[0].revisionCount, 1);
+  await back.context.close();
+});
