@@ -10,7 +10,7 @@ import {
 } from "@/components/ui/alert-dialog";
 import { Button } from "@/components/ui/button";
 
-/** Asks before a delete: "Batal" closes, "Hapus" runs the delete and stays disabled while it runs. */
+/** Asks before a delete: "Batal" closes, the confirm button ("Hapus" unless told) runs the delete and stays disabled while it runs. */
 export function ConfirmDeleteDialog({
   open,
   title,
@@ -18,6 +18,8 @@ export function ConfirmDeleteDialog({
   isPending,
   onConfirm,
   onCancel,
+  confirmLabel = "Hapus",
+  pendingLabel,
 }: {
   open: boolean;
   title: string;
@@ -25,6 +27,9 @@ export function ConfirmDeleteDialog({
   isPending: boolean;
   onConfirm: () => void;
   onCancel: () => void;
+  confirmLabel?: string;
+  /** The confirm button's text while the delete runs; its label when none is given. */
+  pendingLabel?: string;
 }) {
   return (
     <AlertDialog open={open} onOpenChange={(o) => !o && onCancel()}>
@@ -36,7 +41,7 @@ export function ConfirmDeleteDialog({
         <AlertDialogFooter>
           <AlertDialogCancel disabled={isPending}>Batal</AlertDialogCancel>
           <Button variant="destructive" disabled={isPending} onClick={onConfirm}>
-            Hapus
+            {isPending && pendingLabel ? pendingLabel : confirmLabel}
           </Button>
         </AlertDialogFooter>
       </AlertDialogContent>
