@@ -124,13 +124,15 @@ test("a credit entered on the form is paid down by nota deductions until it is p
   assert.ok(await page.isVisible("text=Jenis kredit harus diisi"));
   assert.ok(await page.isVisible("text=Nilai awal wajib diisi"));
 
-  await page.click("button[role=combobox]:has-text('Pilih supplier')");
-  await page.click("[role=option]:has-text('Siti Aminah')");
   await page.fill("input[placeholder='Contoh: Pupuk, Pinjaman Uang, dll']", jenis);
-  const amount = page.locator("input[inputmode=numeric]");
+  const amount = page.locator("input[name=nilaiAwal]");
   await amount.pressSequentially("Rp 1.500.000");
   assert.equal(await amount.inputValue(), "1.500.000");
   assert.match(await page.textContent("[data-testid='terbilang']"), /Satu Juta Lima Ratus Ribu Rupiah/);
+  await page.click("button[role=combobox]:has-text('Pilih supplier')");
+  await page.click("[role=option]:has-text('Siti Aminah')");
+  await page.waitForSelector("[role=listbox]", { state: "detached" });
+  assert.match(await page.textContent("button[role=combobox]"), /Siti Aminah/);
   await shot(page, "kredit-create");
   await page.click("button:has-text('Simpan Kredit')");
   await page.waitForURL((u) => u.pathname === "/kredit" || u.pathname === "/kredit/");

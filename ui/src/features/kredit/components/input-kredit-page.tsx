@@ -1,7 +1,6 @@
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useNavigate } from "@tanstack/react-router";
 import { ArrowLeftIcon } from "lucide-react";
-import { useState } from "react";
 import { useForm, useWatch } from "react-hook-form";
 import { useWrite } from "@/components/list/use-write";
 import { Button } from "@/components/ui/button";
@@ -33,8 +32,6 @@ export function InputKreditPage() {
   const navigate = useNavigate();
   const suppliers = useActiveSuppliers();
   const form = useForm<InputKreditValues>({ resolver: zodResolver(inputKreditSchema), defaultValues: emptyValues() });
-  // The amount as shown: what was typed while typing, grouped once it is left.
-  const [shown, setShown] = useState("");
   const toList = () => void navigate({ to: "/kredit" });
   const save = useWrite({
     run: (v: InputKreditValues) => kreditService.create(kreditInputOf({ ...v, tanggalKredit: toCalendarDay(v.tanggalKredit) })),
@@ -43,7 +40,6 @@ export function InputKreditPage() {
     fallback: "Gagal menambahkan kredit",
     onDone: () => {
       form.reset(emptyValues());
-      setShown("");
       toList();
     },
   });
@@ -142,16 +138,10 @@ export function InputKreditPage() {
                           placeholder="0"
                           name={field.name}
                           ref={field.ref}
-                          value={shown}
-                          onChange={(e) => {
-                            const n = typedWholeAmount(e.target.value);
-                            field.onChange(n);
-                            setShown(shownWholeAmount(n));
-                          }}
-                          onBlur={() => {
-                            field.onBlur();
-                            setShown(shownWholeAmount(field.value ?? 0));
-                          }}
+                          maxLength={20}
+                          value={shownWholeAmount(field.value ?? 0)}
+                          onChange={(e) => field.onChange(typedWholeAmount(e.target.value))}
+                          onBlur={field.onBlur}
                         />
                       </FormControl>
                     </div>
