@@ -9,7 +9,8 @@ import { after, before, test } from "node:test";
 
 import { demoPassword, launch, openWindow, standin } from "./harness.mjs";
 
-const SITI = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b22";
+// The supplier the other screens' tests leave alone: its notas and credits here are this file's.
+const KOPERASI = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b24";
 const MILL = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c11";
 const ZONE = "Asia/Jakarta";
 const shots = process.env.CVV_SCREENSHOTS;
@@ -93,7 +94,7 @@ async function rest(token, method, route, body) {
 async function approvedNota(owner, admin, kreditId, nominal) {
   const nota = await rest(owner, "POST", "/notas", {
     tanggalNota: localDay(),
-    supplierId: SITI,
+    supplierId: KOPERASI,
     status: "draft",
     requiredApprovals: 1,
     reflasBaru: [{ noReflas: `E2E-KR-${Date.now()}`, tanggalReflas: localDay(), millId: MILL, bruto: 2000, gradingPersen: 0, hargaTbs: 3000, supir: "", noPolisi: "", noSuratJalan: "" }],
@@ -130,16 +131,16 @@ test("a credit entered on the form is paid down by nota deductions until it is p
   assert.equal(await amount.inputValue(), "1.500.000");
   assert.match(await page.textContent("[data-testid='terbilang']"), /Satu Juta Lima Ratus Ribu Rupiah/);
   await page.click("button[role=combobox]:has-text('Pilih supplier')");
-  await page.click("[role=option]:has-text('Siti Aminah')");
+  await page.click("[role=option]:has-text('Koperasi Tani Maju')");
   await page.waitForSelector("[role=listbox]", { state: "detached" });
-  assert.match(await page.textContent("button[role=combobox]"), /Siti Aminah/);
+  assert.match(await page.textContent("button[role=combobox]"), /Koperasi Tani Maju/);
   await shot(page, "kredit-create");
   await page.click("button:has-text('Simpan Kredit')");
   await page.waitForURL((u) => u.pathname === "/kredit" || u.pathname === "/kredit/");
   await toastSeen(page, "Kredit berhasil ditambahkan");
   await kreditRow(page, jenis).waitFor();
   let row = await cells(kreditRow(page, jenis));
-  assert.equal(row[0], "Siti Aminah");
+  assert.equal(row[0], "Koperasi Tani Maju");
   assert.deepEqual(row.slice(3, 7).map((t) => t.replace(/\s/g, " ")), ["Rp 1.500.000", "Rp 0", "Rp 1.500.000", "Aktif"]);
 
   // The server books the deductions of two payments against the credit.
