@@ -14,6 +14,9 @@ import { Route as ImageViewerRouteImport } from "./routes/image-viewer";
 import { Route as LoginRouteImport } from "./routes/login";
 import { Route as AuthenticatedIndexRouteImport } from "./routes/_authenticated/index";
 import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/$";
+import { Route as AuthenticatedBukuKasUtangPiutangRouteImport } from "./routes/_authenticated/buku-kas/utang-piutang";
+import { Route as AuthenticatedKreditIndexRouteImport } from "./routes/_authenticated/kredit/index";
+import { Route as AuthenticatedKreditCreateRouteImport } from "./routes/_authenticated/kredit/create";
 import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
 import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./routes/_authenticated/master/harga-berat-mentah";
 import { Route as AuthenticatedMasterHargaBrondolanRouteImport } from "./routes/_authenticated/master/harga-brondolan";
@@ -48,6 +51,24 @@ const AuthenticatedSplatRoute = AuthenticatedSplatRouteImport.update({
   path: "/$",
   getParentRoute: () => AuthenticatedRoute,
 } as any);
+const AuthenticatedBukuKasUtangPiutangRoute =
+  AuthenticatedBukuKasUtangPiutangRouteImport.update({
+    id: "/buku-kas/utang-piutang",
+    path: "/buku-kas/utang-piutang",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedKreditIndexRoute =
+  AuthenticatedKreditIndexRouteImport.update({
+    id: "/kredit/",
+    path: "/kredit/",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedKreditCreateRoute =
+  AuthenticatedKreditCreateRouteImport.update({
+    id: "/kredit/create",
+    path: "/kredit/create",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedMasterBankAccountRoute =
   AuthenticatedMasterBankAccountRouteImport.update({
     id: "/master/bank-account",
@@ -107,6 +128,8 @@ export interface FileRoutesByFullPath {
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
+  "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
+  "/kredit/create": typeof AuthenticatedKreditCreateRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -116,12 +139,15 @@ export interface FileRoutesByFullPath {
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/nota/approval": typeof AuthenticatedNotaApprovalRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/kredit/": typeof AuthenticatedKreditIndexRoute;
 }
 export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
   "/": typeof AuthenticatedIndexRoute;
+  "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
+  "/kredit/create": typeof AuthenticatedKreditCreateRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -131,6 +157,7 @@ export interface FileRoutesByTo {
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/nota/approval": typeof AuthenticatedNotaApprovalRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/kredit": typeof AuthenticatedKreditIndexRoute;
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport;
@@ -139,6 +166,8 @@ export interface FileRoutesById {
   "/login": typeof LoginRoute;
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
+  "/_authenticated/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
+  "/_authenticated/kredit/create": typeof AuthenticatedKreditCreateRoute;
   "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/_authenticated/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -148,6 +177,7 @@ export interface FileRoutesById {
   "/_authenticated/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/_authenticated/nota/approval": typeof AuthenticatedNotaApprovalRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath;
@@ -156,6 +186,8 @@ export interface FileRouteTypes {
     | "/image-viewer"
     | "/login"
     | "/$"
+    | "/buku-kas/utang-piutang"
+    | "/kredit/create"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -164,13 +196,16 @@ export interface FileRouteTypes {
     | "/master/perusahaan"
     | "/master/supplier"
     | "/nota/approval"
-    | "/pengaturan/sync";
+    | "/pengaturan/sync"
+    | "/kredit/";
   fileRoutesByTo: FileRoutesByTo;
   to:
     | "/image-viewer"
     | "/login"
     | "/$"
     | "/"
+    | "/buku-kas/utang-piutang"
+    | "/kredit/create"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -179,7 +214,8 @@ export interface FileRouteTypes {
     | "/master/perusahaan"
     | "/master/supplier"
     | "/nota/approval"
-    | "/pengaturan/sync";
+    | "/pengaturan/sync"
+    | "/kredit";
   id:
     | "__root__"
     | "/_authenticated"
@@ -187,6 +223,8 @@ export interface FileRouteTypes {
     | "/login"
     | "/_authenticated/$"
     | "/_authenticated/"
+    | "/_authenticated/buku-kas/utang-piutang"
+    | "/_authenticated/kredit/create"
     | "/_authenticated/master/bank-account"
     | "/_authenticated/master/harga-berat-mentah"
     | "/_authenticated/master/harga-brondolan"
@@ -195,7 +233,8 @@ export interface FileRouteTypes {
     | "/_authenticated/master/perusahaan"
     | "/_authenticated/master/supplier"
     | "/_authenticated/nota/approval"
-    | "/_authenticated/pengaturan/sync";
+    | "/_authenticated/pengaturan/sync"
+    | "/_authenticated/kredit/";
   fileRoutesById: FileRoutesById;
 }
 export interface RootRouteChildren {
@@ -239,6 +278,27 @@ declare module "@tanstack/react-router" {
       path: "/$";
       fullPath: "/$";
       preLoaderRoute: typeof AuthenticatedSplatRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/buku-kas/utang-piutang": {
+      id: "/_authenticated/buku-kas/utang-piutang";
+      path: "/buku-kas/utang-piutang";
+      fullPath: "/buku-kas/utang-piutang";
+      preLoaderRoute: typeof AuthenticatedBukuKasUtangPiutangRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/kredit/": {
+      id: "/_authenticated/kredit/";
+      path: "/kredit";
+      fullPath: "/kredit/";
+      preLoaderRoute: typeof AuthenticatedKreditIndexRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/kredit/create": {
+      id: "/_authenticated/kredit/create";
+      path: "/kredit/create";
+      fullPath: "/kredit/create";
+      preLoaderRoute: typeof AuthenticatedKreditCreateRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/master/bank-account": {
@@ -310,6 +370,8 @@ declare module "@tanstack/react-router" {
 interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
+  AuthenticatedBukuKasUtangPiutangRoute: typeof AuthenticatedBukuKasUtangPiutangRoute;
+  AuthenticatedKreditCreateRoute: typeof AuthenticatedKreditCreateRoute;
   AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
   AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
   AuthenticatedMasterHargaBrondolanRoute: typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -319,11 +381,14 @@ interface AuthenticatedRouteChildren {
   AuthenticatedMasterSupplierRoute: typeof AuthenticatedMasterSupplierRoute;
   AuthenticatedNotaApprovalRoute: typeof AuthenticatedNotaApprovalRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
+  AuthenticatedKreditIndexRoute: typeof AuthenticatedKreditIndexRoute;
 }
 
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedSplatRoute: AuthenticatedSplatRoute,
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
+  AuthenticatedBukuKasUtangPiutangRoute: AuthenticatedBukuKasUtangPiutangRoute,
+  AuthenticatedKreditCreateRoute: AuthenticatedKreditCreateRoute,
   AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
   AuthenticatedMasterHargaBeratMentahRoute:
     AuthenticatedMasterHargaBeratMentahRoute,
@@ -335,6 +400,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedMasterSupplierRoute: AuthenticatedMasterSupplierRoute,
   AuthenticatedNotaApprovalRoute: AuthenticatedNotaApprovalRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
+  AuthenticatedKreditIndexRoute: AuthenticatedKreditIndexRoute,
 };
 
 const AuthenticatedRouteWithChildren = AuthenticatedRoute._addFileChildren(

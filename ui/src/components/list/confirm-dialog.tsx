@@ -10,7 +10,7 @@ import {
 } from "@/components/ui/alert-dialog";
 import { Button } from "@/components/ui/button";
 
-/** Asks before a delete: "Batal" closes, "Hapus" runs the delete and stays disabled while it runs. */
+/** Asks before a delete: "Batal" closes, the confirm button ("Hapus" unless told) runs the delete and stays disabled while it runs. */
 export function ConfirmDeleteDialog({
   open,
   title,

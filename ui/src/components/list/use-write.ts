@@ -6,7 +6,8 @@ export interface WriteOptions<V, R> {
   run: (vars: V) => Promise<R>;
   /** Query keys reloaded after success (the entity's and those of lists that show it). */
   invalidates: readonly QueryKey[];
-  success: string;
+  /** The success toast; a function reads it from the answer. */
+  success: string | ((result: R) => string);
   /** Shown when the failure carries no text of its own. */
   fallback: string;
   /** How a failure becomes the toast's text; by default its own text, else the fallback. */
@@ -32,7 +33,7 @@ export function useWrite<V, R = unknown>(o: WriteOptions<V, R>) {
         await Promise.all(o.invalidates.map((queryKey) => client.refetchQueries({ queryKey })));
       }
       o.onDone?.(result, vars);
-      toast.success(o.success);
+      toast.success(typeof o.success === "function" ? o.success(result) : o.success);
     },
     onError: (error) => {
       toast.error((o.errorText ?? getErrorMessage)(error, o.fallback));

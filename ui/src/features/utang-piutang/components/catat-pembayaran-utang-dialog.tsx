@@ -1,0 +1,99 @@
+import { useState } from "react";
+import { useWrite } from "@/components/list/use-write";
+import { Button } from "@/components/ui/button";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
+import { Input } from "@/components/ui/input";
+import { Label } from "@/components/ui/label";
+import { Textarea } from "@/components/ui/textarea";
+import { toCalendarDay } from "@/lib/calendar-day";
+import { terbilang } from "@/lib/format";
+import { toast } from "@/lib/toast";
+import { utangPiutangService, type UtangPiutang } from "../api/utang-piutang-service";
+import { LEDGER_INVALIDATES, rupiah, sisaSetelahBayar } from "../lib/ledger";
+import { AmountField } from "./amount-field";
+
+interface Cicilan {
+  tanggal: string;
+  nominal: number;
+  catatan: string | null;
+}
+
+/** Records one instalment; the amount never goes above what is left. */
+export function CatatPembayaranUtangDialog({ entry, onClose }: { entry: UtangPiutang; onClose: () => void }) {
+  const sisa = Math.max(0, Math.round(Number(entry.nominalSisa) || 0));
+  const [tanggal, setTanggal] = useState(() => toCalendarDay(new Date()));
+  const [nominal, setNominal] = useState(0);
+  const [catatan, setCatatan] = useState("");
+  const record = useWrite({
+    run: (c: Cicilan) => utangPiutangService.addPembayaran(entry.id, c),
+    invalidates: LEDGER_INVALIDATES,
+    success: (answer) => (answer.status === "lunas" ? "Lunas! 🎉" : "Pembayaran dicatat"),
+    fallback: "Gagal mencatat pembayaran",
+    onDone: onClose,
+  });
+  const submit = () => {
+    if (nominal < 1) return void toast.error("Nominal harus > 0");
+    record.mutate({ tanggal, nominal, catatan: catatan.trim() || null });
+  };
+  const after = sisaSetelahBayar(sisa, nominal);
+
+  return (
+    <Dialog open onOpenChange={(o) => !o && onClose()}>
+      <DialogContent className="sm:max-w-[460px]">
+        <DialogHeader>
+          <DialogTitle>Catat Pembayaran</DialogTitle>
+          <DialogDescription>
+            Sisa saat ini: <b>{rupiah(sisa)}</b>
+          </DialogDescription>
+        </DialogHeader>
+        <div className="grid gap-4">
+          <div className="grid gap-1.5">
+            <Label htmlFor="cicilan-tanggal">Tanggal</Label>
+            <Input id="cicilan-tanggal" type="date" value={tanggal} onChange={(e) => setTanggal(e.target.value)} />
+          </div>
+          <div className="grid gap-1.5">
+            <Label htmlFor="cicilan-nominal">Nominal (Rp)</Label>
+            <AmountField id="cicilan-nominal" value={nominal} limit={sisa} onChange={setNominal} />
+            <Button type="button" variant="link" size="sm" className="h-auto justify-start p-0" onClick={() => setNominal(sisa)}>
+              Isi penuh sisa ({rupiah(sisa)})
+            </Button>
+          </div>
+          {nominal > 0 && (
+            <div className="grid gap-1 rounded-md border bg-muted/40 p-3 text-sm" data-testid="cicilan-preview">
+              <div>
+                <span className="font-medium">Terbilang:</span> <span className="italic">{terbilang(nominal)}</span>
+              </div>
+              <div className="flex justify-between">
+                <span>Dibayar</span>
+                <span className="font-semibold">{rupiah(nominal)}</span>
+              </div>
+              <div className="flex justify-between">
+                <span>Sisa setelah bayar</span>
+                {after === 0 ? <span className="font-semibold text-emerald-600">Lunas ✓</span> : <span className="font-semibold text-orange-600">{rupiah(after)}</span>}
+              </div>
+            </div>
+          )}
+          <div className="grid gap-1.5">
+            <Label htmlFor="cicilan-catatan">Catatan (opsional)</Label>
+            <Textarea
+              id="cicilan-catatan"
+              rows={2}
+              maxLength={1000}
+              placeholder="Contoh: transfer BRI 12/05, ref 123456"
+              value={catatan}
+              onChange={(e) => setCatatan(e.target.value)}
+            />
+          </div>
+        </div>
+        <DialogFooter>
+          <Button variant="outline" disabled={record.isPending} onClick={onClose}>
+            Batal
+          </Button>
+          <Button disabled={record.isPending} onClick={submit}>
+            {record.isPending ? "Menyimpan..." : "Catat Pembayaran"}
+          </Button>
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}
