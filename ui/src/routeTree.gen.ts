@@ -21,6 +21,7 @@ import { Route as AuthenticatedMasterHargaTbsRouteImport } from "./routes/_authe
 import { Route as AuthenticatedMasterMillRouteImport } from "./routes/_authenticated/master/mill";
 import { Route as AuthenticatedMasterPerusahaanRouteImport } from "./routes/_authenticated/master/perusahaan";
 import { Route as AuthenticatedMasterSupplierRouteImport } from "./routes/_authenticated/master/supplier";
+import { Route as AuthenticatedNotaVerifikasiRouteImport } from "./routes/_authenticated/nota/verifikasi";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
@@ -88,6 +89,12 @@ const AuthenticatedMasterSupplierRoute =
     path: "/master/supplier",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedNotaVerifikasiRoute =
+  AuthenticatedNotaVerifikasiRouteImport.update({
+    id: "/nota/verifikasi",
+    path: "/nota/verifikasi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedPengaturanSyncRoute =
   AuthenticatedPengaturanSyncRouteImport.update({
     id: "/pengaturan/sync",
@@ -107,6 +114,7 @@ export interface FileRoutesByFullPath {
   "/master/mill": typeof AuthenticatedMasterMillRoute;
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
+  "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
 }
 export interface FileRoutesByTo {
@@ -121,6 +129,7 @@ export interface FileRoutesByTo {
   "/master/mill": typeof AuthenticatedMasterMillRoute;
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
+  "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
 }
 export interface FileRoutesById {
@@ -137,6 +146,7 @@ export interface FileRoutesById {
   "/_authenticated/master/mill": typeof AuthenticatedMasterMillRoute;
   "/_authenticated/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/_authenticated/master/supplier": typeof AuthenticatedMasterSupplierRoute;
+  "/_authenticated/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
 }
 export interface FileRouteTypes {
@@ -153,6 +163,7 @@ export interface FileRouteTypes {
     | "/master/mill"
     | "/master/perusahaan"
     | "/master/supplier"
+    | "/nota/verifikasi"
     | "/pengaturan/sync";
   fileRoutesByTo: FileRoutesByTo;
   to:
@@ -167,6 +178,7 @@ export interface FileRouteTypes {
     | "/master/mill"
     | "/master/perusahaan"
     | "/master/supplier"
+    | "/nota/verifikasi"
     | "/pengaturan/sync";
   id:
     | "__root__"
@@ -182,6 +194,7 @@ export interface FileRouteTypes {
     | "/_authenticated/master/mill"
     | "/_authenticated/master/perusahaan"
     | "/_authenticated/master/supplier"
+    | "/_authenticated/nota/verifikasi"
     | "/_authenticated/pengaturan/sync";
   fileRoutesById: FileRoutesById;
 }
@@ -277,6 +290,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedMasterSupplierRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/nota/verifikasi": {
+      id: "/_authenticated/nota/verifikasi";
+      path: "/nota/verifikasi";
+      fullPath: "/nota/verifikasi";
+      preLoaderRoute: typeof AuthenticatedNotaVerifikasiRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/pengaturan/sync": {
       id: "/_authenticated/pengaturan/sync";
       path: "/pengaturan/sync";
@@ -297,6 +317,7 @@ interface AuthenticatedRouteChildren {
   AuthenticatedMasterMillRoute: typeof AuthenticatedMasterMillRoute;
   AuthenticatedMasterPerusahaanRoute: typeof AuthenticatedMasterPerusahaanRoute;
   AuthenticatedMasterSupplierRoute: typeof AuthenticatedMasterSupplierRoute;
+  AuthenticatedNotaVerifikasiRoute: typeof AuthenticatedNotaVerifikasiRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
 }
 
@@ -312,6 +333,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedMasterMillRoute: AuthenticatedMasterMillRoute,
   AuthenticatedMasterPerusahaanRoute: AuthenticatedMasterPerusahaanRoute,
   AuthenticatedMasterSupplierRoute: AuthenticatedMasterSupplierRoute,
+  AuthenticatedNotaVerifikasiRoute: AuthenticatedNotaVerifikasiRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
 };
 
