@@ -1,6 +1,6 @@
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { AlertTriangleIcon, ClipboardPasteIcon, FileTextIcon, PlusIcon, Trash2Icon, UploadIcon, WifiOffIcon, XIcon } from "lucide-react";
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type * as React from "react";
 import { PhotoViewer } from "@/components/photo-viewer";
 import { Alert, AlertDescription, AlertTitle } from "@/components/ui/alert";
@@ -181,13 +181,22 @@ function PaymentContent({ nota, onOpenChange, onSuccess, standalone = false, isO
     }
   };
 
-  const onKeyDown = (e: React.KeyboardEvent) => {
-    if (!(e.ctrlKey || e.metaKey) || e.key.toLowerCase() !== "v") return;
-    const target = e.target as HTMLElement;
-    if (target.closest("input, textarea, [contenteditable=true]")) return;
-    e.preventDefault();
-    void paste();
-  };
+  // Ctrl+V anywhere in the window pastes a proof, except into a text field.
+  const pasteRef = useRef(paste);
+  useEffect(() => {
+    pasteRef.current = paste;
+  });
+  useEffect(() => {
+    const onKeyDown = (e: KeyboardEvent) => {
+      if (!(e.ctrlKey || e.metaKey) || e.key.toLowerCase() !== "v") return;
+      const target = e.target instanceof HTMLElement ? e.target : null;
+      if (target?.closest("input, textarea, [contenteditable=true]")) return;
+      e.preventDefault();
+      void pasteRef.current();
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, []);
 
   const mutation = useMutation({
     mutationFn: (input: VerifyPembayaranInput) => notaService.verifyPembayaran(nota.id, input),
@@ -471,9 +480,7 @@ function PaymentContent({ nota, onOpenChange, onSuccess, standalone = false, isO
   const zoomedProof = zoomed === null ? undefined : proofs[zoomed];
   return (
     <div
-      onKeyDown={onKeyDown}
-      tabIndex={-1}
-      className={cn("outline-none", standalone && "mx-auto max-w-6xl space-y-4 p-6")}
+      className={cn(standalone && "mx-auto max-w-6xl space-y-4 p-6")}
       data-testid="pembayaran-dialog"
     >
       {header}
