@@ -111,11 +111,12 @@ void seed_demo_business(Records& records) {
                         "1080012345678", "HENDRA GUNAWAN", true),
                 account("d4e5f6a7-b8c9-4d0e-9f1a-2b3c4d5e6f55", "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b24", "BRI",
                         "053401009876502", "KOPERASI TANI MAJU", true)});
-  records.seed("bank-accounts", {by_system({{"id", "e5f6a7b8-c9d0-4e1f-8a2b-3c4d5e6f7a61"},
-                                            {"namaBank", "BRI"},
-                                            {"noRekening", "053401000111222"},
-                                            {"atasNama", "CV VARLO"},
-                                            {"isActive", true}})});
+  // One record: a braced list of one would be the record itself, not a list, and seed nothing.
+  records.seed("bank-accounts", json::array({by_system({{"id", "e5f6a7b8-c9d0-4e1f-8a2b-3c4d5e6f7a61"},
+                                                        {"namaBank", "BRI"},
+                                                        {"noRekening", "053401000111222"},
+                                                        {"atasNama", "CV VARLO"},
+                                                        {"isActive", true}})}));
   records.seed("jenis-potongans", {by_system({{"id", "b1c2d3e4-f5a6-4b7c-8d9e-0f1a2b3c4d71"},
                                               {"nama", "Potongan Timbangan"},
                                               {"isDefault", true},

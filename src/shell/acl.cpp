@@ -85,7 +85,7 @@ const std::initializer_list<Group> kGrants = {
     {"clipboard-manager", {"read_image", "read_text"}, kAll},
     {"dialog", {"ask", "confirm", "message", "open", "save"}, kAll},
     {"event", {"emit", "emit_to", "listen", "unlisten"}, kAll},
-    {"fs", {"open", "read_file", "write", "write_file"}, kAll},
+    {"fs", {"open", "read_file", "stat", "write", "write_file"}, kAll},
     {"image", {"from_bytes", "from_path", "new", "rgba", "size"}, kAll},
     {"menu",
      {"append",

@@ -112,8 +112,13 @@ test("fs writes and reads inside the scope and refuses paths outside it", async 
   assert.deepEqual(await invokeIn(page, "plugin:fs|write_file", { path: inside, data }), { ok: true, value: null });
   assert.equal(fs.readFileSync(inside, "utf8"), "halo dunia");
   assert.deepEqual(await invokeIn(page, "plugin:fs|read_file", { path: inside }), { ok: true, value: data });
+  assert.deepEqual(await invokeIn(page, "plugin:fs|stat", { path: inside }), {
+    ok: true,
+    value: { isDirectory: false, isFile: true, size: 10 },
+  });
   for (const p of ["/etc/passwd", `${home}/../escape.txt`]) {
     assert.deepEqual(await invokeIn(page, "plugin:fs|read_file", { path: p }), { ok: false, error: `forbidden path: ${p}` });
+    assert.deepEqual(await invokeIn(page, "plugin:fs|stat", { path: p }), { ok: false, error: `forbidden path: ${p}` });
   }
   // A path picked in the save dialog becomes writable.
   const picked = path.join(path.dirname(home), "picked.txt");

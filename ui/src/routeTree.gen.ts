@@ -25,6 +25,7 @@ import { Route as AuthenticatedMasterMillRouteImport } from "./routes/_authentic
 import { Route as AuthenticatedMasterPerusahaanRouteImport } from "./routes/_authenticated/master/perusahaan";
 import { Route as AuthenticatedMasterSupplierRouteImport } from "./routes/_authenticated/master/supplier";
 import { Route as AuthenticatedNotaApprovalRouteImport } from "./routes/_authenticated/nota/approval";
+import { Route as AuthenticatedNotaVerifikasiRouteImport } from "./routes/_authenticated/nota/verifikasi";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
@@ -116,6 +117,12 @@ const AuthenticatedNotaApprovalRoute =
     path: "/nota/approval",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedNotaVerifikasiRoute =
+  AuthenticatedNotaVerifikasiRouteImport.update({
+    id: "/nota/verifikasi",
+    path: "/nota/verifikasi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedPengaturanSyncRoute =
   AuthenticatedPengaturanSyncRouteImport.update({
     id: "/pengaturan/sync",
@@ -138,6 +145,7 @@ export interface FileRoutesByFullPath {
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/nota/approval": typeof AuthenticatedNotaApprovalRoute;
+  "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
 }
@@ -156,6 +164,7 @@ export interface FileRoutesByTo {
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/nota/approval": typeof AuthenticatedNotaApprovalRoute;
+  "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/kredit": typeof AuthenticatedKreditIndexRoute;
 }
@@ -176,6 +185,7 @@ export interface FileRoutesById {
   "/_authenticated/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/_authenticated/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/_authenticated/nota/approval": typeof AuthenticatedNotaApprovalRoute;
+  "/_authenticated/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
 }
@@ -196,6 +206,7 @@ export interface FileRouteTypes {
     | "/master/perusahaan"
     | "/master/supplier"
     | "/nota/approval"
+    | "/nota/verifikasi"
     | "/pengaturan/sync"
     | "/kredit/";
   fileRoutesByTo: FileRoutesByTo;
@@ -214,6 +225,7 @@ export interface FileRouteTypes {
     | "/master/perusahaan"
     | "/master/supplier"
     | "/nota/approval"
+    | "/nota/verifikasi"
     | "/pengaturan/sync"
     | "/kredit";
   id:
@@ -233,6 +245,7 @@ export interface FileRouteTypes {
     | "/_authenticated/master/perusahaan"
     | "/_authenticated/master/supplier"
     | "/_authenticated/nota/approval"
+    | "/_authenticated/nota/verifikasi"
     | "/_authenticated/pengaturan/sync"
     | "/_authenticated/kredit/";
   fileRoutesById: FileRoutesById;
@@ -357,6 +370,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedNotaApprovalRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/nota/verifikasi": {
+      id: "/_authenticated/nota/verifikasi";
+      path: "/nota/verifikasi";
+      fullPath: "/nota/verifikasi";
+      preLoaderRoute: typeof AuthenticatedNotaVerifikasiRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/pengaturan/sync": {
       id: "/_authenticated/pengaturan/sync";
       path: "/pengaturan/sync";
@@ -380,6 +400,7 @@ interface AuthenticatedRouteChildren {
   AuthenticatedMasterPerusahaanRoute: typeof AuthenticatedMasterPerusahaanRoute;
   AuthenticatedMasterSupplierRoute: typeof AuthenticatedMasterSupplierRoute;
   AuthenticatedNotaApprovalRoute: typeof AuthenticatedNotaApprovalRoute;
+  AuthenticatedNotaVerifikasiRoute: typeof AuthenticatedNotaVerifikasiRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
   AuthenticatedKreditIndexRoute: typeof AuthenticatedKreditIndexRoute;
 }
@@ -399,6 +420,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedMasterPerusahaanRoute: AuthenticatedMasterPerusahaanRoute,
   AuthenticatedMasterSupplierRoute: AuthenticatedMasterSupplierRoute,
   AuthenticatedNotaApprovalRoute: AuthenticatedNotaApprovalRoute,
+  AuthenticatedNotaVerifikasiRoute: AuthenticatedNotaVerifikasiRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
   AuthenticatedKreditIndexRoute: AuthenticatedKreditIndexRoute,
 };

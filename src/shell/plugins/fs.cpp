@@ -4,6 +4,7 @@
 #include "shell/router.hpp"
 #include "support/base64.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +21,19 @@ void register_fs_plugin(IpcRouter& router, FsScope& scope) {
     std::ostringstream s;
     s << in.rdbuf();
     return base64::encode(s.str());
+  });
+  // Size and kind without reading: a page can refuse a large file before it travels over IPC.
+  router.add("fs", "stat", [&scope](PluginCall& c) -> PluginResult {
+    std::string path = str_arg(c.args, "path");
+    if (!scope.permits(path)) return std::unexpected(FsScope::refusal(path));
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(st))
+      return std::unexpected(fmt::format("failed to stat file at path: {}", path));
+    const bool file = std::filesystem::is_regular_file(st);
+    const auto size = file ? std::filesystem::file_size(path, ec) : 0;
+    if (ec) return std::unexpected(fmt::format("failed to stat file at path: {}", path));
+    return json::Json{{"size", size}, {"isFile", file}, {"isDirectory", std::filesystem::is_directory(st)}};
   });
   router.add("fs", "write_file", [&scope](PluginCall& c) -> PluginResult {
     std::string path = str_arg(c.args, "path");

@@ -283,6 +283,8 @@ function fromBase64(text: string): Uint8Array {
 
 export const fs = {
   readFile: async (path: string) => fromBase64(await invokePlugin<string>("plugin:fs|read_file", { path })),
+  /** Size in bytes and kind of a path, without reading it. */
+  stat: (path: string) => invokePlugin<{ size: number; isFile: boolean; isDirectory: boolean }>("plugin:fs|stat", { path }),
   writeFile: (path: string, data: Uint8Array) =>
     invokePlugin<void>("plugin:fs|write_file", { path, data: toBase64(data) }),
 };
