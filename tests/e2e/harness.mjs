@@ -71,6 +71,16 @@ export async function invokeIn(page, cmd, args = {}, label) {
   );
 }
 
+// After the stand-in comes back, the application's monitor keeps its offline answer for a few
+// seconds; a test that stopped the server waits here so the next one starts online.
+export async function untilOnline(page, limitMs = 15000) {
+  for (const until = Date.now() + limitMs; Date.now() < until; await page.waitForTimeout(250)) {
+    const r = await invokeIn(page, "get_sync_status");
+    if (r.ok && r.value?.isOnline) return true;
+  }
+  return false;
+}
+
 export async function control(pathname, body) {
   const r = await fetch(new URL(pathname, origin), {
     method: body === undefined ? "GET" : "POST",

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { demoPassword, invokeIn, launch, openWindow, origin, secret, standin } from "./harness.mjs";
+import { demoPassword, invokeIn, launch, openWindow, origin, secret, standin, untilOnline } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -216,6 +216,7 @@ test("offline the payment cannot be sent and the window says it needs the server
     await shot(win, "nota-payment-offline");
   } finally {
     await standin.start();
+    await untilOnline(page);
     await context.close();
   }
 });
