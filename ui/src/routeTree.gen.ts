@@ -21,6 +21,8 @@ import { Route as AuthenticatedMasterHargaTbsRouteImport } from "./routes/_authe
 import { Route as AuthenticatedMasterMillRouteImport } from "./routes/_authenticated/master/mill";
 import { Route as AuthenticatedMasterPerusahaanRouteImport } from "./routes/_authenticated/master/perusahaan";
 import { Route as AuthenticatedMasterSupplierRouteImport } from "./routes/_authenticated/master/supplier";
+import { Route as AuthenticatedNotaIndexRouteImport } from "./routes/_authenticated/nota/index";
+import { Route as AuthenticatedNotaDetailRouteImport } from "./routes/_authenticated/nota/detail";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
@@ -88,6 +90,16 @@ const AuthenticatedMasterSupplierRoute =
     path: "/master/supplier",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedNotaIndexRoute = AuthenticatedNotaIndexRouteImport.update({
+  id: "/nota/",
+  path: "/nota/",
+  getParentRoute: () => AuthenticatedRoute,
+} as any);
+const AuthenticatedNotaDetailRoute = AuthenticatedNotaDetailRouteImport.update({
+  id: "/nota/detail",
+  path: "/nota/detail",
+  getParentRoute: () => AuthenticatedRoute,
+} as any);
 const AuthenticatedPengaturanSyncRoute =
   AuthenticatedPengaturanSyncRouteImport.update({
     id: "/pengaturan/sync",
@@ -107,7 +119,9 @@ export interface FileRoutesByFullPath {
   "/master/mill": typeof AuthenticatedMasterMillRoute;
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
+  "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/nota/": typeof AuthenticatedNotaIndexRoute;
 }
 export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
@@ -121,7 +135,9 @@ export interface FileRoutesByTo {
   "/master/mill": typeof AuthenticatedMasterMillRoute;
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
+  "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/nota": typeof AuthenticatedNotaIndexRoute;
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport;
@@ -137,7 +153,9 @@ export interface FileRoutesById {
   "/_authenticated/master/mill": typeof AuthenticatedMasterMillRoute;
   "/_authenticated/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/_authenticated/master/supplier": typeof AuthenticatedMasterSupplierRoute;
+  "/_authenticated/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath;
@@ -153,7 +171,9 @@ export interface FileRouteTypes {
     | "/master/mill"
     | "/master/perusahaan"
     | "/master/supplier"
-    | "/pengaturan/sync";
+    | "/nota/detail"
+    | "/pengaturan/sync"
+    | "/nota/";
   fileRoutesByTo: FileRoutesByTo;
   to:
     | "/image-viewer"
@@ -167,7 +187,9 @@ export interface FileRouteTypes {
     | "/master/mill"
     | "/master/perusahaan"
     | "/master/supplier"
-    | "/pengaturan/sync";
+    | "/nota/detail"
+    | "/pengaturan/sync"
+    | "/nota";
   id:
     | "__root__"
     | "/_authenticated"
@@ -182,7 +204,9 @@ export interface FileRouteTypes {
     | "/_authenticated/master/mill"
     | "/_authenticated/master/perusahaan"
     | "/_authenticated/master/supplier"
-    | "/_authenticated/pengaturan/sync";
+    | "/_authenticated/nota/detail"
+    | "/_authenticated/pengaturan/sync"
+    | "/_authenticated/nota/";
   fileRoutesById: FileRoutesById;
 }
 export interface RootRouteChildren {
@@ -277,6 +301,20 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedMasterSupplierRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/nota/": {
+      id: "/_authenticated/nota/";
+      path: "/nota";
+      fullPath: "/nota/";
+      preLoaderRoute: typeof AuthenticatedNotaIndexRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/nota/detail": {
+      id: "/_authenticated/nota/detail";
+      path: "/nota/detail";
+      fullPath: "/nota/detail";
+      preLoaderRoute: typeof AuthenticatedNotaDetailRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/pengaturan/sync": {
       id: "/_authenticated/pengaturan/sync";
       path: "/pengaturan/sync";
@@ -297,7 +335,9 @@ interface AuthenticatedRouteChildren {
   AuthenticatedMasterMillRoute: typeof AuthenticatedMasterMillRoute;
   AuthenticatedMasterPerusahaanRoute: typeof AuthenticatedMasterPerusahaanRoute;
   AuthenticatedMasterSupplierRoute: typeof AuthenticatedMasterSupplierRoute;
+  AuthenticatedNotaDetailRoute: typeof AuthenticatedNotaDetailRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
+  AuthenticatedNotaIndexRoute: typeof AuthenticatedNotaIndexRoute;
 }
 
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
@@ -312,7 +352,9 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedMasterMillRoute: AuthenticatedMasterMillRoute,
   AuthenticatedMasterPerusahaanRoute: AuthenticatedMasterPerusahaanRoute,
   AuthenticatedMasterSupplierRoute: AuthenticatedMasterSupplierRoute,
+  AuthenticatedNotaDetailRoute: AuthenticatedNotaDetailRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
+  AuthenticatedNotaIndexRoute: AuthenticatedNotaIndexRoute,
 };
 
 const AuthenticatedRouteWithChildren = AuthenticatedRoute._addFileChildren(

@@ -124,6 +124,7 @@ export type PendingCommand =
   | "get_kas"
   | "get_notas"
   | "get_permissions"
+  | "get_reflas"
   | "get_settings"
   | "sync_queue_get_stats"
   | "get_data_health_mills_missing_master";

@@ -18,6 +18,8 @@ export function ConfirmDeleteDialog({
   isPending,
   onConfirm,
   onCancel,
+  confirmLabel = "Hapus",
+  pendingLabel = confirmLabel,
 }: {
   open: boolean;
   title: string;
@@ -25,6 +27,9 @@ export function ConfirmDeleteDialog({
   isPending: boolean;
   onConfirm: () => void;
   onCancel: () => void;
+  confirmLabel?: string;
+  /** The button's text while the delete runs. */
+  pendingLabel?: string;
 }) {
   return (
     <AlertDialog open={open} onOpenChange={(o) => !o && onCancel()}>
@@ -36,7 +41,7 @@ export function ConfirmDeleteDialog({
         <AlertDialogFooter>
           <AlertDialogCancel disabled={isPending}>Batal</AlertDialogCancel>
           <Button variant="destructive" disabled={isPending} onClick={onConfirm}>
-            Hapus
+            {isPending ? pendingLabel : confirmLabel}
           </Button>
         </AlertDialogFooter>
       </AlertDialogContent>
