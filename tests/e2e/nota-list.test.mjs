@@ -14,6 +14,7 @@ const shots = process.env.CVV_SCREENSHOTS;
 // A supplier of the demo business with no deliveries of its own: every delivery here is new.
 const SUPPLIER = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b23";
 const MILL = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c11";
+const PNG = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 const ARGS = ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update"];
 
 let browser;
@@ -198,11 +199,20 @@ test("the detail window shows the nota in full, and a correction removes an item
   await context.addInitScript(recordToasts);
   const main = await openWindow(context, "main", "/login");
   await signIn(main);
+  // A first payment, so the nota is partly paid and its history has an entry with a proof.
+  const paid = await ok(main, "verify_pembayaran", {
+    notaId: made.ready.id,
+    jumlahBayar: 1000000,
+    metodeBayar: "cash",
+    tanggalBayar: today(),
+    buktiFotoBase64: PNG,
+  });
+  assert.equal(paid.newStatus, "sebagian");
   const label = `nota-detail-${made.ready.noNota.replace(/[^A-Za-z0-9_-]/g, "_")}`;
   const page = await openWindow(context, label, `/nota/detail?notaId=${encodeURIComponent(made.ready.id)}&standalone=1`);
   await page.waitForSelector(`text=Detail Nota - ${made.ready.noNota}`, { timeout: 30000 });
   assert.equal(await page.$("[data-testid='app-sidebar']"), null);
-  for (const t of ["Informasi Nota", "Koreksi", "Export / Print", "Verifikasi Pembayaran", "Daftar Reflas (2)", "Riwayat Approval", "Hendra Gunawan"])
+  for (const t of ["Informasi Nota", "Koreksi", "Export / Print", "Verifikasi Pembayaran", "Daftar Reflas (2)", "Riwayat Verifikasi Pembayaran (1)", "✓ Terverifikasi", "Riwayat Approval", "Sebagian Terverifikasi"])
     assert.ok(await page.$(`text=${t}`), t);
   // Approved: no edit, and no removal outside a correction.
   assert.equal(await page.$("button:has-text('Edit')"), null);
@@ -221,7 +231,9 @@ test("the detail window shows the nota in full, and a correction removes an item
   await waitToast(page, "Item berhasil dihapus dari nota (koreksi tercatat untuk audit)");
   await page.waitForSelector("text=Minimal 1 item harus ada. Hapus item terakhir tidak diperbolehkan.");
   assert.ok(await page.$("[data-testid='koreksi-items'] button[title='Minimal 1 item'][disabled]"));
-  assert.notEqual(await page.textContent("[data-testid='koreksi-totals']"), before);
+  const after = await page.textContent("[data-testid='koreksi-totals']");
+  assert.notEqual(after, before);
+  assert.match(after, /Selisih \(terbayar vs tagihan\):.*\(sisa tagihan\)/s);
 
   await page.click("button:has-text('Riwayat koreksi (audit)')");
   await page.waitForSelector("[data-testid='koreksi-history'] >> text=Hapus item");
