@@ -13,7 +13,7 @@ vi.mock("@/shell", () => ({
   notification: {},
 }));
 
-const item = (id: string) => ({ id, noReflas: `RF-${id}`, tanggalReflas: "2025-03-01", millKode: "PKS-A", netto: "980.5", jumlah: 2450000 });
+const item = (id: string) => ({ id, noReflas: `RF-${id}`, tanggalReflas: "2025-03-01", millKode: "PKS-A", netto: "980.5" as unknown as number, jumlah: 2450000 });
 const nota = (over: Partial<Nota>): Nota => ({
   id: "n1",
   noNota: "NT-1",
