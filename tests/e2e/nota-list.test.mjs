@@ -180,7 +180,11 @@ test("the list's filters narrow the rows and come back after the browser restart
 
     context = await open();
     page = await openWindow(context, "main", "/nota");
-    await page.waitForSelector("[data-testid='nota-filters']", { timeout: 30000 });
+    await page.waitForSelector("[data-testid='nota-filters']", { timeout: 30000 }).catch(async (e) => {
+      await shot(page, "debug-restart");
+      console.log("[nota-list] after the restart the page is at", page.url());
+      throw e;
+    });
     assert.equal(await page.inputValue("#nota-search"), made.ready.noNota);
     assert.ok(await page.$("[data-testid='nota-filters'] button:has-text('Siap Bayar')"));
     await page.waitForSelector(`[data-testid='list-table'] >> text=${made.ready.noNota}`);

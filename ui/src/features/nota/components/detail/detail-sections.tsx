@@ -199,7 +199,7 @@ export function PaymentsCard({ nota }: { nota: Nota }) {
                     title={`Bukti Pembayaran ${at + 1} — ${nota.noNota}`}
                     gallery={proofs}
                     index={at}
-                    className="h-32 w-48"
+                    className="w-64"
                   />
                 </div>
               )}
