@@ -6,10 +6,13 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { createRequire } from "node:module";
+import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
 import { chromium, control, demoPassword, invokeIn, launch, openWindow } from "./harness.mjs";
 
+const ExcelJS = createRequire(path.join(path.dirname(fileURLToPath(import.meta.url)), "../../ui/package.json"))("exceljs");
 const shots = process.env.CVV_SCREENSHOTS;
 // A supplier of the demo business with no deliveries of its own: every delivery here is new.
 const SUPPLIER = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b23";
@@ -128,6 +131,29 @@ test("the list shows this month's notas with their states, offers actions by sta
   assert.match(draft, /Menunggu Approval/);
   assert.match(draft, /—/);
   await shot(page, "nota-list");
+
+  // The export: every nota of the filters, one sheet laid out as the report.
+  const file = path.join(path.dirname(process.env.CVV_HOME), `nota-list-${run}.xlsx`);
+  await control("/__test/dialog", { answer: file });
+  await page.click("button:has-text('Export Excel')");
+  await waitToast(page, "data nota ke Excel");
+  const state0 = await control("/__test/state");
+  assert.match(JSON.stringify(state0.dialogs.at(-1)), /Export_Nota_\d{8}_\d{6}\.xlsx/);
+  const wb = new ExcelJS.Workbook();
+  await wb.xlsx.readFile(file);
+  const ws = wb.getWorksheet("Daftar Nota");
+  assert.equal(ws.getCell("A1").text, "LAPORAN DAFTAR NOTA");
+  assert.match(ws.getCell("A2").text, /^Periode: 01 \S+ \d{4} - \d{2} \S+ \d{4}$/);
+  assert.equal(ws.getCell("A4").text, "No");
+  assert.equal(ws.getCell("L4").text, "Input By");
+  const lines = [];
+  ws.eachRow((row, n) => n > 4 && lines.push(row.values.slice(1)));
+  const mine = lines.find((l) => l[1] === made.ready.noNota);
+  assert.ok(mine, JSON.stringify(lines));
+  assert.deepEqual([mine[3], mine[4], mine[10], mine[11]], ["Hendra Gunawan", 2, "Siap Bayar", "Staf Timbangan"]);
+  assert.equal(lines.find((l) => l[1] === made.draft.noNota)[10], "Draft");
+  assert.equal(ws.views[0].ySplit, 3);
+  fs.rmSync(file);
 
   // Actions follow the status: payment on the approved nota, deletion on the draft.
   await rowOf(page, made.ready.noNota).click({ button: "right" });
