@@ -59,8 +59,9 @@ export function NotaListPage() {
     setPage(1);
   };
   const refresh = async () => {
-    await list.refetch();
-    toast.success("Daftar nota diperbarui");
+    const r = await list.refetch();
+    // A failed read is told by the query cache's own policy.
+    if (!r.isError) toast.success("Daftar nota diperbarui");
   };
 
   // Other users' changes; the echo of this user's own action within 3 seconds is left alone.
