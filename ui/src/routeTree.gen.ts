@@ -24,7 +24,9 @@ import { Route as AuthenticatedMasterHargaTbsRouteImport } from "./routes/_authe
 import { Route as AuthenticatedMasterMillRouteImport } from "./routes/_authenticated/master/mill";
 import { Route as AuthenticatedMasterPerusahaanRouteImport } from "./routes/_authenticated/master/perusahaan";
 import { Route as AuthenticatedMasterSupplierRouteImport } from "./routes/_authenticated/master/supplier";
+import { Route as AuthenticatedNotaIndexRouteImport } from "./routes/_authenticated/nota/index";
 import { Route as AuthenticatedNotaApprovalRouteImport } from "./routes/_authenticated/nota/approval";
+import { Route as AuthenticatedNotaDetailRouteImport } from "./routes/_authenticated/nota/detail";
 import { Route as AuthenticatedNotaVerifikasiRouteImport } from "./routes/_authenticated/nota/verifikasi";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
 
@@ -111,12 +113,22 @@ const AuthenticatedMasterSupplierRoute =
     path: "/master/supplier",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedNotaIndexRoute = AuthenticatedNotaIndexRouteImport.update({
+  id: "/nota/",
+  path: "/nota/",
+  getParentRoute: () => AuthenticatedRoute,
+} as any);
 const AuthenticatedNotaApprovalRoute =
   AuthenticatedNotaApprovalRouteImport.update({
     id: "/nota/approval",
     path: "/nota/approval",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedNotaDetailRoute = AuthenticatedNotaDetailRouteImport.update({
+  id: "/nota/detail",
+  path: "/nota/detail",
+  getParentRoute: () => AuthenticatedRoute,
+} as any);
 const AuthenticatedNotaVerifikasiRoute =
   AuthenticatedNotaVerifikasiRouteImport.update({
     id: "/nota/verifikasi",
@@ -145,9 +157,11 @@ export interface FileRoutesByFullPath {
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/nota/approval": typeof AuthenticatedNotaApprovalRoute;
+  "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
+  "/nota/": typeof AuthenticatedNotaIndexRoute;
 }
 export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
@@ -164,9 +178,11 @@ export interface FileRoutesByTo {
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/nota/approval": typeof AuthenticatedNotaApprovalRoute;
+  "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/kredit": typeof AuthenticatedKreditIndexRoute;
+  "/nota": typeof AuthenticatedNotaIndexRoute;
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport;
@@ -185,9 +201,11 @@ export interface FileRoutesById {
   "/_authenticated/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/_authenticated/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/_authenticated/nota/approval": typeof AuthenticatedNotaApprovalRoute;
+  "/_authenticated/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/_authenticated/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
+  "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath;
@@ -206,9 +224,11 @@ export interface FileRouteTypes {
     | "/master/perusahaan"
     | "/master/supplier"
     | "/nota/approval"
+    | "/nota/detail"
     | "/nota/verifikasi"
     | "/pengaturan/sync"
-    | "/kredit/";
+    | "/kredit/"
+    | "/nota/";
   fileRoutesByTo: FileRoutesByTo;
   to:
     | "/image-viewer"
@@ -225,9 +245,11 @@ export interface FileRouteTypes {
     | "/master/perusahaan"
     | "/master/supplier"
     | "/nota/approval"
+    | "/nota/detail"
     | "/nota/verifikasi"
     | "/pengaturan/sync"
-    | "/kredit";
+    | "/kredit"
+    | "/nota";
   id:
     | "__root__"
     | "/_authenticated"
@@ -245,9 +267,11 @@ export interface FileRouteTypes {
     | "/_authenticated/master/perusahaan"
     | "/_authenticated/master/supplier"
     | "/_authenticated/nota/approval"
+    | "/_authenticated/nota/detail"
     | "/_authenticated/nota/verifikasi"
     | "/_authenticated/pengaturan/sync"
-    | "/_authenticated/kredit/";
+    | "/_authenticated/kredit/"
+    | "/_authenticated/nota/";
   fileRoutesById: FileRoutesById;
 }
 export interface RootRouteChildren {
@@ -363,11 +387,25 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedMasterSupplierRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/nota/": {
+      id: "/_authenticated/nota/";
+      path: "/nota";
+      fullPath: "/nota/";
+      preLoaderRoute: typeof AuthenticatedNotaIndexRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/nota/approval": {
       id: "/_authenticated/nota/approval";
       path: "/nota/approval";
       fullPath: "/nota/approval";
       preLoaderRoute: typeof AuthenticatedNotaApprovalRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/nota/detail": {
+      id: "/_authenticated/nota/detail";
+      path: "/nota/detail";
+      fullPath: "/nota/detail";
+      preLoaderRoute: typeof AuthenticatedNotaDetailRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/nota/verifikasi": {
@@ -400,9 +438,11 @@ interface AuthenticatedRouteChildren {
   AuthenticatedMasterPerusahaanRoute: typeof AuthenticatedMasterPerusahaanRoute;
   AuthenticatedMasterSupplierRoute: typeof AuthenticatedMasterSupplierRoute;
   AuthenticatedNotaApprovalRoute: typeof AuthenticatedNotaApprovalRoute;
+  AuthenticatedNotaDetailRoute: typeof AuthenticatedNotaDetailRoute;
   AuthenticatedNotaVerifikasiRoute: typeof AuthenticatedNotaVerifikasiRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
   AuthenticatedKreditIndexRoute: typeof AuthenticatedKreditIndexRoute;
+  AuthenticatedNotaIndexRoute: typeof AuthenticatedNotaIndexRoute;
 }
 
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
@@ -420,9 +460,11 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedMasterPerusahaanRoute: AuthenticatedMasterPerusahaanRoute,
   AuthenticatedMasterSupplierRoute: AuthenticatedMasterSupplierRoute,
   AuthenticatedNotaApprovalRoute: AuthenticatedNotaApprovalRoute,
+  AuthenticatedNotaDetailRoute: AuthenticatedNotaDetailRoute,
   AuthenticatedNotaVerifikasiRoute: AuthenticatedNotaVerifikasiRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
   AuthenticatedKreditIndexRoute: AuthenticatedKreditIndexRoute,
+  AuthenticatedNotaIndexRoute: AuthenticatedNotaIndexRoute,
 };
 
 const AuthenticatedRouteWithChildren = AuthenticatedRoute._addFileChildren(

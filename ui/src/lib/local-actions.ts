@@ -1,20 +1,27 @@
-// The user's own recent actions, so the realtime echo of one's own decision is not announced
-// back to the same user.
+// The user's own recent actions, so that the live notices and refreshes triggered by the server's
+// echo of an action are not shown to the user who just did it.
 
 const KEEP_MS = 5000;
-const recorded = new Map<string, number>();
+const DEFAULT_WINDOW_MS = 3000;
 
-export const LocalActionStore = {
-  setLocalAction(type: string, id: string): void {
-    const key = `${type}:${id}`;
-    const at = Date.now();
-    recorded.set(key, at);
-    setTimeout(() => {
-      if (recorded.get(key) === at) recorded.delete(key);
-    }, KEEP_MS);
-  },
-  isLocalAction(type: string, id: string, windowMs = 3000): boolean {
-    const at = recorded.get(`${type}:${id}`);
-    return at !== undefined && Date.now() - at < windowMs;
-  },
-};
+const actions = new Map<string, number>();
+
+const keyOf = (type: string, id: string) => `${type}:${id}`;
+
+/** Records that this user just did `type` on `id`; forgotten after 5 seconds. */
+export function setLocalAction(type: string, id: string): void {
+  const key = keyOf(type, id);
+  const at = Date.now();
+  actions.set(key, at);
+  setTimeout(() => {
+    if (actions.get(key) === at) actions.delete(key);
+  }, KEEP_MS);
+}
+
+/** True when this user did `type` on `id` less than `windowMs` ago. */
+export function isLocalAction(type: string, id: string, windowMs = DEFAULT_WINDOW_MS): boolean {
+  const at = actions.get(keyOf(type, id));
+  return at !== undefined && Date.now() - at < windowMs;
+}
+
+export const LocalActionStore = { setLocalAction, isLocalAction };

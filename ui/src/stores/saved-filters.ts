@@ -28,8 +28,9 @@ export interface NotaFilters {
   statusFilter?: string;
   supplierFilter?: string;
   printedFilter?: boolean;
-  tanggalFrom: Date;
-  tanggalTo: Date;
+  /** Cleared by the user until the next start, which brings the default back. */
+  tanggalFrom?: Date;
+  tanggalTo?: Date;
 }
 
 export function defaultReflasFilters(now: Date = new Date()): ReflasFilters {
@@ -44,6 +45,9 @@ export function defaultReflasFilters(now: Date = new Date()): ReflasFilters {
 export function defaultNotaFilters(now: Date = new Date()): NotaFilters {
   return { search: "", tanggalFrom: startOfMonth(now), tanggalTo: now };
 }
+
+// A stored choice is an id or a status value: a short text, nothing else.
+const choice = (v: unknown): string | undefined => (typeof v === "string" && v !== "" && v.length <= 200 ? v : undefined);
 
 function readEntry(key: string, label: string): Record<string, unknown> | null {
   try {
@@ -80,7 +84,7 @@ export function loadReflasFilters(): ReflasFilters {
   return { ...defaultReflasFilters(), ...(stored as Partial<ReflasFilters> | null) };
 }
 
-function readDate(value: unknown, fallback: Date): Date {
+function readDate(value: unknown, fallback: Date | undefined): Date | undefined {
   if (typeof value !== "string" && typeof value !== "number") return fallback;
   const d = new Date(value);
   return Number.isNaN(d.getTime()) ? fallback : d;
@@ -91,10 +95,10 @@ export function loadNotaFilters(): NotaFilters {
   const stored = readEntry(NOTA_FILTERS_KEY, "nota");
   if (!stored) return defaults;
   const out: NotaFilters = { ...defaults };
-  if (typeof stored.search === "string" && stored.search !== "") out.search = stored.search;
-  if (stored.statusFilter !== undefined) out.statusFilter = stored.statusFilter as string;
-  if (stored.supplierFilter !== undefined) out.supplierFilter = stored.supplierFilter as string;
-  if (stored.printedFilter === true || stored.printedFilter === false) out.printedFilter = stored.printedFilter;
+  if (typeof stored.search === "string" && stored.search.length <= 200) out.search = stored.search;
+  out.statusFilter = choice(stored.statusFilter);
+  out.supplierFilter = choice(stored.supplierFilter);
+  out.printedFilter = stored.printedFilter === true || stored.printedFilter === false ? stored.printedFilter : undefined;
   out.tanggalFrom = readDate(stored.tanggalFrom, defaults.tanggalFrom);
   out.tanggalTo = readDate(stored.tanggalTo, defaults.tanggalTo);
   return out;
@@ -171,8 +175,8 @@ const NOTA_ENTRY: FilterEntry<NotaFilters> = {
   save: (f) =>
     writeEntry(NOTA_FILTERS_KEY, "nota", {
       ...f,
-      tanggalFrom: f.tanggalFrom.toISOString(),
-      tanggalTo: f.tanggalTo.toISOString(),
+      tanggalFrom: f.tanggalFrom?.toISOString(),
+      tanggalTo: f.tanggalTo?.toISOString(),
     }),
   clear: () => clearEntry(NOTA_FILTERS_KEY, "nota"),
 };

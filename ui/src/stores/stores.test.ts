@@ -139,8 +139,34 @@ describe("saved list filters", () => {
     expect(f.printedFilter).toBeUndefined();
     expect(f.statusFilter).toBe("pending");
     expect(f.search).toBe("");
-    expect(f.tanggalFrom.toISOString()).toBe("2025-01-01T00:00:00.000Z");
+    expect(f.tanggalFrom?.toISOString()).toBe("2025-01-01T00:00:00.000Z");
     expect(f.tanggalTo).toBeInstanceOf(Date);
+  });
+
+  it.each([
+    ["kept choices come back", { search: "NT-7", statusFilter: "lunas", supplierFilter: "s1", printedFilter: true }, { search: "NT-7", statusFilter: "lunas", supplierFilter: "s1", printedFilter: true }],
+    ["foreign types are dropped", { search: 7, statusFilter: { x: 1 }, supplierFilter: 3, printedFilter: "true" }, { search: "", statusFilter: undefined, supplierFilter: undefined, printedFilter: undefined }],
+    ["over-long texts are dropped", { search: "x".repeat(201), supplierFilter: "s".repeat(201) }, { search: "", supplierFilter: undefined }],
+  ])("nota filters: %s", async (_name, stored, expected) => {
+    const { loadNotaFilters } = await import("./saved-filters");
+    localStorage.setItem("nota-filters", JSON.stringify(stored));
+    expect(loadNotaFilters()).toMatchObject(expected);
+  });
+
+  it.each([
+    ["no entry", null],
+    ["an unreadable entry", "{oops"],
+    ["unreadable dates", JSON.stringify({ tanggalFrom: "kemarin", tanggalTo: {} })],
+  ])("nota filters from %s start with this month up to now", async (_name, text) => {
+    vi.useFakeTimers();
+    vi.setSystemTime(new Date(2025, 2, 20, 14, 0, 0));
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const { loadNotaFilters } = await import("./saved-filters");
+    if (text !== null) localStorage.setItem("nota-filters", text);
+    const f = loadNotaFilters();
+    expect(f.tanggalFrom).toEqual(new Date(2025, 2, 1, 0, 0, 0));
+    expect(f.tanggalTo).toEqual(new Date(2025, 2, 20, 14, 0, 0));
+    vi.useRealTimers();
   });
 
   it("presets reflas filters over the defaults and logs an unreadable entry", async () => {

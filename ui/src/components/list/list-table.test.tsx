@@ -57,4 +57,22 @@ describe("ListTable", () => {
     fireEvent.scroll(window);
     expect(screen.queryByRole("menu")).toBeNull();
   });
+
+  it("an action tied to a row's state is offered only on the rows it fits", () => {
+    signIn([]);
+    const byStatus = [
+      { label: "Detail", onSelect: vi.fn() },
+      { label: "Hapus", when: (r: { status: string }) => r.status === "draft", onSelect: vi.fn() },
+    ];
+    const two = [
+      { id: "1", nama: "Budi", status: "draft" },
+      { id: "2", nama: "Siti", status: "lunas" },
+    ];
+    render(<ListTable columns={columns} rows={two} rowKey={(r) => r.id} isLoading={false} actions={byStatus} />);
+    fireEvent.contextMenu(screen.getByText("Budi"));
+    expect(screen.getAllByRole("menuitem").map((b) => b.textContent)).toEqual(["Detail", "Hapus"]);
+    fireEvent.keyDown(document, { key: "Escape" });
+    fireEvent.contextMenu(screen.getByText("Siti"));
+    expect(screen.getAllByRole("menuitem").map((b) => b.textContent)).toEqual(["Detail"]);
+  });
 });

@@ -45,7 +45,7 @@ export function ListTable<T>({ columns, rows, rowKey, isLoading, actions, meta, 
   }, [markName, rows, isLoading]);
 
   const openMenu = (e: React.MouseEvent, row: T, index: number) => {
-    if (allowed.length === 0) return;
+    if (!allowed.some((a) => !a.when || a.when(row))) return;
     e.preventDefault();
     setMenu({ row, index, x: e.clientX, y: e.clientY });
   };
@@ -102,7 +102,7 @@ export function ListTable<T>({ columns, rows, rowKey, isLoading, actions, meta, 
         <TableBody>{body}</TableBody>
       </Table>
       {meta && onPageChange && <ListFooter meta={meta} onPageChange={onPageChange} hasActions={allowed.length > 0} />}
-      {menu && <RowMenu state={menu} actions={allowed} onClose={close} />}
+      {menu && <RowMenu state={menu} actions={allowed.filter((a) => !a.when || a.when(menu.row))} onClose={close} />}
     </div>
   );
 }

@@ -6,6 +6,8 @@ export interface RowAction<T> {
   /** The permission key that offers the action; without one it is always offered. */
   permission?: string;
   variant?: "default" | "destructive";
+  /** Offered only on the rows it answers true for (a status that allows it, for example). */
+  when?: (row: T) => boolean;
   onSelect: (row: T) => void;
 }
 

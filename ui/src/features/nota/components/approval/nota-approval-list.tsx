@@ -17,9 +17,9 @@ import { formatCurrency, formatDate } from "@/lib/format";
 import { LocalActionStore } from "@/lib/local-actions";
 import { toast } from "@/lib/toast";
 import { cn } from "@/lib/utils";
-import { messageNotaId, useWebSocketMessage } from "@/lib/websocket-message";
+import { messageId, useWebSocketMessage } from "@/lib/realtime";
 import { useAuthStore } from "@/stores/auth-store";
-import { getActiveSuppliers } from "../../api/get-suppliers";
+import { getActiveSuppliers } from "../../api/lookups";
 import { notaService } from "../../api/nota-service";
 import type { Nota } from "../../api/types";
 import { approvalCountOf, canMarkCompleteRow, isNotaCreator, requiredApprovalsOf } from "../../lib/approval-rules";
@@ -76,7 +76,7 @@ export function NotaApprovalList({ isOnline }: { isOnline: boolean }) {
         sortOrder: "desc",
       }),
   });
-  const suppliers = useQuery({ queryKey: ["suppliers", "all-active"], queryFn: getActiveSuppliers, staleTime: 5 * 60_000 });
+  const suppliers = useQuery({ queryKey: ["suppliers", "all-active"], queryFn: () => getActiveSuppliers(500), staleTime: 5 * 60_000 });
 
   const refreshLists = () =>
     Promise.all([
@@ -85,7 +85,7 @@ export function NotaApprovalList({ isOnline }: { isOnline: boolean }) {
     ]);
 
   const unlessOwn = (type: string) => (data: Record<string, unknown>) => {
-    const id = messageNotaId(data);
+    const id = messageId(data, "notaId", "nota_id");
     if (id && LocalActionStore.isLocalAction(type, id)) return;
     void refreshLists();
   };
