@@ -21,6 +21,7 @@ import { Route as AuthenticatedMasterHargaTbsRouteImport } from "./routes/_authe
 import { Route as AuthenticatedMasterMillRouteImport } from "./routes/_authenticated/master/mill";
 import { Route as AuthenticatedMasterPerusahaanRouteImport } from "./routes/_authenticated/master/perusahaan";
 import { Route as AuthenticatedMasterSupplierRouteImport } from "./routes/_authenticated/master/supplier";
+import { Route as AuthenticatedNotaBuatRouteImport } from "./routes/_authenticated/nota/buat";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
@@ -88,6 +89,11 @@ const AuthenticatedMasterSupplierRoute =
     path: "/master/supplier",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedNotaBuatRoute = AuthenticatedNotaBuatRouteImport.update({
+  id: "/nota/buat",
+  path: "/nota/buat",
+  getParentRoute: () => AuthenticatedRoute,
+} as any);
 const AuthenticatedPengaturanSyncRoute =
   AuthenticatedPengaturanSyncRouteImport.update({
     id: "/pengaturan/sync",
@@ -107,6 +113,7 @@ export interface FileRoutesByFullPath {
   "/master/mill": typeof AuthenticatedMasterMillRoute;
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
+  "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
 }
 export interface FileRoutesByTo {
@@ -121,6 +128,7 @@ export interface FileRoutesByTo {
   "/master/mill": typeof AuthenticatedMasterMillRoute;
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
+  "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
 }
 export interface FileRoutesById {
@@ -137,6 +145,7 @@ export interface FileRoutesById {
   "/_authenticated/master/mill": typeof AuthenticatedMasterMillRoute;
   "/_authenticated/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/_authenticated/master/supplier": typeof AuthenticatedMasterSupplierRoute;
+  "/_authenticated/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
 }
 export interface FileRouteTypes {
@@ -153,6 +162,7 @@ export interface FileRouteTypes {
     | "/master/mill"
     | "/master/perusahaan"
     | "/master/supplier"
+    | "/nota/buat"
     | "/pengaturan/sync";
   fileRoutesByTo: FileRoutesByTo;
   to:
@@ -167,6 +177,7 @@ export interface FileRouteTypes {
     | "/master/mill"
     | "/master/perusahaan"
     | "/master/supplier"
+    | "/nota/buat"
     | "/pengaturan/sync";
   id:
     | "__root__"
@@ -182,6 +193,7 @@ export interface FileRouteTypes {
     | "/_authenticated/master/mill"
     | "/_authenticated/master/perusahaan"
     | "/_authenticated/master/supplier"
+    | "/_authenticated/nota/buat"
     | "/_authenticated/pengaturan/sync";
   fileRoutesById: FileRoutesById;
 }
@@ -277,6 +289,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedMasterSupplierRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/nota/buat": {
+      id: "/_authenticated/nota/buat";
+      path: "/nota/buat";
+      fullPath: "/nota/buat";
+      preLoaderRoute: typeof AuthenticatedNotaBuatRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/pengaturan/sync": {
       id: "/_authenticated/pengaturan/sync";
       path: "/pengaturan/sync";
@@ -297,6 +316,7 @@ interface AuthenticatedRouteChildren {
   AuthenticatedMasterMillRoute: typeof AuthenticatedMasterMillRoute;
   AuthenticatedMasterPerusahaanRoute: typeof AuthenticatedMasterPerusahaanRoute;
   AuthenticatedMasterSupplierRoute: typeof AuthenticatedMasterSupplierRoute;
+  AuthenticatedNotaBuatRoute: typeof AuthenticatedNotaBuatRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
 }
 
@@ -312,6 +332,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedMasterMillRoute: AuthenticatedMasterMillRoute,
   AuthenticatedMasterPerusahaanRoute: AuthenticatedMasterPerusahaanRoute,
   AuthenticatedMasterSupplierRoute: AuthenticatedMasterSupplierRoute,
+  AuthenticatedNotaBuatRoute: AuthenticatedNotaBuatRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
 };
 
