@@ -119,7 +119,7 @@ function PickerBody({ onOpenChange, supplierId, inCart, openReflas, onConfirm }:
                   <TableCell className="text-right">{priceCell(r.hargaTbs)}</TableCell>
                   <TableCell className="text-right">{priceCell(r.hargaBeratMentah)}</TableCell>
                   <TableCell className="text-right">{priceCell(r.hargaBrondolan)}</TableCell>
-                  <TableCell className="text-right">Rp {formatDecimal4(r.nilaiReflas)}</TableCell>
+                  <TableCell className="text-right">{typeof r.nilaiReflas === "number" ? `Rp ${formatDecimal4(r.nilaiReflas)}` : "-"}</TableCell>
                 </TableRow>
               ))}
             </TableBody>
