@@ -33,7 +33,7 @@ function recordToasts() {
 const toasts = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"));
 
 async function signedInAt(route) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1200 } });
   await context.addInitScript(recordToasts);
   const page = await openWindow(context, "main", "/login");
   await page.waitForSelector("#username");
@@ -76,6 +76,7 @@ test("a nota from two waiting deliveries with a changed incentive and a deductio
   await page.waitForSelector("[data-testid='picker-row']");
   await page.click(`[aria-label='Pilih ${first.noReflas}']`);
   await page.click(`[aria-label='Pilih ${second.noReflas}']`);
+  if (shots) await page.screenshot({ path: path.join(shots, "nota-create-picker.png") });
   assert.match(squash(await page.textContent("[data-testid='picker-count']")), /^2 reflas dipilih dari \d+ tersedia$/);
   await page.click("button:has-text('Pilih 2 Reflas')");
   await page.waitForSelector("[data-testid='reflas-picker']", { state: "detached" });

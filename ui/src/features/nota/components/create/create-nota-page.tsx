@@ -184,7 +184,7 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
             onInsentifChange={(i, insentifHarga) => setRows(getValues("reflasBaru").map((r, j) => (j === i ? { ...r, insentifHarga } : r)))}
           />
 
-          <div className="grid gap-4 lg:grid-cols-2">
+          <div className="grid items-start gap-4 lg:grid-cols-2">
             <Card>
               <CardHeader>
                 <CardTitle>Informasi Nota</CardTitle>

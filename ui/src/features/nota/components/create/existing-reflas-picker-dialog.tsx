@@ -82,7 +82,7 @@ function PickerBody({ onOpenChange, supplierId, inCart, openReflas, onConfirm }:
         ) : offered.length === 0 ? (
           <p className="py-10 text-center text-sm text-muted-foreground">{empty}</p>
         ) : (
-          <Table>
+          <Table className="[&_th]:whitespace-normal [&_th]:leading-tight">
             <TableHeader>
               <TableRow>
                 <TableHead className="w-10">

@@ -51,7 +51,7 @@ export function ReflasCartTable({ rows, mills, supplierChosen, onPickExisting, o
           <p className="py-6 text-center text-sm text-muted-foreground">Belum ada reflas. Klik &quot;Tambah Reflas Baru&quot; untuk menambahkan.</p>
         ) : (
           <div className="overflow-x-auto">
-            <Table>
+            <Table className="[&_th]:whitespace-normal [&_th]:leading-tight">
               <TableHeader>
                 <TableRow>
                   <TableHead>No Reflas</TableHead>
