@@ -82,6 +82,19 @@ test("a nota from two waiting deliveries with a changed incentive and a deductio
   await page.waitForSelector("[data-testid='reflas-picker']", { state: "detached" });
   assert.equal((await page.$$("[data-testid='cart-row']")).length, 2);
 
+  // Another supplier would empty the cart: the user is asked first, and "Batal" keeps it all.
+  const other = (await value(page, "get_suppliers", { id: null, filters: { isActive: true, hasReflasBelumDinota: true, limit: 100 } })).find(
+    (s) => s.id !== supplierId,
+  );
+  if (other) {
+    await page.click(`[data-testid='supplier-list'] label:has-text('${other.nama}')`);
+    await page.waitForSelector("text=Ganti Supplier?");
+    await page.click("[role=alertdialog] button:has-text('Batal')");
+    await page.waitForSelector("[role=alertdialog]", { state: "detached" });
+    assert.equal((await page.$$("[data-testid='cart-row']")).length, 2);
+    assert.equal(await page.isChecked(`#supplier-${supplierId}`), true);
+  }
+
   // The first delivery's incentive, 25 rupiah a kilogram.
   const firstRow = page.locator("[data-testid='cart-row']", { hasText: first.noReflas });
   await firstRow.locator("[aria-label='Edit insentif']").click();
