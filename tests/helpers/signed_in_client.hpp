@@ -31,13 +31,20 @@ class SignedInClient : public ::testing::Test {
     ASSERT_FALSE(server_->control({{"action", "wipe"}}).is_null());
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
     transport_->down_ = false;
-    auto in = call(dispatcher_, "login", json::Json{{"username", "owner"}, {"password", Standin::kPassword}}.dump());
-    ASSERT_TRUE(in.ok) << in.error;
-    svc_.s.sync->wait_background();  // the sign-in's warm-up is over before a test begins
+    sign_in_as("owner");
+    if (HasFatalFailure()) return;
     auto schema = svc_.apply_server_schema();
     ASSERT_TRUE(schema) << schema.error();
     // Requests a test counts are its own, not the sign-in's pulls.
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
+  }
+
+  // A sign-in's warm-up pulls in the background: it is over before the test goes on, so a stale
+  // pulled copy never lands on top of what the test does next.
+  void sign_in_as(const std::string& user) {
+    auto in = call(dispatcher_, "login", json::Json{{"username", user}, {"password", Standin::kPassword}}.dump());
+    ASSERT_TRUE(in.ok) << in.error;
+    svc_.s.sync->wait_background();
   }
 
   void seed(const std::string& resource, json::Json records) {

@@ -52,10 +52,6 @@ class MasterDataWrite : public test::SignedInClient {
             {"createdAt", "2026-12-01T08:00:00.000Z"},
             {"updatedAt", "2026-12-01T08:00:00.000Z"}};
   }
-  void sign_in_as(const std::string& user) {
-    auto in = call("login", {{"username", user}, {"password", test::Standin::kPassword}});
-    ASSERT_TRUE(in.ok) << in.error;
-  }
 };
 
 TEST_F(MasterDataWrite, SavesGoToTheServerOnlineAndToTheQueueOffline) {
@@ -239,18 +235,23 @@ TEST_F(MasterDataWrite, DeletesOnlineOfflineAndRefused) {
 }
 
 TEST_F(MasterDataWrite, SupplierBankAccountsAreQueuedInOneTransactionEach) {
+  // Long enough that no id or time stamp in a log line can hold them by chance.
+  constexpr const char* kFirstAccount = "7301122334455";
+  constexpr const char* kSecondAccount = "7309988776655";
   auto first = call("add_supplier_bank_account",
-                    {{"supplierId", "S1"}, {"namaBank", "BRI"}, {"noRekening", "111"}, {"atasNama", "Budi"}});
+                    {{"supplierId", "S1"}, {"namaBank", "BRI"}, {"noRekening", kFirstAccount}, {"atasNama", "Budi"}});
   ASSERT_TRUE(first.ok) << first.error;
-  auto second = call(
-      "add_supplier_bank_account",
-      {{"supplierId", "S1"}, {"namaBank", "BCA"}, {"noRekening", "222"}, {"atasNama", "Budi"}, {"isPrimary", true}});
+  auto second = call("add_supplier_bank_account", {{"supplierId", "S1"},
+                                                   {"namaBank", "BCA"},
+                                                   {"noRekening", kSecondAccount},
+                                                   {"atasNama", "Budi"},
+                                                   {"isPrimary", true}});
   ASSERT_TRUE(second.ok) << second.error;
   auto list = call("get_supplier_bank_accounts", {{"supplierId", "S1"}});
   ASSERT_TRUE(list.ok) << list.error;
   ASSERT_EQ(list.value.size(), 2u);
   EXPECT_EQ(list.value[0]["bankAccountId"], second.value);
-  EXPECT_EQ(list.value[0]["noRekening"], "222");
+  EXPECT_EQ(list.value[0]["noRekening"], kSecondAccount);
   EXPECT_EQ(queued(), 4u);  // two accounts and two links
 
   ASSERT_TRUE(call("set_supplier_primary_bank_account", {{"supplierId", "S1"}, {"bankAccountId", first.value}}).ok);
@@ -263,8 +264,8 @@ TEST_F(MasterDataWrite, SupplierBankAccountsAreQueuedInOneTransactionEach) {
   EXPECT_EQ(live("bank_accounts", first.value), 0u);
   EXPECT_EQ(rows("SELECT id FROM sync_queue WHERE operation = 'DELETE'").size(), 2u);  // the link and the account
   for (const auto& line : logs_.lines()) {
-    EXPECT_EQ(line.find("111"), std::string::npos) << line;
-    EXPECT_EQ(line.find("222"), std::string::npos) << line;
+    EXPECT_EQ(line.find(kFirstAccount), std::string::npos) << line;
+    EXPECT_EQ(line.find(kSecondAccount), std::string::npos) << line;
   }
 
   EXPECT_EQ(call("get_supplier_bank_accounts", {{"supplierId", ""}}).error, "Supplier ID is required");

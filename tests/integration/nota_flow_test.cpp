@@ -64,10 +64,6 @@ class NotaFlow : public test::SignedInClient {
   test::Answer call(const std::string& name, const Json& args = Json::object()) {
     return test::call(dispatcher_, name, args.dump());
   }
-  void login_as(const char* user) {
-    auto in = call("login", {{"username", user}, {"password", test::Standin::kPassword}});
-    ASSERT_TRUE(in.ok) << in.error;
-  }
   void go_offline() {
     transport_->down_ = true;
     (void)svc_.network().check_and_update();
@@ -240,12 +236,12 @@ TEST_F(NotaFlow, ListReadsTheServerWithItsQueryAndFallsBackToTheCopy) {
 }
 
 TEST_F(NotaFlow, TwoApproversBringADraftToReadyToPay) {
-  login_as("staff");
+  sign_in_as("staff");
   const std::string id = create_draft({"R1", "R2"});
   EXPECT_EQ(refusal("approve_nota", {{"notaId", id}, {"userId", "u"}}),
             "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: nota:approve");
 
-  login_as("admin");
+  sign_in_as("admin");
   Json first = decide("approve_nota", id, {{"catatan", "cek timbangan ok"}});
   EXPECT_EQ(first["status"], "validasi_1");
   EXPECT_EQ(first["approvalCount"], 1);
@@ -253,7 +249,7 @@ TEST_F(NotaFlow, TwoApproversBringADraftToReadyToPay) {
   EXPECT_EQ(refusal("approve_nota", {{"notaId", id}, {"userId", "u"}}),
             "API POST failed: Admin tidak bisa approve 2x di nota yang sama");
 
-  login_as("owner");
+  sign_in_as("owner");
   Json second = decide("approve_nota", id);
   EXPECT_EQ(second["status"], "siap_bayar");
   EXPECT_EQ(local("SELECT status FROM notas WHERE id = ?", {id})[0]["status"], "siap_bayar");
@@ -272,9 +268,9 @@ TEST_F(NotaFlow, TwoApproversBringADraftToReadyToPay) {
 }
 
 TEST_F(NotaFlow, ARevisionRoundGoesBackToTheMakerAndOnToApproval) {
-  login_as("staff");
+  sign_in_as("staff");
   const std::string id = create_draft({"R1"});
-  login_as("admin");
+  sign_in_as("admin");
   Json asked = decide("request_revision_nota", id, {{"catatan", "Perbaiki bruto"}});
   EXPECT_EQ(asked["status"], "draft");
   EXPECT_EQ(asked["hasPendingRevision"], true);
@@ -286,11 +282,11 @@ TEST_F(NotaFlow, ARevisionRoundGoesBackToTheMakerAndOnToApproval) {
   EXPECT_EQ(refusal("submit_revision_nota", {{"notaId", id}, {"userId", "u"}}),
             "API POST failed: Hanya pembuat nota yang dapat mengajukan revisi");
 
-  login_as("staff");
+  sign_in_as("staff");
   Json back = decide("submit_revision_nota", id);
   EXPECT_EQ(back["hasPendingRevision"], false);
   EXPECT_EQ(back["revisionCount"], 1);
-  login_as("admin");
+  sign_in_as("admin");
   EXPECT_EQ(decide("approve_nota", id)["status"], "validasi_1");
   EXPECT_EQ(decide("mark_approval_complete", id)["status"], "siap_bayar");
 
@@ -303,9 +299,9 @@ TEST_F(NotaFlow, ARevisionRoundGoesBackToTheMakerAndOnToApproval) {
 
 TEST_F(NotaFlow, CorrectionsOfAnApprovedNotaKeepTheirHistory) {
   ASSERT_FALSE(server_->control({{"action", "nota_config"}, {"requiredApprovals", 1}}).is_null());
-  login_as("staff");
+  sign_in_as("staff");
   const std::string id = create_draft({"R1"});
-  login_as("admin");
+  sign_in_as("admin");
   Json ready = decide("approve_nota", id);
   ASSERT_EQ(ready["status"], "siap_bayar");
   const double due = ready["totalHarusBayar"];
@@ -335,7 +331,7 @@ TEST_F(NotaFlow, CorrectionsOfAnApprovedNotaKeepTheirHistory) {
   EXPECT_EQ(history.value[1]["catatan"], "reflas tertinggal");
   EXPECT_EQ(server_record("/reflas/R1")["status"], "belum_dinota");
 
-  login_as("staff");
+  sign_in_as("staff");
   EXPECT_EQ(refusal("koreksi_add_items", {{"notaId", id}, {"reflasIds", {"R3"}}}),
             "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: nota:update");
   auto printed = call("mark_nota_printed", {{"notaId", id}});
@@ -350,11 +346,11 @@ TEST_F(NotaFlow, CorrectionsOfAnApprovedNotaKeepTheirHistory) {
 TEST_F(NotaFlow, OnlyAnUnreachableServerQueuesADeletion) {
   ASSERT_FALSE(server_->control({{"action", "nota_config"}, {"requiredApprovals", 1}}).is_null());
   const std::string draft = create_draft({"R1"});
-  login_as("staff");
+  sign_in_as("staff");
   const std::string approved = create_draft({"R2"});
-  login_as("admin");
+  sign_in_as("admin");
   ASSERT_EQ(decide("approve_nota", approved)["status"], "siap_bayar");
-  login_as("owner");
+  sign_in_as("owner");
 
   EXPECT_EQ(refusal("delete_nota", {{"notaId", approved}}),
             "API DELETE failed: Nota hanya dapat dihapus saat berstatus draft");

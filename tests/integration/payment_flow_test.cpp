@@ -60,10 +60,6 @@ class PaymentFlow : public test::SignedInClient {
     EXPECT_FALSE(a.ok) << name << " answered " << a.value.dump();
     return a.error;
   }
-  void login_as(const char* user) {
-    auto in = call("login", {{"username", user}, {"password", test::Standin::kPassword}});
-    ASSERT_TRUE(in.ok) << in.error;
-  }
   void go_offline() {
     transport_->down_ = true;
     (void)svc_.network().check_and_update();
@@ -90,11 +86,11 @@ class PaymentFlow : public test::SignedInClient {
   }
   // A nota made by one user and approved by another: ready to pay, back with the owner.
   std::string ready_to_pay(const std::string& reflas, Json potongan = Json::array()) {
-    login_as("staff");
+    sign_in_as("staff");
     const std::string id = draft(reflas, std::move(potongan));
-    login_as("admin");
+    sign_in_as("admin");
     EXPECT_EQ(ok("approve_nota", {{"notaId", id}, {"userId", "u"}})["status"], "siap_bayar");
-    login_as("owner");
+    sign_in_as("owner");
     return id;
   }
   static Json payment(const std::string& nota, double amount, Json extra = Json::object()) {
@@ -142,9 +138,9 @@ TEST_F(PaymentFlow, APaymentInPartAndTheRestInFullSettleTheNota) {
 }
 
 TEST_F(PaymentFlow, RefusedPaymentsChangeNothing) {
-  login_as("staff");
+  sign_in_as("staff");
   const std::string unapproved = draft("R2");
-  login_as("owner");
+  sign_in_as("owner");
   const std::string id = ready_to_pay("R1");
   const long before = server_->count("/notas/" + id + "/pembayaran");
   const std::pair<Json, std::string> cases[] = {
@@ -162,10 +158,10 @@ TEST_F(PaymentFlow, RefusedPaymentsChangeNothing) {
     EXPECT_EQ(refusal("add_payment", args), error);
   }
   EXPECT_EQ(server_->count("/notas/" + id + "/pembayaran"), before + 3);  // the two small amounts never left
-  login_as("staff");
+  sign_in_as("staff");
   EXPECT_EQ(refusal("add_payment", payment(id, 1000)),
             "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: nota:pay");
-  login_as("owner");
+  sign_in_as("owner");
   EXPECT_TRUE(local("SELECT id FROM pembayarans").empty());
   EXPECT_TRUE(local("SELECT id FROM transaksi_history").empty());
   // A remainder of at most Rp 10.000 may count as paid.
@@ -309,7 +305,7 @@ TEST_F(PaymentFlow, OnlyAnUnreachableServerQueuesACreditSaveOrDelete) {
   EXPECT_EQ(refusal("delete_kredit", {{"kreditId", kid}}), "SESSION_EXPIRED");
   EXPECT_EQ(local("SELECT id FROM kredits WHERE id = ? AND deleted_at IS NULL", {kid}).size(), 1u);
   EXPECT_TRUE(local("SELECT id FROM sync_queue").empty());
-  login_as("owner");
+  sign_in_as("owner");
 
   go_offline();
   Json other = kredit;
@@ -380,12 +376,12 @@ TEST_F(PaymentFlow, TheLedgerOfDebtsAndReceivablesAnswersAsItsScreenReads) {
   ASSERT_EQ(ok("add_payment", payment(id, 1000))["newStatus"], "sebagian");
   EXPECT_EQ(ok("get_utang_piutang_detail", {{"utangPiutangId", uid}})["nominalSisa"], 200000);
 
-  login_as("staff");
+  sign_in_as("staff");
   EXPECT_EQ(refusal("create_utang_piutang", {{"data", {{"nominalAwal", 1000}}}}),
             "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: "
             "buku-kas:utang-piutang-write");
   EXPECT_EQ(refusal("get_utang_piutang", Json::object()), "Anda tidak memiliki akses: buku-kas:utang-piutang-read");
-  login_as("owner");
+  sign_in_as("owner");
   EXPECT_EQ(ok("delete_utang_piutang", {{"utangPiutangId", uid}}), (Json{{"id", uid}}));
   EXPECT_EQ(refusal("get_utang_piutang_detail", {{"utangPiutangId", uid}}), "Utang piutang tidak ditemukan");
   go_offline();
