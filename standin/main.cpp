@@ -283,11 +283,13 @@ class Server {
         if (m != http::verb::get) return {405, error_body("METHOD_NOT_ALLOWED", "Metode tidak didukung")};
         return {200, ok({{"tables", schema_manifest()}})};
       }
+      const Actor who{u->id, u->nama, u->permissions};
+      if (auto no = records_.refuse_read(std::string(req.method_string()), path, who))
+        return {no->status, std::move(no->body)};
       std::string target(req.target());
       auto q = target.find('?');
       auto a = records_.handle(std::string(req.method_string()), path,
-                               q == std::string::npos ? std::string() : target.substr(q + 1), req.body(),
-                               Actor{u->id, u->nama, u->permissions});
+                               q == std::string::npos ? std::string() : target.substr(q + 1), req.body(), who);
       return {a.status, std::move(a.body)};
     }
     return {404, error_body("NOT_FOUND", "Endpoint tidak ditemukan")};

@@ -302,7 +302,7 @@ Answer create_nota(Book& book, const json& b, const Actor& who, const std::strin
     }
     if (!seen.insert(reflas_id).second) return bad("Reflas " + reflas_id + " disebut dua kali");
     items.push_back(item_of(row, nota_id, reflas_id, mills[mill_id]));
-    delivery["status"] = "dinota";
+    delivery["status"] = "dalam_nota";
     delivery["notaId"] = nota_id;
     delivery["netto"] = items.back()["netto"];
     delivery["nilaiReflas"] = items.back()["jumlah"];
@@ -570,7 +570,7 @@ Answer NotaRoutes::handle(std::string_view method, std::string_view path, std::s
       for (auto& reflas : picked) {
         auto mill = book.load("mills", text(reflas, "millId"));
         nota["items"].push_back(item_of(reflas, id, text(reflas, "id"), mill.value_or(json::object())));
-        reflas["status"] = "dinota";
+        reflas["status"] = "dalam_nota";
         reflas["notaId"] = id;
         stamp(reflas, who, now);
         book.save("reflas", reflas);

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -215,6 +216,34 @@ Keep narrow_suppliers(sqlite3* db, Options& filters) {
   };
 }
 
+// Deliveries: the days of `tanggalReflas` from `tanggalFrom` to `tanggalTo`, whether a photo is
+// there, and the three flags, which a delivery without them has as false.
+Keep narrow_reflas(sqlite3*, Options& filters) {
+  auto take = [&](const char* key) -> std::optional<std::string> {
+    auto it = filters.find(key);
+    if (it == filters.end()) return std::nullopt;
+    std::string v = std::move(it->second);
+    filters.erase(it);
+    return v;
+  };
+  auto from = take("tanggalFrom"), to = take("tanggalTo"), foto = take("hasFoto");
+  std::vector<std::pair<std::string, std::string>> flags;
+  for (const char* key : {"isRekonsiliasi", "paidByMill", "paidToSupplier"})
+    if (auto v = take(key)) flags.emplace_back(key, std::move(*v));
+  return [from, to, foto, flags](const json& rec) {
+    const std::string day = text_field(rec, "tanggalReflas").substr(0, 10);
+    if (from && !from->empty() && day < *from) return false;
+    if (to && !to->empty() && day > *to) return false;
+    if (foto && *foto != (text_field(rec, "fotoReflas").empty() ? "false" : "true")) return false;
+    for (const auto& [key, want] : flags) {
+      auto it = rec.find(key);
+      const bool set = it != rec.end() && it->is_boolean() && it->get<bool>();
+      if (want != (set ? "true" : "false")) return false;
+    }
+    return true;
+  };
+}
+
 // `includeMills` asks for the mills; it narrows nothing.
 Keep narrow_companies(sqlite3*, Options& filters) {
   filters.erase("includeMills");
@@ -362,7 +391,12 @@ struct Resource {
   // every write; neither: any signed-in user may write.
   std::string_view area = {};
   std::string_view fixed_right = {};
+  std::string_view read_right = {};                  // the right every read needs; empty: any signed-in user
+  std::span<const std::string_view> search_in = {};  // the fields `search` looks in; none: every text field
 };
+
+// What a user types to find a delivery.
+constexpr std::string_view kReflasSearch[] = {"noReflas", "supir", "noPolisi", "noSuratJalan"};
 
 // One line per resource.
 constexpr Resource kResources[] = {
@@ -377,7 +411,7 @@ constexpr Resource kResources[] = {
      .area = "supplier"},
     {.path = "bank-accounts", .area = "bank-account"},
     {"notas", true, embed_nota_supplier},
-    {"reflas"},
+    {.path = "reflas", .narrow = narrow_reflas, .read_right = "reflas:read", .search_in = kReflasSearch},
     {.path = "harga-tbs", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
     {.path = "harga-brondolan", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
     {.path = "harga-berat-mentah", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
@@ -485,12 +519,16 @@ Answer list(sqlite3* db, const Resource& r, std::string_view query) {
       return it != rec.end() && as_filter_text(*it) == f.second;
     });
     if (keep && !search.empty()) {
+      auto hit = [&](const json& v) {
+        return v.is_string() && lower_ascii(v.get<std::string>()).find(search) != std::string::npos;
+      };
       keep = false;
-      for (const auto& [k, v] : rec.items()) {
-        if (v.is_string() && lower_ascii(v.get<std::string>()).find(search) != std::string::npos) {
-          keep = true;
-          break;
-        }
+      if (!r.search_in.empty()) {
+        for (std::string_view k : r.search_in)
+          if (auto it = rec.find(std::string(k)); it != rec.end() && hit(*it)) keep = true;
+      } else {
+        for (const auto& [k, v] : rec.items())
+          if (hit(v)) keep = true;
       }
     }
     if (keep) hits.push_back(std::move(rec));
@@ -688,6 +726,13 @@ Records::Records(const std::string& path) {
 Records::~Records() { sqlite3_close(db_); }
 
 bool Records::serves(std::string_view path) const { return path == "/errors" || match(path).has_value(); }
+
+std::optional<Answer> Records::refuse_read(std::string_view method, std::string_view path, const Actor& who) const {
+  if (method != "GET") return std::nullopt;
+  auto route = match(path);
+  if (!route || route->resource->read_right.empty() || who.may(route->resource->read_right)) return std::nullopt;
+  return forbidden(route->resource->read_right);
+}
 
 Answer Records::handle(std::string_view method, std::string_view path, std::string_view query, const std::string& body,
                        const Actor& who) {

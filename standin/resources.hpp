@@ -9,6 +9,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,9 @@ class Records {
 
   // Whether the path (without query) is a business route: a resource, one of its records, or "/errors".
   bool serves(std::string_view path) const;
+  // A client's read of a resource that needs a right the actor lacks; the server's own routes
+  // read what they need without it.
+  std::optional<Answer> refuse_read(std::string_view method, std::string_view path, const Actor& who) const;
   // One request on a route that `serves` accepted; the caller has checked the token.
   Answer handle(std::string_view method, std::string_view path, std::string_view query, const std::string& body,
                 const Actor& who);

@@ -1,5 +1,6 @@
 #include "application/list_filters.hpp"
 
+#include "domain/value_objects/no_reflas.hpp"
 #include "support/percent.hpp"
 
 #include <cstdint>
@@ -18,6 +19,12 @@ std::optional<std::string> accepted(Accept accept, const json::Json& v) {
     case Accept::Text:
       if (v.is_string()) return v.get<std::string>();
       return std::nullopt;
+    case Accept::TrimmedText: {
+      if (!v.is_string()) return std::nullopt;
+      std::string trimmed = domain::trim_unicode(v.get_ref<const std::string&>());
+      if (trimmed.empty()) return std::nullopt;
+      return trimmed;
+    }
     case Accept::Flag:
       if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
       return std::nullopt;

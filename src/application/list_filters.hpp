@@ -16,6 +16,7 @@ enum class Accept {
   WholeNumber,   // a JSON integer of 0 or more (not 2.0, not "2")
   NonEmptyText,  // text that is not empty
   Text,          // any text, the empty one included
+  TrimmedText,   // text that is not empty without the Unicode white space at its ends; written trimmed
   Flag,          // a JSON boolean
   TrueOnly,      // a JSON true; false is the same as leaving the key out
 };

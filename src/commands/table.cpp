@@ -10,6 +10,7 @@
 #include "interface/commands/network.hpp"
 #include "interface/commands/nota.hpp"
 #include "interface/commands/payment.hpp"
+#include "interface/commands/reflas.hpp"
 #include "interface/commands/smart_sync.hpp"
 #include "interface/commands/sync.hpp"
 #include "interface/commands/sync_status.hpp"
@@ -25,6 +26,7 @@ namespace md = interface::master_data;
 namespace nota = interface::nota;
 namespace pay = interface::payment;
 namespace kredit = interface::credit;
+namespace reflas = interface::reflas;
 using MdList = application::master_data::List;
 using MdCurrent = application::master_data::Current;
 using MdSave = application::master_data::Save;
@@ -183,6 +185,10 @@ constexpr auto kTable = sorted_table(std::array{
         "koreksi_metode_pembayaran"),
     task<&nota::get_koreksi_history, "notaId">("get_koreksi_history"),
     task<&nota::mark_nota_printed, "notaId">("mark_nota_printed"),
+
+    // ---- tasks: deliveries to mills and the image upload ----
+    task<&reflas::get_reflas, "id", "filters">("get_reflas"),
+    task<&reflas::upload_image, "imageType", "date", "fileName", "fileContent">("upload_image"),
 
     // ---- tasks: supplier payments and credit ----
     task<&pay::add_payment, "notaId", "tanggalBayar", "jumlahBayar", "metodeBayar", "keterangan", "buktiTransfer",

@@ -1,5 +1,7 @@
 #include "support/base64.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdint>
 
 namespace cvv::base64 {
@@ -66,6 +68,33 @@ std::optional<std::string> decode(std::string_view text) {
     }
   }
   if (pad > 2 || count % 4 != 0) return std::nullopt;
+  return out;
+}
+
+std::expected<std::string, std::string> decode_strict(std::string_view text) {
+  auto fault = [](std::string what) { return std::unexpected(std::move(what)); };
+  if (text.size() % 4 != 0) return fault(fmt::format("invalid length {}, not a multiple of 4", text.size()));
+  const std::size_t pad = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+  const std::size_t data = text.size() - pad;
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (std::size_t i = 0; i < data; ++i) {
+    const int v = value_of(text[i]);
+    if (v < 0) {
+      return fault(fmt::format("{} at offset {}", text[i] == '=' ? "misplaced padding" : "invalid character", i));
+    }
+    acc = (acc << 6) | static_cast<std::uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+    }
+  }
+  // A padded group leaves 2 or 4 bits over, which a canonical encoder writes as zero.
+  if (bits > 0 && (acc & ((1u << bits) - 1)) != 0)
+    return fault(fmt::format("non-zero unused bits in the last character at offset {}", data - 1));
   return out;
 }
 

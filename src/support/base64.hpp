@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@ inline std::string encode(const std::vector<std::uint8_t>& bytes) {
 }
 // Blanks and line breaks are skipped; anything else outside the alphabet is an error.
 std::optional<std::string> decode(std::string_view text);
+
+// The standard alphabet decoded strictly: "=" padding required and canonical, the unused bits
+// of the last character zero, nothing else in the text (no blanks, no line breaks). The error
+// says what is wrong and where.
+std::expected<std::string, std::string> decode_strict(std::string_view text);
 
 // URL-safe alphabet, no padding; decoded strictly: padding, foreign characters and non-zero
 // trailing bits are refused.

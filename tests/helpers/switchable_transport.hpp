@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace cvv::test {
 
@@ -13,6 +16,10 @@ class SwitchableTransport final : public api::Transport {
  public:
   explicit SwitchableTransport(std::string base) : base_(std::move(base)), real_(api::make_curl_transport()) {}
   api::HttpResult send(const api::HttpRequest& r) override {
+    if (r.url.starts_with(base_)) {
+      std::lock_guard l(m_);
+      sent_.push_back(r.method + " " + r.url.substr(base_.size()));
+    }
     if (down_ && r.url.starts_with(base_)) {
       api::HttpRequest copy = r;
       copy.url = "http://127.0.0.1:1" + r.url.substr(base_.size());
@@ -22,7 +29,15 @@ class SwitchableTransport final : public api::Transport {
   }
   std::atomic<bool> down_{false};
 
+  // "GET /path?query" of every request to the server since the last call, oldest first.
+  std::vector<std::string> take_sent() {
+    std::lock_guard l(m_);
+    return std::exchange(sent_, {});
+  }
+
  private:
+  std::mutex m_;
+  std::vector<std::string> sent_;
   std::string base_;
   std::shared_ptr<api::Transport> real_;
 };

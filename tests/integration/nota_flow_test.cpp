@@ -143,7 +143,7 @@ TEST_F(NotaFlow, CreationSendsOnlyTheCheckedFiguresAndCachesTheAnsweredNota) {
   EXPECT_FALSE(created.contains("hargaBrondolan"));
   EXPECT_FALSE(created.contains("jenis"));
   EXPECT_TRUE(created["fotoReflas"].get<std::string>().starts_with("/uploads/"));
-  EXPECT_EQ(server_record("/reflas/R1")["status"], "dinota");
+  EXPECT_EQ(server_record("/reflas/R1")["status"], "dalam_nota");
   auto state = server_->control({{"action", "sync_state"}});
   EXPECT_EQ(state["data"]["uploads"], 2);
 
@@ -415,7 +415,7 @@ TEST_F(NotaFlow, DraftEditsReachTheCopyAndHostileInputGetsAClearAnswer) {
   EXPECT_TRUE(odd.ok) << odd.error;
   // The removed delivery waits for a nota again; nothing refused above changed the nota.
   EXPECT_EQ(server_record("/reflas/R1")["status"], "belum_dinota");
-  EXPECT_EQ(server_record("/reflas/R3")["status"], "dinota");
+  EXPECT_EQ(server_record("/reflas/R3")["status"], "dalam_nota");
   EXPECT_EQ(local("SELECT tanggal_nota FROM notas WHERE id = ?", {id})[0]["tanggal_nota"], "2025-03-09");
 }
 

@@ -21,6 +21,14 @@ std::string shown(std::string_view text) {
   return text::utf8_lossy(text.substr(0, kShownBytes)) + "…";
 }
 
+std::string shown_option(const std::optional<std::string>& text) {
+  return text ? "Some(\"" + shown(*text) + "\")" : "None";
+}
+std::string shown_option(const std::optional<json::Json>& value) {
+  if (!value) return "None";
+  return "Some(" + shown(value->dump(-1, ' ', false, json::Json::error_handler_t::replace)) + ")";
+}
+
 std::optional<Error> offline_refusal(const ServerLink& server, std::string_view words) {
   if (server.online()) return std::nullopt;
   return Error::transport(std::string(words));

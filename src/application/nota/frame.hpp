@@ -37,6 +37,10 @@ inline constexpr std::size_t kMaxIdBytes = 256;
 // At most this much of a page's text goes into a log line.
 std::string shown(std::string_view text);
 
+// An optional argument as the entry lines of the reads show it: Some("…") or None.
+std::string shown_option(const std::optional<std::string>& text);
+std::string shown_option(const std::optional<json::Json>& value);
+
 // The refusal when the server cannot be reached, or nothing.
 std::optional<Error> offline_refusal(const ServerLink& server, std::string_view words);
 

@@ -21,12 +21,6 @@ constexpr FilterKey kKeys[]{
     {"isOfflinePayment", Accept::Flag}, {"needsVerification", Accept::Flag}, {"needMyApproval", Accept::TrueOnly},
     {"printed", Accept::Flag}};
 
-std::string shown_id(const std::optional<std::string>& id) { return id ? "Some(\"" + shown(*id) + "\")" : "None"; }
-std::string shown_filters(const std::optional<json::Json>& filters) {
-  if (!filters) return "None";
-  return "Some(" + shown(filters->dump(-1, ' ', false, json::Json::error_handler_t::replace)) + ")";
-}
-
 Error reader_error(std::string text) {
   if (text == Error::kSessionExpired) return Error::session_expired();
   return Error::local_store(std::move(text));
@@ -40,8 +34,8 @@ Result<json::Json> get_notas(Services& services, const std::optional<std::string
                              const std::optional<json::Json>& filters) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   const ServerLink server = services.server();
-  log::Logger{"NOTA"}.err("📋 IPC get_notas called: id={}", shown_id(id));
-  kLog.err("✨ API-FIRST: Get notas called: id={}, filters={}", shown_id(id), shown_filters(filters));
+  log::Logger{"NOTA"}.err("📋 IPC get_notas called: id={}", shown_option(id));
+  kLog.err("✨ API-FIRST: Get notas called: id={}, filters={}", shown_option(id), shown_option(filters));
 
   if (id) {
     kLog.err("Single record mode: id={}", shown(*id));

@@ -2,6 +2,7 @@
 // the entry is posted to "/reflas/bulk", and what the server took never goes out again.
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/photo_store/pending_photos.hpp"
 #include "infrastructure/sync/push.hpp"
 #include "support/log.hpp"
 
@@ -23,16 +24,10 @@ using Kind = RouteOutcome::Kind;
 namespace fs = std::filesystem;
 
 constexpr log::Logger kLog{"SYNC-SERVICE"};
-constexpr std::string_view kPendingPrefix = "pending://";
 // A photo larger than this is not a photo from the offline store.
 constexpr std::uintmax_t kMaxPhotoBytes = 32u << 20;
 
 RouteOutcome failed(std::string e) { return {Kind::Failed, {}, std::move(e)}; }
-
-bool plain_file_name(std::string_view id) {
-  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
-         id.find('\\') == std::string_view::npos && id.find('\0') == std::string_view::npos;
-}
 
 std::expected<std::string, std::string> read_whole(const fs::path& p) {
   std::error_code ec;
@@ -60,12 +55,6 @@ std::string text_or(const Json& obj, const char* key, std::string fallback) {
   return fallback;
 }
 
-void remove_photo(const fs::path& dir, const std::string& id) {
-  std::error_code ec;
-  fs::remove(dir / (id + ".bin"), ec);
-  fs::remove(dir / (id + ".json"), ec);
-}
-
 // The rejected deliveries of a reply, by position when the server gives one, else by number.
 std::set<std::size_t> rejected_positions(const Json& errors, const Json& items) {
   std::set<std::size_t> out;
@@ -91,27 +80,27 @@ RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item) {
   if (!ctx.data_dir) return failed("Gagal resolve app data dir: no data directory");
   auto base = ctx.data_dir->app_data_dir();
   if (!base) return failed("Gagal resolve app data dir: " + base.error());
-  const fs::path store_dir = *base / "fotos_pending";
+  const fs::path store_dir = pending_photos::folder(*base);
 
   const bool has_items = entry.is_object() && entry.contains("items") && entry["items"].is_array();
   if (has_items) {
     Json& items = entry["items"];
     for (auto& delivery : items) {
       if (!delivery.is_object()) continue;
-      const std::string foto = text_or(delivery, "fotoReflas", "");
-      if (!foto.starts_with(kPendingPrefix)) continue;
-      const std::string id = foto.substr(kPendingPrefix.size());
-      if (!plain_file_name(id)) return failed(fmt::format("Foto pending {} hilang: not a plain file name", id));
-      auto bytes = read_whole(store_dir / (id + ".bin"));
+      const auto pending = pending_photos::id_of(text_or(delivery, "fotoReflas", ""));
+      if (!pending) continue;
+      const std::string& id = *pending;
+      if (!pending_photos::plain_id(id))
+        return failed(fmt::format("Foto pending {} hilang: not a plain file name", id));
+      auto bytes = read_whole(pending_photos::bytes_file(store_dir, id));
       if (!bytes) return failed(fmt::format("Foto pending {} hilang: {}", id, bytes.error()));
-      Json meta = Json::object();
-      if (auto text = read_whole(store_dir / (id + ".json")))
-        if (auto m = json::parse(*text); m && m->value.is_object()) meta = m->value;
-      const std::string name = text_or(meta, "fileName", "foto.jpg");
+      pending_photos::Meta meta;
+      if (auto text = read_whole(pending_photos::meta_file(store_dir, id)))
+        if (auto m = json::parse(*text)) meta = pending_photos::meta_of(m->value);
       std::vector<api::MultipartPart> form{
-          {"type", text_or(meta, "type", "reflas"), std::nullopt, std::nullopt},
-          {"date", text_or(meta, "date", ""), std::nullopt, std::nullopt},
-          {"image", std::move(*bytes), name, content_type_of(name)},
+          {"type", std::move(meta.type), std::nullopt, std::nullopt},
+          {"date", std::move(meta.date), std::nullopt, std::nullopt},
+          {"image", std::move(*bytes), meta.file_name, content_type_of(meta.file_name)},
       };
       auto up = ctx.api.post_multipart("/upload/image", std::move(form));
       if (!up) return outcome_of_api_error(up.error(), "Upload foto pending gagal: " + up.error().text);
@@ -123,7 +112,7 @@ RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item) {
       auto kept =
           db::db_execute_helper(ctx.store, "UPDATE sync_queue SET data = ? WHERE id = ?",
                                 {Json(entry.dump(-1, ' ', false, Json::error_handler_t::replace)), Json(item.id)});
-      if (kept) remove_photo(store_dir, id);
+      if (kept) pending_photos::remove(store_dir, id);
       else kLog.err("⚠️ reflas_bulk queue {}: uploaded address not kept: {}", item.id, kept.error());
     }
   }

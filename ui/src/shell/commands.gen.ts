@@ -119,6 +119,7 @@ export interface CommandArgs {
   get_notas: { id?: string; filters?: unknown };
   get_pembayarans: { id?: string; filters?: unknown };
   get_perusahaan: { id?: string; filters?: unknown };
+  get_reflas: { id?: string; filters?: unknown };
   get_stored_access_token: Record<string, never>;
   get_supplier_bank_accounts: { supplierId: string };
   get_suppliers: { id?: string; filters?: unknown };
@@ -178,6 +179,7 @@ export interface CommandArgs {
   sync_queue_update_status: { id: number; status: string; error?: string };
   trigger_sync: Record<string, never>;
   update_nota: { notaId: string; data: unknown };
+  upload_image: { imageType: string; date: string; fileName: string; fileContent: string };
   validate_saldo_cukup: { saldoSekarang: number; jumlahKeluar: number };
   verify_offline_payment: {
     notaId: string;
@@ -280,6 +282,7 @@ export interface CommandResults {
   get_notas: unknown;
   get_pembayarans: unknown;
   get_perusahaan: unknown;
+  get_reflas: unknown;
   get_stored_access_token: string | null;
   get_supplier_bank_accounts: unknown;
   get_suppliers: unknown;
@@ -324,6 +327,7 @@ export interface CommandResults {
   sync_queue_update_status: null;
   trigger_sync: unknown;
   update_nota: unknown;
+  upload_image: unknown;
   validate_saldo_cukup: boolean;
   verify_offline_payment: unknown;
   verify_pembayaran: unknown;

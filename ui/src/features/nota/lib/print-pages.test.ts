@@ -36,6 +36,14 @@ describe("buildNotaPrintPages", () => {
     ["no payments: the due amount unclamped, padded to two lines", { totalHarusBayar: undefined, items: [{ id: "i", jumlah: 100 }], potongan: [{ jenisPotongan: "x", nominal: 300 }] }, false, -200, 2, "Nota"],
     ["simulation: paid in full", { totalHarusBayar: 5000 }, true, 0, 2, "Nota (Simulasi Lunas)"],
     [
+      "twenty verified payments: only the first fifteen lines",
+      { totalHarusBayar: 100, pembayaran: Array.from({ length: 20 }, (_, i) => ({ id: `p${i}`, urutan: i, jumlahBayar: 1, verifiedAt: "2026-12-02T00:00:00Z" })) },
+      false,
+      80,
+      15,
+      "Nota",
+    ],
+    [
       "no payments: every deduction, not cut",
       { totalHarusBayar: 1, potongan: Array.from({ length: 20 }, (_, i) => ({ jenisPotongan: `p${i}`, nominal: 1 })) },
       false,

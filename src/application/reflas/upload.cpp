@@ -1,0 +1,92 @@
+// upload_image: a file from a page, in Base64, sent to the server as a multipart upload; while
+// the server cannot be reached it waits in the pending photo store under a new id.
+#include "application/nota/frame.hpp"
+#include "application/reflas/reflas.hpp"
+#include "infrastructure/photo_store/pending_photos.hpp"
+#include "support/base64.hpp"
+#include "support/text.hpp"
+#include "support/uuid.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <utility>
+
+namespace cvv::application::reflas {
+
+namespace {
+
+constexpr log::Logger kLog{"UPLOAD-IMAGE"};
+
+// Tested in this order; ".doc" comes before ".docx", which it does not match.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kContentTypes{{
+    {".png", "image/png"},
+    {".jpg", "image/jpeg"},
+    {".jpeg", "image/jpeg"},
+    {".webp", "image/webp"},
+    {".pdf", "application/pdf"},
+    {".doc", "application/msword"},
+    {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+    {".xls", "application/vnd.ms-excel"},
+    {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+    {".ppt", "application/vnd.ms-powerpoint"},
+    {".pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+}};
+
+// The longest Base64 text of a file within the limit; a longer one is refused before decoding.
+constexpr std::size_t kMaxUploadText = (kMaxUploadBytes + 2) / 3 * 4;
+constexpr std::string_view kTooBig = "Berkas terlalu besar: maksimal 5 MB";
+
+Result<json::Json> upload_online(const ServerLink& server, const Upload& u, std::string bytes) {
+  std::vector<api::MultipartPart> form;
+  form.push_back({"type", u.image_type, std::nullopt, std::nullopt});
+  form.push_back({"date", u.date, std::nullopt, std::nullopt});
+  form.push_back({"image", std::move(bytes), u.file_name, std::string(upload_content_type(u.file_name))});
+  auto reply = server.api.post_multipart("/upload/image", std::move(form));
+  // The client's text is kept whole, so "SESSION_EXPIRED" stays visible to the pages.
+  if (!reply) return fail(reply.error().prefixed("Upload failed: "));
+  kLog.err("✅ Upload success - Response: {}", nota::shown(api::debug_string(*reply)));
+  if (!reply->data || reply->data->is_null()) return fail(Error::refused("Response missing 'data' field"));
+  const json::Json& data = *reply->data;
+  auto url = data.is_object() ? data.find("url") : data.end();
+  if (!data.is_object() || url == data.end() || !url->is_string())
+    return fail(Error::refused("Response missing 'url' field"));
+  auto name = data.find("filename");
+  const bool named = name != data.end() && name->is_string();
+  return json::Json{{"url", *url}, {"filename", named ? *name : json::Json(u.file_name)}};
+}
+
+Result<json::Json> upload_offline(Services& services, const Upload& u, const std::string& bytes) {
+  const std::string id = uuid_v4();
+  if (!services.data_dir) return fail(Error::internal("Gagal resolve app data dir: no data directory"));
+  auto dir = services.data_dir->app_data_dir();
+  if (!dir) return fail(Error::local_store("Gagal resolve app data dir: " + dir.error()));
+  auto stored = pending_photos::store(*dir, id, bytes, {u.image_type, u.date, u.file_name});
+  if (!stored) return fail(std::move(stored.error()));
+  kLog.err("📴 Offline - foto disimpan pending (id={})", id);
+  return json::Json{{"filename", u.file_name}, {"offline", true}, {"url", pending_photos::address(id)}};
+}
+
+}  // namespace
+
+std::string_view upload_content_type(std::string_view file_name) {
+  const std::string lower = text::ascii_lower(file_name);
+  for (const auto& [suffix, type] : kContentTypes)
+    if (lower.ends_with(suffix)) return type;
+  return "image/jpeg";
+}
+
+Result<json::Json> upload_image(Services& services, const Upload& u) {
+  kLog.err("Starting upload: type={}, date={}, file={}", nota::shown(u.image_type), nota::shown(u.date),
+           nota::shown(u.file_name));
+  if (u.file_content.size() > kMaxUploadText) return fail(Error::invalid_argument(std::string(kTooBig)));
+  auto bytes = base64::decode_strict(u.file_content);
+  if (!bytes) return fail(Error::invalid_argument("Failed to decode base64: " + bytes.error()));
+  if (bytes->size() > kMaxUploadBytes) return fail(Error::invalid_argument(std::string(kTooBig)));
+  kLog.err("Decoded {} bytes", bytes->size());
+  const ServerLink server = services.server();
+  if (server.online()) return upload_online(server, u, std::move(*bytes));
+  return upload_offline(services, u, *bytes);
+}
+
+}  // namespace cvv::application::reflas

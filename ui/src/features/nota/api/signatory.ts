@@ -1,0 +1,24 @@
+import { useQuery } from "@tanstack/react-query";
+import { invokeIfRegistered } from "@/shell";
+import { NOTA_SIGNATORY_DEFAULT } from "../lib/print-layout";
+
+// Who signs printed notas for the business is one setting of the installation. Until it is set
+// (or while the settings command is not there) the receipt leaves a dotted line to sign over.
+export const NOTA_SIGNATORY_SETTING = "nota.nama_penanda_tangan";
+const MAX_NAME = 60;
+
+/** The signatory in a `get_settings` answer, or the default. */
+export function signatoryFromSetting(answer: unknown): string {
+  const value = typeof answer === "object" && answer !== null && "value" in answer ? (answer as { value: unknown }).value : null;
+  const name = typeof value === "string" ? value.trim() : "";
+  return name ? name.slice(0, MAX_NAME) : NOTA_SIGNATORY_DEFAULT;
+}
+
+export function useNotaSignatory(): string {
+  const q = useQuery({
+    queryKey: ["settings", NOTA_SIGNATORY_SETTING],
+    queryFn: () => invokeIfRegistered<unknown>("get_settings", { key: NOTA_SIGNATORY_SETTING }),
+    refetchOnMount: "always",
+  });
+  return signatoryFromSetting(q.data?.available ? q.data.value : null);
+}
