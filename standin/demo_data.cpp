@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <ctime>
 
 namespace standin {
@@ -165,6 +166,10 @@ void seed_demo_business(Records& records) {
     char buf[16];
     std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
     const int bruto = 4200 + k * 370;
+    // Valued as the delivery screen does: the day's supplier price of the mill, times netto.
+    const int m = k % 2, d = k % 3 + 1;
+    const int harga = base[0] + m * 15 + ((d * 7 + m * 3) % 11) * 5 - 25 - 150 - m * 10;
+    const int netto = bruto - static_cast<int>(std::lround(2.5 / 100 * bruto));
     deliveries.push_back(by_system({{"id", fmt::format("9d1e2f3a-4b5c-4d6e-8f70-81a2b3c4d5{:02}", k)},
                                     {"noReflas", fmt::format("RF-{}-{:03}", std::string(buf).substr(2, 2), 101 + k)},
                                     {"tanggalReflas", buf},
@@ -176,7 +181,10 @@ void seed_demo_business(Records& records) {
                                     {"noSuratJalan", fmt::format("SJ-{:04}", 501 + k)},
                                     {"bruto", bruto},
                                     {"gradingPersen", 2.5},
+                                    {"netto", netto},
                                     {"insentifHarga", 0},
+                                    {"hargaTbs", harga},
+                                    {"nilaiReflas", static_cast<double>(netto) * harga},
                                     {"fotoReflas", "/uploads/demo-reflas.jpg"},
                                     {"status", "belum_dinota"},
                                     {"createdAt", std::string(buf) + "T03:00:00.000Z"}}));

@@ -156,9 +156,13 @@ test("the menus of the owner and the staff user follow the route-permission tabl
       "Harga Brondolan",
       "Harga Berat Mentah",
       "Bank Account",
+      "Buat Nota",
+      "Approval Nota",
+      "Daftar Nota",
+      "Utang Piutang",
       "Sync Status & Konflik (Push ke API)",
     ],
-    staff: ["Dashboard", "Sync Status & Konflik", "Sync Status & Konflik (Push ke API)"],
+    staff: ["Dashboard", "Sync Status & Konflik", "Buat Nota", "Daftar Nota", "Sync Status & Konflik (Push ke API)"],
   };
   for (const [name, menu] of Object.entries(expected)) {
     const { context, page } = await freshPage("/login");

@@ -26,6 +26,7 @@ import { Route as AuthenticatedMasterPerusahaanRouteImport } from "./routes/_aut
 import { Route as AuthenticatedMasterSupplierRouteImport } from "./routes/_authenticated/master/supplier";
 import { Route as AuthenticatedNotaIndexRouteImport } from "./routes/_authenticated/nota/index";
 import { Route as AuthenticatedNotaApprovalRouteImport } from "./routes/_authenticated/nota/approval";
+import { Route as AuthenticatedNotaBuatRouteImport } from "./routes/_authenticated/nota/buat";
 import { Route as AuthenticatedNotaDetailRouteImport } from "./routes/_authenticated/nota/detail";
 import { Route as AuthenticatedNotaVerifikasiRouteImport } from "./routes/_authenticated/nota/verifikasi";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
@@ -124,6 +125,11 @@ const AuthenticatedNotaApprovalRoute =
     path: "/nota/approval",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedNotaBuatRoute = AuthenticatedNotaBuatRouteImport.update({
+  id: "/nota/buat",
+  path: "/nota/buat",
+  getParentRoute: () => AuthenticatedRoute,
+} as any);
 const AuthenticatedNotaDetailRoute = AuthenticatedNotaDetailRouteImport.update({
   id: "/nota/detail",
   path: "/nota/detail",
@@ -157,6 +163,7 @@ export interface FileRoutesByFullPath {
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/nota/approval": typeof AuthenticatedNotaApprovalRoute;
+  "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
@@ -178,6 +185,7 @@ export interface FileRoutesByTo {
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/nota/approval": typeof AuthenticatedNotaApprovalRoute;
+  "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
@@ -201,6 +209,7 @@ export interface FileRoutesById {
   "/_authenticated/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/_authenticated/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/_authenticated/nota/approval": typeof AuthenticatedNotaApprovalRoute;
+  "/_authenticated/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/_authenticated/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/_authenticated/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
@@ -224,6 +233,7 @@ export interface FileRouteTypes {
     | "/master/perusahaan"
     | "/master/supplier"
     | "/nota/approval"
+    | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
     | "/pengaturan/sync"
@@ -245,6 +255,7 @@ export interface FileRouteTypes {
     | "/master/perusahaan"
     | "/master/supplier"
     | "/nota/approval"
+    | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
     | "/pengaturan/sync"
@@ -267,6 +278,7 @@ export interface FileRouteTypes {
     | "/_authenticated/master/perusahaan"
     | "/_authenticated/master/supplier"
     | "/_authenticated/nota/approval"
+    | "/_authenticated/nota/buat"
     | "/_authenticated/nota/detail"
     | "/_authenticated/nota/verifikasi"
     | "/_authenticated/pengaturan/sync"
@@ -401,6 +413,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedNotaApprovalRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/nota/buat": {
+      id: "/_authenticated/nota/buat";
+      path: "/nota/buat";
+      fullPath: "/nota/buat";
+      preLoaderRoute: typeof AuthenticatedNotaBuatRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/nota/detail": {
       id: "/_authenticated/nota/detail";
       path: "/nota/detail";
@@ -438,6 +457,7 @@ interface AuthenticatedRouteChildren {
   AuthenticatedMasterPerusahaanRoute: typeof AuthenticatedMasterPerusahaanRoute;
   AuthenticatedMasterSupplierRoute: typeof AuthenticatedMasterSupplierRoute;
   AuthenticatedNotaApprovalRoute: typeof AuthenticatedNotaApprovalRoute;
+  AuthenticatedNotaBuatRoute: typeof AuthenticatedNotaBuatRoute;
   AuthenticatedNotaDetailRoute: typeof AuthenticatedNotaDetailRoute;
   AuthenticatedNotaVerifikasiRoute: typeof AuthenticatedNotaVerifikasiRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
@@ -460,6 +480,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedMasterPerusahaanRoute: AuthenticatedMasterPerusahaanRoute,
   AuthenticatedMasterSupplierRoute: AuthenticatedMasterSupplierRoute,
   AuthenticatedNotaApprovalRoute: AuthenticatedNotaApprovalRoute,
+  AuthenticatedNotaBuatRoute: AuthenticatedNotaBuatRoute,
   AuthenticatedNotaDetailRoute: AuthenticatedNotaDetailRoute,
   AuthenticatedNotaVerifikasiRoute: AuthenticatedNotaVerifikasiRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,

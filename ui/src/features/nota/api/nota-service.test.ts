@@ -80,3 +80,17 @@ describe("commands", () => {
     log.mockRestore();
   });
 });
+
+describe("checkNoReflasExists", () => {
+  it.each([
+    ["the same number in other letters is taken", async () => ({ data: [{ noReflas: "rf-25-101" }] }), true],
+    ["a number that only contains it is not", async () => ({ data: [{ noReflas: "RF-25-1010" }] }), false],
+    ["a failed read answers free", async () => Promise.reject(new Error("NETWORK_ERROR")), false],
+  ])("%s", async (_name, read, exists) => {
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    const search = vi.fn(read);
+    expect(await notaService.checkNoReflasExists("RF-25-101", search)).toEqual({ exists });
+    expect(search).toHaveBeenCalledWith({ search: "RF-25-101", limit: 1 });
+    log.mockRestore();
+  });
+});

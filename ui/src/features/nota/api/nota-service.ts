@@ -1,6 +1,9 @@
 import { invoke } from "@/shell";
 import { estimatePageMeta, type Paged } from "@/lib/paging";
+import type { CreateNotaArgs } from "./create-nota-args";
 import type { Nota, NotaApproval, NotaListParams } from "./types";
+
+export { buildCreateNotaArgs, readFileAsBase64, uploadPhotoFile } from "./create-nota-args";
 
 // Every screen reaches the nota and payment commands through this object. It keeps no state and
 // passes a command's refusal on unchanged, for the query cache's failure policy.
@@ -74,6 +77,9 @@ export interface VerifyPembayaranResult {
   [key: string]: unknown;
 }
 
+/** The deliveries' list reader, as `checkNoReflasExists` uses it. */
+export type ReflasSearch = (options: { search: string; limit: number }) => Promise<{ data: { noReflas?: string | null }[] }>;
+
 // The generated command types leave optional keys as `?: T`; these calls send null for "absent"
 // as the back end expects, so the argument objects are passed through this one cast.
 const args = <T>(o: Json): T => o as T;
@@ -91,8 +97,25 @@ export const notaService = {
     return normalizeNota(answer[0]);
   },
 
-  createNota(createArgs: unknown) {
+  /** `createArgs` as `buildCreateNotaArgs` makes it. */
+  createNota(createArgs: CreateNotaArgs) {
     return invoke("create_nota", { args: createArgs });
+  },
+
+  /**
+   * Whether a delivery number is taken already, read through the deliveries' own list reader
+   * (handed in by the caller: this feature does not reach into the deliveries feature). Never
+   * fails: a failed read answers false.
+   */
+  async checkNoReflasExists(noReflas: string, searchReflas: ReflasSearch): Promise<{ exists: boolean }> {
+    try {
+      const { data } = await searchReflas({ search: noReflas, limit: 1 });
+      const wanted = noReflas.toLowerCase();
+      return { exists: data.some((r) => typeof r.noReflas === "string" && r.noReflas.toLowerCase() === wanted) };
+    } catch (error) {
+      console.error("[NOTA-SERVICE] Error checking noReflas exists:", error);
+      return { exists: false };
+    }
   },
 
   approveNota(notaId: string, data: { catatan?: string | null }, userId: string) {

@@ -1,0 +1,348 @@
+import { zodResolver } from "@hookform/resolvers/zod";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useNavigate } from "@tanstack/react-router";
+import { ArrowLeftIcon, Loader2Icon } from "lucide-react";
+import { useState } from "react";
+import { useForm, useWatch, type Resolver } from "react-hook-form";
+import {
+  AlertDialog,
+  AlertDialogAction,
+  AlertDialogCancel,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogHeader,
+  AlertDialogTitle,
+} from "@/components/ui/alert-dialog";
+import { Button } from "@/components/ui/button";
+import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
+import { InfoPopover } from "@/components/ui/composites";
+import { DatePicker } from "@/components/ui/date-picker";
+import { Form, FormControl, FormField, FormItem, FormLabel, FormMessage } from "@/components/ui/form";
+import { Input } from "@/components/ui/input";
+import { Label } from "@/components/ui/label";
+import { RadioGroup, RadioGroupItem } from "@/components/ui/small";
+import { setLocalAction } from "@/lib/local-actions";
+import { getErrorMessage } from "@/lib/errors";
+import { toast } from "@/lib/toast";
+import { useAuthStore } from "@/stores/auth-store";
+import { buildCreateNotaArgs } from "../../api/create-nota-args";
+import type { CreateNotaSources } from "../../api/create-nota-sources";
+import { notaService } from "../../api/nota-service";
+import { notaKeys } from "../../api/queries";
+import { useNotaTotals } from "../../hooks/use-nota-totals";
+import {
+  cartRowOf,
+  notaFormSchema,
+  notaSums,
+  type CartRow,
+  type NotaFormOutput,
+  type NotaFormValues,
+  type PickedReflas,
+  type PotonganValues,
+} from "../../lib/create-nota-form";
+import { DebtNotice } from "./debt-notice";
+import { ExistingReflasPickerDialog } from "./existing-reflas-picker-dialog";
+import { NotaSummaryCard } from "./nota-summary-card";
+import { PotonganCard } from "./potongan-card";
+import { EMPTY_POTONGAN, PotonganDialog } from "./potongan-dialog";
+import { ReflasCartTable } from "./reflas-cart-table";
+
+export interface CreateNotaPageProps {
+  sources: CreateNotaSources;
+  /** The server's reachability as the application sees it now. */
+  isOnline: boolean;
+}
+
+const HELP = [
+  { label: "Apa ini", body: "Membuat nota dari reflas yang sudah ada tapi belum di-nota-kan. Nota jadi dasar penagihan ke mill." },
+  { label: "Cara pakai", body: "Pilih reflas yang belum di-nota, lengkapi data nota, lalu simpan. Nota masuk ke antrean approval." },
+  { label: "Tips", body: "Hanya reflas yang belum punya nota yang muncul di sini. Kalau reflas tak muncul, mungkin sudah di-nota-kan." },
+];
+
+const resolver = zodResolver(notaFormSchema) as unknown as Resolver<NotaFormValues, unknown, NotaFormOutput>;
+
+const emptyForm = (tanggalNota: Date, supplierId = ""): NotaFormValues => ({ tanggalNota, supplierId, fotoNota: null, reflasBaru: [], potongan: [] });
+
+type Json = Record<string, unknown>;
+const isObject = (v: unknown): v is Json => typeof v === "object" && v !== null && !Array.isArray(v);
+const textOf = (v: unknown): string | undefined => (typeof v === "string" && v !== "" ? v : undefined);
+
+/** The number of the created nota as the server answered it. */
+function createdNoNota(answer: unknown): string | undefined {
+  if (!isObject(answer)) return undefined;
+  return textOf(answer.noNota) ?? textOf(answer.no_nota) ?? (isObject(answer.data) ? textOf(answer.data.noNota) : undefined);
+}
+
+/** The id of the created nota and of the deliveries it made, as the server answered them. */
+function createdIds(answer: unknown): { notaId?: string; reflasIds: string[] } {
+  if (!isObject(answer)) return { reflasIds: [] };
+  const data = isObject(answer.data) ? answer.data : {};
+  const notaId = textOf(answer.id) ?? textOf(answer.notaId) ?? textOf(data.id);
+  const list = Array.isArray(answer.reflasIds) ? answer.reflasIds : Array.isArray(data.reflasIds) ? data.reflasIds : [];
+  return { notaId, reflasIds: list.filter((r): r is string => typeof r === "string") };
+}
+
+const hasFilePhoto = (rows: NotaFormOutput["reflasBaru"]) => rows.some((r) => r.fotoReflas instanceof File || r.fotoSuratJalan instanceof File);
+
+export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
+  const navigate = useNavigate();
+  const queryClient = useQueryClient();
+  const form = useForm<NotaFormValues, unknown, NotaFormOutput>({ resolver, defaultValues: emptyForm(new Date()) });
+  const { control, setValue, getValues } = form;
+  const rows = useWatch({ control, name: "reflasBaru" });
+  const potongan = useWatch({ control, name: "potongan" });
+  const supplierId = useWatch({ control, name: "supplierId" });
+
+  const [supplierSearch, setSupplierSearch] = useState("");
+  const [pendingSupplier, setPendingSupplier] = useState<string | null>(null);
+  const [pickerOpen, setPickerOpen] = useState(false);
+  const [potonganEditor, setPotonganEditor] = useState<{ index: number | null; initial: PotonganValues } | null>(null);
+
+  const suppliers = useQuery({
+    queryKey: ["suppliers", { isActive: true, hasReflasBelumDinota: true }],
+    queryFn: sources.suppliersWithOpenReflas,
+    staleTime: 60_000,
+  });
+  const mills = useQuery({ queryKey: ["mills", { isActive: true }], queryFn: sources.activeMills, refetchOnMount: "always" });
+  const debts = useQuery({
+    queryKey: ["utang-piutang", "supplier", supplierId],
+    queryFn: () => sources.activeDebts(supplierId),
+    enabled: !!supplierId,
+    staleTime: 60_000,
+  });
+  const activeDebts = supplierId ? (debts.data ?? []) : [];
+  const supplier = suppliers.data?.find((s) => s.id === supplierId);
+  const shownSuppliers = (suppliers.data ?? []).filter((s) => s.nama.toLowerCase().includes(supplierSearch.toLowerCase()));
+
+  const sums = notaSums(rows, potongan);
+  const totals = useNotaTotals(sums.totalNilaiReflas, sums.totalPotongan);
+
+  const save = useMutation({
+    mutationFn: async (values: NotaFormOutput) => {
+      const token = useAuthStore.getState().token;
+      if (!token) throw new Error("Silakan login untuk upload foto dan buat nota");
+      return notaService.createNota(await buildCreateNotaArgs(values, token, sources));
+    },
+    onSuccess: (answer) => {
+      // The server's echo of this user's own nota is not announced back to them.
+      const { notaId, reflasIds } = createdIds(answer);
+      if (notaId) {
+        setLocalAction("nota_created", notaId);
+        setLocalAction("nota_status_changed", notaId);
+        for (const id of reflasIds) setLocalAction("reflas_created", id);
+      }
+      const noNota = createdNoNota(answer);
+      toast.success(noNota ? `Nota berhasil dibuat: ${noNota}` : "Nota berhasil dibuat");
+      void queryClient.invalidateQueries({ queryKey: notaKeys.lists });
+      void queryClient.invalidateQueries({ queryKey: ["reflas"] });
+      void navigate({ to: "/nota" as never });
+    },
+    onError: (error) => toast.error(getErrorMessage(error, "Gagal membuat nota")),
+  });
+
+  const chooseSupplier = (id: string) => {
+    if (id === getValues("supplierId")) return;
+    const v = getValues();
+    if (v.reflasBaru.length > 0 || v.potongan.length > 0 || v.fotoNota) setPendingSupplier(id);
+    else setValue("supplierId", id, { shouldValidate: form.formState.isSubmitted });
+  };
+
+  const addPicked = (picked: PickedReflas[]) => {
+    const next: CartRow[] = [...getValues("reflasBaru")];
+    for (const r of picked) {
+      if (next.some((row) => row.noReflas === r.noReflas)) {
+        toast.error(`Reflas ${r.noReflas} sudah ada dalam daftar`);
+        continue;
+      }
+      next.push(cartRowOf(r));
+    }
+    setValue("reflasBaru", next, { shouldValidate: true });
+    toast.success(`${picked.length} reflas berhasil ditambahkan`);
+  };
+
+  const setRows = (next: CartRow[]) => setValue("reflasBaru", next, { shouldValidate: form.formState.isSubmitted });
+  const setPotongan = (next: PotonganValues[]) => setValue("potongan", next);
+  const editPotongan = (index: number) => setPotonganEditor({ index, initial: getValues("potongan")[index] ?? EMPTY_POTONGAN });
+  const removePotongan = (index: number) => setPotongan(getValues("potongan").filter((_, j) => j !== index));
+
+  const submit = form.handleSubmit(
+    (values) => {
+      if (values.reflasBaru.length === 0) toast.error("Minimal harus ada 1 reflas");
+      else if (hasFilePhoto(values.reflasBaru) && !isOnline) toast.error("Buat nota dengan upload foto membutuhkan koneksi internet.");
+      else save.mutate(values);
+    },
+    () => toast.error(getValues("reflasBaru").length === 0 ? "Minimal harus ada 1 reflas" : "Periksa form, ada field yang belum valid"),
+  );
+
+  return (
+    <div className="space-y-4 p-6" data-testid="create-nota-page">
+      <div className="flex items-start gap-3">
+        <Button type="button" variant="ghost" size="icon" aria-label="Kembali" onClick={() => void navigate({ to: "/" })}>
+          <ArrowLeftIcon />
+        </Button>
+        <div>
+          <div className="flex items-center gap-1">
+            <h1 className="text-2xl font-bold tracking-tight">Buat Nota</h1>
+            <InfoPopover title="Tentang Buat Nota" sections={HELP} align="start" />
+          </div>
+          <p className="text-sm text-muted-foreground">Buat nota dari reflas existing (belum di-nota)</p>
+        </div>
+      </div>
+
+      <Form {...form}>
+        <form className="space-y-4" onSubmit={(e) => void submit(e)}>
+          <ReflasCartTable
+            rows={rows}
+            mills={mills.data ?? []}
+            supplierChosen={!!supplierId}
+            onPickExisting={() => setPickerOpen(true)}
+            onRemove={(i) => setRows(getValues("reflasBaru").filter((_, j) => j !== i))}
+            onInsentifChange={(i, insentifHarga) => setRows(getValues("reflasBaru").map((r, j) => (j === i ? { ...r, insentifHarga } : r)))}
+          />
+
+          <div className="grid items-start gap-4 lg:grid-cols-2">
+            <Card>
+              <CardHeader>
+                <CardTitle>Informasi Nota</CardTitle>
+              </CardHeader>
+              <CardContent className="grid gap-4">
+                <FormField<NotaFormValues, "tanggalNota">
+                  name="tanggalNota"
+                  render={({ field }) => (
+                    <FormItem>
+                      <FormLabel>
+                        Tanggal Nota<span className="text-red-500">*</span>
+                      </FormLabel>
+                      <FormControl>
+                        <DatePicker value={field.value} onChange={field.onChange} />
+                      </FormControl>
+                      <FormMessage />
+                    </FormItem>
+                  )}
+                />
+                <FormField<NotaFormValues, "supplierId">
+                  name="supplierId"
+                  render={({ field }) => (
+                    <FormItem>
+                      <FormLabel>
+                        Supplier<span className="text-red-500">*</span>
+                      </FormLabel>
+                      <Input placeholder="Cari relasi..." value={supplierSearch} onChange={(e) => setSupplierSearch(e.target.value)} />
+                      <FormControl>
+                        <RadioGroup
+                          value={field.value}
+                          onValueChange={chooseSupplier}
+                          className="max-h-60 gap-1 overflow-y-auto rounded-md border p-2"
+                          data-testid="supplier-list"
+                        >
+                          {suppliers.isLoading && <Loader2Icon className="mx-auto size-5 animate-spin text-muted-foreground" />}
+                          {!suppliers.isLoading && shownSuppliers.length === 0 && (
+                            <p className="py-2 text-center text-sm text-muted-foreground">Tidak ada supplier ditemukan</p>
+                          )}
+                          {shownSuppliers.map((s) => (
+                            <div key={s.id} className="flex items-center gap-2 rounded px-2 py-1.5 hover:bg-accent">
+                              <RadioGroupItem value={s.id} id={`supplier-${s.id}`} />
+                              <Label htmlFor={`supplier-${s.id}`} className="flex-1 cursor-pointer font-normal">
+                                {s.nama}
+                              </Label>
+                            </div>
+                          ))}
+                        </RadioGroup>
+                      </FormControl>
+                      <FormMessage />
+                    </FormItem>
+                  )}
+                />
+              </CardContent>
+            </Card>
+
+            <div className="space-y-4">
+              {supplierId && <DebtNotice debts={activeDebts} />}
+              <PotonganCard
+                potongan={potongan}
+                supplierChosen={!!supplierId}
+                totalKreditAktif={supplier?.totalKreditAktif}
+                onAdd={() => setPotonganEditor({ index: null, initial: EMPTY_POTONGAN })}
+                onEdit={editPotongan}
+                onRemove={removePotongan}
+              />
+              <NotaSummaryCard
+                totalNilaiReflas={totals.totalNilaiReflas}
+                totalPotongan={totals.totalPotongan}
+                totalHarusBayar={totals.totalHarusBayar}
+                potongan={potongan}
+                onEdit={editPotongan}
+                onRemove={removePotongan}
+              />
+            </div>
+          </div>
+
+          <div className="flex justify-end gap-2">
+            <Button type="button" variant="outline" onClick={() => void navigate({ to: "/" })}>
+              Batal
+            </Button>
+            <Button type="submit" disabled={save.isPending || rows.length === 0}>
+              {save.isPending ? "Menyimpan..." : "Simpan Nota"}
+            </Button>
+          </div>
+        </form>
+      </Form>
+
+      <ExistingReflasPickerDialog
+        open={pickerOpen}
+        onOpenChange={setPickerOpen}
+        supplierId={supplierId}
+        inCart={rows.map((r) => r.noReflas)}
+        openReflas={sources.openReflas}
+        onConfirm={addPicked}
+      />
+      <PotonganDialog
+        open={potonganEditor !== null}
+        onOpenChange={(open) => !open && setPotonganEditor(null)}
+        initial={potonganEditor?.initial ?? EMPTY_POTONGAN}
+        debts={activeDebts}
+        onSubmit={(p) => {
+          const value: PotonganValues = {
+            jenisPotongan: p.jenisPotongan,
+            nominal: p.nominal,
+            keterangan: p.keterangan ?? "",
+            kreditId: p.kreditId ?? null,
+            utangPiutangId: p.utangPiutangId ?? null,
+          };
+          const index = potonganEditor?.index ?? null;
+          const list = getValues("potongan");
+          if (index !== null) {
+            setPotongan(list.map((x, j) => (j === index ? value : x)));
+            toast.success("Potongan diperbarui");
+          } else {
+            setPotongan([...list, value]);
+            toast.success("Potongan ditambahkan");
+          }
+          setPotonganEditor(null);
+        }}
+      />
+      <AlertDialog open={pendingSupplier !== null} onOpenChange={(open) => !open && setPendingSupplier(null)}>
+        <AlertDialogContent>
+          <AlertDialogHeader>
+            <AlertDialogTitle>Ganti Supplier?</AlertDialogTitle>
+            <AlertDialogDescription>
+              Anda akan mengganti supplier yang sudah dipilih sebelumnya. Semua daftar reflas, potongan, dan foto nota akan di-reset. Lanjutkan?
+            </AlertDialogDescription>
+          </AlertDialogHeader>
+          <AlertDialogFooter>
+            <AlertDialogCancel>Batal</AlertDialogCancel>
+            <AlertDialogAction
+              onClick={() => {
+                if (pendingSupplier) form.reset(emptyForm(getValues("tanggalNota") ?? new Date(), pendingSupplier));
+                setPendingSupplier(null);
+              }}
+            >
+              Ya, ganti supplier
+            </AlertDialogAction>
+          </AlertDialogFooter>
+        </AlertDialogContent>
+      </AlertDialog>
+    </div>
+  );
+}
