@@ -33,43 +33,13 @@ after(async () => {
   if (work) fs.rmSync(work, { recursive: true, force: true });
 });
 
-// The preview is bundled from the UI's sources and mounted in the signed-in window, as the
-// nota detail will mount it.
-async function previewBundle() {
-  const { build } = uiRequire("esbuild");
-  const out = await build({
-    entryPoints: [path.join(here, "fixtures/nota-print-preview.tsx")],
-    bundle: true,
-    write: false,
-    format: "iife",
-    platform: "browser",
-    target: "chrome120",
-    jsx: "automatic",
-    tsconfig: path.join(ui, "tsconfig.json"),
-    nodePaths: [path.join(ui, "node_modules")],
-    define: { "import.meta.env": JSON.stringify({}), "process.env.NODE_ENV": '"production"' },
-    logLevel: "error",
-  });
-  return out.outputFiles[0].text;
-}
-
-// The nota detail opens the preview with "Export / Print"; until that screen exists the preview is
-// mounted on its own, from a same-origin script so that it and exceljs run under the program's
-// content security policy.
+// The nota detail opens the preview with "Export / Print".
 async function openPreview(page, notaId) {
   await page.evaluate((r) => {
     history.pushState({}, "", r);
     dispatchEvent(new PopStateEvent("popstate"));
   }, `/nota/detail?notaId=${encodeURIComponent(notaId)}`);
-  const button = await page.waitForSelector("button:has-text('Export / Print')", { timeout: 5000 }).catch(() => null);
-  if (button) {
-    await button.click();
-  } else {
-    const bundle = await previewBundle();
-    await page.route("**/__e2e/nota-print-preview.js", (route) => route.fulfill({ body: bundle, contentType: "text/javascript" }));
-    await page.addScriptTag({ url: "/__e2e/nota-print-preview.js" });
-    await page.evaluate((id) => window.__mountNotaPrintPreview(id), notaId);
-  }
+  await page.click("button:has-text('Export / Print')", { timeout: 15000 });
   await page.waitForSelector("[data-testid='nota-print-sheet']");
 }
 
