@@ -5,7 +5,7 @@ import path from "node:path";
 import zlib from "node:zlib";
 import { after, before, test } from "node:test";
 
-import { demoPassword, launch, openWindow, origin, standin } from "./harness.mjs";
+import { demoPassword, launch, openWindow, origin, standin, recordToasts, toasts } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -19,18 +19,6 @@ const shots = process.env.CVV_SCREENSHOTS;
 
 // Every toast text a page shows, kept in session storage so that it survives the page's own
 // reload to the sign-in page.
-function recordToasts() {
-  const seen = new WeakSet();
-  new MutationObserver(() => {
-    for (const el of document.querySelectorAll("[data-sonner-toast]")) {
-      if (seen.has(el)) continue;
-      seen.add(el);
-      const list = JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]");
-      list.push(el.textContent);
-      sessionStorage.setItem("e2e-toasts", JSON.stringify(list));
-    }
-  }).observe(document, { childList: true, subtree: true });
-}
 
 async function freshPage(route = "/", { clock = false } = {}) {
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
@@ -38,10 +26,6 @@ async function freshPage(route = "/", { clock = false } = {}) {
   await context.addInitScript(recordToasts);
   const page = await openWindow(context, "main", route);
   return { context, page };
-}
-
-async function toasts(page) {
-  return page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"));
 }
 
 async function signIn(page, username, password = demoPassword) {

@@ -140,3 +140,19 @@ export const standin = {
     for (let i = 0; i < 100 && !(await standinUp()); i++) await sleep(100);
   },
 };
+
+// Every toast a page shows, kept in its session storage (give it to addInitScript).
+export function recordToasts() {
+  const seen = new WeakSet();
+  new MutationObserver(() => {
+    for (const el of document.querySelectorAll("[data-sonner-toast]")) {
+      if (seen.has(el)) continue;
+      seen.add(el);
+      const list = JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]");
+      list.push(el.textContent);
+      sessionStorage.setItem("e2e-toasts", JSON.stringify(list));
+    }
+  }).observe(document, { childList: true, subtree: true });
+}
+
+export const toasts = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"));

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { demoPassword, launch, openWindow, standin } from "./harness.mjs";
+import { demoPassword, launch, openWindow, standin, recordToasts } from "./harness.mjs";
 
 // The supplier the other screens' tests leave alone: its notas and credits here are this file's.
 const KOPERASI = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b24";
@@ -25,19 +25,6 @@ after(async () => {
 
 // The user's calendar day where the browser runs, as the screens write it.
 const localDay = (offsetDays = 0) => new Intl.DateTimeFormat("en-CA", { timeZone: ZONE }).format(new Date(Date.now() + offsetDays * 86400000));
-
-function recordToasts() {
-  const seen = new WeakSet();
-  new MutationObserver(() => {
-    for (const el of document.querySelectorAll("[data-sonner-toast]")) {
-      if (seen.has(el)) continue;
-      seen.add(el);
-      const list = JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]");
-      list.push(el.textContent);
-      sessionStorage.setItem("e2e-toasts", JSON.stringify(list));
-    }
-  }).observe(document, { childList: true, subtree: true });
-}
 
 async function toastSeen(page, text) {
   await page.waitForFunction((t) => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").some((x) => x.includes(t)), text, { timeout: 15000 });

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { demoPassword, invokeIn, launch, openWindow } from "./harness.mjs";
+import { demoPassword, invokeIn, launch, openWindow, recordToasts, toasts } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -19,20 +19,6 @@ const shots = process.env.CVV_SCREENSHOTS;
 async function shot(page, name) {
   if (shots) await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true });
 }
-
-function recordToasts() {
-  const seen = new WeakSet();
-  new MutationObserver(() => {
-    for (const el of document.querySelectorAll("[data-sonner-toast]")) {
-      if (seen.has(el)) continue;
-      seen.add(el);
-      const list = JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]");
-      list.push(el.textContent);
-      sessionStorage.setItem("e2e-toasts", JSON.stringify(list));
-    }
-  }).observe(document, { childList: true, subtree: true });
-}
-const toasts = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"));
 
 async function signedIn(username, route) {
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });

@@ -10,7 +10,7 @@ import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
-import { chromium, control, demoPassword, invokeIn, launch, openWindow } from "./harness.mjs";
+import { chromium, control, demoPassword, invokeIn, launch, openWindow, recordToasts, toasts } from "./harness.mjs";
 
 const ExcelJS = createRequire(path.join(path.dirname(fileURLToPath(import.meta.url)), "../../ui/package.json"))("exceljs");
 const shots = process.env.CVV_SCREENSHOTS;
@@ -24,19 +24,6 @@ let browser;
 const made = {};
 const run = Date.now().toString(36).toUpperCase();
 
-function recordToasts() {
-  const seen = new WeakSet();
-  new MutationObserver(() => {
-    for (const el of document.querySelectorAll("[data-sonner-toast]")) {
-      if (seen.has(el)) continue;
-      seen.add(el);
-      const list = JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]");
-      list.push(el.textContent);
-      sessionStorage.setItem("e2e-toasts", JSON.stringify(list));
-    }
-  }).observe(document, { childList: true, subtree: true });
-}
-const toasts = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"));
 async function waitToast(page, text) {
   await page.waitForFunction((t) => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").some((x) => x.includes(t)), text, { timeout: 15000 });
 }
