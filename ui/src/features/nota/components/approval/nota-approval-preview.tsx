@@ -6,12 +6,10 @@ import type { NotaReflas } from "../../api/reflas";
 import type { Nota } from "../../api/types";
 import { notaDisplayRows, type NotaDisplayRow } from "../../lib/display-rows";
 import { buildNotaPrintPages } from "../../lib/print-pages";
+import { useNotaSignatory } from "../../api/signatory";
 
 // The nota as the approver checks it: the printed page's layout in fixed sizes, one page long,
 // with the rows' weights re-read from the deliveries themselves.
-
-/** The name under "Hormat kami,". */
-export const NOTA_SIGNATORY = "CV. ORVI VARLO";
 
 const MIN_ROWS = 7;
 const num = (v: unknown): number => {
@@ -65,6 +63,7 @@ export function NotaApprovalPreview({
   highlighted?: ReadonlySet<number>;
 }) {
   const page = buildNotaPrintPages(nota, false)[0];
+  const signatory = useNotaSignatory();
   const totals = rows.reduce(
     (t, r) => ({ bruto: t.bruto + num(r.bruto ?? r.beratNetto), netto: t.netto + num(r.netto), jumlah: t.jumlah + num(r.jumlah) }),
     { bruto: 0, netto: 0, jumlah: 0 },
@@ -208,7 +207,7 @@ export function NotaApprovalPreview({
             </td>
           </tr>
           <tr>
-            <td colSpan={3}>{NOTA_SIGNATORY}</td>
+            <td colSpan={3}>{signatory}</td>
             <td colSpan={2}>....................</td>
             <td colSpan={2}>{approvers[0]?.user?.nama || "....................."}</td>
             <td colSpan={2}>{approvers[1]?.user?.nama || "....................."}</td>
