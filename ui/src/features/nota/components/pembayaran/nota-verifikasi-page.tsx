@@ -1,16 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
-import { useNavigate } from "@tanstack/react-router";
 import { useRef } from "react";
+import { AccessDeniedDialog } from "@/components/permission/access-denied-dialog";
 import { PermissionGuard } from "@/components/permission/permission-guard";
-import {
-  AlertDialog,
-  AlertDialogContent,
-  AlertDialogDescription,
-  AlertDialogFooter,
-  AlertDialogHeader,
-  AlertDialogTitle,
-} from "@/components/ui/alert-dialog";
-import { Button } from "@/components/ui/button";
 import { closeAllChildWindows } from "@/lib/windows";
 import { closeWindow } from "@/shell";
 import { notaService } from "../../api/nota-service";
@@ -24,22 +15,6 @@ function notaIdOfAddress(): string | undefined {
   return v ? v : undefined;
 }
 
-function AccessDenied() {
-  const navigate = useNavigate();
-  return (
-    <AlertDialog open>
-      <AlertDialogContent>
-        <AlertDialogHeader>
-          <AlertDialogTitle>Akses Ditolak</AlertDialogTitle>
-          <AlertDialogDescription>Anda tidak memiliki permission untuk mengakses Verifikasi Pembayaran Nota.</AlertDialogDescription>
-        </AlertDialogHeader>
-        <AlertDialogFooter>
-          <Button onClick={() => void navigate({ to: "/" })}>Kembali</Button>
-        </AlertDialogFooter>
-      </AlertDialogContent>
-    </AlertDialog>
-  );
-}
 
 const Centred = ({ children }: { children: string }) => (
   <div className="flex min-h-[60vh] items-center justify-center text-sm text-muted-foreground">{children}</div>
@@ -91,7 +66,7 @@ export function NotaVerifikasiPage({ isOnline }: { isOnline?: boolean }) {
     );
 
   return (
-    <PermissionGuard permission="nota:pay" fallback={<AccessDenied />}>
+    <PermissionGuard permission="nota:pay" fallback={<AccessDeniedDialog message="Anda tidak memiliki permission untuk mengakses Verifikasi Pembayaran Nota." />}>
       {body}
     </PermissionGuard>
   );
