@@ -13,6 +13,7 @@ import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
 import { Textarea } from "@/components/ui/textarea";
 import { getErrorMessage } from "@/lib/errors";
+import { setLocalAction } from "@/lib/local-actions";
 import { formatCurrency, formatDate, terbilang } from "@/lib/format";
 import { pasteImageFromClipboard, readAsDataUrl } from "@/lib/paste-image";
 import { toast } from "@/lib/toast";
@@ -202,6 +203,9 @@ function PaymentContent({ nota, onOpenChange, onSuccess, standalone = false, isO
     mutationFn: (input: VerifyPembayaranInput) => notaService.verifyPembayaran(nota.id, input),
     onSuccess: (result: VerifyPembayaranResult) => {
       console.log("[PAYMENT-DIALOG] verification success", { notaId: nota.id, newStatus: result.newStatus });
+      // The server's echo of this payment is not announced back to the one who made it.
+      setLocalAction("payment_added", nota.id);
+      setLocalAction("nota_status_changed", nota.id);
       if (result.warning) toast.warning(result.warning);
       else toast.success("Verifikasi pembayaran berhasil — modal telah dipotong");
       try {
