@@ -1,5 +1,6 @@
 #include "nota_routes.hpp"
 #include "body.hpp"
+#include "book.hpp"
 
 #include <fmt/format.h>
 
@@ -54,33 +55,6 @@ bool has(const std::vector<std::string>& rights, const std::string& key) {
 // ---- the stored records ----------------------------------------------------------------------
 
 namespace {
-
-struct Book {
-  Records& rest;
-  const Actor& who;
-
-  std::optional<json> load(std::string_view resource, const std::string& id) {
-    if (id.empty()) return std::nullopt;
-    auto a = rest.handle("GET", "/" + std::string(resource) + "/" + pct_encode(id), "", "", who);
-    if (a.status != 200 || !a.body.contains("data") || !a.body["data"].is_object()) return std::nullopt;
-    json rec = std::move(a.body["data"]);
-    rec.erase("_embed");
-    return rec;
-  }
-  std::vector<json> all(std::string_view resource) {
-    auto a = rest.handle("GET", "/" + std::string(resource), "", "", who);
-    std::vector<json> out;
-    if (a.status == 200 && a.body["data"].is_array())
-      for (auto& r : a.body["data"]) {
-        r.erase("_embed");
-        out.push_back(std::move(r));
-      }
-    return out;
-  }
-  void save(std::string_view resource, json rec) {
-    (void)rest.seed(std::string(resource), json::array({std::move(rec)}));
-  }
-};
 
 void stamp(json& rec, const Actor& who, const std::string& now) {
   rec["updatedAt"] = now;

@@ -1,5 +1,6 @@
 #include "payment_routes.hpp"
 #include "body.hpp"
+#include "book.hpp"
 
 #include "nota_routes.hpp"
 
@@ -87,25 +88,6 @@ json created(json rec, const Actor& who, const std::string& now) {
   stamp(rec, who, now);
   return rec;
 }
-
-struct Book {
-  Records& rest;
-  const Actor& who;
-
-  std::optional<json> load(std::string_view resource, const std::string& id) {
-    if (id.empty()) return std::nullopt;
-    auto a = rest.handle("GET", "/" + std::string(resource) + "/" + pct_encode(id), "", "", who);
-    if (a.status != 200 || !a.body.contains("data") || !a.body["data"].is_object()) return std::nullopt;
-    json rec = std::move(a.body["data"]);
-    rec.erase("_embed");
-    return rec;
-  }
-  // The resource's list for the query, as the generic list answers it.
-  Answer list(std::string_view resource, std::string_view query) {
-    return rest.handle("GET", "/" + std::string(resource), query, "", who);
-  }
-  void save(std::string_view resource, const json& rec) { (void)rest.seed(std::string(resource), json::array({rec})); }
-};
 
 // ---- payments ----------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@ import { Skeleton } from "@/components/ui/small";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { formatCalendarDay } from "@/lib/calendar-day";
 import { formatInteger } from "@/lib/format";
+import { readNumber } from "@/lib/numbers";
 import { getAvailableReflas, type NotaReflas } from "../api/reflas";
 
 // Picks a supplier's deliveries that are on no nota yet, in the order they were picked. The
@@ -18,11 +19,7 @@ const WORDS = {
   approval: { title: "Tambah Reflas ke Item Nota", weight: "Bruto", empty: "Tidak ada reflas tersedia untuk ditambahkan." },
 } as const;
 
-const weight = (r: NotaReflas): number => {
-  const v = r.bruto ?? r.beratNetto;
-  const n = typeof v === "string" ? parseFloat(v) : v;
-  return typeof n === "number" && Number.isFinite(n) ? n : 0;
-};
+const weight = (r: NotaReflas): number => readNumber(r.bruto ?? r.beratNetto);
 
 export function ReflasPickerDialog({
   variant,

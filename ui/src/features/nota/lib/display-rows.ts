@@ -1,3 +1,4 @@
+import { numberOr0 } from "@/lib/numbers";
 import type { NotaItem } from "../api/types";
 
 // A delivery split into ripe and raw fruit is shown, printed and exported as two rows.
@@ -8,10 +9,9 @@ export interface NotaDisplayRow extends NotaItem {
   split?: "masak" | "mentah";
 }
 
-const n = (v: number | null | undefined): number => (typeof v === "number" && Number.isFinite(v) ? v : 0);
 
 export function isSplitItem(item: NotaItem): boolean {
-  return n(item.beratMasak) > 0 && n(item.beratMentah) > 0;
+  return numberOr0(item.beratMasak) > 0 && numberOr0(item.beratMentah) > 0;
 }
 
 export function notaDisplayRows(items: readonly NotaItem[] | null | undefined): NotaDisplayRow[] {
@@ -21,10 +21,10 @@ export function notaDisplayRows(items: readonly NotaItem[] | null | undefined): 
       rows.push({ ...item, itemId: item.id });
       continue;
     }
-    const masak = n(item.beratMasak);
-    const mentah = n(item.beratMentah);
-    const hargaMasak = n(item.hargaStandar) + n(item.insentifHarga);
-    const hargaMentah = n(item.hargaBeratMentah);
+    const masak = numberOr0(item.beratMasak);
+    const mentah = numberOr0(item.beratMentah);
+    const hargaMasak = numberOr0(item.hargaStandar) + numberOr0(item.insentifHarga);
+    const hargaMentah = numberOr0(item.hargaBeratMentah);
     const half = { gradingKg: 0, gradingPersen: 0, itemId: item.id };
     rows.push({ ...item, ...half, id: `${item.id}-masak`, split: "masak", bruto: masak, netto: masak, harga: hargaMasak, jumlah: masak * hargaMasak });
     rows.push({ ...item, ...half, id: `${item.id}-mentah`, split: "mentah", bruto: mentah, netto: mentah, harga: hargaMentah, jumlah: mentah * hargaMentah });
@@ -43,9 +43,9 @@ export function displayTotals(rows: readonly NotaItem[]): DisplayTotals {
   let netto = 0;
   let jumlah = 0;
   for (const r of rows) {
-    bruto += typeof r.bruto === "number" ? r.bruto : n(r.beratNetto);
-    netto += n(r.netto);
-    jumlah += n(r.jumlah);
+    bruto += typeof r.bruto === "number" ? r.bruto : numberOr0(r.beratNetto);
+    netto += numberOr0(r.netto);
+    jumlah += numberOr0(r.jumlah);
   }
   return { bruto, netto, jumlah };
 }

@@ -5,6 +5,7 @@ import { getErrorMessage } from "@/lib/errors";
 import { saveExportedFile } from "@/lib/export";
 import type { Paged } from "@/lib/paging";
 import { toast } from "@/lib/toast";
+import { numberOr0 } from "@/lib/numbers";
 import type { NotaFilters } from "@/stores/saved-filters";
 import { notaService } from "../api/nota-service";
 import type { Nota, NotaListParams, NotaStatus } from "../api/types";
@@ -69,8 +70,6 @@ export const EXPORT_HEADERS = [
 ] as const;
 const WIDTHS = [5, 15, 12, 20, 12, 18, 15, 18, 15, 18, 12, 15];
 
-const num = (v: unknown): number => (typeof v === "number" && Number.isFinite(v) ? v : 0);
-
 export function exportRow(n: Nota, index: number): (string | number)[] {
   return [
     index + 1,
@@ -78,11 +77,11 @@ export function exportRow(n: Nota, index: number): (string | number)[] {
     formatCalendarDay(n.tanggalNota, "dd/MM/yyyy"),
     n.supplier?.nama || "-",
     typeof n.jumlahReflas === "number" ? n.jumlahReflas : Array.isArray(n.items) ? n.items.length : 0,
-    num(n.totalNilaiReflas),
-    num(n.totalPotongan),
-    num(n.totalHarusBayar),
-    num(n.totalTerbayar),
-    num(n.sisaBelumBayar),
+    numberOr0(n.totalNilaiReflas),
+    numberOr0(n.totalPotongan),
+    numberOr0(n.totalHarusBayar),
+    numberOr0(n.totalTerbayar),
+    numberOr0(n.sisaBelumBayar),
     exportStatusLabel(n.status),
     notaCreatorName(n),
   ];

@@ -1,25 +1,15 @@
+import { readNumber } from "@/lib/numbers";
 import type { Nota } from "../api/types";
 
 // What the correction dialog allows and shows; the server decides again on every request.
 
-const num = (v: unknown): number => {
-  if (typeof v === "number") return Number.isFinite(v) ? v : 0;
-  if (typeof v === "string") {
-    const n = parseFloat(v);
-    return Number.isFinite(n) ? n : 0;
-  }
-  return 0;
-};
-
-/** A number the server may send as text. */
-export const readNumber = num;
 
 /** Taking the last item off a nota is refused: a nota keeps at least one delivery. */
 export const canRemoveKoreksiItem = (n: Pick<Nota, "items">): boolean => (n.items?.length ?? 0) > 1;
 
 /** Paid less what is due: above 0 overpaid, below 0 still owed. */
 export function koreksiSelisih(n: Pick<Nota, "totalTerbayar" | "totalHarusBayar">): number {
-  return num(n.totalTerbayar) - num(n.totalHarusBayar);
+  return readNumber(n.totalTerbayar) - readNumber(n.totalHarusBayar);
 }
 
 /** The weight of an available delivery: its gross weight, else the older net field, else 0. */

@@ -1,10 +1,9 @@
 import { toCalendarDay } from "@/lib/calendar-day";
+import { numberOr0 } from "@/lib/numbers";
 import type { NotaFilters } from "@/stores/saved-filters";
 import type { Nota, NotaListParams } from "../api/types";
 
 export const NOTA_PAGE_SIZE = 10;
-
-const num = (v: unknown): number => (typeof v === "number" && Number.isFinite(v) ? v : 0);
 
 /** What the list shows under "Sisa Tagihan". */
 export type SisaTagihan = { kind: "lunas" } | { kind: "none" } | { kind: "amount"; amount: number };
@@ -21,8 +20,8 @@ export function sisaTagihan(n: Pick<Nota, "status" | "sisaBelumBayar" | "totalHa
   const rest =
     typeof n.sisaBelumBayar === "number" && Number.isFinite(n.sisaBelumBayar)
       ? n.sisaBelumBayar
-      : Math.max(0, num(n.totalHarusBayar) - num(n.totalTerbayar));
-  const pending = num(n.totalPendingPayments);
+      : Math.max(0, numberOr0(n.totalHarusBayar) - numberOr0(n.totalTerbayar));
+  const pending = numberOr0(n.totalPendingPayments);
   return { kind: "amount", amount: pending > 0 ? Math.max(0, rest - pending) : rest };
 }
 

@@ -1,4 +1,5 @@
 import type { Nota, Pembayaran } from "../api/types";
+import { numberOr0 } from "@/lib/numbers";
 
 // What the printed nota lists under "Potongan" and what it leaves to pay. The approval preview
 // uses the same builder, so both show the same figures.
@@ -17,10 +18,8 @@ export interface NotaPrintPage {
 
 const MAX_LINES = 15;
 const MIN_LINES = 2;
-
-const num = (v: unknown): number => (typeof v === "number" && Number.isFinite(v) ? v : 0);
 const sum = <T>(list: readonly T[] | null | undefined, of: (t: T) => unknown): number =>
-  (list ?? []).reduce((s, t) => s + num(of(t)), 0);
+  (list ?? []).reduce((s, t) => s + numberOr0(of(t)), 0);
 
 function padded(lines: PotonganLine[], cut: boolean): PotonganLine[] {
   const out = cut ? lines.slice(0, MAX_LINES) : [...lines];
@@ -30,7 +29,7 @@ function padded(lines: PotonganLine[], cut: boolean): PotonganLine[] {
 
 const line = (p: { jenisPotongan?: string | null; nominal?: number | null }): PotonganLine => ({
   jenisPotongan: p.jenisPotongan ?? "",
-  nominal: num(p.nominal),
+  nominal: numberOr0(p.nominal),
 });
 
 const time = (p: Pembayaran): number => {
@@ -40,7 +39,7 @@ const time = (p: Pembayaran): number => {
 
 /** The verified payments in the order they are printed. */
 export function verifiedPayments(nota: Pick<Nota, "pembayaran">): Pembayaran[] {
-  return (nota.pembayaran ?? []).filter((p) => !!p.verifiedAt).sort((a, b) => num(a.urutan) - num(b.urutan) || time(a) - time(b));
+  return (nota.pembayaran ?? []).filter((p) => !!p.verifiedAt).sort((a, b) => numberOr0(a.urutan) - numberOr0(b.urutan) || time(a) - time(b));
 }
 
 export function buildNotaPrintPages(nota: Nota, simulate: boolean): NotaPrintPage[] {
@@ -60,7 +59,7 @@ export function buildNotaPrintPages(nota: Nota, simulate: boolean): NotaPrintPag
   }
 
   const lines: PotonganLine[] = [
-    ...paid.map((p, i) => ({ jenisPotongan: `Pembayaran ${i + 1}`, nominal: num(p.jumlahBayar) })),
+    ...paid.map((p, i) => ({ jenisPotongan: `Pembayaran ${i + 1}`, nominal: numberOr0(p.jumlahBayar) })),
     ...deductions.filter((p) => !p.pembayaranId).map(line),
     ...paid.flatMap((p) => (p.potongan ?? []).map(line)),
   ];

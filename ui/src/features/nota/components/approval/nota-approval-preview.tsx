@@ -2,6 +2,7 @@ import type * as React from "react";
 import { formatCalendarDay } from "@/lib/calendar-day";
 import { formatInteger, formatNumber } from "@/lib/format";
 import { cn } from "@/lib/utils";
+import { readNumber } from "@/lib/numbers";
 import type { NotaReflas } from "../../api/reflas";
 import type { Nota } from "../../api/types";
 import { notaDisplayRows, type NotaDisplayRow } from "../../lib/display-rows";
@@ -12,11 +13,6 @@ import { useNotaSignatory } from "../../api/signatory";
 // with the rows' weights re-read from the deliveries themselves.
 
 const MIN_ROWS = 7;
-const num = (v: unknown): number => {
-  const n = typeof v === "string" ? parseFloat(v) : v;
-  return typeof n === "number" && Number.isFinite(n) ? n : 0;
-};
-
 export interface PreviewRow extends NotaDisplayRow {
   rowNumber: number;
 }
@@ -32,17 +28,17 @@ export function previewRows(nota: Nota, deliveries: ReadonlyMap<string, NotaRefl
       out.millKode = d.millKode ?? row.millKode;
       out.supir = d.supir ?? row.supir;
       if (row.split) {
-        const w = num(row.split === "masak" ? d.beratMasak : d.beratMentah) || num(row.netto);
+        const w = readNumber(row.split === "masak" ? d.beratMasak : d.beratMentah) || readNumber(row.netto);
         out.bruto = w;
         out.netto = w;
       } else {
-        if (d.bruto !== undefined && d.bruto !== null) out.bruto = num(d.bruto);
+        if (d.bruto !== undefined && d.bruto !== null) out.bruto = readNumber(d.bruto);
         if (typeof d.gradingPersen === "number") out.gradingPersen = d.gradingPersen;
-        if (d.netto !== undefined && d.netto !== null) out.netto = num(d.netto);
-        out.gradingKg = Math.max(0, num(out.bruto) - num(out.netto));
+        if (d.netto !== undefined && d.netto !== null) out.netto = readNumber(d.netto);
+        out.gradingKg = Math.max(0, readNumber(out.bruto) - readNumber(out.netto));
       }
     }
-    if (typeof out.harga === "number") out.jumlah = Math.round(num(out.netto) * out.harga);
+    if (typeof out.harga === "number") out.jumlah = Math.round(readNumber(out.netto) * out.harga);
     return out;
   });
 }
@@ -65,10 +61,10 @@ export function NotaApprovalPreview({
   const page = buildNotaPrintPages(nota, false)[0];
   const signatory = useNotaSignatory();
   const totals = rows.reduce(
-    (t, r) => ({ bruto: t.bruto + num(r.bruto ?? r.beratNetto), netto: t.netto + num(r.netto), jumlah: t.jumlah + num(r.jumlah) }),
+    (t, r) => ({ bruto: t.bruto + readNumber(r.bruto ?? r.beratNetto), netto: t.netto + readNumber(r.netto), jumlah: t.jumlah + readNumber(r.jumlah) }),
     { bruto: 0, netto: 0, jumlah: 0 },
   );
-  const approvers = [...(nota.approvals ?? [])].sort((a, b) => num(a.urutan) - num(b.urutan));
+  const approvers = [...(nota.approvals ?? [])].sort((a, b) => readNumber(a.urutan) - readNumber(b.urutan));
   const withActions = !!renderActions;
   const fill = Math.max(0, MIN_ROWS - rows.length);
   const lines = page?.potonganItems ?? [];
@@ -139,13 +135,13 @@ export function NotaApprovalPreview({
                 <td className={cn(cell, "text-center")}>{formatCalendarDay(r.tanggalReflas, "dd/MM/yy")}</td>
                 <td className={cell}>{r.supir || "-"}</td>
                 <td className={cn(cell, "text-center")}>{r.noReflas || "-"}</td>
-                <td className={cn(cell, "text-right")}>{formatInteger(num(r.bruto ?? r.beratNetto))}</td>
+                <td className={cn(cell, "text-right")}>{formatInteger(readNumber(r.bruto ?? r.beratNetto))}</td>
                 <td className={cn(cell, "text-center")}>{typeof r.gradingPersen === "number" ? `${r.gradingPersen.toFixed(1)}%` : "-"}</td>
-                <td className={cn(cell, red, "text-right")}>{formatInteger(num(r.gradingKg))}</td>
-                <td className={cn(cell, red, "text-right")}>{formatInteger(num(r.netto))}</td>
+                <td className={cn(cell, red, "text-right")}>{formatInteger(readNumber(r.gradingKg))}</td>
+                <td className={cn(cell, red, "text-right")}>{formatInteger(readNumber(r.netto))}</td>
                 <td className={cn(cell, "text-center")}>{r.millKode || "-"}</td>
-                <td className={cn(cell, "text-right")}>{formatNumber(num(r.harga))}</td>
-                <td className={cn(cell, red, "text-right")}>{formatInteger(num(r.jumlah))}</td>
+                <td className={cn(cell, "text-right")}>{formatNumber(readNumber(r.harga))}</td>
+                <td className={cn(cell, red, "text-right")}>{formatInteger(readNumber(r.jumlah))}</td>
               </tr>
             );
           })}

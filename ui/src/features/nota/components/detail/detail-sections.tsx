@@ -8,13 +8,12 @@ import { openImageWindow, ZoomableImage, type GalleryEntry } from "@/components/
 import { formatCalendarDay } from "@/lib/calendar-day";
 import { formatCurrency, formatDate, formatNumber } from "@/lib/format";
 import { cn } from "@/lib/utils";
+import { numberOr0 } from "@/lib/numbers";
 import { getApprovalNote } from "../../api/nota-service";
 import type { Nota, NotaApproval, Pembayaran, Potongan } from "../../api/types";
 import { notaDisplayRows, type NotaDisplayRow } from "../../lib/display-rows";
 
 const STAMP = "dd MMM yyyy HH:mm";
-const num = (v: unknown): number => (typeof v === "number" && Number.isFinite(v) ? v : 0);
-
 export function Field({ label, children }: { label: string; children: React.ReactNode }) {
   return (
     <div>
@@ -25,13 +24,13 @@ export function Field({ label, children }: { label: string; children: React.Reac
 }
 
 export function TotalsPanel({ nota }: { nota: Nota }) {
-  const pending = num(nota.totalPendingPayments);
-  const sisa = num(nota.sisaBelumBayar);
+  const pending = numberOr0(nota.totalPendingPayments);
+  const sisa = numberOr0(nota.sisaBelumBayar);
   return (
     <div className="grid gap-4 rounded-lg border bg-muted/30 p-4 sm:grid-cols-3" data-testid="nota-totals">
-      <Field label="Total Harus Bayar">{formatCurrency(num(nota.totalHarusBayar))}</Field>
+      <Field label="Total Harus Bayar">{formatCurrency(numberOr0(nota.totalHarusBayar))}</Field>
       <Field label="Sudah Terverifikasi">
-        <span className="text-green-600">{formatCurrency(num(nota.totalTerbayar))}</span>
+        <span className="text-green-600">{formatCurrency(numberOr0(nota.totalTerbayar))}</span>
         {pending > 0 && <div className="text-sm text-amber-600">Menunggu: {formatCurrency(pending)}</div>}
       </Field>
       <Field label="Sisa Tagihan">
@@ -79,9 +78,9 @@ export function ItemsCard({
                 </TableCell>
                 <TableCell>{formatCalendarDay(r.tanggalReflas)}</TableCell>
                 <TableCell>{r.millKode || "-"}</TableCell>
-                <TableCell className="text-right">{formatNumber(num(r.netto))}</TableCell>
-                <TableCell className="text-right">{formatCurrency(num(r.harga))} / kg</TableCell>
-                <TableCell className="text-right">{formatCurrency(num(r.jumlah))}</TableCell>
+                <TableCell className="text-right">{formatNumber(numberOr0(r.netto))}</TableCell>
+                <TableCell className="text-right">{formatCurrency(numberOr0(r.harga))} / kg</TableCell>
+                <TableCell className="text-right">{formatCurrency(numberOr0(r.jumlah))}</TableCell>
                 <TableCell className="text-right">
                   <div className="flex justify-end gap-1">
                     {r.fotoReflas && (
@@ -131,7 +130,7 @@ export function PotonganCard({ potongan }: { potongan: Potongan[] }) {
               <TableRow key={p.id ?? i}>
                 <TableCell>{p.jenisPotongan}</TableCell>
                 <TableCell>{p.keterangan || "-"}</TableCell>
-                <TableCell className="text-right">{formatCurrency(num(p.nominal))}</TableCell>
+                <TableCell className="text-right">{formatCurrency(numberOr0(p.nominal))}</TableCell>
               </TableRow>
             ))}
           </TableBody>
@@ -188,7 +187,7 @@ export function PaymentsCard({ nota }: { nota: Nota }) {
                 )}
                 {p.paidByUser?.nama && <span className="text-muted-foreground">oleh {p.paidByUser.nama}</span>}
               </div>
-              <div className="text-xl font-bold">{formatCurrency(num(p.jumlahBayar))}</div>
+              <div className="text-xl font-bold">{formatCurrency(numberOr0(p.jumlahBayar))}</div>
               {verified && <div className="text-sm text-muted-foreground">Diverifikasi: {formatDate(p.verifiedAt, STAMP)}</div>}
               {p.buktiTransfer && at !== undefined && (
                 <div className="space-y-1">
@@ -208,7 +207,7 @@ export function PaymentsCard({ nota }: { nota: Nota }) {
                   <div className="font-medium">Potongan:</div>
                   {p.potongan.map((c, k) => (
                     <div key={c.id ?? k}>
-                      {k + 1}. {c.jenisPotongan} — {formatCurrency(num(c.nominal))}
+                      {k + 1}. {c.jenisPotongan} — {formatCurrency(numberOr0(c.nominal))}
                       {c.keterangan ? ` (${c.keterangan})` : ""}
                     </div>
                   ))}

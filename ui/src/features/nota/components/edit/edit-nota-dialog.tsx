@@ -15,15 +15,15 @@ import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, D
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Skeleton } from "@/components/ui/small";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
-import { formatCalendarDay } from "@/lib/calendar-day";
 import { getErrorMessage } from "@/lib/errors";
-import { formatCurrency, formatInteger } from "@/lib/format";
+import { formatCurrency } from "@/lib/format";
 import { toast } from "@/lib/toast";
+import { readNumber } from "@/lib/numbers";
 import { notaService } from "../../api/nota-service";
 import { useNota } from "../../api/queries";
 import type { Nota, NotaItem } from "../../api/types";
+import { NotaItemsTable } from "../nota-items-table";
 import { ReflasPickerDialog } from "../reflas-picker-dialog";
 
 export interface EditNotaDialogProps {
@@ -32,11 +32,6 @@ export interface EditNotaDialogProps {
   onOpenChange: (open: boolean) => void;
   onSuccess?: () => void;
 }
-
-const num = (v: unknown): number => {
-  const n = typeof v === "string" ? parseFloat(v) : v;
-  return typeof n === "number" && Number.isFinite(n) ? n : 0;
-};
 
 /** The date part of a stored `tanggalNota`, for the date field. */
 export function notaDateField(tanggalNota: string | null | undefined): string {
@@ -167,60 +162,41 @@ export function EditNotaDialog({ nota: given, open, onOpenChange, onSuccess }: E
         </div>
         {single && <p className="text-xs text-amber-700">Minimal 1 item harus ada di nota. Hapus nota jika ingin membatalkan.</p>}
         <div className="rounded-md border">
-          <Table>
-            <TableHeader>
-              <TableRow>
-                <TableHead>No Reflas</TableHead>
-                <TableHead>Tanggal</TableHead>
-                <TableHead>Mill</TableHead>
-                <TableHead className="text-right">Netto</TableHead>
-                <TableHead className="text-right">Nilai</TableHead>
-                <TableHead className="w-12" />
-              </TableRow>
-            </TableHeader>
-            <TableBody>
-              {items.map((item) => (
-                <TableRow key={item.id} data-testid="edit-item-row">
-                  <TableCell>{item.noReflas || "-"}</TableCell>
-                  <TableCell>{formatCalendarDay(item.tanggalReflas)}</TableCell>
-                  <TableCell>{item.millKode || "-"}</TableCell>
-                  <TableCell className="text-right">{formatInteger(num(item.netto))} kg</TableCell>
-                  <TableCell className="text-right">{formatCurrency(num(item.jumlah))}</TableCell>
-                  <TableCell>
-                    <Tooltip>
-                      <TooltipTrigger asChild>
-                        <span>
-                          <Button
-                            size="icon"
-                            variant="ghost"
-                            aria-label="Hapus dari nota"
-                            disabled={single || remove.isPending}
-                            onClick={() => setToRemove(item)}
-                          >
-                            <Trash2Icon className="text-red-600" />
-                          </Button>
-                        </span>
-                      </TooltipTrigger>
-                      <TooltipContent>{single ? "Minimal 1 item" : "Hapus dari nota"}</TooltipContent>
-                    </Tooltip>
-                  </TableCell>
-                </TableRow>
-              ))}
-            </TableBody>
-          </Table>
+          <NotaItemsTable
+            items={items}
+            rowTestId="edit-item-row"
+            action={(item) => (
+              <Tooltip>
+                <TooltipTrigger asChild>
+                  <span>
+                    <Button
+                      size="icon"
+                      variant="ghost"
+                      aria-label="Hapus dari nota"
+                      disabled={single || remove.isPending}
+                      onClick={() => setToRemove(item)}
+                    >
+                      <Trash2Icon className="text-red-600" />
+                    </Button>
+                  </span>
+                </TooltipTrigger>
+                <TooltipContent>{single ? "Minimal 1 item" : "Hapus dari nota"}</TooltipContent>
+              </Tooltip>
+            )}
+          />
         </div>
         <div className="ml-auto w-full max-w-sm space-y-1 text-sm">
           <div className="flex justify-between">
             <span>Total Nilai Reflas:</span>
-            <span>{formatCurrency(num(nota.totalNilaiReflas))}</span>
+            <span>{formatCurrency(readNumber(nota.totalNilaiReflas))}</span>
           </div>
           <div className="flex justify-between text-red-600">
             <span>Total Potongan:</span>
-            <span>-{formatCurrency(num(nota.totalPotongan))}</span>
+            <span>-{formatCurrency(readNumber(nota.totalPotongan))}</span>
           </div>
           <div className="flex justify-between text-base font-bold">
             <span>Total Harus Bayar:</span>
-            <span>{formatCurrency(num(nota.totalHarusBayar))}</span>
+            <span>{formatCurrency(readNumber(nota.totalHarusBayar))}</span>
           </div>
         </div>
         <DialogFooter>

@@ -16,9 +16,9 @@ import { Label } from "@/components/ui/label";
 import { Collapsible, CollapsibleContent, CollapsibleTrigger, Skeleton } from "@/components/ui/small";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { Textarea } from "@/components/ui/textarea";
-import { formatCalendarDay } from "@/lib/calendar-day";
 import { getErrorMessage } from "@/lib/errors";
-import { formatCurrency, formatDate, formatNumber } from "@/lib/format";
+import { formatCurrency, formatDate } from "@/lib/format";
+import { readNumber } from "@/lib/numbers";
 import { toast } from "@/lib/toast";
 import { notaService } from "../../api/nota-service";
 import { notaKeys, useNota } from "../../api/queries";
@@ -31,9 +31,9 @@ import {
   koreksiActionLabel,
   koreksiSelisih,
   metodeFormFor,
-  readNumber,
   type MetodeForm,
 } from "../../lib/koreksi-rules";
+import { NotaItemsTable } from "../nota-items-table";
 import { KoreksiAddReflasDialog } from "./koreksi-add-reflas-dialog";
 import { KoreksiMetodeDialog, type ChosenPayment } from "./koreksi-metode-dialog";
 
@@ -183,42 +183,23 @@ export function KoreksiNotaDialog({ open, onOpenChange, nota: given, onSuccess }
           </Button>
         </div>
         {items.length === 1 && <p className="text-sm text-amber-700">Minimal 1 item harus ada. Hapus item terakhir tidak diperbolehkan.</p>}
-        <Table data-testid="koreksi-items">
-          <TableHeader>
-            <TableRow>
-              <TableHead>No Reflas</TableHead>
-              <TableHead>Tanggal</TableHead>
-              <TableHead>Mill</TableHead>
-              <TableHead className="text-right">Netto</TableHead>
-              <TableHead className="text-right">Nilai</TableHead>
-              <TableHead className="w-12" />
-            </TableRow>
-          </TableHeader>
-          <TableBody>
-            {items.map((it) => (
-              <TableRow key={it.id}>
-                <TableCell className="font-medium">{it.noReflas || "-"}</TableCell>
-                <TableCell>{formatCalendarDay(it.tanggalReflas)}</TableCell>
-                <TableCell>{it.millKode || "-"}</TableCell>
-                <TableCell className="text-right">{formatNumber(readNumber(it.netto))} kg</TableCell>
-                <TableCell className="text-right">{formatCurrency(readNumber(it.jumlah))}</TableCell>
-                <TableCell>
-                  <Button
-                    variant="ghost"
-                    size="icon"
-                    className="size-8 text-destructive"
-                    disabled={!removable || remove.isPending}
-                    title={removable ? "Hapus dari nota (koreksi)" : "Minimal 1 item"}
-                    aria-label={removable ? "Hapus dari nota (koreksi)" : "Minimal 1 item"}
-                    onClick={() => setToRemove({ id: it.id, noReflas: it.noReflas ?? "" })}
-                  >
-                    <Trash2Icon />
-                  </Button>
-                </TableCell>
-              </TableRow>
-            ))}
-          </TableBody>
-        </Table>
+        <NotaItemsTable
+          items={items}
+          tableTestId="koreksi-items"
+          action={(item) => (
+            <Button
+              variant="ghost"
+              size="icon"
+              className="size-8 text-destructive"
+              disabled={!removable || remove.isPending}
+              title={removable ? "Hapus dari nota (koreksi)" : "Minimal 1 item"}
+              aria-label={removable ? "Hapus dari nota (koreksi)" : "Minimal 1 item"}
+              onClick={() => setToRemove({ id: item.id, noReflas: item.noReflas ?? "" })}
+            >
+              <Trash2Icon />
+            </Button>
+          )}
+        />
 
         <div className="space-y-1 rounded-md border bg-muted/30 p-3 text-sm" data-testid="koreksi-totals">
           <div className="flex justify-between">
