@@ -44,6 +44,10 @@ json::Json deleted(std::string_view message) { return json::Json{{"success", tru
 // The local mark and its queued deletion in one transaction: either both are written or the call
 // fails, so a deletion the server has not seen is never lost.
 Result<json::Json> delete_offline(db::Pool& store, const std::string& id, const std::string& when) {
+  // The server refuses to delete a credit it has deducted from; the local copy says so first.
+  auto deducted = db::db_select_helper(
+      store, "SELECT 1 FROM kredits WHERE id = ? AND deleted_at IS NULL AND COALESCE(total_terpotong, 0) > 0", {id});
+  if (deducted && !deducted->empty()) return fail(Error::refused("Kredit yang sudah dipotong tidak dapat dihapus"));
   auto done = db::with_transaction(store, [&](db::Connection& tx) -> std::expected<void, std::string> {
     auto marked = db::db_execute_helper(tx, "UPDATE kredits SET deleted_at = ? WHERE id = ?", {when, id});
     if (!marked) return std::unexpected(std::move(marked.error()));

@@ -22,9 +22,13 @@ std::expected<json::Json, std::string> save_offline(Pool& store, std::string_vie
 }  // namespace
 
 std::expected<json::Json, std::string> hybrid_save(Pool& store, const ServerLink& server, std::string_view table,
-                                                   std::string_view endpoint, const json::Json& record) {
+                                                   std::string_view endpoint, const json::Json& record,
+                                                   OfflinePath offline) {
   if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
-  if (!server.online()) return save_offline(store, table, record);
+  if (!server.online()) {
+    if (offline == OfflinePath::None) return std::unexpected(std::string("Connection failed - server unreachable"));
+    return save_offline(store, table, record);
+  }
 
   std::optional<std::string> id;
   if (auto it = record.find("id"); it != record.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
@@ -49,6 +53,10 @@ std::expected<json::Json, std::string> hybrid_save(Pool& store, const ServerLink
   if (!reply) {
     const std::string& e = reply.error().text;
     if (status == 0) {
+      if (offline == OfflinePath::None) {
+        kLog.err("❌ Server unreachable ({}), nothing saved (table={})", e, table);
+        return std::unexpected("API save failed: " + e);
+      }
       // No answer arrived: the change is kept and queued as if the device had been offline.
       kLog.err("⚠️ Server unreachable ({}), saving offline (table={})", e, table);
       return save_offline(store, table, record);
