@@ -301,6 +301,31 @@ TEST_F(SyncPush, ASecondOfflineEditIsAnUpsertAndOnlyAChangeOnAStaleCopyIsAConfli
   EXPECT_TRUE(server_rows("suppliers")[0]["deletedAt"].is_string());
 }
 
+// A pushed change is the server's own record: its REST list shows it, and a deletion removes it
+// from there; a deletion of a record the server never had is refused, not "applied".
+TEST_F(SyncPush, PushedChangesAreTheRecordsTheRestRoutesServe) {
+  auto listed = [&] {
+    std::vector<std::string> out;
+    auto r = client_->services.api->get_list("/suppliers");
+    EXPECT_TRUE(r) << (r ? "" : r.error().text);
+    if (r && r->data)
+      for (const auto& s : *r->data) out.push_back(s["nama"]);
+    return out;
+  };
+  queue("suppliers", "INSERT", "s1", {{"id", "s1"}, {"nama", "A"}});
+  client_->push();
+  EXPECT_EQ(listed(), std::vector<std::string>{"A"});
+  queue("suppliers", "UPDATE", "s1", {{"id", "s1"}, {"nama", "B"}});
+  client_->push();
+  EXPECT_EQ(listed(), std::vector<std::string>{"B"});
+  queue("suppliers", "DELETE", "s1", {{"id", "s1"}});
+  auto unknown = queue("suppliers", "DELETE", "s-none", {{"id", "s-none"}});
+  client_->push();
+  EXPECT_TRUE(listed().empty());
+  EXPECT_EQ(row(unknown)["status"], "failed");
+  EXPECT_TRUE(row(unknown)["last_error"].get<std::string>().starts_with("API error: 404 Not Found")) << row(unknown);
+}
+
 // A hostile or broken server cannot flood the conflict list: one conflict per change sent, its
 // server copy bounded; anything more is a bad answer that fails the row.
 TEST_F(SyncPush, OneConflictPerChangeOfABoundedSizeIsAllAnAnswerMayCarry) {

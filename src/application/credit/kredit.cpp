@@ -7,6 +7,7 @@
 #include "application/payment/rules.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "support/percent.hpp"
 #include "support/time.hpp"
@@ -93,7 +94,9 @@ Result<json::Json> delete_kredit(Services& services, const std::string& kredit_i
   const ServerLink server = services.server();
   if (auto refused = nota::missing_right(services, server, payment::kPayRight)) return fail(std::move(*refused));
   const std::string when = time::rfc3339(std::chrono::system_clock::now());
-  if (!server.online()) return delete_offline(*services.store, kredit_id, when);
+  // Offline, or behind an earlier change of the credit that still waits to be sent.
+  if (!server.online() || db::has_unsent_change(*services.store, "kredits", kredit_id))
+    return delete_offline(*services.store, kredit_id, when);
 
   auto reply = server.api.del("/kredits/" + percent::encode(kredit_id));
   if (!reply) {

@@ -6,6 +6,7 @@
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/permission_helpers/permission_helpers.hpp"
@@ -157,7 +158,8 @@ Result<json::Json> save_price(Services& services, const PriceSaveKind& kind, con
     return fail(std::move(ok.error()));
 
   const ServerLink server = services.server();
-  if (server.online()) {
+  // A row whose earlier change waits to be sent is changed behind it, in the queue.
+  if (server.online() && !db::has_unsent_change(store, kind.table, id)) {
     auto reply = server.api.post("/" + std::string(kind.path), data);
     if (reply) {
       if (kind.signed_lines) log.err("✅ API save successful (UPSERT)");
@@ -201,7 +203,8 @@ Result<json::Json> delete_record(Services& services, const DeleteKind& kind, con
   const std::string mark = fmt::format("UPDATE \"{}\" SET deleted_at = ? WHERE id = ?", kind.table);
   constexpr std::string_view kDetach = "UPDATE mills SET pt_id = NULL WHERE pt_id = ?";
   const ServerLink server = services.server();
-  if (server.online()) {
+  // A record whose earlier change waits to be sent is deleted behind it, in the queue.
+  if (server.online() && !db::has_unsent_change(store, kind.table, id)) {
     auto reply = server.api.del(fmt::format("/{}/{}", kind.path, percent::encode(id)));
     if (reply) {
       const std::string when = time::rfc3339(std::chrono::system_clock::now());

@@ -3,6 +3,7 @@
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/enrichment.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/log.hpp"
 #include "support/percent.hpp"
@@ -33,6 +34,12 @@ std::expected<json::Json, std::string> hybrid_save(Pool& store, const ServerLink
   std::optional<std::string> id;
   if (auto it = record.find("id"); it != record.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
     id = it->get<std::string>();
+  // A record whose earlier change still waits to be sent is changed behind it: sent first, this
+  // one would be overwritten by the older change, or find its record not yet created.
+  if (id && offline == OfflinePath::Queue && has_unsent_change(store, table, *id)) {
+    kLog.err("Change of {} {} queued behind its unsent change", table, *id);
+    return save_offline(store, table, record);
+  }
 
   api::ApiClient& client = server.api;
   const std::string collection = "/" + std::string(endpoint);

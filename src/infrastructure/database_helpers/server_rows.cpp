@@ -99,6 +99,14 @@ void admitted(Connection& c, std::string_view table, std::string_view id, const 
   if (!r) kLog.err("⚠️ Could not note the server's version of {} {}: {}", table, id, r.error());
 }
 
+bool has_unsent_change(Pool& store, std::string_view table, std::string_view id) {
+  auto hit = with_connection(store, [&](Connection& c) -> std::expected<bool, std::string> {
+    UnsentChanges unsent;
+    return unsent.find(c, table, id).has_value();
+  });
+  return hit && *hit;
+}
+
 std::expected<void, std::string> drop_replaceable_rows(Connection& c, std::string_view table) {
   if (is_infrastructure_table(table) || !local_table_exists(c, table)) return {};
   auto r = c.execute("DELETE FROM " + quote_identifier(table) +

@@ -51,6 +51,10 @@ std::optional<std::string> server_version_of(const json::Json& record);
 // else the queued change that holds it back, and the record is noted for a fetch by id.
 std::optional<UnsentChanges::Hit> held_back(Connection& c, UnsentChanges& unsent, std::string_view table,
                                             std::string_view id);
+// Whether a change of the record waits to be sent. A later change of it then waits behind it,
+// also online, so the server gets a record's changes in the order they were made.
+bool has_unsent_change(Pool& store, std::string_view table, std::string_view id);
+
 // Before a full list from the server replaces a table's live rows: removes every live row but
 // those with a queued change (by record id or by the id inside the queued data).
 std::expected<void, std::string> drop_replaceable_rows(Connection& c, std::string_view table);
