@@ -53,9 +53,9 @@ async function emptyQueue(page) {
   await ok(page, "clear_sync_conflicts");
 }
 
-const queueNota = (page, id, noNota) =>
+const queueSupplier = (page, id, nama) =>
   ok(page, "sync_queue_add", {
-    params: { device_id: "", user_id: "", table_name: "notas", operation: "INSERT", record_id: id, data: { id, noNota } },
+    params: { device_id: "", user_id: "", table_name: "suppliers", operation: "INSERT", record_id: id, data: { id, nama } },
   });
 
 const headerPending = (page) => page.getAttribute("[data-testid='connection-status']", "data-pending");
@@ -125,11 +125,11 @@ test("queued changes are labelled, counted in the header, and the sync button se
   assert.equal(await page.$("[data-testid='conflict-card']"), null);
 
   const id = crypto.randomUUID();
-  await queueNota(page, id, "NT-E2E-1");
+  await queueSupplier(page, id, "Relasi E2E 1");
   await page.waitForFunction(() => document.querySelector("[data-testid='connection-status']")?.getAttribute("data-pending") === "1");
   await page.waitForSelector("[data-testid='operations-table']");
   const row = await page.textContent("[data-testid='operations-table'] tbody tr");
-  assert.ok(row.startsWith(`Nota (${id.slice(0, 8)}...)BuatMenunggu`), row);
+  assert.ok(row.startsWith(`Relasi (${id.slice(0, 8)}...)BuatMenunggu`), row);
   assert.equal(await cardCount(page, "Pending Sync"), "1");
   assert.equal(await page.$("text=Semua data sudah tersinkronisasi dengan server."), null);
   assert.ok(await page.isEnabled("button:has-text('Sync Sekarang (Push ke API)')"));
@@ -148,21 +148,25 @@ test("a conflict the server reports is listed with its reason, and both lists ca
   const { context, page } = await signedIn();
   await emptyQueue(page);
   const id = crypto.randomUUID();
-  // The same record created twice with different content: the stand-in keeps the first and
-  // reports the second as a conflict.
-  await queueNota(page, id, "NT-A");
+  // A second change of the record is taken as it is; one made on a copy that another office
+  // changed meanwhile is a conflict, and the server keeps its copy.
+  await queueSupplier(page, id, "Relasi A");
   await ok(page, "trigger_sync");
-  await queueNota(page, id, "NT-B");
+  await queueSupplier(page, id, "Relasi B");
+  await ok(page, "trigger_sync");
+  assert.deepEqual(await ok(page, "conflict_get_unresolved"), []);
+  await standin.control({ action: "pull_write", table: "suppliers", records: [{ id, nama: "Relasi Kantor" }] });
+  await queueSupplier(page, id, "Relasi C");
   await ok(page, "trigger_sync");
   await openSyncPage(page);
   await page.waitForSelector("[data-testid='conflict-table']");
   assert.equal(await cardCount(page, "Konflik"), "1");
   const row = await page.textContent("[data-testid='conflict-table'] tbody tr");
-  assert.ok(row.startsWith(`Nota${id.slice(0, 8)}...KonflikRecord already exists`), row);
+  assert.ok(row.startsWith(`Relasi${id.slice(0, 8)}...KonflikServer has a newer version`), row);
 
   // Clearing the queue says what it drops before anything goes.
-  await queueNota(page, crypto.randomUUID(), "NT-C");
-  await queueNota(page, crypto.randomUUID(), "NT-D");
+  await queueSupplier(page, crypto.randomUUID(), "Relasi D");
+  await queueSupplier(page, crypto.randomUUID(), "Relasi E");
   await page.click("button:has-text('Clear Data Sync')");
   await page.waitForSelector("text=2 perubahan yang belum terkirim ke server akan hilang.");
   await shot(page, "sync-clear-dialog");

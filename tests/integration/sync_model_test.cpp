@@ -59,7 +59,12 @@ namespace {
 
 constexpr int kSteps = 200;
 constexpr int kShards = 5;
+// Under the sanitizers a trial costs about four times as much; fewer of them keep that run short.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kCiTrials = 20;
+#else
 constexpr int kCiTrials = 50;
+#endif
 constexpr std::uint32_t kBaseSeed = 20261216u;
 
 // The device's process ends here.

@@ -87,7 +87,8 @@ TEST_F(SyncPush, QueueCommandsKeepTheBackEndsIdentityAndBusinessTablesOnly) {
   services_proxy_ = services();
   auto stats = call("sync_queue_get_stats");
   ASSERT_TRUE(stats.ok) << stats.error;
-  EXPECT_EQ(stats.value, (Json{{"pending", 0}, {"syncing", 0}, {"failed", 0}, {"completed", 0}, {"waiting", 0}}));
+  EXPECT_EQ(stats.value,
+            (Json{{"pending", 0}, {"syncing", 0}, {"failed", 0}, {"completed", 0}, {"waiting", 0}, {"others", 0}}));
 
   auto added = call("sync_queue_add", R"({"params":{"device_id":"evil","user_id":"someone","table_name":"notas",
       "operation":"INSERT","record_id":"N1","data":"abc"}})");
@@ -528,6 +529,26 @@ TEST_F(SyncPush, ABulkPhotoOutsideTheStoreIsNeverRead) {
   EXPECT_TRUE(row(id)["last_error"].get<std::string>().starts_with("Foto pending ../x hilang: "));
   EXPECT_EQ(row(other)["status"], "completed");
   EXPECT_EQ(server_->count("/reflas/bulk"), 0);
+}
+
+// A photo whose stored name no upload can carry fails its own row, as a fault of that row (it
+// spends a try), and the rows behind it are still sent.
+TEST_F(SyncPush, ABulkPhotoWithANameNoUploadCanCarryFailsOnlyItsRow) {
+  const auto photos = dir_.path() / "fotos_pending";
+  std::filesystem::create_directories(photos);
+  std::ofstream(photos / "p1.bin") << "JPGDATA";
+  std::ofstream(photos / "p1.json") << R"({"type":"reflas","date":"2026-01-02","fileName":"foto\tA.jpg"})";
+  auto id =
+      queue("reflas_bulk", "INSERT", "bulk-3", {{"items", {{{"noReflas", "R1"}, {"fotoReflas", "pending://p1"}}}}});
+  auto other = queue("mills", "INSERT", "m1", {{"id", "m1"}});
+  auto sum = client_->push();
+  EXPECT_EQ(sum.stop, sync::PushStop::None);
+  EXPECT_EQ(row(id)["status"], "failed");
+  EXPECT_EQ(row(id)["retry_count"], 1);
+  EXPECT_EQ(row(id)["last_error"], "Foto pending p1: nama berkas berisi karakter kontrol");
+  EXPECT_EQ(row(other)["status"], "completed");
+  EXPECT_EQ(server_->count("/upload/image"), 0);
+  EXPECT_TRUE(std::filesystem::exists(photos / "p1.bin"));
 }
 
 TEST_F(SyncPush, RowsLeftSyncingByACrashAreTakenUpAgain) {

@@ -48,6 +48,13 @@ Result<Json> queue_stats(db::Pool& store) {
   auto waiting = q::waiting_for_signed_in_user(store);
   if (!waiting) return fail(waiting.error());
   out["waiting"] = *waiting;
+  // What clearing leaves: the unsent changes of other users.
+  const auto user = signed_in(store);
+  auto others = db::db_select_helper(
+      store, "SELECT COUNT(*) AS n FROM sync_queue WHERE status IN ('pending', 'failed') AND user_id <> ?",
+      {Json(user.value_or(""))});
+  if (!others) return fail(Error::local_store("Failed to get sync queue stats: " + others.error()));
+  out["others"] = others->empty() ? 0 : (*others)[0]["n"].get<std::int64_t>();
   return out;
 }
 

@@ -10,12 +10,12 @@ namespace {
 
 using json::Json;
 
-constexpr log::Logger kLog{"SYNC-SERVICE"};
+constexpr log::Logger kRowsLog{"SYNC-SERVICE"};
 
 // A version longer than this is no time stamp; it is not kept.
 constexpr std::size_t kMaxVersionLength = 64;
 
-std::string text_of(const Json& row, const char* key) {
+std::string row_text(const Json& row, const char* key) {
   auto it = row.find(key);
   return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -36,10 +36,10 @@ std::optional<UnsentChanges::Hit> UnsentChanges::find(Connection& c, std::string
         const Json& rid = row.contains("record_id") ? row["record_id"] : Json();
         const std::string record = rid.is_string() ? rid.get<std::string>() : "unknown";
         if (rid.is_string()) {
-          const std::string status = text_of(row, "status");
+          const std::string status = row_text(row, "status");
           t.status_by_record.emplace(record, status.empty() ? "unknown" : status);
         }
-        const std::string data = text_of(row, "data");
+        const std::string data = row_text(row, "data");
         if (data.empty()) continue;
         auto parsed = json::parse(data);
         if (!parsed || !parsed->value.is_object()) continue;
@@ -73,7 +73,7 @@ void mark_refetch(Connection& c, std::string_view table, std::string_view id) {
       "INSERT INTO sync_records (table_name, record_id, refetch) VALUES (?, ?, 1) ON CONFLICT(table_name, record_id) "
       "DO UPDATE SET refetch = 1",
       {Json(std::string(table)), Json(std::string(id))});
-  if (!r) kLog.err("⚠️ Could not note {} {} for a fetch by id: {}", table, id, r.error());
+  if (!r) kRowsLog.err("⚠️ Could not note {} {} for a fetch by id: {}", table, id, r.error());
 }
 
 std::optional<UnsentChanges::Hit> held_back(Connection& c, UnsentChanges& unsent, std::string_view table,
@@ -96,7 +96,7 @@ void admitted(Connection& c, std::string_view table, std::string_view id, const 
         "INSERT INTO sync_records (table_name, record_id, server_updated_at, refetch) VALUES (?, ?, ?, 0) "
         "ON CONFLICT(table_name, record_id) DO UPDATE SET server_updated_at = excluded.server_updated_at, refetch = 0",
         {Json(std::string(table)), Json(std::string(id)), Json(*version)});
-  if (!r) kLog.err("⚠️ Could not note the server's version of {} {}: {}", table, id, r.error());
+  if (!r) kRowsLog.err("⚠️ Could not note the server's version of {} {}: {}", table, id, r.error());
 }
 
 bool has_unsent_change(Pool& store, std::string_view table, std::string_view id) {
@@ -123,7 +123,7 @@ std::optional<std::string> seen_version(Connection& c, std::string_view table, s
   auto rows = c.select("SELECT server_updated_at FROM sync_records WHERE table_name = ? AND record_id = ?",
                        {Json(std::string(table)), Json(std::string(id))});
   if (!rows || rows->empty()) return std::nullopt;
-  const std::string v = text_of(rows->front(), "server_updated_at");
+  const std::string v = row_text(rows->front(), "server_updated_at");
   if (v.empty()) return std::nullopt;
   return v;
 }
@@ -134,7 +134,7 @@ void note_own_version(Connection& c, std::string_view table, std::string_view id
       "INSERT INTO sync_records (table_name, record_id, server_updated_at, refetch) VALUES (?, ?, ?, 0) "
       "ON CONFLICT(table_name, record_id) DO UPDATE SET server_updated_at = excluded.server_updated_at",
       {Json(std::string(table)), Json(std::string(id)), Json(version)});
-  if (!r) kLog.err("⚠️ Could not note the server's version of {} {}: {}", table, id, r.error());
+  if (!r) kRowsLog.err("⚠️ Could not note the server's version of {} {}: {}", table, id, r.error());
 }
 
 std::expected<std::vector<RecordKey>, std::string> refetch_due(Pool& store, std::size_t limit) {
@@ -147,7 +147,7 @@ std::expected<std::vector<RecordKey>, std::string> refetch_due(Pool& store, std:
       {Json(static_cast<std::int64_t>(limit))});
   if (!rows) return std::unexpected(rows.error());
   std::vector<RecordKey> out;
-  for (const auto& r : *rows) out.push_back({text_of(r, "table_name"), text_of(r, "record_id")});
+  for (const auto& r : *rows) out.push_back({row_text(r, "table_name"), row_text(r, "record_id")});
   return out;
 }
 
@@ -155,7 +155,7 @@ void refetched(Pool& store, const std::set<RecordKey>& keys) {
   for (const auto& k : keys) {
     auto r = db_execute_helper(store, "UPDATE sync_records SET refetch = 0 WHERE table_name = ? AND record_id = ?",
                                {Json(k.table), Json(k.id)});
-    if (!r) kLog.err("⚠️ Could not clear the fetch mark of {} {}: {}", k.table, k.id, r.error());
+    if (!r) kRowsLog.err("⚠️ Could not clear the fetch mark of {} {}: {}", k.table, k.id, r.error());
   }
 }
 
