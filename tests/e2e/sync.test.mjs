@@ -27,13 +27,13 @@ async function go(page, route) {
   }, route);
 }
 
-async function signedIn({ clock = false } = {}) {
+async function signedIn({ clock = false, username = "owner" } = {}) {
   const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
   if (clock) await context.clock.install();
   await context.addInitScript(recordToasts);
   const page = await openWindow(context, "main", "/login");
   await page.waitForSelector("#username");
-  await page.fill("#username", "owner");
+  await page.fill("#username", username);
   await page.fill("#password", demoPassword);
   await page.click("button[type=submit]");
   await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 30000 });
@@ -186,6 +186,41 @@ test("a conflict the server reports is listed with its reason, and both lists ca
   await page.waitForSelector("[data-testid='conflict-card']", { state: "detached" });
   assert.equal(await cardCount(page, "Konflik"), "0");
   assert.deepEqual(await ok(page, "conflict_get_unresolved"), []);
+  await context.close();
+});
+
+test("another user's change and one that failed as often as the push tries are shown as they are", async () => {
+  // The staff member queues a change on this device, then signs out.
+  const staff = await signedIn({ username: "staff" });
+  await emptyQueue(staff.page);
+  await ok(staff.page, "sync_queue_add", {
+    params: { device_id: "", user_id: "", table_name: "notas", operation: "INSERT", record_id: crypto.randomUUID(), data: {} },
+  });
+  await ok(staff.page, "logout");
+  await staff.context.close();
+
+  const { context, page } = await signedIn();
+  await emptyQueue(page);
+  const id = crypto.randomUUID();
+  await queueSupplier(page, id, "Relasi Gagal");
+  for (let i = 0; i < 5; i++) {
+    await standin.control({ action: "fail_next", path: "/sync/push", status: 500 });
+    await ok(page, "trigger_sync");
+  }
+  await openSyncPage(page);
+  await page.waitForSelector("text=Menunggu login pemiliknya");
+  await page.waitForSelector("text=Gagal, tidak dicoba otomatis lagi");
+  const rows = await page.$$eval("[data-testid='operations-table'] tbody tr", (trs) => trs.map((tr) => tr.textContent));
+  assert.ok(rows.some((r) => r.startsWith(`Relasi (${id.slice(0, 8)}...)BuatGagal, tidak dicoba otomatis lagi`)), JSON.stringify(rows));
+  assert.ok(rows.some((r) => r.startsWith("Nota (") && r.includes("BuatMenunggu login pemiliknya")), JSON.stringify(rows));
+  await shot(page, "sync-status-waiting-and-given-up");
+
+  // Clearing drops only this user's change, and says so first.
+  await page.click("button:has-text('Clear Data Sync')");
+  await page.waitForSelector("text=1 perubahan milik pengguna lain tidak ikut dihapus.");
+  await page.click("button:has-text('Ya, Bersihkan')");
+  await page.waitForSelector("text=Gagal, tidak dicoba otomatis lagi", { state: "detached" });
+  assert.ok(await page.isVisible("text=Menunggu login pemiliknya"));
   await context.close();
 });
 
