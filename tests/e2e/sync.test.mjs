@@ -86,7 +86,7 @@ test("a change saved offline waits in the header and on the page, and the page s
       },
     });
     // Without a schema patch on this build the local tables (and so the mill) do not exist.
-    if (!saved.ok && /no such table|Mill not found/.test(saved.error ?? "")) {
+    if (!saved.ok && /no such table|Mill tidak ditemukan/.test(saved.error ?? "")) {
       t.skip("the local price and mill tables do not exist yet: no schema patch has created them");
       return;
     }

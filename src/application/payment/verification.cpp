@@ -120,7 +120,9 @@ std::string proof_date(const Text& tanggal_bayar) {
 }
 
 Result<json::Json> verify_pembayaran(Services& services, const Verification& v) {
-  const ServerLink server = services.server();
+  auto acting = nota::server_for(services, v.action_key);
+  if (!acting) return fail(std::move(acting.error()));
+  const ServerLink& server = *acting;
   kNota.err("📝 IPC verify_pembayaran called: nota_id={}, pembayaran_id={}, jumlah_bayar={}", shown(v.nota_id),
             debug_text(v.pembayaran_id), debug_number(v.jumlah_bayar));
   if (auto stop = nota::offline_refusal(server, "Verifikasi pembayaran membutuhkan koneksi internet"))
