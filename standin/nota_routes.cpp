@@ -271,7 +271,8 @@ std::optional<Answer> check_deductions(Book& book, const std::string& supplier_i
   for (const auto& it : items) worth += number(it, "jumlah");
   for (const auto& p : potongan) cut += number(p, "nominal");
   if (cut > worth)
-    return bad(fmt::format("Total potongan ({}) melebihi total nilai reflas ({})", rupiah_text(cut), rupiah_text(worth)));
+    return bad(
+        fmt::format("Total potongan ({}) melebihi total nilai reflas ({})", rupiah_text(cut), rupiah_text(worth)));
   std::map<std::string, double> per_kredit;
   for (const auto& p : potongan) {
     if (const std::string kid = text(p, "kreditId"); !kid.empty()) {
@@ -558,8 +559,8 @@ Answer NotaRoutes::handle(std::string_view method, std::string_view path, std::s
     } else if (action == "mark-approval-complete") {
       if (open_revision(nota)) return bad("Nota sedang dalam revisi");
       if (static_cast<int>(current_round(nota).size()) < required)
-        return bad(fmt::format("Nota membutuhkan {} approval dari approver yang berbeda sebelum ditandai selesai",
-                               required));
+        return bad(
+            fmt::format("Nota membutuhkan {} approval dari approver yang berbeda sebelum ditandai selesai", required));
       nota["status"] = "siap_bayar";
     } else {
       if (!catatan.is_string() || catatan.get<std::string>().empty()) return bad("Catatan wajib diisi");

@@ -243,7 +243,8 @@ TEST_F(Session, PermissionAsksTheServerFirstAndLocalDataOnlyWhenUnreachable) {
             "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: user:manage");
   EXPECT_FALSE(permission_helpers::require_permission(*store_, *tm_, svc_.server(), "Nota:create"));
   go_down();
-  EXPECT_TRUE(permission_helpers::require_permission(*store_, *tm_, svc_.server(), "reflas:create"));  // sealed at sign-in
+  EXPECT_TRUE(
+      permission_helpers::require_permission(*store_, *tm_, svc_.server(), "reflas:create"));  // sealed at sign-in
   EXPECT_FALSE(permission_helpers::require_permission(*store_, *tm_, svc_.server(), "kas:allocate"));
 }
 

@@ -15,7 +15,8 @@ int required_approvals(db::Pool* store) {
   if (parsed.is_discarded() || !parsed.is_object()) return kDefaultRequiredApprovals;
   auto it = parsed.find("requiredApprovals");
   if (it == parsed.end()) return kDefaultRequiredApprovals;
-  if (it->is_number_unsigned() && it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+  if (it->is_number_unsigned() &&
+      it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
     return static_cast<int>(it->get<std::uint64_t>());
   if (it->is_number_integer() && it->get<std::int64_t>() >= 0 &&
       it->get<std::int64_t>() <= std::numeric_limits<int>::max())

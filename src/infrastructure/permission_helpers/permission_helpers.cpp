@@ -64,8 +64,8 @@ std::expected<bool, std::string> check_user_permission(SessionStore& store, Toke
   return false;
 }
 
-std::expected<void, std::string> require_permission(SessionStore& store, TokenManager& tokens,
-                                                    const ServerLink& server, std::string_view key) {
+std::expected<void, std::string> require_permission(SessionStore& store, TokenManager& tokens, const ServerLink& server,
+                                                    std::string_view key) {
   auto r = check_user_permission(store, tokens, server, key);
   if (!r) return std::unexpected(r.error());
   if (*r) return {};

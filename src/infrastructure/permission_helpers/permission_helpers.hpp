@@ -22,7 +22,7 @@ std::expected<bool, std::string> check_user_permission(SessionStore& store, Toke
 // Nothing when held; the refusal naming the key only when the user's permission list was read
 // and lacks it. Without a verdict it answers why: "User not logged in", "SESSION_EXPIRED" for an
 // ended session, or the server's or the network's error text.
-std::expected<void, std::string> require_permission(SessionStore& store, TokenManager& tokens,
-                                                    const ServerLink& server, std::string_view key);
+std::expected<void, std::string> require_permission(SessionStore& store, TokenManager& tokens, const ServerLink& server,
+                                                    std::string_view key);
 
 }  // namespace cvv::permission_helpers

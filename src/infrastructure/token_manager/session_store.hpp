@@ -1,5 +1,5 @@
-// Every access of the session to the local `settings` table, behind one interface so that the session does not depend on how the store is
-// built. Values are stored as given: token values arrive here already protected.
+// Every access of the session to the local `settings` table, behind one interface so that the session does not depend
+// on how the store is built. Values are stored as given: token values arrive here already protected.
 #pragma once
 
 #include "support/json.hpp"
