@@ -16,7 +16,7 @@ import { useAuthStore } from "@/stores/auth-store";
 import { notaService } from "../../api/nota-service";
 import { useNota } from "../../api/queries";
 import { getReflasById, getReflasByIds } from "../../api/reflas";
-import { approvalFlags, highlightedRows, revisionNotes, revisionRequestNote, rowLabel } from "../../lib/approval-rules";
+import { approvalFlags, highlightedRows, requiredApprovalsOf, revisionNotes, revisionRequestNote, rowLabel } from "../../lib/approval-rules";
 import { useNotaApprovalActions, refreshApproval, type DecisionInput } from "../../hooks/use-nota-approval-actions";
 import { ReflasPickerDialog } from "../reflas-picker-dialog";
 import { DecisionDialog, type DecisionKind } from "./decision-dialogs";
@@ -67,14 +67,22 @@ export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnl
     if (isStandaloneWindow()) await closeWindow().catch(() => {});
     else void navigate({ to: "/nota/approval", search: {} });
   };
-  const { decide, isPending } = useNotaApprovalActions((input: DecisionInput) => {
-    setDialog(null);
-    if (input.decision === "revision") {
-      setRevisionRequested(true);
-      setMarked([]);
-    }
-    void successStep();
-  });
+  const { decide, isPending } = useNotaApprovalActions(
+    (input: DecisionInput) => {
+      setDialog(null);
+      if (input.decision === "revision") {
+        setRevisionRequested(true);
+        setMarked([]);
+      }
+      void successStep();
+    },
+    // A refusal may mean the nota changed since it was read: read it again.
+    () => void refetch(),
+  );
+
+  // The checks are of the rows as they were read: a nota changed since is checked again.
+  const version = nota.data?.updatedAt ?? null;
+  useEffect(() => setChecked(new Set()), [version]);
 
   const add = useMutation({
     mutationFn: (ids: string[]) => notaService.addNotaItems(notaId, ids),
@@ -218,7 +226,7 @@ export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnl
         toast.error("Tidak bisa approve", { description: "Masih ada permintaan revisi. Selesaikan revisi terlebih dahulu." });
         return;
       }
-      decide({ decision: "approve", notaId, catatan: catatan.trim() ? catatan : null });
+      decide({ decision: "approve", notaId, catatan: catatan.trim() ? catatan : null, updatedAt: data.updatedAt ?? null });
     } else if (kind === "reject") {
       if (!f.hasRevisionStep) {
         toast.error("Tidak bisa tolak", { description: "Tolak nota hanya bisa dilakukan jika sudah ada revisi terlebih dahulu." });
@@ -309,7 +317,7 @@ export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnl
                 <Button
                   variant="secondary"
                   disabled={isPending}
-                  title="Tandakan approval selesai (minimal 1 approval). Nota status jadi Siap Bayar."
+                  title={`Tandakan approval selesai (minimal ${requiredApprovalsOf(data)} approval dari approver berbeda). Nota status jadi Siap Bayar.`}
                   onClick={() => decide({ decision: "markComplete", notaId })}
                 >
                   Tandakan Selesai
