@@ -314,6 +314,19 @@ TEST_F(MoneyRules, TheLocalCopyKeepsWhatTheServerAnswered) {
   ASSERT_EQ(copy.size(), 1u);
   EXPECT_EQ(copy[0]["total_harus_bayar"], kDue);
   EXPECT_EQ(copy[0]["sisa_belum_bayar"], kDue);
+  ok("verify_pembayaran", {{"notaId", id},
+                           {"jumlahBayar", 1000000},
+                           {"metodeBayar", "cash"},
+                           {"tanggalBayar", "2025-03-07"},
+                           {"buktiFotoBase64", proof()}});
+  transport_->down_ = true;
+  (void)svc_.network().check_and_update();
+  Json offline = ok("get_notas", {{"id", id}});
+  ASSERT_EQ(offline.size(), 1u);
+  EXPECT_EQ(offline[0]["totalHarusBayar"], kDue);
+  EXPECT_EQ(offline[0]["sisaBelumBayar"], kDue - 1000000);
+  transport_->down_ = false;
+  (void)svc_.network().check_and_update();
 
   // An edit of a credit: the server works out the remainder again, and the copy takes it.
   Json kredit{{"id", "33333333-3333-4333-8333-333333333333"},

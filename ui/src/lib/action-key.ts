@@ -1,4 +1,4 @@
-import { useRef } from "react";
+import { useState } from "react";
 import { getErrorMessage } from "@/lib/errors";
 
 // One idempotency key per user action: the server applies a key once and answers a repetition
@@ -26,11 +26,18 @@ export interface ActionKeys {
   settle(error?: unknown): void;
 }
 
+// A file of the action counts by its name, size, type and time, not by its bytes.
+function describe(_key: string, value: unknown): unknown {
+  if (typeof File !== "undefined" && value instanceof File)
+    return { file: value.name, size: value.size, type: value.type, lastModified: value.lastModified };
+  return value;
+}
+
 export function createActionKeys(): ActionKeys {
   let current: { key: string; what: string } | null = null;
   return {
     keyFor(what) {
-      const text = JSON.stringify(what) ?? "";
+      const text = JSON.stringify(what, describe) ?? "";
       if (!current || current.what !== text) current = { key: newActionKey(), what: text };
       return current.key;
     },
@@ -42,7 +49,6 @@ export function createActionKeys(): ActionKeys {
 
 /** The action keys of one screen, kept while it is open. */
 export function useActionKeys(): ActionKeys {
-  const ref = useRef<ActionKeys | null>(null);
-  ref.current ??= createActionKeys();
-  return ref.current;
+  const [keys] = useState(createActionKeys);
+  return keys;
 }

@@ -37,7 +37,10 @@ export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnl
   const navigate = useNavigate();
   const user = useAuthStore((s) => s.user);
   const nota = useNota(notaId);
-  const [checked, setChecked] = useState<ReadonlySet<string>>(new Set());
+  // The checks are of the rows as they were read: a nota changed since is checked again.
+  const [checks, setChecks] = useState<{ of: string | null; ids: ReadonlySet<string> }>({ of: null, ids: new Set() });
+  const version = nota.data?.updatedAt ?? null;
+  const checked: ReadonlySet<string> = checks.of === version ? checks.ids : new Set();
   const [marked, setMarked] = useState<string[]>([]);
   const [revisionRequested, setRevisionRequested] = useState(false);
   const [dialog, setDialog] = useState<DecisionKind | null>(null);
@@ -79,10 +82,6 @@ export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnl
     // A refusal may mean the nota changed since it was read: read it again.
     () => void refetch(),
   );
-
-  // The checks are of the rows as they were read: a nota changed since is checked again.
-  const version = nota.data?.updatedAt ?? null;
-  useEffect(() => setChecked(new Set()), [version]);
 
   const add = useMutation({
     mutationFn: (ids: string[]) => notaService.addNotaItems(notaId, ids),
@@ -205,11 +204,11 @@ export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnl
             aria-label={isChecked ? "Sudah diperiksa — klik untuk batal" : "Tandai sudah diperiksa"}
             aria-pressed={isChecked}
             onClick={() =>
-              setChecked((c) => {
-                const next = new Set(c);
+              setChecks((c) => {
+                const next = new Set(c.of === version ? c.ids : []);
                 if (next.has(row.itemId)) next.delete(row.itemId);
                 else next.add(row.itemId);
-                return next;
+                return { of: version, ids: next };
               })
             }
           >
