@@ -460,7 +460,7 @@ class Server {
     return {200, ok(nullptr)};
   }
 
-  static constexpr std::size_t kRememberedAnswers = 10000;
+  static constexpr std::size_t kRememberedAnswers = 2000;
 
   Options opt_;
   std::string secret_;
