@@ -243,3 +243,12 @@ export function recordToasts() {
 }
 
 export const toasts = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"));
+
+// Waits until a recorded toast starts with the text; the toasts seen when time ran out otherwise.
+export async function waitForToast(page, start, limitMs = 15000) {
+  for (const until = Date.now() + limitMs; ; await page.waitForTimeout(100)) {
+    const seen = await toasts(page);
+    if (seen.some((t) => t.startsWith(start))) return { ok: true, seen };
+    if (Date.now() >= until) return { ok: false, seen };
+  }
+}
