@@ -157,6 +157,8 @@ test("mills: a name written like a company's is amber, a mill without a company 
   const notice = await page.textContent("[data-testid='mill-quality-notice']");
   assert.match(notice, /3 mill \(baris kuning\)/);
   assert.match(notice, /1 mill \(baris merah\): belum punya PT/);
+  // The notice can count the new mill a moment before its row is drawn.
+  await page.waitForSelector("[data-testid='list-table'] tbody tr:has-text('Tanpa Grup')");
   const tints = await page.$$eval("[data-testid='list-table'] tbody tr", (trs) => trs.map((tr) => [tr.textContent, tr.className]));
   const of = (text) => tints.find(([t]) => t.includes(text))?.[1] ?? "";
   assert.match(of("Tanpa Grup"), /bg-red-50/);

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { demoPassword, invokeIn, launch, openWindow, standin, recordToasts, toasts } from "./harness.mjs";
+import { demoPassword, invokeIn, launch, openWindow, standin, recordToasts, toasts, waitForToast } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -139,7 +139,9 @@ test("queued changes are labelled, counted in the header, and the sync button se
   await page.waitForFunction(() => document.querySelector("[data-testid='count-Pending Sync']")?.textContent === "0", null, {
     timeout: 40000,
   });
-  assert.ok((await toasts(page)).some((x) => x.startsWith("Sync berhasil: 1 data tersinkronisasi")), JSON.stringify(await toasts(page)));
+  // The count may reach 0 a moment before the toast shows.
+  const toast = await waitForToast(page, "Sync berhasil: 1 data tersinkronisasi");
+  assert.ok(toast.ok, JSON.stringify(toast.seen));
   assert.equal(await headerPending(page), "0");
   await context.close();
 });
