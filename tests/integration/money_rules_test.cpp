@@ -18,7 +18,7 @@ using json::Json;
 
 namespace {
 
-constexpr double kDue = 980.0 * 2500;  // one delivery: 980 kg netto at 2,500
+constexpr double kOneDeliveryDue = 980.0 * 2500;  // one delivery: 980 kg netto at 2,500
 
 class MoneyRules : public test::SignedInClient {
  protected:
@@ -245,7 +245,7 @@ TEST_F(MoneyRules, DeductionsCreditsAndLedgerEntriesFollowTheServersRules) {
     return Json::array({p});
   };
   const std::pair<Json, std::string> refused[] = {
-      {cut(kDue + 1), "API POST failed: Total potongan (Rp 2.450.001) melebihi total nilai reflas (Rp 2.450.000)"},
+      {cut(kOneDeliveryDue + 1), "API POST failed: Total potongan (Rp 2.450.001) melebihi total nilai reflas (Rp 2.450.000)"},
       {cut(100000, {{"kreditId", "K2"}}), "API POST failed: Kredit K2 bukan milik relasi nota ini"},
       {cut(500001, {{"kreditId", "K1"}}), "API POST failed: Potongan kredit melebihi sisa kredit (Rp 500.000)"},
       {cut(1000, {{"kreditId", "K404"}}), "API POST failed: Kredit K404 tidak ditemukan"},
@@ -296,7 +296,7 @@ TEST_F(MoneyRules, ALedgerInstalmentANotaDeductionBookedCannotBeDeletedOnItsOwn)
   const std::string id = ready_to_pay(
       {"R1"}, Json::array({{{"jenisPotongan", "Piutang"}, {"nominal", 100000}, {"utangPiutangId", "U1"}}}));
   ok("add_payment",
-     {{"notaId", id}, {"tanggalBayar", "2025-03-06"}, {"jumlahBayar", kDue - 100000}, {"metodeBayar", "transfer"}});
+     {{"notaId", id}, {"tanggalBayar", "2025-03-06"}, {"jumlahBayar", kOneDeliveryDue - 100000}, {"metodeBayar", "transfer"}});
   Json entry = ok("get_utang_piutang_detail", {{"utangPiutangId", "U1"}});
   ASSERT_EQ(entry["pembayaran"].size(), 1u);
   EXPECT_EQ(entry["nominalSisa"], 200000);
@@ -312,8 +312,8 @@ TEST_F(MoneyRules, TheLocalCopyKeepsWhatTheServerAnswered) {
   const std::string id = ready_to_pay({"R1"});
   auto copy = local("SELECT total_harus_bayar, sisa_belum_bayar FROM notas WHERE id = ?", {id});
   ASSERT_EQ(copy.size(), 1u);
-  EXPECT_EQ(copy[0]["total_harus_bayar"], kDue);
-  EXPECT_EQ(copy[0]["sisa_belum_bayar"], kDue);
+  EXPECT_EQ(copy[0]["total_harus_bayar"], kOneDeliveryDue);
+  EXPECT_EQ(copy[0]["sisa_belum_bayar"], kOneDeliveryDue);
   ok("verify_pembayaran", {{"notaId", id},
                            {"jumlahBayar", 1000000},
                            {"metodeBayar", "cash"},
@@ -323,8 +323,8 @@ TEST_F(MoneyRules, TheLocalCopyKeepsWhatTheServerAnswered) {
   (void)svc_.network().check_and_update();
   Json offline = ok("get_notas", {{"id", id}});
   ASSERT_EQ(offline.size(), 1u);
-  EXPECT_EQ(offline[0]["totalHarusBayar"], kDue);
-  EXPECT_EQ(offline[0]["sisaBelumBayar"], kDue - 1000000);
+  EXPECT_EQ(offline[0]["totalHarusBayar"], kOneDeliveryDue);
+  EXPECT_EQ(offline[0]["sisaBelumBayar"], kOneDeliveryDue - 1000000);
   transport_->down_ = false;
   (void)svc_.network().check_and_update();
 
