@@ -245,7 +245,8 @@ TEST_F(MoneyRules, DeductionsCreditsAndLedgerEntriesFollowTheServersRules) {
     return Json::array({p});
   };
   const std::pair<Json, std::string> refused[] = {
-      {cut(kOneDeliveryDue + 1), "API POST failed: Total potongan (Rp 2.450.001) melebihi total nilai reflas (Rp 2.450.000)"},
+      {cut(kOneDeliveryDue + 1),
+       "API POST failed: Total potongan (Rp 2.450.001) melebihi total nilai reflas (Rp 2.450.000)"},
       {cut(100000, {{"kreditId", "K2"}}), "API POST failed: Kredit K2 bukan milik relasi nota ini"},
       {cut(500001, {{"kreditId", "K1"}}), "API POST failed: Potongan kredit melebihi sisa kredit (Rp 500.000)"},
       {cut(1000, {{"kreditId", "K404"}}), "API POST failed: Kredit K404 tidak ditemukan"},
@@ -295,8 +296,10 @@ TEST_F(MoneyRules, ALedgerInstalmentANotaDeductionBookedCannotBeDeletedOnItsOwn)
                                                {"pembayaran", Json::array()}}}));
   const std::string id = ready_to_pay(
       {"R1"}, Json::array({{{"jenisPotongan", "Piutang"}, {"nominal", 100000}, {"utangPiutangId", "U1"}}}));
-  ok("add_payment",
-     {{"notaId", id}, {"tanggalBayar", "2025-03-06"}, {"jumlahBayar", kOneDeliveryDue - 100000}, {"metodeBayar", "transfer"}});
+  ok("add_payment", {{"notaId", id},
+                     {"tanggalBayar", "2025-03-06"},
+                     {"jumlahBayar", kOneDeliveryDue - 100000},
+                     {"metodeBayar", "transfer"}});
   Json entry = ok("get_utang_piutang_detail", {{"utangPiutangId", "U1"}});
   ASSERT_EQ(entry["pembayaran"].size(), 1u);
   EXPECT_EQ(entry["nominalSisa"], 200000);
