@@ -112,7 +112,8 @@ test("a TBS price for today: only digits reach the fields, a small margin warns,
   await page.waitForSelector("text=Tambah Harga TBS Baru");
   await page.click("[role=dialog] button:has-text('Pilih Mill')");
   await page.click("[role=option]:has-text('PKS-SMS - PKS Sungai Mandau')");
-  // The mill list closes as the field is clicked; type only once the field holds the focus.
+  // The closing mill list hands the focus back to its button: click the field once it is gone.
+  await page.waitForSelector("[role=option]", { state: "detached" });
   await page.click("#hargaKontrak");
   await page.waitForFunction(() => document.activeElement?.id === "hargaKontrak");
   await page.keyboard.type("35a.00");
