@@ -20,11 +20,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -91,16 +93,32 @@ class Server {
     if (opt_.test_controls && path.starts_with("/__control")) return finish(res, control(req, path));
 
     count(path);
+    // A write sent again under its idempotency key gets the first answer and changes nothing.
+    const std::optional<std::string> slot = idempotency_slot(req, path);
+    if (slot) {
+      if (auto seen = replayed(*slot)) return finish(res, std::move(*seen));
+    }
+    auto applied = [&]() -> Reply {
+      try {
+        Reply r = route(req, path);
+        if (slot) remember(*slot, r);
+        return r;
+      } catch (...) {
+        if (slot) forget(*slot);
+        throw;
+      }
+    };
     if (auto f = take_fault(path)) {
       if (f->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f->delay_ms));
       if (f->drop) {
         try {
-          (void)route(req, path);
+          (void)applied();
         } catch (const std::exception&) {
         }
         return std::nullopt;
       }
       if (f->status > 0) {
+        if (slot) forget(*slot);
         res.result(static_cast<unsigned>(f->status));
         if (f->body) {
           res.set(http::field::content_type, "text/html");
@@ -114,7 +132,7 @@ class Server {
       }
     }
     try {
-      return finish(res, route(req, path));
+      return finish(res, applied());
     } catch (const std::exception& e) {
       std::cerr << "[STANDIN] ❌ " << path << ": " << e.what() << "\n";
       return finish(res, {500, error_body("INTERNAL_ERROR", "Terjadi kesalahan pada server")});
@@ -162,8 +180,48 @@ class Server {
     if (!allowed) return;
     res.set(http::field::access_control_allow_origin, origin);
     res.set(http::field::vary, "Origin");
-    res.set(http::field::access_control_allow_headers, "Authorization, Content-Type");
+    res.set(http::field::access_control_allow_headers, "Authorization, Content-Type, Idempotency-Key");
     res.set(http::field::access_control_allow_methods, "GET, POST, PUT, DELETE, OPTIONS");
+  }
+
+  // "user method path key" of a signed-in write that names its idempotency key; nothing else
+  // takes part. The body is left out: an action sent again re-uploads its photos, so its body
+  // differs in file names only.
+  std::optional<std::string> idempotency_slot(const http::request<http::string_body>& req, const std::string& path) {
+    const auto m = req.method();
+    if (m == http::verb::get || m == http::verb::head || m == http::verb::options) return std::nullopt;
+    auto it = req.find("Idempotency-Key");
+    if (it == req.end() || it->value().empty() || it->value().size() > 128) return std::nullopt;
+    auto c = check(bearer(req), "access");
+    if (!c) return std::nullopt;
+    return fmt::format("{} {} {} {}", (*c)["sub"].get<std::string>(), std::string(req.method_string()), path,
+                       std::string(it->value()));
+  }
+
+  // The first answer of the slot; a slot whose first request is still being applied is refused.
+  // Without an answer the slot is taken for this request.
+  std::optional<Reply> replayed(const std::string& slot) {
+    std::lock_guard l(idem_m_);
+    if (auto it = answers_.find(slot); it != answers_.end()) return it->second;
+    if (!pending_.insert(slot).second)
+      return Reply{409, error_body("REQUEST_IN_PROGRESS", "Permintaan yang sama sedang diproses")};
+    return std::nullopt;
+  }
+  // A refusal of the token or a server fault applied nothing: the key stays free.
+  void remember(const std::string& slot, const Reply& r) {
+    std::lock_guard l(idem_m_);
+    pending_.erase(slot);
+    if (r.status == 401 || r.status >= 500) return;
+    answers_[slot] = r;
+    order_.push_back(slot);
+    while (order_.size() > kRememberedAnswers) {
+      answers_.erase(order_.front());
+      order_.pop_front();
+    }
+  }
+  void forget(const std::string& slot) {
+    std::lock_guard l(idem_m_);
+    pending_.erase(slot);
   }
 
   void count(const std::string& path) {
@@ -369,6 +427,11 @@ class Server {
     }
     if (a == "wipe") {
       records_.wipe();
+      {
+        std::lock_guard idem(idem_m_);
+        answers_.clear();
+        order_.clear();
+      }
       (void)sync_.control({{"action", "sync_wipe"}});
       (void)push_.control({{"action", "push_wipe"}});
       (void)pull_.control({{"action", "pull_wipe"}});
@@ -416,8 +479,14 @@ class Server {
     return {200, ok(nullptr)};
   }
 
+  static constexpr std::size_t kRememberedAnswers = 2000;
+
   Options opt_;
   std::string secret_;
+  std::mutex idem_m_;
+  std::map<std::string, Reply> answers_;
+  std::deque<std::string> order_;
+  std::set<std::string> pending_;
   Store store_;
   Records records_;
   PullRoutes pull_;

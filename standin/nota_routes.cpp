@@ -5,7 +5,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <set>
@@ -60,6 +63,28 @@ void stamp(json& rec, const Actor& who, const std::string& now) {
   rec["updatedAt"] = now;
   rec["updatedBy"] = who.id;
   rec["updatedByNama"] = who.nama;
+}
+
+// A nota's `updatedAt` names the version an approver saw, so two changes within one millisecond
+// must not share it: the later one gets the next millisecond.
+std::string later_stamp(const std::string& now, const std::string& before) {
+  if (now > before) return now;
+  std::tm tm{};
+  int ms = 0;
+  if (std::sscanf(before.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                  &tm.tm_min, &tm.tm_sec, &ms) != 7)
+    return now;
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  const auto t = std::chrono::system_clock::from_time_t(timegm(&tm)) + std::chrono::milliseconds(ms + 1);
+  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  const long millis =
+      static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000);
+  std::tm out{};
+  gmtime_r(&secs, &out);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &out);
+  return fmt::format("{}.{:03}Z", buf, millis);
 }
 
 }  // namespace
@@ -129,6 +154,14 @@ std::vector<json> current_round(const json& nota) {
     else if (text(a, "status") == "approved") out.push_back(a);
   }
   return out;
+}
+// The approvals of the round no longer count: they stay in the history as cancelled.
+void clear_round(json& nota, const std::string& now) {
+  for (auto& a : nota["approvals"])
+    if (text(a, "status") == "approved") {
+      a["status"] = "dibatalkan";
+      a["cancelledAt"] = now;
+    }
 }
 bool approved_by(const json& nota, const std::string& user) {
   for (const auto& a : current_round(nota))
@@ -217,6 +250,50 @@ Answer list_notas(Book& book, std::string_view query, const Actor& who, const Pr
   return {200, std::move(body)};
 }
 
+std::string rupiah_text(double amount) {
+  std::string digits = fmt::format("{:.0f}", std::round(amount));
+  std::string out;
+  const bool negative = !digits.empty() && digits[0] == '-';
+  if (negative) digits.erase(0, 1);
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back('.');
+    out.push_back(digits[i]);
+  }
+  return (negative ? "-Rp " : "Rp ") + out;
+}
+
+// The deductions of a nota never exceed what its deliveries are worth, and a deduction that pays
+// off a credit or closes a ledger entry names one of this supplier's, a credit's no more than
+// is left of it.
+std::optional<Answer> check_deductions(Book& book, const std::string& supplier_id, const json& items,
+                                       const json& potongan) {
+  double worth = 0, cut = 0;
+  for (const auto& it : items) worth += number(it, "jumlah");
+  for (const auto& p : potongan) cut += number(p, "nominal");
+  if (cut > worth)
+    return bad(
+        fmt::format("Total potongan ({}) melebihi total nilai reflas ({})", rupiah_text(cut), rupiah_text(worth)));
+  std::map<std::string, double> per_kredit;
+  for (const auto& p : potongan) {
+    if (const std::string kid = text(p, "kreditId"); !kid.empty()) {
+      auto k = book.load("kredits", kid);
+      if (!k) return bad("Kredit " + kid + " tidak ditemukan");
+      if (text(*k, "supplierId") != supplier_id) return bad("Kredit " + kid + " bukan milik relasi nota ini");
+      per_kredit[kid] += number(p, "nominal");
+      if (per_kredit[kid] > number(*k, "sisa"))
+        return bad(fmt::format("Potongan kredit melebihi sisa kredit ({})", rupiah_text(number(*k, "sisa"))));
+    }
+    if (const std::string uid = text(p, "utangPiutangId"); !uid.empty()) {
+      auto e = book.load("buku-kas/utang-piutang", uid);
+      if (!e) return bad("Utang piutang " + uid + " tidak ditemukan");
+      if (text(*e, "pihakType") != "supplier" || text(*e, "pihakId") != supplier_id)
+        return bad("Utang piutang " + uid + " bukan milik relasi nota ini");
+      if (text(*e, "status") == "lunas") return bad("Utang piutang " + uid + " sudah lunas");
+    }
+  }
+  return std::nullopt;
+}
+
 // A new nota: every delivery checked first (an existing one must wait for a nota and belong to
 // the supplier), then the deliveries marked and the nota stored, so a refusal changes nothing.
 Answer create_nota(Book& book, const json& b, const Actor& who, const std::string& now, int configured, long& sequence,
@@ -256,6 +333,7 @@ Answer create_nota(Book& book, const json& b, const Actor& who, const std::strin
     if (!(number(row, "hargaTbs") > 0)) return bad(at + ": harga TBS harus lebih dari 0");
     std::string reflas_id = text(row, "id");
     json delivery;
+    json priced = row;  // the figures the item is worked out from
     if (!reflas_id.empty()) {
       auto known = book.load("reflas", reflas_id);
       if (!known) return bad(at + ": reflas tidak ditemukan");
@@ -263,6 +341,12 @@ Answer create_nota(Book& book, const json& b, const Actor& who, const std::strin
         return bad("Reflas " + text(*known, "noReflas") + " sudah masuk nota");
       if (text(*known, "supplierId") != supplier_id)
         return bad("Reflas " + text(*known, "noReflas") + " bukan milik relasi nota ini");
+      // A recorded delivery keeps its own weights: the nota prices them, it does not weigh again.
+      for (const char* key : {"bruto", "gradingPersen", "netto", "beratMasak", "beratMentah"}) {
+        if (known->contains(key)) priced[key] = (*known)[key];
+        else priced.erase(key);
+      }
+      priced.erase("nilaiReflas");
       delivery = std::move(*known);
     } else {
       reflas_id = new_uuid();
@@ -275,11 +359,13 @@ Answer create_nota(Book& book, const json& b, const Actor& who, const std::strin
       delivery["createdByNama"] = who.nama;
     }
     if (!seen.insert(reflas_id).second) return bad("Reflas " + reflas_id + " disebut dua kali");
-    items.push_back(item_of(row, nota_id, reflas_id, mills[mill_id]));
+    items.push_back(item_of(priced, nota_id, reflas_id, mills[mill_id]));
+    if (text(row, "id").empty()) {
+      delivery["netto"] = items.back()["netto"];
+      delivery["nilaiReflas"] = items.back()["jumlah"];
+    }
     delivery["status"] = "dalam_nota";
     delivery["notaId"] = nota_id;
-    delivery["netto"] = items.back()["netto"];
-    delivery["nilaiReflas"] = items.back()["jumlah"];
     deliveries.push_back(std::move(delivery));
   }
   json potongan = json::array();
@@ -295,8 +381,9 @@ Answer create_nota(Book& book, const json& b, const Actor& who, const std::strin
                         {"kreditId", c.value("kreditId", json())},
                         {"utangPiutangId", c.value("utangPiutangId", json())}});
   }
+  if (auto refused = check_deductions(book, supplier_id, items, potongan)) return *refused;
   const int required =
-      configured > 0 ? configured : static_cast<int>(std::clamp(number(b, "requiredApprovals", 2), 1.0, 5.0));
+      configured > 0 ? configured : static_cast<int>(std::clamp(number(b, "requiredApprovals", 2), 1.0, 10.0));
   const std::string compact = tanggal.substr(0, 4) + tanggal.substr(5, 2) + tanggal.substr(8, 2);
   json nota{{"id", nota_id},
             {"noNota", fmt::format("NT-{}-{:04}", compact, ++sequence)},
@@ -388,8 +475,18 @@ Answer NotaRoutes::handle(std::string_view method, std::string_view path, std::s
   if (!nota["approvals"].is_array()) nota["approvals"] = json::array();
   if (!nota["revisions"].is_array()) nota["revisions"] = json::array();
   auto keep = [&](json& n) {
-    stamp(n, who, now);
+    stamp(n, who, later_stamp(now, text(n, "updatedAt")));
     book.save("notas", n);
+  };
+  // The nota's deliveries wait for a nota again.
+  auto release = [&](const json& n) {
+    for (const auto& item : n["items"])
+      if (auto r = book.load("reflas", text(item, "reflasId"))) {
+        (*r)["status"] = "belum_dinota";
+        (*r)["notaId"] = nullptr;
+        stamp(*r, who, now);
+        book.save("reflas", std::move(*r));
+      }
   };
   const std::string action = seg.size() >= 2 ? seg[1] : std::string();
 
@@ -418,13 +515,7 @@ Answer NotaRoutes::handle(std::string_view method, std::string_view path, std::s
     if (method == "DELETE") {
       if (auto r = need("nota:delete")) return *r;
       if (status != "draft") return bad("Nota hanya dapat dihapus saat berstatus draft");
-      for (const auto& item : nota["items"])
-        if (auto r = book.load("reflas", text(item, "reflasId"))) {
-          (*r)["status"] = "belum_dinota";
-          (*r)["notaId"] = nullptr;
-          stamp(*r, who, now);
-          book.save("reflas", std::move(*r));
-        }
+      release(nota);
       nota["deletedAt"] = now;
       keep(nota);
       return {200, ok_envelope({{"id", id}})};
@@ -451,6 +542,13 @@ Answer NotaRoutes::handle(std::string_view method, std::string_view path, std::s
       nota["approvals"].push_back(std::move(a));
     };
     if (action == "approve") {
+      // The approval is of the nota the approver saw; one changed since is read again first.
+      if (body->contains("updatedAt")) {
+        const json& seen = (*body)["updatedAt"];
+        if (!seen.is_string()) return bad("updatedAt harus berupa teks");
+        if (seen.get<std::string>() != text(nota, "updatedAt"))
+          return refuse(409, "CONFLICT", "Nota sudah berubah sejak Anda membukanya. Muat ulang nota sebelum approve.");
+      }
       if (open_revision(nota)) return bad("Nota sedang dalam revisi");
       if (approved_by(nota, who.id)) return bad("Admin tidak bisa approve 2x di nota yang sama");
       const int count = static_cast<int>(current_round(nota).size());
@@ -460,7 +558,9 @@ Answer NotaRoutes::handle(std::string_view method, std::string_view path, std::s
       nota["status"] = now_count >= required ? "siap_bayar" : now_count == 1 ? "validasi_1" : "validasi_2";
     } else if (action == "mark-approval-complete") {
       if (open_revision(nota)) return bad("Nota sedang dalam revisi");
-      if (current_round(nota).empty()) return bad("Nota belum mendapat approval");
+      if (static_cast<int>(current_round(nota).size()) < required)
+        return bad(
+            fmt::format("Nota membutuhkan {} approval dari approver yang berbeda sebelum ditandai selesai", required));
       nota["status"] = "siap_bayar";
     } else {
       if (!catatan.is_string() || catatan.get<std::string>().empty()) return bad("Catatan wajib diisi");
@@ -472,8 +572,10 @@ Answer NotaRoutes::handle(std::string_view method, std::string_view path, std::s
         step("rejected");
         nota["status"] = "ditolak";
         nota["hasPendingRevision"] = false;
+        release(nota);
       } else {
         if (open_revision(nota)) return bad("Nota sudah dalam revisi");
+        clear_round(nota, now);
         step("revision");
         nota["revisions"].push_back({{"id", new_uuid()},
                                      {"note", catatan},
@@ -561,6 +663,10 @@ Answer NotaRoutes::handle(std::string_view method, std::string_view path, std::s
       auto it = std::find_if(items.begin(), items.end(), [&](const json& i) { return text(i, "id") == item_id; });
       if (item_id.empty() || it == items.end()) return refuse(404, "NOT_FOUND", "Item nota tidak ditemukan");
       if (items.size() <= 1) return bad("Nota harus memiliki minimal 1 reflas");
+      const double worth = number(nota, "totalNilaiReflas") - number(*it, "jumlah");
+      if (number(nota, "totalPotongan") > worth)
+        return bad(fmt::format("Total potongan ({}) melebihi total nilai reflas ({})",
+                               rupiah_text(number(nota, "totalPotongan")), rupiah_text(worth)));
       if (auto reflas = book.load("reflas", text(*it, "reflasId"))) {
         (*reflas)["status"] = "belum_dinota";
         (*reflas)["notaId"] = nullptr;
@@ -572,6 +678,11 @@ Answer NotaRoutes::handle(std::string_view method, std::string_view path, std::s
       entry["itemId"] = item_id;
     }
     recompute(nota);
+    if (!correction && !current_round(nota).empty()) {
+      // Approvals were given to other items and totals: the round starts again.
+      clear_round(nota, now);
+      nota["status"] = "draft";
+    }
     if (correction) {
       if (status != "siap_bayar") nota["status"] = paid_status(nota);
       entry["totalTagihanBefore"] = before;
@@ -618,6 +729,31 @@ Answer NotaRoutes::handle(std::string_view method, std::string_view path, std::s
                                 {"totalTagihanAfter", due}});
     nota["hasKoreksi"] = true;
     json paid = *it;
+    // A booked payment moves between the field cash and the bank: the old method's money comes
+    // back, the new method's leaves.
+    if (!paid.value("verifiedAt", json()).is_null()) {
+      const double amount = number(paid, "jumlahBayar");
+      auto entry = [&](const char* jenis, const std::string& metode, const char* words) {
+        json e{{"id", new_uuid()},
+               {"tanggal", now.substr(0, 10)},
+               {"jenis", jenis},
+               {"jumlah", amount},
+               {"debit", std::string(jenis) == "masuk" ? amount : 0.0},
+               {"kredit", std::string(jenis) == "keluar" ? amount : 0.0},
+               {"keterangan", fmt::format("Koreksi metode pembayaran nota {}: {}", text(nota, "noNota"), words)},
+               {"referensiId", id},
+               {"referensiType", "koreksi_nota"},
+               {"metodeBayar", metode},
+               {"createdAt", now},
+               {"createdBy", who.id},
+               {"createdByNama", who.nama}};
+        stamp(e, who, now);
+        book.save("kas/transaksi-history", std::move(e));
+      };
+      entry("masuk", from, from == "cash" ? "uang tunai dikembalikan" : "transfer dibatalkan");
+      entry("keluar", metode, metode == "cash" ? "dibayar tunai" : "dibayar transfer");
+    }
+    book.save("pembayarans", paid);
     keep(nota);
     return {200, ok_envelope(std::move(paid))};
   }

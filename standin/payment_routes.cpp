@@ -187,7 +187,9 @@ std::optional<Answer> book_deductions(Book& book, json& nota, const Actor& who, 
         e["pembayaran"].push_back({{"id", new_uuid()},
                                    {"tanggal", today_local()},
                                    {"nominal", taken},
-                                   {"catatan", "Potongan nota " + text(nota, "noNota")}});
+                                   {"catatan", "Potongan nota " + text(nota, "noNota")},
+                                   {"notaId", text(nota, "id")},
+                                   {"noNota", text(nota, "noNota")}});
       e["nominalSisa"] = sisa - taken;
       e["status"] = sisa - taken <= 0 ? "lunas" : "aktif";
       stamp(e, who, now);
@@ -529,6 +531,10 @@ Answer ledger_route(Book& book, std::string_view method, const std::vector<std::
   if (seg.size() == 3 && method == "DELETE") {
     auto it = std::find_if(cicilan.begin(), cicilan.end(), [&](const json& c) { return text(c, "id") == seg[2]; });
     if (it == cicilan.end()) return missing("Cicilan tidak ditemukan");
+    // The nota still deducts it: removing it here would put the debt back a second time.
+    if (!text(*it, "notaId").empty())
+      return refuse(409, "CONFLICT",
+                    "Cicilan dari potongan nota " + text(*it, "noNota") + " tidak dapat dihapus dari sini");
     (*e)["nominalSisa"] = number(*e, "nominalSisa") + number(*it, "nominal");
     cicilan.erase(it);
     return keep();

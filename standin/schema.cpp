@@ -31,7 +31,8 @@ constexpr TableSpec kTables[] = {
     {"bank_accounts", "nama_bank no_rekening atas_nama is_active:B"},
     {"jenis_potongans", "nama keterangan is_default:B is_active:B"},
     {"notas",
-     "id no_nota tanggal_nota:D supplier_id total_nilai_reflas:M total_potongan:M total_terbayar:M status "
+     "id no_nota tanggal_nota:D supplier_id total_nilai_reflas:M total_potongan:M total_terbayar:M total_harus_bayar:M "
+     "sisa_belum_bayar:M status "
      "required_approvals:I is_offline_payment:B needs_verification:B offline_payment_at:T verified_after_offline:B "
      "verified_at:T foto_nota is_synced:B last_fetched_at:T created_by created_by_nama updated_by updated_by_nama "
      "deleted_at:T"},

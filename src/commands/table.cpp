@@ -168,21 +168,21 @@ constexpr auto kTable = sorted_table(std::array{
     task<&md::migrate_supplier_bank_accounts>("migrate_supplier_bank_accounts"),
 
     // ---- tasks: purchase receipts (nota) ----
-    task<&nota::create_nota, "args">("create_nota"),
+    task<&nota::create_nota, "args", "idempotencyKey">("create_nota"),
     task<&nota::get_notas, "id", "filters">("get_notas"),
-    task<&nota::approve_nota, "notaId", "userId", "catatan">("approve_nota"),
-    task<&nota::reject_nota, "notaId", "userId", "catatan">("reject_nota"),
-    task<&nota::request_revision_nota, "notaId", "userId", "catatan">("request_revision_nota"),
-    task<&nota::submit_revision_nota, "notaId", "userId">("submit_revision_nota"),
-    task<&nota::mark_approval_complete, "notaId", "userId">("mark_approval_complete"),
+    task<&nota::approve_nota, "notaId", "userId", "catatan", "updatedAt", "idempotencyKey">("approve_nota"),
+    task<&nota::reject_nota, "notaId", "userId", "catatan", "idempotencyKey">("reject_nota"),
+    task<&nota::request_revision_nota, "notaId", "userId", "catatan", "idempotencyKey">("request_revision_nota"),
+    task<&nota::submit_revision_nota, "notaId", "userId", "idempotencyKey">("submit_revision_nota"),
+    task<&nota::mark_approval_complete, "notaId", "userId", "idempotencyKey">("mark_approval_complete"),
     task<&nota::update_nota, "notaId", "data">("update_nota"),
     task<&nota::delete_nota, "notaId">("delete_nota"),
     task<&nota::add_nota_items, "notaId", "reflasIds">("add_nota_items"),
     task<&nota::remove_nota_item, "notaId", "itemId">("remove_nota_item"),
-    task<&nota::koreksi_add_items, "notaId", "reflasIds", "catatan">("koreksi_add_items"),
-    task<&nota::koreksi_remove_item, "notaId", "itemId", "catatan">("koreksi_remove_item"),
-    task<&nota::koreksi_metode_pembayaran, "notaId", "pembayaranId", "metodeBayarBaru", "bankAccountId", "catatan">(
-        "koreksi_metode_pembayaran"),
+    task<&nota::koreksi_add_items, "notaId", "reflasIds", "catatan", "idempotencyKey">("koreksi_add_items"),
+    task<&nota::koreksi_remove_item, "notaId", "itemId", "catatan", "idempotencyKey">("koreksi_remove_item"),
+    task<&nota::koreksi_metode_pembayaran, "notaId", "pembayaranId", "metodeBayarBaru", "bankAccountId", "catatan",
+         "idempotencyKey">("koreksi_metode_pembayaran"),
     task<&nota::get_koreksi_history, "notaId">("get_koreksi_history"),
     task<&nota::mark_nota_printed, "notaId">("mark_nota_printed"),
 
@@ -198,7 +198,7 @@ constexpr auto kTable = sorted_table(std::array{
         "create_pembayaran"),
     task<&pay::verify_pembayaran, "notaId", "pembayaranId", "jumlahBayar", "metodeBayar", "bankAccountId",
          "jenisTransfer", "companyBankAccountId", "tanggalBayar", "buktiFotoBase64", "keterangan", "potongan",
-         "anggapLunas">("verify_pembayaran"),
+         "anggapLunas", "idempotencyKey">("verify_pembayaran"),
     task<&pay::verify_offline_payment, "notaId", "userId", "pembayaranId", "action", "catatan">(
         "verify_offline_payment"),
     task<&pay::get_pembayarans, "id", "filters">("get_pembayarans"),
@@ -208,9 +208,9 @@ constexpr auto kTable = sorted_table(std::array{
     task<&kredit::delete_kredit, "kreditId">("delete_kredit"),
     task<&kredit::get_utang_piutang, "filters">("get_utang_piutang"),
     task<&kredit::get_utang_piutang_detail, "utangPiutangId">("get_utang_piutang_detail"),
-    task<&kredit::create_utang_piutang, "data">("create_utang_piutang"),
+    task<&kredit::create_utang_piutang, "data", "idempotencyKey">("create_utang_piutang"),
     task<&kredit::delete_utang_piutang, "utangPiutangId">("delete_utang_piutang"),
-    task<&kredit::add_cicilan_utang_piutang, "utangPiutangId", "data">("add_cicilan_utang_piutang"),
+    task<&kredit::add_cicilan_utang_piutang, "utangPiutangId", "data", "idempotencyKey">("add_cicilan_utang_piutang"),
     task<&kredit::delete_cicilan_utang_piutang, "utangPiutangId", "cicilanId">("delete_cicilan_utang_piutang"),
 });
 

@@ -12,6 +12,7 @@ std::string command_text(const Error& e) {
 std::string_view kind_name(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::Transport: return "transport";
+    case ErrorKind::Unanswered: return "unanswered";
     case ErrorKind::HttpStatus: return "http_status";
     case ErrorKind::Refused: return "refused";
     case ErrorKind::SessionExpired: return "session_expired";

@@ -13,6 +13,7 @@ namespace cvv {
 
 enum class ErrorKind {
   Transport,       // no answer arrived (timeout, connection, offline deferral)
+  Unanswered,      // a write left but its answer was lost: the server may have applied it
   HttpStatus,      // an answer arrived with a failing status or a body that is not the envelope
   Refused,         // the server answered and said no (envelope with success false, wrong password)
   SessionExpired,  // the session really ended: the user must log in again
@@ -28,6 +29,7 @@ struct Error {
   int status = 0;  // the HTTP status where an answer arrived, else 0
 
   static Error transport(std::string text) { return {ErrorKind::Transport, std::move(text), 0}; }
+  static Error unanswered() { return {ErrorKind::Unanswered, std::string(kUnanswered), 0}; }
   static Error http(int status, std::string text) { return {ErrorKind::HttpStatus, std::move(text), status}; }
   static Error refused(std::string text, int status = 0) { return {ErrorKind::Refused, std::move(text), status}; }
   // The sentence differs by where the end was noticed ("SESSION_EXPIRED", "Both tokens expired
@@ -43,11 +45,18 @@ struct Error {
   bool is(ErrorKind k) const { return kind == k; }
 
   // The same error with its sentence behind a prefix ("Token refresh failed: " + text): the
-  // kind and status stay, so a wrapped ended session is still an ended session.
-  Error prefixed(std::string_view prefix) const& { return {kind, std::string(prefix) + text, status}; }
+  // kind and status stay, so a wrapped ended session is still an ended session. A lost answer is
+  // no failure of the request and keeps its own sentence: the user must look before repeating.
+  Error prefixed(std::string_view prefix) const& {
+    if (kind == ErrorKind::Unanswered) return *this;
+    return {kind, std::string(prefix) + text, status};
+  }
 
   // The marker the pages and the server recognise for an ended session.
   static constexpr std::string_view kSessionExpired = "SESSION_EXPIRED";
+  // What a write whose answer was lost tells the user.
+  static constexpr std::string_view kUnanswered =
+      "Koneksi terputus sebelum server menjawab. Periksa data sebelum mengulang.";
 
   friend bool operator==(const Error&, const Error&) = default;
 };

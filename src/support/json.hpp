@@ -7,7 +7,7 @@
 #include <boost/describe/members.hpp>
 #include <boost/mp11/algorithm.hpp>
 
-#include <nlohmann/json.hpp>
+#include "support/json_instances.hpp"
 
 #include <cstdint>
 #include <expected>

@@ -2,11 +2,17 @@
 
 #include "support/log.hpp"
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/core/demangle.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <thread>
 #include <typeinfo>
+#include <vector>
 
 namespace cvv {
 
@@ -20,20 +26,36 @@ unsigned Runtime::default_workers() {
   return std::max(8u, 4 * std::max(1u, std::thread::hardware_concurrency()));
 }
 
-Runtime::Runtime(unsigned io_threads, unsigned workers)
-    : guard_(boost::asio::make_work_guard(io_)), pool_(std::max(1u, workers)) {
+struct Runtime::Threads {
+  explicit Threads(unsigned workers) : guard(boost::asio::make_work_guard(io)), pool(std::max(1u, workers)) {}
+
+  boost::asio::io_context io;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard;
+  std::vector<std::thread> io_threads;
+  boost::asio::thread_pool pool;
+  bool stopped = false;
+};
+
+Runtime::Runtime(unsigned io_threads, unsigned workers) : threads_(std::make_unique<Threads>(workers)) {
   for (unsigned i = 0; i < std::max(1u, io_threads); ++i)
-    io_threads_.emplace_back([this] {
+    threads_->io_threads.emplace_back([t = threads_.get()] {
       // A handler's exception leaves run(); the loop goes on with the next handler.
       for (;;) {
         try {
-          io_.run();
+          t->io.run();
           return;
         } catch (...) {
           task_failed(std::current_exception());
         }
       }
     });
+}
+
+boost::asio::io_context& Runtime::io() { return threads_->io; }
+
+void Runtime::post_to_pool(std::move_only_function<void()> job) {
+  // Asio's handlers must be copyable or movable; the job is moved in and run once.
+  boost::asio::post(threads_->pool, [job = std::move(job)]() mutable { job(); });
 }
 
 void Runtime::task_failed(std::exception_ptr e) noexcept {
@@ -57,13 +79,14 @@ void Runtime::task_failed(std::exception_ptr e) noexcept {
 Runtime::~Runtime() { shutdown(); }
 
 void Runtime::shutdown() {
-  if (stopped_) return;
-  stopped_ = true;
-  pool_.join();
-  guard_.reset();
-  io_.stop();
-  for (auto& t : io_threads_)
-    if (t.joinable()) t.join();
+  auto& t = *threads_;
+  if (t.stopped) return;
+  t.stopped = true;
+  t.pool.join();
+  t.guard.reset();
+  t.io.stop();
+  for (auto& th : t.io_threads)
+    if (th.joinable()) th.join();
 }
 
 Runtime& runtime() {

@@ -2,16 +2,16 @@
 // work (SQLite, libcurl). Commands and background loops are tasks on it.
 #pragma once
 
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
-
 #include <exception>
 #include <functional>
 #include <future>
-#include <thread>
-#include <vector>
+#include <memory>
+
+// The runtime's users see only the io_context's name: Asio itself is included where sockets and
+// timers are made, not in every file that starts a task.
+namespace boost::asio {
+class io_context;
+}
 
 namespace cvv {
 
@@ -22,13 +22,13 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  boost::asio::io_context& io() { return io_; }
+  boost::asio::io_context& io();
 
   // Runs f on the worker pool; the caller does not wait. An exception f lets escape is logged
   // and dropped: escaping a pool thread, it would end the process.
   template <class F>
   void spawn(F&& f) {
-    boost::asio::post(pool_, [f = std::forward<F>(f)]() mutable {
+    post_to_pool([f = std::forward<F>(f)]() mutable {
       try {
         f();
       } catch (...) {
@@ -42,7 +42,7 @@ class Runtime {
   auto block_on(F&& f) -> decltype(f()) {
     std::packaged_task<decltype(f())()> task(std::forward<F>(f));
     auto fut = task.get_future();
-    boost::asio::post(pool_, [&task] { task(); });
+    post_to_pool([&task] { task(); });
     return fut.get();
   }
 
@@ -55,11 +55,10 @@ class Runtime {
   static void task_failed(std::exception_ptr e) noexcept;
 
  private:
-  boost::asio::io_context io_;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
-  std::vector<std::thread> io_threads_;
-  boost::asio::thread_pool pool_;
-  bool stopped_ = false;
+  void post_to_pool(std::move_only_function<void()> job);
+
+  struct Threads;
+  std::unique_ptr<Threads> threads_;
 };
 
 // The process-wide runtime, created on first use.

@@ -24,6 +24,105 @@ function loadPlaywright() {
 
 export const { chromium } = loadPlaywright();
 
+// ---- the servers of this test file --------------------------------------------------------
+// Every test file runs in its own process with its own stand-in server (demo business, test
+// controls, a fixed loopback port so a test may stop and start it again at the same address)
+// and its own bridge, home and data directory: files run side by side and share no state.
+
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Waits until the file holds a line matching re; null when the process ended or time ran out.
+async function awaitLine(file, re, child, limitMs = 30000) {
+  for (const until = Date.now() + limitMs; Date.now() < until; await sleep(50)) {
+    const text = fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "";
+    const m = text.match(re);
+    if (m) return m;
+    if (child.exitCode !== null || child.signalCode !== null) return null;
+  }
+  return null;
+}
+
+const children = new Set();
+process.on("exit", () => {
+  for (const c of children) {
+    try {
+      c.kill("SIGTERM");
+    } catch {
+      // already gone
+    }
+  }
+});
+
+// Started processes are recorded where tests/e2e/run can stop them if this process dies first.
+function track(child) {
+  children.add(child);
+  child.unref();
+  if (process.env.CVV_E2E_PIDS) fs.appendFileSync(process.env.CVV_E2E_PIDS, `${child.pid}\n`);
+  child.on("exit", () => children.delete(child));
+  return child;
+}
+
+const label = path.basename(process.argv[1] ?? "e2e", ".test.mjs");
+const work = fs.mkdtempSync(path.join(process.env.CVV_E2E_WORK ?? "/tmp", `${label}-`));
+fs.mkdirSync(path.join(work, "home"));
+fs.mkdirSync(path.join(work, "data"));
+const bin = process.env.CVV_BIN;
+Object.assign(process.env, {
+  CVV_HOME: path.join(work, "home"),
+  CVV_STANDIN_LOG: path.join(work, "standin.log"),
+  CVV_STANDIN_PIDFILE: path.join(work, "standin.pid"),
+});
+
+function startStandin() {
+  const log = fs.openSync(process.env.CVV_STANDIN_LOG, "a");
+  // The first start takes any free port; a restart takes the same one again.
+  const port = process.env.CVV_STANDIN_PORT ?? "0";
+  const child = spawn(process.env.CVV_STANDIN_BIN, ["--demo", "--test-controls", "--port", port], {
+    stdio: ["ignore", log, log],
+  });
+  fs.closeSync(log);
+  fs.writeFileSync(process.env.CVV_STANDIN_PIDFILE, String(child.pid));
+  return track(child);
+}
+
+{
+  const child = startStandin();
+  const m = await awaitLine(process.env.CVV_STANDIN_LOG, /^\[STANDIN\] ✅ http:\/\/127\.0\.0\.1:(\d+)/m, child);
+  if (!m) throw new Error(`the stand-in server did not start:\n${fs.readFileSync(process.env.CVV_STANDIN_LOG, "utf8")}`);
+  process.env.CVV_STANDIN_PORT = m[1];
+  process.env.CVV_STANDIN_URL = `http://127.0.0.1:${m[1]}`;
+}
+
+const bridgeOut = path.join(work, "out.log");
+const bridgeErr = path.join(work, "err.log");
+{
+  const out = fs.openSync(bridgeOut, "a");
+  const err = fs.openSync(bridgeErr, "a");
+  const child = spawn(bin, [], {
+    stdio: ["ignore", out, err],
+    env: {
+      ...process.env,
+      HOME: process.env.CVV_HOME,
+      CV_VARLO_DATA_DIR: path.join(work, "data"),
+      VITE_API_BASE_URL: process.env.CVV_STANDIN_URL,
+      CV_VARLO_SHELL: "bridge",
+      CV_VARLO_BRIDGE_ADDR: "127.0.0.1:0",
+      CV_VARLO_BRIDGE_TEST_CONTROLS: "1",
+    },
+  });
+  fs.closeSync(out);
+  fs.closeSync(err);
+  track(child);
+  const m = await awaitLine(bridgeOut, /^\[BRIDGE\] ✅ (\S+)$/m, child);
+  if (!m) {
+    throw new Error(`the bridge did not start:\n${fs.readFileSync(bridgeOut, "utf8")}\n${fs.readFileSync(bridgeErr, "utf8")}`);
+  }
+  process.env.CVV_BRIDGE_URL = m[1];
+}
+
 export const bridgeUrl = new URL(process.env.CVV_BRIDGE_URL);
 export const secret = bridgeUrl.searchParams.get("secret");
 export const origin = bridgeUrl.origin;
@@ -90,10 +189,7 @@ export async function control(pathname, body) {
   return r.json();
 }
 
-// ---- the stand-in server (started by tests/e2e/run) ----------------------------------------
-
-import { spawn } from "node:child_process";
-import fs from "node:fs";
+// ---- the stand-in server ------------------------------------------------------------------
 
 export const demoPassword = process.env.STANDIN_DEMO_PASSWORD;
 
@@ -104,8 +200,6 @@ async function standinUp() {
     return false;
   }
 }
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export const standin = {
   url: process.env.CVV_STANDIN_URL,
@@ -129,14 +223,7 @@ export const standin = {
   },
   async start() {
     if (await standinUp()) return;
-    const log = fs.openSync(process.env.CVV_STANDIN_LOG, "a");
-    const child = spawn(
-      process.env.CVV_STANDIN_BIN,
-      ["--demo", "--test-controls", "--port", process.env.CVV_STANDIN_PORT],
-      { stdio: ["ignore", log, log], detached: true },
-    );
-    child.unref();
-    fs.writeFileSync(process.env.CVV_STANDIN_PIDFILE, String(child.pid));
+    startStandin();
     for (let i = 0; i < 100 && !(await standinUp()); i++) await sleep(100);
   },
 };
@@ -156,3 +243,12 @@ export function recordToasts() {
 }
 
 export const toasts = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"));
+
+// Waits until a recorded toast starts with the text; the toasts seen when time ran out otherwise.
+export async function waitForToast(page, start, limitMs = 15000) {
+  for (const until = Date.now() + limitMs; ; await page.waitForTimeout(100)) {
+    const seen = await toasts(page);
+    if (seen.some((t) => t.startsWith(start))) return { ok: true, seen };
+    if (Date.now() >= until) return { ok: false, seen };
+  }
+}

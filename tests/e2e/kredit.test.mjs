@@ -213,7 +213,7 @@ test("the ledger: a debt due today, an instalment recorded and deleted, paid off
   await page.waitForSelector("text=Catat Utang / Piutang");
   await page.click("[role=dialog] button:has-text('Simpan')");
   await toastSeen(page, "Pilih pihak (supplier/mill) dulu");
-  await pickParty(page, "Pilih Supplier", "Budi Santoso");
+  await pickParty(page, "Cari supplier...", "Budi Santoso");
   await page.click("[role=dialog] button:has-text('Simpan')");
   await toastSeen(page, "Nominal harus > 0");
   await page.fill("#up-nominal", "2000000");
@@ -235,7 +235,7 @@ test("the ledger: a debt due today, an instalment recorded and deleted, paid off
   await page.click("[role=option]:has-text('Piutang (dipiutangkan)')");
   await page.click("[role=dialog] [aria-label='Pihak']");
   await page.click("[role=option]:has-text('Mill')");
-  await pickParty(page, "Pilih Mill", "PKS-SMS — PKS Sungai Mandau");
+  await pickParty(page, "Cari mill...", "PKS-SMS — PKS Sungai Mandau");
   await page.fill("#up-nominal", "300000");
   await page.fill("#up-jatuh-tempo", localDay(-1));
   await page.click("[role=dialog] button:has-text('Simpan')");

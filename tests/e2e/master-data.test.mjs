@@ -112,7 +112,10 @@ test("a TBS price for today: only digits reach the fields, a small margin warns,
   await page.waitForSelector("text=Tambah Harga TBS Baru");
   await page.click("[role=dialog] button:has-text('Pilih Mill')");
   await page.click("[role=option]:has-text('PKS-SMS - PKS Sungai Mandau')");
+  // The closing mill list hands the focus back to its button: click the field once it is gone.
+  await page.waitForSelector("[role=option]", { state: "detached" });
   await page.click("#hargaKontrak");
+  await page.waitForFunction(() => document.activeElement?.id === "hargaKontrak");
   await page.keyboard.type("35a.00");
   assert.equal(await page.inputValue("#hargaKontrak"), "3500");
   await page.fill("#hargaKeSupplier", "3450");
@@ -170,6 +173,8 @@ test("mills: a name written like a company's is amber, a mill without a company 
   const notice = await page.textContent("[data-testid='mill-quality-notice']");
   assert.match(notice, /3 mill \(baris kuning\)/);
   assert.match(notice, /1 mill \(baris merah\): belum punya PT/);
+  // The notice can count the new mill a moment before its row is drawn.
+  await page.waitForSelector("[data-testid='list-table'] tbody tr:has-text('Tanpa Grup')");
   const tints = await page.$$eval("[data-testid='list-table'] tbody tr", (trs) => trs.map((tr) => [tr.textContent, tr.className]));
   const of = (text) => tints.find(([t]) => t.includes(text))?.[1] ?? "";
   assert.match(of("Tanpa Grup"), /bg-red-50/);

@@ -223,3 +223,74 @@ test("a revision asked on one row reaches the maker, who sees the row marked and
   assert.equal(after.value[0].revisionCount, 1);
   await back.context.close();
 });
+
+test("staff hands a revision back from the detail screen; the two approvers then sign the printed nota", async () => {
+  // A staff member makes the nota; the staff role may make notas but not approve them. One back
+  // end serves every browser here, so each user signs in when it is their turn.
+  const maker = await signedIn("staff");
+  const made = await invokeIn(maker.page, "create_nota", draftArgs());
+  assert.equal(made.ok, true, made.error);
+  const nota = { id: made.value.id, noNota: made.value.noNota };
+  await maker.context.close();
+
+  const reviewer = await signedIn("admin");
+  const asked = await invokeIn(reviewer.page, "request_revision_nota", {
+    notaId: nota.id,
+    userId: "admin",
+    catatan: "Periksa baris 2, berat masak tidak sesuai",
+  });
+  assert.equal(asked.ok, true, asked.error);
+  await reviewer.context.close();
+
+  const staff = await signedIn("staff");
+
+  // The maker reads the notes in the review window, though the approval list is closed to staff.
+  const review = await reviewWindow(staff.context, nota);
+  await review.page.waitForSelector("button:has-text('Lihat Revisi')");
+  assert.equal(await review.page.locator("[data-testid='approval-actions'] button:has-text('Approve')").count(), 0);
+  await review.page.close();
+
+  // The detail screen shows the notes and hands the revision back.
+  await staff.page.evaluate((r) => {
+    history.pushState({}, "", r);
+    dispatchEvent(new PopStateEvent("popstate"));
+  }, `/nota/detail?notaId=${encodeURIComponent(nota.id)}`);
+  const panel = staff.page.locator("[data-testid='revision-handback']");
+  await panel.waitFor();
+  assert.match(await panel.textContent(), /Periksa baris 2, berat masak tidak sesuai/);
+  // Staff may not change a nota's items or fields: the screen offers neither.
+  assert.equal(await staff.page.locator("button:has-text('Edit')").count(), 0);
+  assert.equal(await staff.page.locator("[data-testid='nota-items'] button[title='Hapus item']").count(), 0);
+  await shot(staff.page, "nota-detail-revision");
+  await panel.locator("button:has-text('Ajukan Revisi')").click();
+  await staff.page.waitForFunction(() =>
+    JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").some((t) => t.includes("Revisi berhasil diajukan. Menunggu approval admin.")),
+  );
+  await panel.waitFor({ state: "detached" });
+  const handed = await invokeIn(staff.page, "get_notas", { id: nota.id, filters: null });
+  assert.equal(handed.value[0].hasPendingRevision, false);
+  await staff.context.close();
+
+  // Two approvers, each approving the nota as they read it.
+  for (const name of ["admin", "owner"]) {
+    const who = await signedIn(name);
+    const seen = (await invokeIn(who.page, "get_notas", { id: nota.id, filters: null })).value[0];
+    const ok = await invokeIn(who.page, "approve_nota", { notaId: nota.id, userId: "x", updatedAt: seen.updatedAt });
+    assert.equal(ok.ok, true, ok.error);
+    if (name === "owner") {
+      assert.equal(ok.value.status, "siap_bayar");
+      await who.page.evaluate((r) => {
+        history.pushState({}, "", r);
+        dispatchEvent(new PopStateEvent("popstate"));
+      }, `/nota/detail?notaId=${encodeURIComponent(nota.id)}`);
+      await who.page.click("button:has-text('Export / Print')", { timeout: 15000 });
+      const names = who.page.locator("[data-testid='nota-signature-names'] td");
+      await names.first().waitFor();
+      const cells = (await names.allTextContents()).map((t) => t.trim());
+      // "Diperiksa oleh": the two approvers in their order, not the reviewer's revision step twice.
+      assert.deepEqual(cells.slice(2, 4), ["Admin Kantor", "Pemilik Usaha"]);
+      await shot(who.page, "nota-print-approvers");
+    }
+    await who.context.close();
+  }
+});

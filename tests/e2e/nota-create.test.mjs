@@ -95,14 +95,19 @@ test("a nota from two waiting deliveries with a changed incentive and a deductio
   await page.click("[data-testid='potongan-dialog'] button[type=submit]");
   await page.waitForSelector("[data-testid='potongan-dialog']", { state: "detached" });
 
-  // The summary works from the deliveries' own values; the changed incentive does not move it.
-  const nilai = first.nilaiReflas + second.nilaiReflas;
+  // The summary is what the nota will book: each delivery's netto at its price plus its
+  // incentive, the changed one included, less the deduction.
+  const netto = (r) => r.bruto - Math.round((r.gradingPersen / 100) * r.bruto);
+  const jumlah = (r, insentif) => Math.round(netto(r) * (r.hargaTbs + insentif));
+  const total = jumlah(first, 25) + jumlah(second, 0);
+  assert.ok(jumlah(first, 25) > first.nilaiReflas, "the incentive raises the first row's value");
   await page.waitForFunction(
     (text) => document.querySelector("[data-testid='summary-total-bayar']")?.textContent?.replace(/\s+/g, " ").trim() === text,
-    money(nilai - 150000),
+    money(total - 150000),
   );
-  assert.equal(squash(await page.textContent("[data-testid='summary-total-nilai']")), money(nilai));
+  assert.equal(squash(await page.textContent("[data-testid='summary-total-nilai']")), money(total));
   assert.equal(squash(await page.textContent("[data-testid='summary-total-potongan']")), money(150000));
+  assert.equal(squash(await firstRow.locator("[data-testid='cart-row-nilai']").textContent()), money(jumlah(first, 25)));
   if (shots) await page.screenshot({ path: path.join(shots, "nota-create.png"), fullPage: true });
 
   await page.click("button:has-text('Simpan Nota')");
@@ -111,13 +116,11 @@ test("a nota from two waiting deliveries with a changed incentive and a deductio
   const noNota = /Nota berhasil dibuat: (\S+)/.exec(done ?? "")?.[1];
   assert.ok(noNota, `the success notice names the nota: ${JSON.stringify(await toasts(page))}`);
 
-  // The server's nota: its rows valued at each delivery's price plus its incentive.
+  // The server's nota: the figure the summary showed, its rows valued at each delivery's price
+  // plus its incentive.
   const notas = await value(page, "get_notas", { id: null, filters: { supplierId, sortOrder: "desc" } });
   const nota = notas.find((n) => n.noNota === noNota);
   assert.ok(nota, `nota ${noNota} is listed`);
-  const netto = (r) => r.bruto - Math.round((r.gradingPersen / 100) * r.bruto);
-  const jumlah = (r, insentif) => Math.round(netto(r) * (r.hargaTbs + insentif));
-  const total = jumlah(first, 25) + jumlah(second, 0);
   assert.equal(nota.status, "draft");
   assert.equal(nota.requiredApprovals, 2);
   assert.equal(nota.totalNilaiReflas, total);

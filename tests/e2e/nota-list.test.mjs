@@ -146,8 +146,14 @@ test("the list shows this month's notas with their states, offers actions by sta
   await rowOf(page, made.ready.noNota).click({ button: "right" });
   assert.deepEqual(await page.$$eval("[role=menuitem]", (b) => b.map((x) => x.textContent)), ["Detail", "Tambah Pembayaran"]);
   await page.click("[role=menuitem]:has-text('Detail')");
-  const state = await control("/__test/state");
-  assert.ok(state.windows.includes(`nota-detail-${made.ready.noNota.replace(/[^A-Za-z0-9_-]/g, "_")}`), JSON.stringify(state.windows));
+  // The window is created by a call the click starts: wait for it rather than race it.
+  const label = `nota-detail-${made.ready.noNota.replace(/[^A-Za-z0-9_-]/g, "_")}`;
+  let state = await control("/__test/state");
+  for (let i = 0; i < 100 && !state.windows.includes(label); i++) {
+    await page.waitForTimeout(100);
+    state = await control("/__test/state");
+  }
+  assert.ok(state.windows.includes(label), JSON.stringify(state.windows));
 
   await rowOf(page, made.draft.noNota).click({ button: "right" });
   assert.deepEqual(await page.$$eval("[role=menuitem]", (b) => b.map((x) => x.textContent)), ["Detail", "Hapus"]);

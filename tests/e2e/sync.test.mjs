@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { demoPassword, invokeIn, launch, openWindow, standin, recordToasts, toasts } from "./harness.mjs";
+import { demoPassword, invokeIn, launch, openWindow, standin, recordToasts, toasts, waitForToast } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -86,7 +86,7 @@ test("a change saved offline waits in the header and on the page, and the page s
       },
     });
     // Without a schema patch on this build the local tables (and so the mill) do not exist.
-    if (!saved.ok && /no such table|Mill not found/.test(saved.error ?? "")) {
+    if (!saved.ok && /no such table|Mill tidak ditemukan/.test(saved.error ?? "")) {
       t.skip("the local price and mill tables do not exist yet: no schema patch has created them");
       return;
     }
@@ -139,7 +139,9 @@ test("queued changes are labelled, counted in the header, and the sync button se
   await page.waitForFunction(() => document.querySelector("[data-testid='count-Pending Sync']")?.textContent === "0", null, {
     timeout: 40000,
   });
-  assert.ok((await toasts(page)).some((x) => x.startsWith("Sync berhasil: 1 data tersinkronisasi")), JSON.stringify(await toasts(page)));
+  // The count may reach 0 a moment before the toast shows.
+  const toast = await waitForToast(page, "Sync berhasil: 1 data tersinkronisasi");
+  assert.ok(toast.ok, JSON.stringify(toast.seen));
   assert.equal(await headerPending(page), "0");
   await context.close();
 });

@@ -138,7 +138,7 @@ TEST_F(MasterDataWrite, PriceSavesUpsertOnlineAndRefuseBadRows) {
       {Json::array(), "Data must be an object"},
       {numeric_id, "ID is required"},
       {price(""), "ID is required"},
-      {no_mill, "Mill ID is required"},
+      {no_mill, "Mill wajib dipilih"},
       {bad_day, "Tanggal harus berformat YYYY-MM-DD"},
       {price("P2", -1, 0), "Harga kontrak invalid: Nilai uang tidak boleh negatif"},
       {price("P2", 3500.5, 3400), "Harga kontrak harus berupa bilangan bulat rupiah"},
@@ -157,7 +157,7 @@ TEST_F(MasterDataWrite, PriceSavesUpsertOnlineAndRefuseBadRows) {
   unknown["millId"] = "M-unknown";
   EXPECT_FALSE(call("save_harga_brondolan", {{"data", unknown}}).ok);  // the server judges online
   go_offline();
-  EXPECT_EQ(call("save_harga_brondolan", {{"data", unknown}}).error, "Mill not found");
+  EXPECT_EQ(call("save_harga_brondolan", {{"data", unknown}}).error, "Mill tidak ditemukan");
   EXPECT_EQ(queued(), 0u);
 }
 

@@ -290,7 +290,11 @@ TEST_F(NotaFlow, ARevisionRoundGoesBackToTheMakerAndOnToApproval) {
   EXPECT_EQ(back["revisionCount"], 1);
   sign_in_as("admin");
   EXPECT_EQ(decide("approve_nota", id)["status"], "validasi_1");
-  EXPECT_EQ(decide("mark_approval_complete", id)["status"], "siap_bayar");
+  // One approver alone cannot mark the approval complete: the nota waits for a second one.
+  EXPECT_EQ(refusal("mark_approval_complete", {{"notaId", id}, {"userId", "u"}}),
+            "API POST failed: Nota membutuhkan 2 approval dari approver yang berbeda sebelum ditandai selesai");
+  sign_in_as("owner");
+  EXPECT_EQ(decide("approve_nota", id)["status"], "siap_bayar");
 
   go_offline();
   EXPECT_EQ(refusal("submit_revision_nota", {{"notaId", id}, {"userId", "u"}}),
@@ -355,7 +359,7 @@ TEST_F(NotaFlow, OnlyAnUnreachableServerQueuesADeletion) {
   sign_in_as("owner");
 
   EXPECT_EQ(refusal("delete_nota", {{"notaId", approved}}),
-            "API DELETE failed: Nota hanya dapat dihapus saat berstatus draft");
+            "Gagal menghapus nota: Nota hanya dapat dihapus saat berstatus draft");
   EXPECT_TRUE(local("SELECT id FROM notas WHERE id = ? AND deleted_at IS NULL", {approved}).size() == 1);
   EXPECT_TRUE(local("SELECT id FROM sync_queue").empty());
 

@@ -285,7 +285,7 @@ TEST_F(PaymentFlow, CreditIsDeductedFromAPaymentAndKeepsItsRemainder) {
 
   // A credit already deducted stays: the server refuses, and nothing is queued or hidden.
   EXPECT_EQ(refusal("delete_kredit", {{"kreditId", kid}}),
-            "API DELETE failed: Kredit yang sudah dipotong tidak dapat dihapus");
+            "Gagal menghapus kredit: Kredit yang sudah dipotong tidak dapat dihapus");
   EXPECT_EQ(local("SELECT id FROM kredits WHERE id = ? AND deleted_at IS NULL", {kid}).size(), 1u);
   EXPECT_TRUE(local("SELECT id FROM sync_queue").empty());
   // Offline the local copy shows the deduction: no deletion is queued that the server would refuse.

@@ -234,17 +234,18 @@ TEST_F(Session, LogoutEndsTheSessionOnBothSides) {
 }
 
 TEST_F(Session, PermissionAsksTheServerFirstAndLocalDataOnlyWhenUnreachable) {
-  EXPECT_EQ(permission_helpers::require_permission(*store_, svc_.server(), "nota:create").error(),
+  EXPECT_EQ(permission_helpers::require_permission(*store_, *tm_, svc_.server(), "nota:create").error(),
             "User not logged in");
   ASSERT_TRUE(login("staff").ok);
   network_->check_and_update();
-  EXPECT_TRUE(permission_helpers::require_permission(*store_, svc_.server(), "nota:create"));
-  EXPECT_EQ(permission_helpers::require_permission(*store_, svc_.server(), "user:manage").error(),
+  EXPECT_TRUE(permission_helpers::require_permission(*store_, *tm_, svc_.server(), "nota:create"));
+  EXPECT_EQ(permission_helpers::require_permission(*store_, *tm_, svc_.server(), "user:manage").error(),
             "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: user:manage");
-  EXPECT_FALSE(permission_helpers::require_permission(*store_, svc_.server(), "Nota:create"));
+  EXPECT_FALSE(permission_helpers::require_permission(*store_, *tm_, svc_.server(), "Nota:create"));
   go_down();
-  EXPECT_TRUE(permission_helpers::require_permission(*store_, svc_.server(), "reflas:create"));  // offline_user_json
-  EXPECT_FALSE(permission_helpers::require_permission(*store_, svc_.server(), "kas:allocate"));
+  EXPECT_TRUE(
+      permission_helpers::require_permission(*store_, *tm_, svc_.server(), "reflas:create"));  // sealed at sign-in
+  EXPECT_FALSE(permission_helpers::require_permission(*store_, *tm_, svc_.server(), "kas:allocate"));
 }
 
 TEST_F(Session, PermissionCheckWithoutAVerdictSaysWhy) {
@@ -289,7 +290,7 @@ TEST_F(Session, PermissionCheckWithoutAVerdictSaysWhy) {
        "SESSION_EXPIRED"},
       {"unreachable, no local list",
        [&] {
-         ASSERT_TRUE(store_->remove({"offline_user_json"}));
+         ASSERT_TRUE(store_->remove({"offline_rights"}));
          go_down();
        },
        "Connection failed - server unreachable"},
@@ -300,9 +301,9 @@ TEST_F(Session, PermissionCheckWithoutAVerdictSaysWhy) {
     tm_->clear_offline_reauth_creds();
     ASSERT_TRUE(login("staff").ok);
     network_->check_and_update();
-    ASSERT_TRUE(permission_helpers::require_permission(*store_, svc_.server(), "nota:create"));
+    ASSERT_TRUE(permission_helpers::require_permission(*store_, *tm_, svc_.server(), "nota:create"));
     c.arrange();
-    auto r = permission_helpers::require_permission(*store_, svc_.server(), "nota:create");
+    auto r = permission_helpers::require_permission(*store_, *tm_, svc_.server(), "nota:create");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), c.expected);
     EXPECT_NE(r.error(), refusal);

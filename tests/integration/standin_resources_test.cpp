@@ -329,7 +329,7 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
   db::apply_manifest_tables(**pool, std::vector<Json>(tables.begin(), tables.end()));
   for (const auto& t : tables)
     EXPECT_EQ(db::get_local_columns(**pool, t["table"].get<std::string>()).size(), t["columns"].size()) << t["table"];
-  EXPECT_EQ(db::get_local_columns(**pool, "notas").size(), 24u);
+  EXPECT_EQ(db::get_local_columns(**pool, "notas").size(), 26u);
   EXPECT_EQ(db::get_local_columns(**pool, "reflas").count("harga_berat_mentah"), 1u);
   // Each column is declared locally as the server declares it, so numbers and booleans keep
   // their storage class.

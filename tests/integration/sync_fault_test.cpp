@@ -49,6 +49,10 @@ pid_t start_child(const std::string& dir, const std::string& url) {
   if (pid == 0) {
     setenv(kChildEnv, dir.c_str(), 1);
     setenv("CVV_SYNC_FAULT_URL", url.c_str(), 1);
+    // The parent may run as one shard of the suite; the child runs its one case whatever shard
+    // that case falls into.
+    unsetenv("GTEST_TOTAL_SHARDS");
+    unsetenv("GTEST_SHARD_INDEX");
     int null = open("/dev/null", O_WRONLY);
     if (null >= 0) {
       dup2(null, STDOUT_FILENO);

@@ -29,10 +29,13 @@ std::string utang_piutang_path(const std::optional<json::Json>& filters);
 Result<json::Json> get_utang_piutang(Services& services, const std::optional<json::Json>& filters);
 // One entry with its instalments (`pembayaran`).
 Result<json::Json> get_utang_piutang_detail(Services& services, const std::string& id);
-Result<json::Json> create_utang_piutang(Services& services, const json::Json& data);
+// `key`: the idempotency key of the user's action.
+Result<json::Json> create_utang_piutang(Services& services, const json::Json& data,
+                                        const std::optional<std::string>& key = {});
 Result<json::Json> delete_utang_piutang(Services& services, const std::string& id);
 // The entry after the instalment; its `status` tells whether it is paid off.
-Result<json::Json> add_cicilan_utang_piutang(Services& services, const std::string& id, const json::Json& data);
+Result<json::Json> add_cicilan_utang_piutang(Services& services, const std::string& id, const json::Json& data,
+                                             const std::optional<std::string>& key = {});
 Result<json::Json> delete_cicilan_utang_piutang(Services& services, const std::string& id,
                                                 const std::string& cicilan_id);
 

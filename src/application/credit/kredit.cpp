@@ -109,7 +109,7 @@ Result<json::Json> delete_kredit(Services& services, const std::string& kredit_i
     }
     kKredit.err("API delete failed: {}", nota::shown(e.text));
     if (e.is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
-    return fail(e.prefixed("API DELETE failed: "));
+    return fail(e.prefixed("Gagal menghapus kredit: "));
   }
   // The server has deleted it; the local copy follows, or the next read mends it.
   (void)db::db_execute_helper(*services.store, "UPDATE kredits SET deleted_at = ? WHERE id = ?", {when, kredit_id});

@@ -34,8 +34,10 @@ std::string entry_path(const std::string& id, std::string_view suffix = {}) {
 
 // One request on the ledger; a write asks for the user's right first.
 Result<json::Json> call(Services& services, nota::Method method, const std::string& path, const json::Json* body,
-                        bool write) {
-  const ServerLink server = services.server();
+                        bool write, const std::optional<std::string>& key = {}) {
+  auto acting = nota::server_for(services, key);
+  if (!acting) return fail(std::move(acting.error()));
+  const ServerLink& server = *acting;
   if (auto stop = nota::offline_refusal(server, kOffline)) return fail(std::move(*stop));
   if (write)
     if (auto refused = nota::missing_right(services, server, kWriteRight)) return fail(std::move(*refused));
@@ -80,9 +82,10 @@ Result<json::Json> get_utang_piutang_detail(Services& services, const std::strin
   return call(services, nota::Method::Get, entry_path(id), nullptr, false);
 }
 
-Result<json::Json> create_utang_piutang(Services& services, const json::Json& data) {
+Result<json::Json> create_utang_piutang(Services& services, const json::Json& data,
+                                        const std::optional<std::string>& key) {
   if (auto bad = money_fault(data, "nominalAwal")) return fail(std::move(*bad));
-  return call(services, nota::Method::Post, std::string(kBase), &data, true);
+  return call(services, nota::Method::Post, std::string(kBase), &data, true, key);
 }
 
 Result<json::Json> delete_utang_piutang(Services& services, const std::string& id) {
@@ -90,10 +93,11 @@ Result<json::Json> delete_utang_piutang(Services& services, const std::string& i
   return call(services, nota::Method::Delete, entry_path(id), nullptr, true);
 }
 
-Result<json::Json> add_cicilan_utang_piutang(Services& services, const std::string& id, const json::Json& data) {
+Result<json::Json> add_cicilan_utang_piutang(Services& services, const std::string& id, const json::Json& data,
+                                             const std::optional<std::string>& key) {
   if (auto bad = id_fault(id)) return fail(std::move(*bad));
   if (auto bad = money_fault(data, "nominal")) return fail(std::move(*bad));
-  return call(services, nota::Method::Post, entry_path(id, "/pembayaran"), &data, true);
+  return call(services, nota::Method::Post, entry_path(id, "/pembayaran"), &data, true, key);
 }
 
 Result<json::Json> delete_cicilan_utang_piutang(Services& services, const std::string& id,

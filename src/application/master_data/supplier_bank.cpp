@@ -33,8 +33,9 @@ Result<void> check_id(const std::string& id, const char* what) {
 
 // Changing a supplier's accounts is changing the supplier.
 Result<void> may_change(Services& services) {
-  if (!services.session) return fail(Error::internal("service not set up: session"));
-  auto held = permission_helpers::require_permission(*services.session, services.server(), "supplier:update");
+  if (!services.session || !services.tokens) return fail(Error::internal("service not set up: session"));
+  auto held =
+      permission_helpers::require_permission(*services.session, *services.tokens, services.server(), "supplier:update");
   if (!held) {
     if (held.error() == Error::kSessionExpired) return fail(Error::session_expired());
     return fail(Error::refused(std::move(held.error())));

@@ -46,8 +46,8 @@ bool known_locally(db::Pool& store, std::string_view table, const std::string& i
 Result<void> require(Services& services, std::string_view table, rights::Action action) {
   auto key = rights::right_for(table, action);
   if (!key) return fail(Error::internal(fmt::format("no right for a write of {}", table)));
-  if (!services.session) return fail(Error::internal("service not set up: session"));
-  auto held = permission_helpers::require_permission(*services.session, services.server(), *key);
+  if (!services.session || !services.tokens) return fail(Error::internal("service not set up: session"));
+  auto held = permission_helpers::require_permission(*services.session, *services.tokens, services.server(), *key);
   if (!held) return fail(text_error(std::move(held.error()), ErrorKind::Refused));
   return {};
 }
@@ -97,7 +97,7 @@ std::optional<Error> second_price(db::Pool& store, const PriceSaveKind& kind, co
 Result<void> check_price(const json::Json& data) {
   if (!data.is_object()) return fail(Error::invalid_argument("Data must be an object"));
   if (!usable_id(text_member(data, "id"))) return fail(Error::invalid_argument("ID is required"));
-  if (!usable_id(text_member(data, "millId"))) return fail(Error::invalid_argument("Mill ID is required"));
+  if (!usable_id(text_member(data, "millId"))) return fail(Error::invalid_argument("Mill wajib dipilih"));
   auto day = text_member(data, "tanggal");
   if (!day || day->size() != 10 || !time::parse_date(*day))
     return fail(Error::invalid_argument("Tanggal harus berformat YYYY-MM-DD"));
@@ -183,7 +183,7 @@ Result<json::Json> save_price(Services& services, const PriceSaveKind& kind, con
 
   // Offline the server cannot judge the mill; the local copy does.
   const std::string mill = data["millId"].get<std::string>();
-  if (!known_locally(store, "mills", mill)) return fail(Error::not_found("Mill not found"));
+  if (!known_locally(store, "mills", mill)) return fail(Error::not_found("Mill tidak ditemukan"));
   if (auto twice = second_price(store, kind, data)) return fail(std::move(*twice));
   json::Json row = data;
   db::map_field_names(row, kind.table);

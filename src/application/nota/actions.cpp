@@ -18,6 +18,8 @@ namespace cvv::application::nota {
 namespace {
 
 constexpr log::Logger kNota{"NOTA"};
+// Reading a nota is what printing it and reading its correction history need.
+constexpr std::string_view kReadRight = "nota:read";
 
 struct Decision {
   std::string_view command;
@@ -96,8 +98,10 @@ void mirror_revision(db::Pool* store, const json::Json& data, const std::string&
 }
 
 Result<json::Json> decide(Services& services, const Decision& d, const std::string& nota_id, const std::string& user_id,
-                          json::Json body, bool mirror, bool revision = false) {
-  const ServerLink server = services.server();
+                          json::Json body, const ActionKey& key, bool mirror, bool revision = false) {
+  auto acting = server_for(services, key);
+  if (!acting) return fail(std::move(acting.error()));
+  const ServerLink& server = *acting;
   kNota.err("📝 IPC {} called: nota_id={}, user_id={}", d.command, shown(nota_id), shown(user_id));
   if (auto stop = gate(services, server, d.offline, nota_id, d.right)) return fail(std::move(*stop));
   auto sent = send(server, Method::Post, nota_path(nota_id, d.suffix), &body, post_failure(d.tag));
@@ -156,27 +160,34 @@ Result<json::Json> delete_offline(db::Pool& store, const std::string& nota_id) {
 }  // namespace
 
 Result<json::Json> approve_nota(Services& services, const std::string& nota_id, const std::string& user_id,
-                                const std::optional<std::string>& catatan) {
+                                const std::optional<std::string>& catatan, const std::optional<std::string>& updated_at,
+                                const ActionKey& key) {
   json::Json body{{"catatan", catatan ? json::Json(*catatan) : json::Json()}};
-  return decide(services, kApprove, nota_id, user_id, std::move(body), true);
+  if (updated_at) {
+    if (updated_at->size() > 64) return fail(Error::invalid_argument("updatedAt tidak valid"));
+    body["updatedAt"] = *updated_at;
+  }
+  return decide(services, kApprove, nota_id, user_id, std::move(body), key, true);
 }
 
 Result<json::Json> reject_nota(Services& services, const std::string& nota_id, const std::string& user_id,
-                               const std::string& catatan) {
-  return decide(services, kReject, nota_id, user_id, json::Json{{"catatan", catatan}}, true);
+                               const std::string& catatan, const ActionKey& key) {
+  return decide(services, kReject, nota_id, user_id, json::Json{{"catatan", catatan}}, key, true);
 }
 
 Result<json::Json> request_revision_nota(Services& services, const std::string& nota_id, const std::string& user_id,
-                                         const std::string& catatan) {
-  return decide(services, kRevision, nota_id, user_id, json::Json{{"catatan", catatan}}, true, true);
+                                         const std::string& catatan, const ActionKey& key) {
+  return decide(services, kRevision, nota_id, user_id, json::Json{{"catatan", catatan}}, key, true, true);
 }
 
-Result<json::Json> submit_revision_nota(Services& services, const std::string& nota_id, const std::string& user_id) {
-  return decide(services, kSubmit, nota_id, user_id, json::Json::object(), false);
+Result<json::Json> submit_revision_nota(Services& services, const std::string& nota_id, const std::string& user_id,
+                                        const ActionKey& key) {
+  return decide(services, kSubmit, nota_id, user_id, json::Json::object(), key, false);
 }
 
-Result<json::Json> mark_approval_complete(Services& services, const std::string& nota_id, const std::string& user_id) {
-  return decide(services, kComplete, nota_id, user_id, json::Json::object(), false);
+Result<json::Json> mark_approval_complete(Services& services, const std::string& nota_id, const std::string& user_id,
+                                          const ActionKey& key) {
+  return decide(services, kComplete, nota_id, user_id, json::Json::object(), key, false);
 }
 
 Result<json::Json> update_nota(Services& services, const std::string& nota_id, const json::Json& data) {
@@ -210,7 +221,7 @@ Result<json::Json> delete_nota(Services& services, const std::string& nota_id) {
     // ended session changes nothing here.
     if (e.is(ErrorKind::Transport)) return delete_offline(*services.store, nota_id);
     if (e.is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
-    return fail(e.prefixed("API DELETE failed: "));
+    return fail(e.prefixed("Gagal menghapus nota: "));
   }
   (void)db::db_execute_helper(*services.store, "UPDATE notas SET deleted_at = ? WHERE id = ?",
                               {deletion_time(), nota_id});
@@ -254,8 +265,10 @@ Result<json::Json> remove_nota_item(Services& services, const std::string& nota_
 
 Result<json::Json> koreksi_add_items(Services& services, const std::string& nota_id,
                                      const std::vector<std::string>& reflas_ids,
-                                     const std::optional<std::string>& catatan) {
-  const ServerLink server = services.server();
+                                     const std::optional<std::string>& catatan, const ActionKey& key) {
+  auto acting = server_for(services, key);
+  if (!acting) return fail(std::move(acting.error()));
+  const ServerLink& server = *acting;
   if (auto stop = gate(services, server, "Koreksi membutuhkan koneksi internet", nota_id, "")) return fail(*stop);
   if (auto many = too_many(reflas_ids)) return fail(std::move(*many));
   if (auto refused = missing_right(services, server, "nota:update")) return fail(std::move(*refused));
@@ -271,8 +284,10 @@ Result<json::Json> koreksi_add_items(Services& services, const std::string& nota
 }
 
 Result<json::Json> koreksi_remove_item(Services& services, const std::string& nota_id, const std::string& item_id,
-                                       const std::optional<std::string>& catatan) {
-  const ServerLink server = services.server();
+                                       const std::optional<std::string>& catatan, const ActionKey& key) {
+  auto acting = server_for(services, key);
+  if (!acting) return fail(std::move(acting.error()));
+  const ServerLink& server = *acting;
   if (auto stop = gate(services, server, "Koreksi membutuhkan koneksi internet", nota_id, "")) return fail(*stop);
   if (auto refused = missing_right(services, server, "nota:update")) return fail(std::move(*refused));
   json::Json body{{"itemId", item_id}};
@@ -289,8 +304,10 @@ Result<json::Json> koreksi_remove_item(Services& services, const std::string& no
 Result<json::Json> koreksi_metode_pembayaran(Services& services, const std::string& nota_id,
                                              const std::string& pembayaran_id, const std::string& metode_bayar_baru,
                                              const std::optional<std::string>& bank_account_id,
-                                             const std::string& catatan) {
-  const ServerLink server = services.server();
+                                             const std::string& catatan, const ActionKey& key) {
+  auto acting = server_for(services, key);
+  if (!acting) return fail(std::move(acting.error()));
+  const ServerLink& server = *acting;
   if (auto stop = gate(services, server, "Koreksi metode pembayaran membutuhkan koneksi internet", nota_id, ""))
     return fail(*stop);
   if (auto bad = bad_id("pembayarans", pembayaran_id)) return fail(std::move(*bad));
@@ -305,7 +322,7 @@ Result<json::Json> koreksi_metode_pembayaran(Services& services, const std::stri
 
 Result<json::Json> get_koreksi_history(Services& services, const std::string& nota_id) {
   const ServerLink server = services.server();
-  if (auto stop = gate(services, server, "Riwayat koreksi membutuhkan koneksi internet", nota_id, ""))
+  if (auto stop = gate(services, server, "Riwayat koreksi membutuhkan koneksi internet", nota_id, kReadRight))
     return fail(*stop);
   auto sent =
       send(server, Method::Get, nota_path(nota_id, "/koreksi"), nullptr, {"", "", "Gagal mengambil riwayat koreksi: "});
@@ -318,6 +335,7 @@ Result<json::Json> mark_nota_printed(Services& services, const std::string& nota
   const ServerLink server = services.server();
   if (!server.online()) return json::Json{{"success", false}, {"skipped", "offline"}};
   if (auto bad = bad_id("notas", nota_id)) return fail(std::move(*bad));
+  if (auto refused = missing_right(services, server, kReadRight)) return fail(std::move(*refused));
   json::Json body = json::Json::object();
   auto sent = send(server, Method::Post, nota_path(nota_id, "/mark-printed"), &body,
                    {"MARK-NOTA-PRINTED", "❌ API POST failed: ", "API POST failed: "});

@@ -3,6 +3,7 @@
 #include "application/master_data/queries.hpp"
 #include "application/nota/frame.hpp"
 #include "application/nota/nota.hpp"
+#include "application/settings/approval.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/base64.hpp"
@@ -241,8 +242,10 @@ void cache_children(db::Pool* store, const json::Json& data, const char* key, st
 
 }  // namespace
 
-Result<json::Json> create_nota(Services& services, const json::Json& args) {
-  const ServerLink server = services.server();
+Result<json::Json> create_nota(Services& services, const json::Json& args, const ActionKey& key) {
+  auto acting = server_for(services, key);
+  if (!acting) return fail(std::move(acting.error()));
+  const ServerLink& server = *acting;
   log::Logger{"NOTA"}.err("📝 IPC create_nota called");
   if (auto refusal = offline_refusal(server, kOffline)) return fail(std::move(*refusal));
 
@@ -294,8 +297,13 @@ Result<json::Json> create_nota(Services& services, const json::Json& args) {
   if (cuts && cuts->is_array())
     for (const auto& p : *cuts) sent_cuts.push_back(deduction_row(p));
 
-  json::Json body{{"tanggalNota", *tanggal},          {"supplierId", *supplier}, {"reflasBaru", std::move(sent_rows)},
-                  {"potongan", std::move(sent_cuts)}, {"status", "draft"},       {"requiredApprovals", 2}};
+  // The installation's approval setting: how many different approvers the nota waits for.
+  json::Json body{{"tanggalNota", *tanggal},
+                  {"supplierId", *supplier},
+                  {"reflasBaru", std::move(sent_rows)},
+                  {"potongan", std::move(sent_cuts)},
+                  {"status", "draft"},
+                  {"requiredApprovals", settings::required_approvals(services.store.get())}};
   if (foto_nota) body["fotoNota"] = *foto_nota;
 
   auto sent = send(server, Method::Post, "/notas", &body, post_failure("CREATE-NOTA"));

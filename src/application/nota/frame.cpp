@@ -29,6 +29,15 @@ std::string shown_option(const std::optional<json::Json>& value) {
   return "Some(" + shown(value->dump(-1, ' ', false, json::Json::error_handler_t::replace)) + ")";
 }
 
+Result<ServerLink> server_for(Services& services, const std::optional<std::string>& action_key) {
+  ServerLink server = services.server();
+  if (!action_key) return server;
+  if (!api::valid_idempotency_key(*action_key))
+    return fail(Error::invalid_argument("idempotencyKey tidak valid: 8-128 huruf, angka, \"-\" atau \"_\""));
+  server.action_key = *action_key;
+  return server;
+}
+
 std::optional<Error> offline_refusal(const ServerLink& server, std::string_view words) {
   if (server.online()) return std::nullopt;
   return Error::transport(std::string(words));
@@ -40,8 +49,8 @@ std::optional<Error> bad_id(std::string_view table, std::string_view id) {
 }
 
 std::optional<Error> missing_right(Services& services, const ServerLink& server, std::string_view key) {
-  if (!services.session) return Error::internal("service not set up: session");
-  auto held = permission_helpers::require_permission(*services.session, server, key);
+  if (!services.session || !services.tokens) return Error::internal("service not set up: session");
+  auto held = permission_helpers::require_permission(*services.session, *services.tokens, server, key);
   if (held) return std::nullopt;
   if (held.error() == Error::kSessionExpired) return Error::session_expired();
   return Error::refused(held.error());
@@ -54,9 +63,9 @@ Result<std::optional<json::Json>> send(const ServerLink& server, Method method, 
   api::ApiResult reply;
   switch (method) {
     case Method::Get: reply = server.api.get(path); break;
-    case Method::Post: reply = server.api.post(path, b); break;
-    case Method::Put: reply = server.api.put(path, b); break;
-    case Method::Delete: reply = server.api.del(path); break;
+    case Method::Post: reply = server.api.post(path, b, nullptr, server.action_key); break;
+    case Method::Put: reply = server.api.put(path, b, nullptr, server.action_key); break;
+    case Method::Delete: reply = server.api.del(path, server.action_key); break;
   }
   if (!reply) {
     const Error& e = reply.error();

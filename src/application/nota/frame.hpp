@@ -41,6 +41,11 @@ std::string shown(std::string_view text);
 std::string shown_option(const std::optional<std::string>& text);
 std::string shown_option(const std::optional<json::Json>& value);
 
+// The server for one user action: its writes carry the page's idempotency key, so that the
+// action repeated after a lost answer is applied once (none: each write gets a key of its
+// own). A key that is not one is refused before anything is sent.
+Result<ServerLink> server_for(Services& services, const std::optional<std::string>& action_key);
+
 // The refusal when the server cannot be reached, or nothing.
 std::optional<Error> offline_refusal(const ServerLink& server, std::string_view words);
 

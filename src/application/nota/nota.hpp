@@ -20,21 +20,29 @@ inline constexpr std::size_t kMaxPhotoBytes = 5u * 1024 * 1024;
 inline constexpr std::size_t kMaxRows = 500;
 inline constexpr std::size_t kMaxDeductions = 200;
 
-Result<json::Json> create_nota(Services& services, const json::Json& args);
+// The idempotency key of the user's action (none: each write gets its own).
+using ActionKey = std::optional<std::string>;
+
+Result<json::Json> create_nota(Services& services, const json::Json& args, const ActionKey& key = {});
 
 // The endpoint of a list read: "notas", or "notas?" and the accepted filters in their fixed order.
 std::string notas_endpoint(const std::optional<json::Json>& filters);
 Result<json::Json> get_notas(Services& services, const std::optional<std::string>& id,
                              const std::optional<json::Json>& filters);
 
+// `updated_at` is the nota's `updatedAt` as the approver saw it: the server refuses the approval
+// when the nota has changed since.
 Result<json::Json> approve_nota(Services& services, const std::string& nota_id, const std::string& user_id,
-                                const std::optional<std::string>& catatan);
+                                const std::optional<std::string>& catatan,
+                                const std::optional<std::string>& updated_at = {}, const ActionKey& key = {});
 Result<json::Json> reject_nota(Services& services, const std::string& nota_id, const std::string& user_id,
-                               const std::string& catatan);
+                               const std::string& catatan, const ActionKey& key = {});
 Result<json::Json> request_revision_nota(Services& services, const std::string& nota_id, const std::string& user_id,
-                                         const std::string& catatan);
-Result<json::Json> submit_revision_nota(Services& services, const std::string& nota_id, const std::string& user_id);
-Result<json::Json> mark_approval_complete(Services& services, const std::string& nota_id, const std::string& user_id);
+                                         const std::string& catatan, const ActionKey& key = {});
+Result<json::Json> submit_revision_nota(Services& services, const std::string& nota_id, const std::string& user_id,
+                                        const ActionKey& key = {});
+Result<json::Json> mark_approval_complete(Services& services, const std::string& nota_id, const std::string& user_id,
+                                          const ActionKey& key = {});
 
 Result<json::Json> update_nota(Services& services, const std::string& nota_id, const json::Json& data);
 Result<json::Json> delete_nota(Services& services, const std::string& nota_id);
@@ -45,13 +53,13 @@ Result<json::Json> remove_nota_item(Services& services, const std::string& nota_
 
 Result<json::Json> koreksi_add_items(Services& services, const std::string& nota_id,
                                      const std::vector<std::string>& reflas_ids,
-                                     const std::optional<std::string>& catatan);
+                                     const std::optional<std::string>& catatan, const ActionKey& key = {});
 Result<json::Json> koreksi_remove_item(Services& services, const std::string& nota_id, const std::string& item_id,
-                                       const std::optional<std::string>& catatan);
+                                       const std::optional<std::string>& catatan, const ActionKey& key = {});
 Result<json::Json> koreksi_metode_pembayaran(Services& services, const std::string& nota_id,
                                              const std::string& pembayaran_id, const std::string& metode_bayar_baru,
                                              const std::optional<std::string>& bank_account_id,
-                                             const std::string& catatan);
+                                             const std::string& catatan, const ActionKey& key = {});
 Result<json::Json> get_koreksi_history(Services& services, const std::string& nota_id);
 
 Result<json::Json> mark_nota_printed(Services& services, const std::string& nota_id);

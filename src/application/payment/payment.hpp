@@ -52,6 +52,7 @@ struct Verification {
   Text keterangan;
   Values potongan;
   std::optional<bool> anggap_lunas;
+  Text action_key;  // the idempotency key of the user's action
 };
 
 // Uploads the proof, has the server book the verification, and writes the nota's new totals

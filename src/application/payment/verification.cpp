@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace cvv::application::payment {
@@ -71,6 +72,13 @@ void write_verification(db::Pool& store, const std::string& nota_id, const json:
         db::db_execute_helper(tx, "UPDATE notas SET total_terbayar = ?, status = ?, updated_at = ? WHERE id = ?",
                               {paid.get<double>(), status, now_text(), nota_id});
     if (!nota) return std::unexpected(std::move(nota.error()));
+    // The remainder the server worked out, where the copy keeps one (older copies lack the column).
+    const auto columns = db::local_table_columns(tx, "notas");
+    auto left = data.find("newSisaBelumBayar");
+    if (left != data.end() && left->is_number() &&
+        std::find(columns.begin(), columns.end(), "sisa_belum_bayar") != columns.end())
+      (void)db::db_execute_helper(tx, "UPDATE notas SET sisa_belum_bayar = ? WHERE id = ?",
+                                  {left->get<double>(), nota_id});
     if (payment) {
       auto pay = db::db_execute_helper(
           tx,
@@ -120,7 +128,9 @@ std::string proof_date(const Text& tanggal_bayar) {
 }
 
 Result<json::Json> verify_pembayaran(Services& services, const Verification& v) {
-  const ServerLink server = services.server();
+  auto acting = nota::server_for(services, v.action_key);
+  if (!acting) return fail(std::move(acting.error()));
+  const ServerLink& server = *acting;
   kNota.err("📝 IPC verify_pembayaran called: nota_id={}, pembayaran_id={}, jumlah_bayar={}", shown(v.nota_id),
             debug_text(v.pembayaran_id), debug_number(v.jumlah_bayar));
   if (auto stop = nota::offline_refusal(server, "Verifikasi pembayaran membutuhkan koneksi internet"))

@@ -140,6 +140,14 @@ void open_session(const detail::Parts& p, const std::string& name, const std::st
   const auto id = json::text_member(tokens.user.value, "id");
   const std::string writer = id.value_or("system");
   detail::save_offline_credentials(p, name, password, tokens.user.value, writer);
+  // The rights offline checks may use: only what the server gave at this sign-in.
+  if (id) {
+    const json::Json* rights = tokens.user.value.is_object() && tokens.user.value.contains("permissions")
+                                   ? &tokens.user.value["permissions"]
+                                   : nullptr;
+    if (auto sealed = p.tokens.seal_offline_rights(*id, rights ? *rights : json::Json::array()); !sealed)
+      kLogin.err("⚠️ Gagal simpan hak akses offline: {}", sealed.error());
+  }
   store_tokens(p, tokens, writer);
   store_user(p, id, json::text_member(tokens.user.value, "username"), writer);
   verify_saved(p, tokens.accessToken, writer);

@@ -2,6 +2,7 @@
 
 #include "support/log.hpp"
 #include "support/text.hpp"
+#include "support/uuid.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -81,10 +82,23 @@ std::string transport_error_text(const TransportError& e) {
   switch (e.kind) {
     case TransportFailure::Timeout: return "Request timeout";
     case TransportFailure::Connect: return "Connection failed - server unreachable";
+    case TransportFailure::Unanswered: return std::string(Error::kUnanswered);
     case TransportFailure::Send:
     case TransportFailure::Other: break;
   }
   return "Network error: " + e.message;
+}
+
+Error transport_failure(const TransportError& e) {
+  if (e.kind == TransportFailure::Unanswered) return Error::unanswered();
+  return Error::transport(transport_error_text(e));
+}
+
+bool valid_idempotency_key(std::string_view key) {
+  if (key.size() < 8 || key.size() > 128) return false;
+  return std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
 }
 
 ApiClient::ApiClient(std::string base_url, std::shared_ptr<Transport> transport, Renewer renew)
@@ -98,11 +112,13 @@ Result<std::string> ApiClient::renew() const {
   return fail(no_renewal());
 }
 
-HttpRequest ApiClient::prepare(std::string method, std::string_view path) const {
+HttpRequest ApiClient::prepare(std::string method, std::string_view path, std::string_view key) const {
   HttpRequest r;
   r.method = std::move(method);
   r.url = build_url(path);
   if (auto t = get_token()) r.headers.emplace_back("Authorization", "Bearer " + *t);
+  if (is_write(r.method))
+    r.headers.emplace_back(std::string(kIdempotencyHeader), valid_idempotency_key(key) ? std::string(key) : uuid_v4());
   return r;
 }
 
@@ -110,21 +126,23 @@ ApiResult ApiClient::get(std::string_view path) { return execute_request(prepare
 
 ApiResult ApiClient::get_list(std::string_view path) { return execute_request(prepare("GET", path), nullptr, true); }
 
-ApiResult ApiClient::post(std::string_view path, const json::Json& body, int* status) {
-  auto r = prepare("POST", path);
+ApiResult ApiClient::post(std::string_view path, const json::Json& body, int* status, std::string_view key) {
+  auto r = prepare("POST", path, key);
   r.headers.emplace_back("Content-Type", "application/json");
   r.body = body.dump();
   return execute_request(std::move(r), status);
 }
 
-ApiResult ApiClient::put(std::string_view path, const json::Json& body, int* status) {
-  auto r = prepare("PUT", path);
+ApiResult ApiClient::put(std::string_view path, const json::Json& body, int* status, std::string_view key) {
+  auto r = prepare("PUT", path, key);
   r.headers.emplace_back("Content-Type", "application/json");
   r.body = body.dump();
   return execute_request(std::move(r), status);
 }
 
-ApiResult ApiClient::del(std::string_view path) { return execute_request(prepare("DELETE", path)); }
+ApiResult ApiClient::del(std::string_view path, std::string_view key) {
+  return execute_request(prepare("DELETE", path, key));
+}
 
 ApiResult ApiClient::post_multipart(std::string_view path, std::vector<MultipartPart> form) {
   auto r = prepare("POST", path);
@@ -135,7 +153,7 @@ ApiResult ApiClient::post_multipart(std::string_view path, std::vector<Multipart
 ApiResult ApiClient::execute_request(HttpRequest request, int* status, bool list_form) {
   if (status) *status = 0;
   auto res = transport_->send(request);
-  if (!res) return fail(Error::transport(transport_error_text(res.error())));
+  if (!res) return fail(transport_failure(res.error()));
   if (status) *status = res->status;
   if (res->status != 401) return parse_response(*res, list_form);
 
@@ -160,7 +178,7 @@ ApiResult ApiClient::execute_request(HttpRequest request, int* status, bool list
   set_header(request, "Authorization", "Bearer " + *token);
   auto again = transport_->send(request);
   if (status) *status = 0;
-  if (!again) return fail(Error::transport(transport_error_text(again.error())));
+  if (!again) return fail(transport_failure(again.error()));
   if (status) *status = again->status;
   if (again->status == 401) return fail(Error::http(401, "Token expired (refreshed - please retry)"));
   return parse_response(*again, list_form);
@@ -196,6 +214,7 @@ Result<std::string> ApiClient::get_bytes(std::string_view path) {
     switch (e.kind) {
       case TransportFailure::Timeout: return Error::transport("Timeout - server lama merespons");
       case TransportFailure::Connect: return Error::transport("Koneksi ke server gagal");
+      case TransportFailure::Unanswered:
       case TransportFailure::Send:
       case TransportFailure::Other: break;
     }

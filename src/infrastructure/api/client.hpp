@@ -41,6 +41,12 @@ using Renewer = std::function<Result<std::string>()>;
 // What a 401 answers when there is nothing to renew the session with.
 Error no_renewal();
 
+// The header that names a write to the server, which applies one key once and answers a
+// repetition with its first answer.
+inline constexpr std::string_view kIdempotencyHeader = "Idempotency-Key";
+// A key a page may give for its action: 8 to 128 letters, digits, "-" and "_".
+bool valid_idempotency_key(std::string_view key);
+
 class ApiClient {
  public:
   ApiClient(std::string base_url, std::shared_ptr<Transport> transport, Renewer renew = nullptr);
@@ -54,9 +60,11 @@ class ApiClient {
   // A list read: an answer whose `data` is neither an array nor absent is not an envelope.
   ApiResult get_list(std::string_view path);
   // `status`, when given, receives the HTTP status of the final answer (0: no answer arrived).
-  ApiResult post(std::string_view path, const json::Json& body, int* status = nullptr);
-  ApiResult put(std::string_view path, const json::Json& body, int* status = nullptr);
-  ApiResult del(std::string_view path);
+  // Every write carries an idempotency key: `key` (the user's action, so that repeating the
+  // action repeats the key), or a new one for this request when it is empty.
+  ApiResult post(std::string_view path, const json::Json& body, int* status = nullptr, std::string_view key = {});
+  ApiResult put(std::string_view path, const json::Json& body, int* status = nullptr, std::string_view key = {});
+  ApiResult del(std::string_view path, std::string_view key = {});
   ApiResult post_multipart(std::string_view path, std::vector<MultipartPart> form);
   Result<std::string> get_bytes(std::string_view path);
 
@@ -70,7 +78,7 @@ class ApiClient {
   void clear_token();
 
  private:
-  HttpRequest prepare(std::string method, std::string_view path) const;
+  HttpRequest prepare(std::string method, std::string_view path, std::string_view key = {}) const;
   Result<std::string> renew() const;
 
   std::string base_url_;
@@ -82,6 +90,9 @@ class ApiClient {
 
 // The transport texts of the REST client.
 std::string transport_error_text(const TransportError& e);
+// The coded error of a request that got no answer: Unanswered for a write that went out,
+// Transport otherwise.
+Error transport_failure(const TransportError& e);
 
 // A server's text as it may appear inside an error text: at most 500 bytes of it, cut between
 // two characters, bytes that are not UTF-8 replaced, so that a huge or hostile answer can

@@ -69,6 +69,13 @@ class CurlTransport final : public Transport {
         h, CURLOPT_MAXFILESIZE_LARGE,
         static_cast<curl_off_t>(std::min<std::size_t>(r.max_body, std::numeric_limits<curl_off_t>::max())));
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    const bool write = is_write(r.method);
+    if (write) {
+      // libcurl sends a request again on a new connection when the reused one died before any
+      // answer byte; the server may have applied the first. A fresh connection is never retried.
+      curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+      curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    }
     for (const auto& [k, v] : r.headers) headers = curl_slist_append(headers, fmt::format("{}: {}", k, v).c_str());
     // curl adds "Expect: 100-continue" to larger bodies; servers need not support it.
     headers = curl_slist_append(headers, "Expect:");
@@ -102,6 +109,8 @@ class CurlTransport final : public Transport {
     CURLcode rc = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    long request_bytes = 0;  // what left of the request head
+    curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &request_bytes);
     curl_slist_free_all(headers);
     if (mime) curl_mime_free(mime);
     release(h);
@@ -113,6 +122,9 @@ class CurlTransport final : public Transport {
     }
     if (rc != CURLE_OK) {
       std::string what = curl_easy_strerror(rc);
+      if (write && request_bytes > 0 && rc != CURLE_COULDNT_CONNECT && rc != CURLE_COULDNT_RESOLVE_HOST &&
+          rc != CURLE_COULDNT_RESOLVE_PROXY)
+        return std::unexpected(TransportError{TransportFailure::Unanswered, "no answer to the request: " + what});
       switch (rc) {
         case CURLE_OPERATION_TIMEDOUT:
           return std::unexpected(TransportError{TransportFailure::Timeout, "operation timeout: " + what});
@@ -150,6 +162,8 @@ class CurlTransport final : public Transport {
 };
 
 }  // namespace
+
+bool is_write(std::string_view method) { return method != "GET" && method != "HEAD"; }
 
 bool is_header_safe(std::string_view text) {
   for (unsigned char c : text)

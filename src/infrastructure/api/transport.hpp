@@ -43,9 +43,10 @@ struct HttpResponse {
   std::optional<std::string> body_error;
 };
 
-// Timeout, Connect and Send say the server could not be reached; Other is a failure of a
-// transport that cannot tell.
-enum class TransportFailure { Timeout, Connect, Send, Other };
+// Timeout, Connect and Send say the server could not be reached; Unanswered that a write went
+// out (at least in part) and no answer came, so the server may have applied it; Other is a
+// failure of a transport that cannot tell.
+enum class TransportFailure { Timeout, Connect, Send, Unanswered, Other };
 
 // No answer arrived. The message always carries one of the words callers test for ("timeout",
 // "failed to connect", "dns error", "error sending request"), whatever the library said.
@@ -66,8 +67,12 @@ class Transport {
 // (tokens from a server included).
 bool is_header_safe(std::string_view text);
 
-// libcurl, with a pool of reusable handles (connections are kept per handle). A header whose
-// name or value holds a control character is refused before anything is sent.
+// Whether the method changes data on the server (everything but GET and HEAD).
+bool is_write(std::string_view method);
+
+// libcurl, with a pool of reusable handles (connections are kept per handle). A write goes out
+// on a connection of its own and is never sent again by libcurl. A header whose name or value
+// holds a control character is refused before anything is sent.
 std::shared_ptr<Transport> make_curl_transport();
 
 // "Internal Server Error"; nothing for a code without a standard phrase.

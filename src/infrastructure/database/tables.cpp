@@ -125,6 +125,8 @@ constexpr std::string_view kNotasColumns[]{"id",
                                            "total_nilai_reflas",
                                            "total_potongan",
                                            "total_terbayar",
+                                           "total_harus_bayar",
+                                           "sisa_belum_bayar",
                                            "status",
                                            "required_approvals",
                                            "is_offline_payment",
@@ -180,6 +182,9 @@ const std::vector<TableTraits>& registry() {
                                    "supplier_bank_accounts",
                                    "supplier_default_insentif"})
       v.push_back(business(plain));
+    // The server works out a credit's deducted total, remainder and status: the copy keeps its answer.
+    for (auto& t : v)
+      if (t.name == "kredits") t.server_copy = true;
     for (auto& t : v)
       if (t.name == "harga_tbs" || t.name == "harga_brondolan" || t.name == "harga_berat_mentah") {
         t.related = kMillNames;

@@ -46,19 +46,21 @@ std::expected<json::Json, std::string> hybrid_save(Pool& store, const ServerLink
   int status = 0;
   api::ApiResult reply;
   if (id) {
-    reply = client.put(collection + "/" + percent::encode(*id), record, &status);
+    reply = client.put(collection + "/" + percent::encode(*id), record, &status, server.action_key);
     // Only a server that does not know the id gets the record as a new one; any other refusal
     // would turn into a second copy or a second error.
     if (!reply && status == 404) {
       kLog.err("PUT failed for {}/{}, falling back to POST: {}", endpoint, *id, reply.error().text);
-      reply = client.post(collection, record, &status);
+      reply = client.post(collection, record, &status, server.action_key);
     }
   } else {
-    reply = client.post(collection, record, &status);
+    reply = client.post(collection, record, &status, server.action_key);
   }
 
   if (!reply) {
     const std::string& e = reply.error().text;
+    // A write that went out without an answer may have been applied: the user looks first.
+    if (reply.error().is(ErrorKind::Unanswered)) return std::unexpected(e);
     if (status == 0) {
       if (offline == OfflinePath::None) {
         kLog.err("❌ Server unreachable ({}), nothing saved (table={})", e, table);

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace cvv::permission_helpers {
 
 namespace {
@@ -18,42 +20,13 @@ bool list_holds(const json::Json& list, std::string_view key) {
   return false;
 }
 
-// A text holding a JSON list, or a list.
-bool permissions_hold(const json::Json& p, std::string_view key) {
-  if (p.is_string()) {
-    json::Json parsed = json::parse_or_discarded(p.get_ref<const std::string&>());
-    return !parsed.is_discarded() && list_holds(parsed, key);
-  }
-  return list_holds(p, key);
-}
-
 // No answer arrived, or the renewal was put off while offline.
 bool unreachable(const Error& e) { return e.is(ErrorKind::Transport); }
 
 }  // namespace
 
-// Whether the last online login left a permission list of this user; *held tells whether it
-// holds the key.
-static bool offline_list(SessionStore& store, std::string_view user_id, std::string_view key, bool* held) {
-  auto v = store.read("offline_user_json");
-  if (!v || !*v) return false;
-  json::Json rec = json::parse_or_discarded(**v);
-  if (rec.is_discarded() || !rec.is_object()) return false;
-  auto id = rec.find("id");
-  if (id == rec.end() || !id->is_string() || id->get_ref<const std::string&>() != user_id) return false;
-  auto p = rec.find("permissions");
-  if (p == rec.end() || !p->is_array()) return false;
-  *held = list_holds(*p, key);
-  return true;
-}
-
-bool check_permission_from_offline_user_json(SessionStore& store, std::string_view user_id, std::string_view key) {
-  bool held = false;
-  return offline_list(store, user_id, key, &held) && held;
-}
-
-std::expected<bool, std::string> check_user_permission(SessionStore& store, const ServerLink& server,
-                                                       std::string_view key) {
+std::expected<bool, std::string> check_user_permission(SessionStore& store, TokenManager& tokens,
+                                                       const ServerLink& server, std::string_view key) {
   auto uid = store.read("current_user_id");
   if (!uid) return std::unexpected(uid.error());
   if (!*uid || (*uid)->empty()) return std::unexpected(std::string("User not logged in"));
@@ -78,29 +51,22 @@ std::expected<bool, std::string> check_user_permission(SessionStore& store, cons
     outage = me.error().text;
   }
 
-  auto local = store.user_permissions(user);
-  if (!local) return std::unexpected(local.error());
-  if (*local && permissions_hold(**local, key)) {
-    kLog.err("✅ User {} has permission: {}", user, key);
-    return true;
-  }
-  bool held = false;
-  const bool offline = offline_list(store, user, key, &held);
-  if (held) {
-    kLog.err("✅ User {} has permission: {} (offline_user_json)", user, key);
-    return true;
-  }
-  if (!*local && !offline) {
-    kLog.err("⚠️ No local permission list for user {}: {}", user, outage);
+  auto sealed = tokens.offline_rights(user);
+  if (!sealed) {
+    kLog.err("⚠️ No sealed permission list for user {}: {}", user, outage);
     return std::unexpected(outage);
+  }
+  if (std::find(sealed->begin(), sealed->end(), key) != sealed->end()) {
+    kLog.err("✅ User {} has permission: {} (offline)", user, key);
+    return true;
   }
   kLog.err("❌ User {} does NOT have permission: {}", user, key);
   return false;
 }
 
-std::expected<void, std::string> require_permission(SessionStore& store, const ServerLink& server,
+std::expected<void, std::string> require_permission(SessionStore& store, TokenManager& tokens, const ServerLink& server,
                                                     std::string_view key) {
-  auto r = check_user_permission(store, server, key);
+  auto r = check_user_permission(store, tokens, server, key);
   if (!r) return std::unexpected(r.error());
   if (*r) return {};
   return std::unexpected(

@@ -59,25 +59,4 @@ std::expected<long long, std::string> DbSessionStore::count(const std::vector<st
   return n;
 }
 
-std::expected<std::optional<json::Json>, std::string> DbSessionStore::user_permissions(std::string_view user_id) {
-  return on_store(pool_, why_, [&](db::Pool& store) {
-    return db::with_connection(store, [&](db::Connection& c) -> std::expected<std::optional<json::Json>, std::string> {
-      // The users table comes from the server's manifest and may not exist yet.
-      if (!db::local_table_exists(c, "users")) return std::optional<json::Json>{};
-      const auto columns = db::local_table_columns(c, "users");
-      if (std::find(columns.begin(), columns.end(), "permissions") == columns.end()) return std::optional<json::Json>{};
-      const bool soft_delete = std::find(columns.begin(), columns.end(), "deleted_at") != columns.end();
-      auto rows = db::db_select_helper(
-          c,
-          soft_delete ? "SELECT permissions FROM users WHERE id = ?1 AND deleted_at IS NULL LIMIT 1"
-                      : "SELECT permissions FROM users WHERE id = ?1 LIMIT 1",
-          {json::Json(user_id)});
-      if (!rows) return std::unexpected(rows.error());
-      if (rows->empty() || !rows->front().contains("permissions") || rows->front()["permissions"].is_null())
-        return std::optional<json::Json>{};
-      return std::optional<json::Json>{rows->front()["permissions"]};
-    });
-  });
-}
-
 }  // namespace cvv::token_manager

@@ -19,7 +19,6 @@ class DbSessionStore final : public SessionStore {
                                           std::string_view writer) override;
   std::expected<void, std::string> remove(const std::vector<std::string>& keys) override;
   std::expected<long long, std::string> count(const std::vector<std::string>& keys) override;
-  std::expected<std::optional<json::Json>, std::string> user_permissions(std::string_view user_id) override;
 
  private:
   std::shared_ptr<db::Pool> pool_;

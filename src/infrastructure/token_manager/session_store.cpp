@@ -38,20 +38,7 @@ std::expected<long long, std::string> InMemorySessionStore::count(const std::vec
   return n;
 }
 
-std::expected<std::optional<json::Json>, std::string> InMemorySessionStore::user_permissions(std::string_view user_id) {
-  std::lock_guard l(m_);
-  CVV_STORE_FAIL_CHECK;
-  auto it = users_.find(user_id);
-  if (it == users_.end()) return std::optional<json::Json>{};
-  return std::optional<json::Json>{it->second};
-}
-
 #undef CVV_STORE_FAIL_CHECK
-
-void InMemorySessionStore::set_user_permissions(std::string user_id, json::Json permissions) {
-  std::lock_guard l(m_);
-  users_.insert_or_assign(std::move(user_id), std::move(permissions));
-}
 
 void InMemorySessionStore::fail_with(std::optional<std::string> error) {
   std::lock_guard l(m_);

@@ -1,6 +1,5 @@
-// Every access of the session to the local `settings` table (and the signed-in user's local
-// `users` row), behind one interface so that the session does not depend on how the store is
-// built. Values are stored as given: token values arrive here already protected.
+// Every access of the session to the local `settings` table, behind one interface so that the session does not depend
+// on how the store is built. Values are stored as given: token values arrive here already protected.
 #pragma once
 
 #include "support/json.hpp"
@@ -27,8 +26,6 @@ class SessionStore {
   virtual std::expected<void, std::string> remove(const std::vector<std::string>& keys) = 0;
   // How many of the keys have a row.
   virtual std::expected<long long, std::string> count(const std::vector<std::string>& keys) = 0;
-  // The `permissions` member of the live local `users` row of that id (text or list), or nothing.
-  virtual std::expected<std::optional<json::Json>, std::string> user_permissions(std::string_view user_id) = 0;
 };
 
 // Process memory only (tests).
@@ -39,17 +36,13 @@ class InMemorySessionStore final : public SessionStore {
                                           std::string_view writer) override;
   std::expected<void, std::string> remove(const std::vector<std::string>& keys) override;
   std::expected<long long, std::string> count(const std::vector<std::string>& keys) override;
-  std::expected<std::optional<json::Json>, std::string> user_permissions(std::string_view user_id) override;
-
   // Test controls.
-  void set_user_permissions(std::string user_id, json::Json permissions);
   void fail_with(std::optional<std::string> error);  // every call fails with this text
   std::map<std::string, std::string> snapshot() const;
 
  private:
   mutable std::mutex m_;
   std::map<std::string, std::string, std::less<>> values_;
-  std::map<std::string, json::Json, std::less<>> users_;
   std::optional<std::string> fail_;
 };
 

@@ -290,6 +290,46 @@ std::expected<void, std::string> TokenManager::save_token(std::string_view key, 
   return {};
 }
 
+namespace {
+// Kept over a logout, like the offline login it serves.
+constexpr std::string_view kOfflineRightsKey = "offline_rights";
+}  // namespace
+
+std::expected<void, std::string> TokenManager::seal_offline_rights(std::string_view user_id,
+                                                                   const json::Json& permissions) {
+  json::Json keys = json::Json::array();
+  if (permissions.is_array())
+    for (const auto& p : permissions)
+      if (p.is_string()) keys.push_back(p);
+  const json::Json record{{"userId", user_id}, {"permissions", std::move(keys)}};
+  std::shared_lock l(handle_m_);
+  if (!initialized_ || !deps_.session) return std::unexpected(std::string("Token manager not initialized"));
+  if (!protector_) return std::unexpected(std::string("Session key unavailable"));
+  auto sealed = protector_->protect(record.dump(-1, ' ', false, json::Json::error_handler_t::replace));
+  if (!sealed) return std::unexpected(sealed.error());
+  return deps_.session->upsert(kOfflineRightsKey, *sealed, user_id);
+}
+
+std::optional<std::vector<std::string>> TokenManager::offline_rights(std::string_view user_id) {
+  std::shared_lock l(handle_m_);
+  if (!initialized_ || !deps_.session || !protector_) return std::nullopt;
+  auto stored = deps_.session->read(kOfflineRightsKey);
+  // Only a sealed value counts: a plain one was not written by this program.
+  if (!stored || !*stored || !(*stored)->starts_with(kProtectedPrefix)) return std::nullopt;
+  auto plain = protector_->unprotect(**stored);
+  if (!plain) return std::nullopt;
+  const json::Json record = json::parse_or_discarded(*plain);
+  if (record.is_discarded() || !record.is_object()) return std::nullopt;
+  auto id = record.find("userId");
+  auto keys = record.find("permissions");
+  if (id == record.end() || !id->is_string() || id->get_ref<const std::string&>() != user_id) return std::nullopt;
+  if (keys == record.end() || !keys->is_array()) return std::nullopt;
+  std::vector<std::string> out;
+  for (const auto& k : *keys)
+    if (k.is_string()) out.push_back(k.get<std::string>());
+  return out;
+}
+
 void TokenManager::clear_session() {
   clear_offline_reauth_creds();
   std::shared_lock l(handle_m_);

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace cvv::token_manager {
 
@@ -63,6 +64,12 @@ class TokenManager {
   // The protected form of a token value, for the other writers of the two token keys. Like
   // save_token it refuses a value with a control character.
   std::expected<std::string, std::string> protect(std::string_view value);
+
+  // The rights the server gave the user at an online sign-in, sealed with the session key, so
+  // that no row another writer put into the store can grant a right offline.
+  std::expected<void, std::string> seal_offline_rights(std::string_view user_id, const json::Json& permissions);
+  // The sealed rights when they open and were given to this user; nothing otherwise.
+  std::optional<std::vector<std::string>> offline_rights(std::string_view user_id);
 
   // How many requests renewals have sent to "/auth/refresh" (benchmarks and tests).
   std::uint64_t refresh_requests() const { return refresh_requests_; }

@@ -19,9 +19,9 @@ Answer delete_kredit(Services& s, std::string kredit_id);
 
 Answer get_utang_piutang(Services& s, std::optional<json::Json> filters);
 Answer get_utang_piutang_detail(Services& s, std::string utang_piutang_id);
-Answer create_utang_piutang(Services& s, json::Json data);
+Answer create_utang_piutang(Services& s, json::Json data, Text idempotency_key);
 Answer delete_utang_piutang(Services& s, std::string utang_piutang_id);
-Answer add_cicilan_utang_piutang(Services& s, std::string utang_piutang_id, json::Json data);
+Answer add_cicilan_utang_piutang(Services& s, std::string utang_piutang_id, json::Json data, Text idempotency_key);
 Answer delete_cicilan_utang_piutang(Services& s, std::string utang_piutang_id, std::string cicilan_id);
 
 }  // namespace cvv::interface::credit

@@ -27,12 +27,12 @@ Answer create_pembayaran(Services& s, std::string nota_id, std::string tanggal_b
 Answer verify_pembayaran(Services& s, std::string nota_id, Text pembayaran_id, std::optional<double> jumlah_bayar,
                          Text metode_bayar, Text bank_account_id, Text jenis_transfer, Text company_bank_account_id,
                          Text tanggal_bayar, Text bukti_foto_base64, Text keterangan, Values potongan,
-                         Flag anggap_lunas) {
+                         Flag anggap_lunas, Text idempotency_key) {
   return answer(app::verify_pembayaran(
-      s,
-      {std::move(nota_id), std::move(pembayaran_id), jumlah_bayar, std::move(metode_bayar), std::move(bank_account_id),
-       std::move(jenis_transfer), std::move(company_bank_account_id), std::move(tanggal_bayar),
-       std::move(bukti_foto_base64), std::move(keterangan), std::move(potongan), anggap_lunas}));
+      s, {std::move(nota_id), std::move(pembayaran_id), jumlah_bayar, std::move(metode_bayar),
+          std::move(bank_account_id), std::move(jenis_transfer), std::move(company_bank_account_id),
+          std::move(tanggal_bayar), std::move(bukti_foto_base64), std::move(keterangan), std::move(potongan),
+          anggap_lunas, std::move(idempotency_key)}));
 }
 
 Answer verify_offline_payment(Services& s, std::string nota_id, std::string, Text pembayaran_id, Text, Text) {

@@ -27,7 +27,7 @@ Answer create_pembayaran(Services& s, std::string nota_id, std::string tanggal_b
 Answer verify_pembayaran(Services& s, std::string nota_id, Text pembayaran_id, std::optional<double> jumlah_bayar,
                          Text metode_bayar, Text bank_account_id, Text jenis_transfer, Text company_bank_account_id,
                          Text tanggal_bayar, Text bukti_foto_base64, Text keterangan, Values potongan,
-                         Flag anggap_lunas);
+                         Flag anggap_lunas, Text idempotency_key);
 // `userId`, `action` and `catatan` are read and not sent.
 Answer verify_offline_payment(Services& s, std::string nota_id, std::string user_id, Text pembayaran_id, Text action,
                               Text catatan);

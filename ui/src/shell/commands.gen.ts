@@ -3,7 +3,7 @@
 
 /** The argument object of every back-end command. */
 export interface CommandArgs {
-  add_cicilan_utang_piutang: { utangPiutangId: string; data: unknown };
+  add_cicilan_utang_piutang: { utangPiutangId: string; data: unknown; idempotencyKey?: string };
   add_nota_items: { notaId: string; reflasIds: string[] };
   add_payment: {
     notaId: string;
@@ -21,7 +21,13 @@ export interface CommandArgs {
     atasNama: string;
     isPrimary?: boolean;
   };
-  approve_nota: { notaId: string; userId: string; catatan?: string };
+  approve_nota: {
+    notaId: string;
+    userId: string;
+    catatan?: string;
+    updatedAt?: string;
+    idempotencyKey?: string;
+  };
   backup_database: { backupPath?: string };
   calculate_ba_totals: { totalNetto: number; hargaKontrak: number };
   calculate_checksum: { data: string };
@@ -62,7 +68,7 @@ export interface CommandArgs {
   };
   conflict_get_unresolved: Record<string, never>;
   conflict_resolve: { id: number; status: string; resolvedBy: string };
-  create_nota: { args: unknown };
+  create_nota: { args: unknown; idempotencyKey?: string };
   create_pembayaran: {
     notaId: string;
     tanggalBayar: string;
@@ -77,7 +83,7 @@ export interface CommandArgs {
     potongan?: unknown[];
     anggapLunas?: boolean;
   };
-  create_utang_piutang: { data: unknown };
+  create_utang_piutang: { data: unknown; idempotencyKey?: string };
   db_check_table_data: { tableName: string };
   db_delete_from_table: { tableName: string; id: string };
   db_execute: { query: string; params: unknown[] };
@@ -128,27 +134,28 @@ export interface CommandArgs {
   get_system_info: Record<string, never>;
   get_utang_piutang: { filters?: unknown };
   get_utang_piutang_detail: { utangPiutangId: string };
-  koreksi_add_items: { notaId: string; reflasIds: string[]; catatan?: string };
+  koreksi_add_items: { notaId: string; reflasIds: string[]; catatan?: string; idempotencyKey?: string };
   koreksi_metode_pembayaran: {
     notaId: string;
     pembayaranId: string;
     metodeBayarBaru: string;
     bankAccountId?: string;
     catatan: string;
+    idempotencyKey?: string;
   };
-  koreksi_remove_item: { notaId: string; itemId: string; catatan?: string };
+  koreksi_remove_item: { notaId: string; itemId: string; catatan?: string; idempotencyKey?: string };
   log_error: { errorData: string; createdBy?: string; createdByNama?: string };
   login: { username: string; password: string };
   logout: { token?: unknown };
-  mark_approval_complete: { notaId: string; userId: string };
+  mark_approval_complete: { notaId: string; userId: string; idempotencyKey?: string };
   mark_nota_printed: { notaId: string };
   migrate_supplier_bank_accounts: Record<string, never>;
   pull_data: Record<string, never>;
   refresh_token: { refreshToken?: unknown };
-  reject_nota: { notaId: string; userId: string; catatan: string };
+  reject_nota: { notaId: string; userId: string; catatan: string; idempotencyKey?: string };
   remove_nota_item: { notaId: string; itemId: string };
   remove_supplier_bank_account: { supplierId: string; bankAccountId: string };
-  request_revision_nota: { notaId: string; userId: string; catatan: string };
+  request_revision_nota: { notaId: string; userId: string; catatan: string; idempotencyKey?: string };
   save_bank_account: { data: unknown };
   save_harga_berat_mentah: { data: unknown };
   save_harga_brondolan: { data: unknown };
@@ -160,7 +167,7 @@ export interface CommandArgs {
   save_perusahaan: { data: unknown };
   save_supplier: { data: unknown };
   set_supplier_primary_bank_account: { supplierId: string; bankAccountId: string };
-  submit_revision_nota: { notaId: string; userId: string };
+  submit_revision_nota: { notaId: string; userId: string; idempotencyKey?: string };
   sync_master_data_now: Record<string, never>;
   sync_queue_add: {
     params: {
@@ -201,6 +208,7 @@ export interface CommandArgs {
     keterangan?: string;
     potongan?: unknown[];
     anggapLunas?: boolean;
+    idempotencyKey?: string;
   };
 }
 

@@ -1,9 +1,11 @@
 import { useMutation, useQueryClient, type QueryKey } from "@tanstack/react-query";
+import { useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 
 export interface WriteOptions<V, R> {
-  run: (vars: V) => Promise<R>;
+  /** `key` names the user's action: kept for the same values after a lost answer. */
+  run: (vars: V, key: string) => Promise<R>;
   /** Query keys reloaded after success (the entity's and those of lists that show it). */
   invalidates: readonly QueryKey[];
   /** The success toast; a function reads it from the answer. */
@@ -23,8 +25,10 @@ export interface WriteOptions<V, R> {
  */
 export function useWrite<V, R = unknown>(o: WriteOptions<V, R>) {
   const client = useQueryClient();
+  const keys = useActionKeys();
   return useMutation({
-    mutationFn: o.run,
+    mutationFn: (vars: V) => o.run(vars, keys.keyFor(vars)),
+    onSettled: (_result, error) => keys.settle(error ?? undefined),
     retry: false,
     onSuccess: async (result, vars) => {
       const reload = o.invalidates.map((queryKey) => client.invalidateQueries({ queryKey }));

@@ -168,9 +168,9 @@ async function hargaBrondolanOf(row: CreateNotaRowInput, prices: PriceLookups): 
   }
 }
 
-function wholeNumber(value: unknown): number {
+function decimalOrZero(value: unknown): number {
   const n = typeof value === "string" ? parseFloat(value) : value;
-  return finite(n) ? Math.round(n) : 0;
+  return finite(n) ? n : 0;
 }
 
 /** A photo of the form as an address: a file is uploaded, a text is taken as it is. */
@@ -189,7 +189,8 @@ function rowArgs(row: CreateNotaRowInput, day: string, hargaTbs: number, hargaBr
     noPolisi: textOrNull(row.noPolisi),
     noSuratJalan: textOrNull(row.noSuratJalan),
     jenis: textOrNull(row.jenis),
-    bruto: wholeNumber(row.bruto ?? row.beratNetto ?? 0),
+    // The delivery's own gross weight: the back end rounds it up as the delivery's netto was.
+    bruto: decimalOrZero(row.bruto ?? row.beratNetto ?? 0),
     gradingPersen: numberOrZero(row.gradingPersen),
     insentifHarga: numberOrZero(row.insentifHarga),
     hargaTbs,

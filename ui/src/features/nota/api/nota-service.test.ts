@@ -63,11 +63,11 @@ describe("normalizeNota", () => {
 describe("commands", () => {
   it("approve sends a null note for an empty one; reject sends the note as given", async () => {
     vi.mocked(invoke).mockResolvedValue({} as never);
-    await notaService.approveNota("n1", { catatan: "" }, "u1");
+    await notaService.approveNota("n1", { catatan: "", updatedAt: "2026-12-01T00:00:00.000Z" }, "u1", "aksi-satu-dua");
     await notaService.rejectNota("n1", { catatan: "salah" }, "u1");
     expect(vi.mocked(invoke).mock.calls).toEqual([
-      ["approve_nota", { notaId: "n1", userId: "u1", catatan: null }],
-      ["reject_nota", { notaId: "n1", userId: "u1", catatan: "salah" }],
+      ["approve_nota", { notaId: "n1", userId: "u1", catatan: null, updatedAt: "2026-12-01T00:00:00.000Z", idempotencyKey: "aksi-satu-dua" }],
+      ["reject_nota", { notaId: "n1", userId: "u1", catatan: "salah", idempotencyKey: null }],
     ]);
   });
 

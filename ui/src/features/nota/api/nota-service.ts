@@ -65,6 +65,8 @@ export interface VerifyPembayaranInput {
   potongan?: unknown[] | null;
   anggapLunas?: boolean | null;
   buktiFotoBase64: string;
+  /** The user's action (see `@/lib/action-key`). */
+  idempotencyKey?: string | null;
 }
 
 /** What the server answers for a verified payment. */
@@ -97,9 +99,9 @@ export const notaService = {
     return normalizeNota(answer[0]);
   },
 
-  /** `createArgs` as `buildCreateNotaArgs` makes it. */
-  createNota(createArgs: CreateNotaArgs) {
-    return invoke("create_nota", { args: createArgs });
+  /** `createArgs` as `buildCreateNotaArgs` makes it; `key` names the user's action. */
+  createNota(createArgs: CreateNotaArgs, key?: string) {
+    return invoke("create_nota", args({ args: createArgs, idempotencyKey: key ?? null }));
   },
 
   /**
@@ -118,20 +120,24 @@ export const notaService = {
     }
   },
 
-  approveNota(notaId: string, data: { catatan?: string | null }, userId: string) {
-    return invoke("approve_nota", args({ notaId, userId, catatan: orNull(data.catatan) }));
+  /** `updatedAt` is the nota's as the approver saw it: a nota changed since is refused. */
+  approveNota(notaId: string, data: { catatan?: string | null; updatedAt?: string | null }, userId: string, key?: string) {
+    return invoke(
+      "approve_nota",
+      args({ notaId, userId, catatan: orNull(data.catatan), updatedAt: orNull(data.updatedAt), idempotencyKey: key ?? null }),
+    );
   },
-  rejectNota(notaId: string, data: { catatan: string }, userId: string) {
-    return invoke("reject_nota", { notaId, userId, catatan: data.catatan });
+  rejectNota(notaId: string, data: { catatan: string }, userId: string, key?: string) {
+    return invoke("reject_nota", args({ notaId, userId, catatan: data.catatan, idempotencyKey: key ?? null }));
   },
-  requestRevisionNota(notaId: string, data: { catatan: string }, userId: string) {
-    return invoke("request_revision_nota", { notaId, userId, catatan: data.catatan });
+  requestRevisionNota(notaId: string, data: { catatan: string }, userId: string, key?: string) {
+    return invoke("request_revision_nota", args({ notaId, userId, catatan: data.catatan, idempotencyKey: key ?? null }));
   },
-  submitRevisionNota(notaId: string, userId: string) {
-    return invoke("submit_revision_nota", { notaId, userId });
+  submitRevisionNota(notaId: string, userId: string, key?: string) {
+    return invoke("submit_revision_nota", args({ notaId, userId, idempotencyKey: key ?? null }));
   },
-  markApprovalComplete(notaId: string, userId: string) {
-    return invoke("mark_approval_complete", { notaId, userId });
+  markApprovalComplete(notaId: string, userId: string, key?: string) {
+    return invoke("mark_approval_complete", args({ notaId, userId, idempotencyKey: key ?? null }));
   },
 
   /** Never fails: a missed print mark is only logged. */
@@ -174,6 +180,7 @@ export const notaService = {
         potongan: data.potongan ?? null,
         anggapLunas: data.anggapLunas ?? null,
         buktiFotoBase64: data.buktiFotoBase64,
+        idempotencyKey: data.idempotencyKey ?? null,
       }),
     );
     return (isObject(answer) ? answer : {}) as VerifyPembayaranResult;
@@ -188,11 +195,11 @@ export const notaService = {
   removeNotaItem(notaId: string, itemId: string) {
     return invoke("remove_nota_item", { notaId, itemId });
   },
-  koreksiRemoveItem(notaId: string, itemId: string, catatan?: string | null) {
-    return invoke("koreksi_remove_item", args({ notaId, itemId, catatan: catatan ?? null }));
+  koreksiRemoveItem(notaId: string, itemId: string, catatan?: string | null, key?: string) {
+    return invoke("koreksi_remove_item", args({ notaId, itemId, catatan: catatan ?? null, idempotencyKey: key ?? null }));
   },
-  koreksiAddItems(notaId: string, reflasIds: string[], catatan?: string | null) {
-    return invoke("koreksi_add_items", args({ notaId, reflasIds, catatan: catatan ?? null }));
+  koreksiAddItems(notaId: string, reflasIds: string[], catatan?: string | null, key?: string) {
+    return invoke("koreksi_add_items", args({ notaId, reflasIds, catatan: catatan ?? null, idempotencyKey: key ?? null }));
   },
   getKoreksiHistory(notaId: string) {
     return invoke("get_koreksi_history", { notaId });
@@ -201,10 +208,18 @@ export const notaService = {
     notaId: string,
     pembayaranId: string,
     data: { metodeBayarBaru: string; bankAccountId?: string | null; catatan: string },
+    key?: string,
   ) {
     return invoke(
       "koreksi_metode_pembayaran",
-      args({ notaId, pembayaranId, metodeBayarBaru: data.metodeBayarBaru, bankAccountId: data.bankAccountId ?? null, catatan: data.catatan }),
+      args({
+        notaId,
+        pembayaranId,
+        metodeBayarBaru: data.metodeBayarBaru,
+        bankAccountId: data.bankAccountId ?? null,
+        catatan: data.catatan,
+        idempotencyKey: key ?? null,
+      }),
     );
   },
   deleteNota(notaId: string) {

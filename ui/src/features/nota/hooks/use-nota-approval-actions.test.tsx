@@ -67,7 +67,25 @@ describe("useNotaApprovalActions", () => {
     await waitFor(() => expect(order).toEqual(["error:API POST failed: Nota sedang dalam revisi"]));
     await new Promise((r) => setTimeout(r, 50));
     expect(invoke).toHaveBeenCalledTimes(1);
-    expect(vi.mocked(invoke).mock.calls[0]).toEqual(["approve_nota", { notaId: "n1", userId: "u1", catatan: null }]);
+    expect(vi.mocked(invoke).mock.calls[0]).toEqual([
+      "approve_nota",
+      { notaId: "n1", userId: "u1", catatan: null, updatedAt: null, idempotencyKey: expect.stringMatching(/^aksi-/) },
+    ]);
+  });
+
+  it("a decision whose answer was lost keeps its key for the repetition; another outcome does not", async () => {
+    const result = setup();
+    const keyOf = (i: number) => (vi.mocked(invoke).mock.calls[i]?.[1] as { idempotencyKey?: string }).idempotencyKey;
+    const approve = { decision: "approve" as const, notaId: "n1", updatedAt: "2026-12-01T00:00:00.000Z" };
+    vi.mocked(invoke).mockRejectedValueOnce("Koneksi terputus sebelum server menjawab. Periksa data sebelum mengulang." as never);
+    await act(() => result.current.decideAsync(approve).catch(() => {}));
+    vi.mocked(invoke).mockResolvedValueOnce({ id: "n1" } as never);
+    await act(() => result.current.decideAsync(approve));
+    vi.mocked(invoke).mockResolvedValueOnce({ id: "n1" } as never);
+    await act(() => result.current.decideAsync(approve));
+    expect(keyOf(0)).toBe(keyOf(1));
+    expect(keyOf(2)).not.toBe(keyOf(1));
+    expect((vi.mocked(invoke).mock.calls[0]?.[1] as { updatedAt?: string }).updatedAt).toBe("2026-12-01T00:00:00.000Z");
   });
 
   it("without a signed-in user nothing is called", async () => {

@@ -1,4 +1,5 @@
 import { useMutation, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { LocalActionStore } from "@/lib/local-actions";
 import { postNotaApprovalBroadcast, type NotaApprovalMessageType } from "@/lib/nota-approval-broadcast";
@@ -11,7 +12,7 @@ import { notaService } from "../api/nota-service";
 export type ApprovalDecision = "approve" | "reject" | "revision" | "submitRevision" | "markComplete";
 
 interface DecisionRule {
-  run: (notaId: string, userId: string, catatan: string | null) => Promise<unknown>;
+  run: (input: DecisionInput, userId: string, key: string) => Promise<unknown>;
   ownActions: string[];
   broadcast?: NotaApprovalMessageType;
   success: string;
@@ -20,33 +21,33 @@ interface DecisionRule {
 
 const RULES: Record<ApprovalDecision, DecisionRule> = {
   approve: {
-    run: (id, user, catatan) => notaService.approveNota(id, { catatan }, user),
+    run: (i, user, key) => notaService.approveNota(i.notaId, { catatan: i.catatan ?? null, updatedAt: i.updatedAt ?? null }, user, key),
     ownActions: ["nota_approved", "nota_status_changed"],
     broadcast: "nota-approved",
     success: "Nota berhasil di-approve",
     failure: "Gagal approve nota",
   },
   reject: {
-    run: (id, user, catatan) => notaService.rejectNota(id, { catatan: catatan ?? "" }, user),
+    run: (i, user, key) => notaService.rejectNota(i.notaId, { catatan: i.catatan ?? "" }, user, key),
     ownActions: ["nota_status_changed"],
     broadcast: "nota-rejected",
     success: "Nota ditolak",
     failure: "Gagal menolak nota",
   },
   revision: {
-    run: (id, user, catatan) => notaService.requestRevisionNota(id, { catatan: catatan ?? "" }, user),
+    run: (i, user, key) => notaService.requestRevisionNota(i.notaId, { catatan: i.catatan ?? "" }, user, key),
     ownActions: ["nota_status_changed"],
     success: "Request revisi berhasil dikirim",
     failure: "Gagal request revisi",
   },
   submitRevision: {
-    run: (id, user) => notaService.submitRevisionNota(id, user),
+    run: (i, user, key) => notaService.submitRevisionNota(i.notaId, user, key),
     ownActions: [],
     success: "Revisi berhasil diajukan. Menunggu approval admin.",
     failure: "Gagal mengajukan revisi",
   },
   markComplete: {
-    run: (id, user) => notaService.markApprovalComplete(id, user),
+    run: (i, user, key) => notaService.markApprovalComplete(i.notaId, user, key),
     ownActions: ["nota_approved", "nota_status_changed"],
     broadcast: "nota-mark-complete",
     success: "Approval ditandakan selesai. Nota status: Siap Bayar",
@@ -67,16 +68,24 @@ export interface DecisionInput {
   decision: ApprovalDecision;
   notaId: string;
   catatan?: string | null;
+  /** The nota's `updatedAt` as the approver saw it (approvals only). */
+  updatedAt?: string | null;
 }
 
-export function useNotaApprovalActions(onSuccess?: (input: DecisionInput) => void) {
+/**
+ * `onFailure` runs after the failure toast: a refused decision means the nota changed or the
+ * screen offered what the server no longer allows, so the view reads it again.
+ */
+export function useNotaApprovalActions(onSuccess?: (input: DecisionInput) => void, onFailure?: (input: DecisionInput) => void) {
   const queryClient = useQueryClient();
+  const keys = useActionKeys();
   const mutation = useMutation({
     mutationFn: async (input: DecisionInput) => {
       const user = useAuthStore.getState().user;
       if (!user?.id) throw new Error("User not authenticated");
-      return RULES[input.decision].run(input.notaId, user.id, input.catatan ?? null);
+      return RULES[input.decision].run(input, user.id, keys.keyFor(input));
     },
+    onSettled: (_answer, error) => keys.settle(error ?? undefined),
     onSuccess: (_answer, input) => {
       const rule = RULES[input.decision];
       for (const type of rule.ownActions) LocalActionStore.setLocalAction(type, input.notaId);
@@ -87,6 +96,7 @@ export function useNotaApprovalActions(onSuccess?: (input: DecisionInput) => voi
     },
     onError: (error, input) => {
       toast.error(getErrorMessage(error, RULES[input.decision].failure));
+      onFailure?.(input);
     },
   });
   return { decide: mutation.mutate, decideAsync: mutation.mutateAsync, isPending: mutation.isPending };

@@ -1,28 +1,58 @@
 import { useEffect, useState } from "react";
+import { calculateNilaiReflas } from "../api/calculate-nilai-reflas";
 import { calculateNotaTotals } from "../api/calculate-nota-totals";
+import { notaSums, savedValueTerms, type CartRow } from "../lib/create-nota-form";
 
 export interface NotaTotalsView {
+  /** Each row's value as the nota will book it (whole rupiah), or nothing when it has none. */
+  rowValues: (number | undefined)[];
   totalNilaiReflas: number;
   totalPotongan: number;
   totalHarusBayar: number;
 }
 
-const ZERO: NotaTotalsView = { totalNilaiReflas: 0, totalPotongan: 0, totalHarusBayar: 0 };
+const ZERO: NotaTotalsView = { rowValues: [], totalNilaiReflas: 0, totalPotongan: 0, totalHarusBayar: 0 };
 
-/** The summary of the nota being made, worked out by the back end; 0 until its first answer. */
-export function useNotaTotals(totalNilaiReflas: number, totalPotongan: number): NotaTotalsView {
+async function rowValue(row: CartRow): Promise<number | undefined> {
+  const terms = savedValueTerms(row);
+  if (!terms) return row.nilaiReflas;
+  let sum = 0;
+  for (const t of terms) sum += await calculateNilaiReflas(t.netto, t.hargaTbs, t.insentifHarga);
+  return Math.round(sum);
+}
+
+/**
+ * The summary of the nota being made, worked out by the back end over what will be saved: each
+ * row at its price plus the incentive the user set, less the deductions. 0 until its first answer.
+ */
+export function useNotaTotals(rows: readonly CartRow[], potongan: readonly { nominal?: number }[]): NotaTotalsView {
   const [view, setView] = useState<NotaTotalsView>(ZERO);
+  const key = JSON.stringify({
+    rows: rows.map((r) => [r.hargaTbs, r.insentifHarga, r.netto, r.beratMasak, r.beratMentah, r.hargaBeratMentah, r.nilaiReflas]),
+    potongan: potongan.map((p) => p.nominal),
+  });
   useEffect(() => {
     let current = true;
-    calculateNotaTotals(totalNilaiReflas, totalPotongan, 0)
-      .then((t) => current && setView({ totalNilaiReflas, totalPotongan, totalHarusBayar: t.total_harus_bayar }))
-      .catch((error: unknown) => {
+    const run = async () => {
+      const rowValues = await Promise.all(rows.map(rowValue));
+      const { totalNilaiReflas, totalPotongan } = notaSums(
+        rowValues.map((nilaiReflas) => ({ nilaiReflas })),
+        potongan,
+      );
+      try {
+        const t = await calculateNotaTotals(totalNilaiReflas, totalPotongan, 0);
+        if (current) setView({ rowValues, totalNilaiReflas, totalPotongan, totalHarusBayar: t.total_harus_bayar });
+      } catch (error) {
         console.error("Error calculating nota totals:", error);
-        if (current) setView({ totalNilaiReflas, totalPotongan, totalHarusBayar: totalNilaiReflas - totalPotongan });
-      });
+        if (current) setView({ rowValues, totalNilaiReflas, totalPotongan, totalHarusBayar: totalNilaiReflas - totalPotongan });
+      }
+    };
+    run().catch((error: unknown) => console.error("Error calculating nota totals:", error));
     return () => {
       current = false;
     };
-  }, [totalNilaiReflas, totalPotongan]);
+    // `key` stands for the figures of `rows` and `potongan`.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [key]);
   return view;
 }

@@ -33,12 +33,14 @@ describe("approvalFlags", () => {
     ["the maker never decides", nota(), maker, 3, { isCreator: true, canDecide: false, canApprove: false, canMarkComplete: false }],
     ["the maker given as an object is still the maker", nota({ createdBy: { id: "u-maker", nama: "M" } }), maker, 3, { isCreator: true, canDecide: false }],
     ["without the approve right: view only", nota(), viewer, 3, { isApprover: false, canDecide: false, allChecked: true }],
-    ["fully approved: nothing, not even mark complete", nota({ approvalCount: 2, status: "validasi_1" }), approver, 3, { fullyApproved: true, canDecide: false, canMarkComplete: false }],
+    ["fully approved: no decision left, only marking it complete", nota({ approvalCount: 2, status: "validasi_1" }), approver, 3, { fullyApproved: true, canDecide: false, canMarkComplete: true }],
+    ["fully approved and ready to pay: nothing", nota({ approvalCount: 2, status: "siap_bayar" }), approver, 3, { canDecide: false, canMarkComplete: false }],
     ["a missing required count is 2", nota({ approvalCount: 2, requiredApprovals: null }), approver, 3, { fullyApproved: true }],
     ["an open revision blocks approval and allows reject", nota({ revisions: [open] }), approver, 3, { openRevision: true, canApprove: false, canReject: true }],
     ["a submitted revision is closed", nota({ revisions: [{ ...open, submittedAt: "2026-12-02T01:00:00Z" }] }), approver, 3, { openRevision: false, canApprove: true }],
     ["a revision asked from this view counts as open", nota(), approver, 3, { openRevision: true, canApprove: false }, true],
-    ["mark complete from the first approval", nota({ approvalCount: 1, status: "validasi_1" }), approver, 0, { canMarkComplete: true }],
+    ["one approval of two does not complete the approval", nota({ approvalCount: 1, status: "validasi_1" }), approver, 0, { canMarkComplete: false }],
+    ["three of three at validasi_2 may be marked complete", nota({ approvalCount: 3, requiredApprovals: 3, status: "validasi_2" }), approver, 0, { canMarkComplete: true }],
     ["mark complete not without an approval", nota({ approvalCount: 0 }), approver, 0, { canMarkComplete: false }],
     ["mark complete not at validasi_2", nota({ approvalCount: 1, requiredApprovals: 3, status: "validasi_2" }), approver, 0, { canMarkComplete: false }],
     ["the maker edits and removes items of a draft", nota(), maker, 0, { canEditItems: true, canRemoveItems: true }],
@@ -58,8 +60,10 @@ describe("approvalFlags", () => {
 
 describe("the list row's Selesai", () => {
   it.each([
-    [nota({ approvalCount: 1, status: "validasi_1" }), approver, true],
-    [nota({ approvalCount: 1, status: "validasi_1" }), maker, false],
+    [nota({ approvalCount: 1, status: "validasi_1" }), approver, false],
+    [nota({ approvalCount: 2, status: "validasi_1" }), approver, true],
+    [nota({ approvalCount: 2, status: "validasi_1" }), maker, false],
+    [nota({ approvalCount: 2, status: "validasi_1" }), viewer, false],
     [nota({ approvalCount: 0 }), approver, false],
     [nota({ approvalCount: 1, status: "siap_bayar" }), approver, false],
   ])("%#", (n, user, expected) => expect(canMarkCompleteRow(n, user)).toBe(expected));

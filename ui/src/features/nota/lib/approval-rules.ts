@@ -38,10 +38,20 @@ export function isNotaCreator(nota: Pick<Nota, "createdBy">, user: ApprovalViewe
 
 type Decidable = Pick<Nota, "createdBy" | "approvalCount" | "requiredApprovals" | "status">;
 
-/** The list row's "Selesai": the same test as the review window's "Tandakan Selesai". */
+const WAITING = ["draft", "validasi_1", "validasi_2"];
+
+/**
+ * The list row's "Selesai" and the review window's "Tandakan Selesai": an approver who did not
+ * make the nota, once it holds the required number of approvals from different approvers and
+ * still waits for approval.
+ */
 export function canMarkCompleteRow(nota: Decidable, user: ApprovalViewer | null | undefined): boolean {
-  const decide = has(user, "nota:approve") && !isNotaCreator(nota, user) && approvalCountOf(nota) < requiredApprovalsOf(nota);
-  return decide && approvalCountOf(nota) >= 1 && (nota.status === "draft" || nota.status === "validasi_1");
+  return (
+    has(user, "nota:approve") &&
+    !isNotaCreator(nota, user) &&
+    approvalCountOf(nota) >= requiredApprovalsOf(nota) &&
+    WAITING.includes(nota.status ?? "")
+  );
 }
 
 /**
@@ -72,7 +82,7 @@ export function approvalFlags(
     canReject: canDecide && openRevision,
     canApprove: canDecide && !openRevision,
     allChecked: !canDecide || items === 0 || checked >= items,
-    canMarkComplete: canDecide && approvalCountOf(nota) >= 1 && (nota.status === "draft" || nota.status === "validasi_1"),
+    canMarkComplete: canMarkCompleteRow(nota, user),
     canEditItems,
     canRemoveItems: canEditItems && items > 1,
   };

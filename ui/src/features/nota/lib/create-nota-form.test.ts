@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { cartRowOf, notaReflasRowSchema, notaSums, potonganFormSchema, type PickedReflas } from "./create-nota-form";
+import { cartRowOf, notaReflasRowSchema, notaSums, potonganFormSchema, savedValueTerms, type CartRow, type PickedReflas, type ValueTerm } from "./create-nota-form";
 
 const delivery = (over: Partial<PickedReflas> = {}): PickedReflas => ({
   id: "9d1e2f3a-4b5c-4d6e-8f70-81a2b3c4d500",
@@ -47,4 +47,21 @@ describe("a deduction", () => {
 
 it("the summary adds up the rows' values that are numbers, and the deductions", () => {
   expect(notaSums([{ nilaiReflas: 1000 }, {}, { nilaiReflas: 250.5 }], [{ nominal: 100 }, { nominal: 50 }])).toEqual({ totalNilaiReflas: 1250.5, totalPotongan: 150 });
+});
+
+describe("what a row of the create screen will be booked at", () => {
+  const row = (extra: Partial<CartRow>): CartRow => ({ ...cartRowOf({ id: "r", noReflas: "R", tanggalReflas: "2026-12-01", millId: "m" }), ...extra });
+  it.each<[string, Partial<CartRow>, ValueTerm[] | null]>([
+    ["netto at the price plus the edited incentive", { netto: 4095, hargaTbs: 3010, insentifHarga: 25 }, [{ netto: 4095, hargaTbs: 3010, insentifHarga: 25 }]],
+    [
+      "a delivery weighed ripe and raw: the raw weight at its own price, without the incentive",
+      { netto: 3000, hargaTbs: 2975, insentifHarga: 10, beratMasak: 2000, beratMentah: 1000, hargaBeratMentah: 1800 },
+      [
+        { netto: 2000, hargaTbs: 2975, insentifHarga: 10 },
+        { netto: 1000, hargaTbs: 1800, insentifHarga: 0 },
+      ],
+    ],
+    ["no price known here: the delivery's own value stands", { netto: 4095, nilaiReflas: 12_000_000 }, null],
+    ["no netto: the delivery's own value stands", { hargaTbs: 3010 }, null],
+  ])("%s", (_name, extra, terms) => expect(savedValueTerms(row(extra))).toEqual(terms));
 });

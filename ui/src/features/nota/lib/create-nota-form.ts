@@ -138,6 +138,34 @@ export function cartRowOf(r: PickedReflas): CartRow {
   return row;
 }
 
+/** One weight of a row at its price per kilogram; a row is booked as the sum of its terms. */
+export interface ValueTerm {
+  netto: number;
+  hargaTbs: number;
+  insentifHarga: number;
+}
+
+/**
+ * How the server books a row of this screen: the delivery's own weight at the TBS price plus the
+ * row's incentive (a delivery weighed ripe and raw: the ripe weight so, the raw weight at its raw
+ * price). Nothing when the price is not known here: the delivery's own value stands then.
+ */
+export function savedValueTerms(row: CartRow): ValueTerm[] | null {
+  const harga = row.hargaTbs;
+  if (!isNumber(harga) || !(harga > 0)) return null;
+  const insentif = isNumber(row.insentifHarga) ? row.insentifHarga : 0;
+  const masak = row.beratMasak, mentah = row.beratMentah;
+  if (isNumber(masak) && masak > 0 && isNumber(mentah) && mentah > 0) {
+    const raw = isNumber(row.hargaBeratMentah) ? row.hargaBeratMentah : 0;
+    return [
+      { netto: masak, hargaTbs: harga, insentifHarga: insentif },
+      { netto: mentah, hargaTbs: raw, insentifHarga: 0 },
+    ];
+  }
+  if (!isNumber(row.netto)) return null;
+  return [{ netto: row.netto, hargaTbs: harga, insentifHarga: insentif }];
+}
+
 /** The two sums the summary is worked out from. */
 export function notaSums(rows: readonly RowDisplay[], potongan: readonly { nominal?: number }[]): { totalNilaiReflas: number; totalPotongan: number } {
   let totalNilaiReflas = 0;

@@ -29,7 +29,10 @@ const nota = (extra: Partial<Nota> = {}): Nota => ({
   createdByNama: "Admin Satu",
   totalHarusBayar: 9_000_000,
   items: [item(1)],
-  approvals: [{ urutan: 2, user: { nama: "Kedua" } }, { urutan: 1, user: { nama: "Pertama" } }],
+  approvals: [
+    { urutan: 2, userId: "u2", status: "approved", user: { nama: "Kedua" } },
+    { urutan: 1, userId: "u1", status: "approved", user: { nama: "Pertama" } },
+  ],
   ...extra,
 });
 

@@ -114,14 +114,30 @@ export interface NotaSignatureNames {
 
 const byUrutan = (a: NotaApproval, b: NotaApproval): number => (a.urutan ?? 0) - (b.urutan ?? 0);
 
+/**
+ * The people who checked the nota, for "Diperiksa oleh": the approval steps only (not a revision
+ * request, a rejection or a cancelled approval), in their order, each person once.
+ */
+export function notaCheckers(nota: Pick<Nota, "approvals">): string[] {
+  const names: string[] = [];
+  const seen = new Set<string>();
+  for (const a of [...(nota.approvals ?? [])].sort(byUrutan)) {
+    if (a?.status !== "approved") continue;
+    const who = a.userId || a.user?.id || a.user?.nama || "";
+    if (who && seen.has(who)) continue;
+    if (who) seen.add(who);
+    names.push(a.user?.nama || SIGNATURE_APPROVER_BLANK);
+  }
+  return names;
+}
+
 export function notaSignatureNames(nota: Nota, signatory: string): NotaSignatureNames {
-  const approvals = [...(nota.approvals ?? [])].sort(byUrutan);
-  const approver = (a: NotaApproval | undefined) => a?.user?.nama || SIGNATURE_APPROVER_BLANK;
+  const [first, second] = notaCheckers(nota);
   return {
     signatory,
     receiver: SIGNATURE_RECEIVER_BLANK,
-    firstApprover: approver(approvals[0]),
-    secondApprover: approver(approvals[1]),
+    firstApprover: first ?? SIGNATURE_APPROVER_BLANK,
+    secondApprover: second ?? SIGNATURE_APPROVER_BLANK,
     creator: notaCreatorName(nota),
   };
 }

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Nota } from "../api/types";
 import { notaDisplayRows } from "./display-rows";
+import { notaCheckers, notaSignatureNames } from "./print-layout";
 import { buildNotaPrintPages } from "./print-pages";
 
 const base: Nota = { id: "n", noNota: "N1", tanggalNota: "2026-12-01", supplierId: "s", status: "sebagian" };
@@ -79,5 +80,26 @@ describe("notaDisplayRows", () => {
       ["i-mentah", 400, 400, 1000, 400_000, 0, 0],
     ]);
     expect(rows.every((r) => r.itemId === "i")).toBe(true);
+  });
+});
+
+describe("the checkers on the printed nota", () => {
+  it("are the approval steps in their order, each person once: no revision, rejection or cancelled step", () => {
+    const nota: Nota = {
+      ...base,
+      approvals: [
+        { urutan: 4, userId: "u-c", status: "approved", user: { nama: "Citra" } },
+        { urutan: 1, userId: "u-a", status: "revision", user: { nama: "Andi" } },
+        { urutan: 2, userId: "u-b", status: "dibatalkan", user: { nama: "Budi" } },
+        { urutan: 3, userId: "u-b", status: "approved", user: { nama: "Budi" } },
+        { urutan: 5, userId: "u-b", status: "approved", user: { nama: "Budi" } },
+      ],
+    };
+    expect(notaCheckers(nota)).toEqual(["Budi", "Citra"]);
+    expect(notaSignatureNames(nota, "Ibu Sari")).toMatchObject({ firstApprover: "Budi", secondApprover: "Citra" });
+    expect(notaSignatureNames({ ...base, approvals: [{ urutan: 1, status: "revision", user: { nama: "Andi" } }] }, "x")).toMatchObject({
+      firstApprover: ".....................",
+      secondApprover: ".....................",
+    });
   });
 });

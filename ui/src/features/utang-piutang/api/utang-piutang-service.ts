@@ -10,6 +10,9 @@ export interface UtangPiutangCicilan {
   tanggal: string;
   nominal: number;
   catatan?: string | null;
+  /** Set when a nota's deduction booked it: it goes with the nota, not on its own. */
+  notaId?: string | null;
+  noNota?: string | null;
 }
 
 export interface UtangPiutang {
@@ -71,14 +74,15 @@ export const utangPiutangService = {
   async getById(id: string): Promise<UtangPiutang> {
     return (await invoke("get_utang_piutang_detail", { utangPiutangId: id })) as UtangPiutang;
   },
-  create(entry: NewUtangPiutang) {
-    return invoke("create_utang_piutang", { data: entry });
+  /** `key` names the user's action (see `@/lib/action-key`). */
+  create(entry: NewUtangPiutang, key?: string) {
+    return invoke("create_utang_piutang", { data: entry, ...(key ? { idempotencyKey: key } : {}) });
   },
   remove(id: string) {
     return invoke("delete_utang_piutang", { utangPiutangId: id });
   },
-  async addPembayaran(id: string, cicilan: { tanggal: string; nominal: number; catatan: string | null }): Promise<{ status?: string }> {
-    const answer = await invoke("add_cicilan_utang_piutang", { utangPiutangId: id, data: cicilan });
+  async addPembayaran(id: string, cicilan: { tanggal: string; nominal: number; catatan: string | null }, key?: string): Promise<{ status?: string }> {
+    const answer = await invoke("add_cicilan_utang_piutang", { utangPiutangId: id, data: cicilan, ...(key ? { idempotencyKey: key } : {}) });
     return isObject(answer) ? (answer as { status?: string }) : {};
   },
   removePembayaran(id: string, cicilanId: string) {

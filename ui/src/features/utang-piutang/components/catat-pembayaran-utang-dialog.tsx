@@ -25,7 +25,7 @@ export function CatatPembayaranUtangDialog({ entry, onClose }: { entry: UtangPiu
   const [nominal, setNominal] = useState(0);
   const [catatan, setCatatan] = useState("");
   const record = useWrite({
-    run: (c: Cicilan) => utangPiutangService.addPembayaran(entry.id, c),
+    run: (c: Cicilan, key) => utangPiutangService.addPembayaran(entry.id, c, key),
     invalidates: LEDGER_INVALIDATES,
     success: (answer) => (answer.status === "lunas" ? "Lunas! 🎉" : "Pembayaran dicatat"),
     fallback: "Gagal mencatat pembayaran",

@@ -64,7 +64,7 @@ export function CatatUtangPiutangDialog({ onClose }: { onClose: () => void }) {
   const set = (patch: Partial<Draft>) => setD((x) => ({ ...x, ...patch }));
   const parties = useActiveParties(d.pihakType, true);
   const create = useWrite({
-    run: (entry: NewUtangPiutang) => utangPiutangService.create(entry),
+    run: (entry: NewUtangPiutang, key) => utangPiutangService.create(entry, key),
     invalidates: [["utang-piutang"]],
     success: "Tersimpan",
     fallback: "Gagal menyimpan",
@@ -118,7 +118,7 @@ export function CatatUtangPiutangDialog({ onClose }: { onClose: () => void }) {
             items={parties.data ?? []}
             value={d.pihak?.id}
             onSelect={(id) => set({ pihak: (parties.data ?? []).find((p) => p.id === id) ?? null })}
-            placeholder={d.pihakType === "supplier" ? "Pilih Supplier" : "Pilih Mill"}
+            placeholder={`Cari ${kindWord}...`}
             searchPlaceholder={`Cari ${kindWord}...`}
             emptyMessage={`Tidak ada ${kindWord} ditemukan.`}
             itemKey={(p) => p.id}

@@ -35,10 +35,15 @@ function CicilanList({ rows, canDelete, onDelete, deleting }: { rows: UtangPiuta
             <div className="text-xs text-muted-foreground">{day(c.tanggal)}</div>
             {c.catatan && <div className="text-xs">{c.catatan}</div>}
           </div>
-          {canDelete && (
-            <Button variant="ghost" size="icon" aria-label="Hapus cicilan" disabled={deleting} onClick={() => onDelete(c)}>
-              <Trash2Icon className="text-destructive" />
-            </Button>
+          {/* An instalment a nota's deduction booked goes with that nota: the server refuses it here. */}
+          {c.notaId ? (
+            <span className="text-xs text-muted-foreground">Potongan nota {c.noNota || ""}</span>
+          ) : (
+            canDelete && (
+              <Button variant="ghost" size="icon" aria-label="Hapus cicilan" disabled={deleting} onClick={() => onDelete(c)}>
+                <Trash2Icon className="text-destructive" />
+              </Button>
+            )
           )}
         </li>
       ))}

@@ -11,6 +11,7 @@ import { Input } from "@/components/ui/input";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Skeleton, Tabs, TabsList, TabsTrigger } from "@/components/ui/small";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import { getErrorMessage } from "@/lib/errors";
 import { usePermission } from "@/lib/permissions";
 import { utangPiutangService, type UtangPiutang } from "../api/utang-piutang-service";
 import { DEFAULT_FILTERS, listParamsOf, outstanding, rupiah, type ListFilterState } from "../lib/ledger";
@@ -66,7 +67,31 @@ function SummaryCard({ title, value, tone }: { title: string; value: string; ton
   );
 }
 
-function EntryRows({ rows, isLoading, onOpen }: { rows: UtangPiutang[] | undefined; isLoading: boolean; onOpen: (e: UtangPiutang) => void }) {
+function EntryRows({
+  rows,
+  isLoading,
+  error,
+  onRetry,
+  onOpen,
+}: {
+  rows: UtangPiutang[] | undefined;
+  isLoading: boolean;
+  error: unknown;
+  onRetry: () => void;
+  onOpen: (e: UtangPiutang) => void;
+}) {
+  // A failed read is no empty ledger: the user reads why, never "no data".
+  if (error && !rows)
+    return (
+      <TableRow>
+        <TableCell colSpan={6} className="h-20 text-center" data-testid="utang-piutang-error">
+          <p className="text-destructive">{getErrorMessage(error, "Gagal memuat utang piutang")}</p>
+          <Button variant="outline" size="sm" className="mt-2" onClick={onRetry}>
+            Coba lagi
+          </Button>
+        </TableCell>
+      </TableRow>
+    );
   if (isLoading && !rows)
     return (
       <>
@@ -168,8 +193,8 @@ export function UtangPiutangPage() {
       </div>
 
       <div className="grid gap-3 sm:grid-cols-2" data-testid="outstanding">
-        <SummaryCard title={`Outstanding Utang (${utang.count})`} value={rupiah(utang.total)} tone="text-orange-700" />
-        <SummaryCard title={`Outstanding Piutang (${piutang.count})`} value={rupiah(piutang.total)} tone="text-sky-700" />
+        <SummaryCard title={`Outstanding Utang (${rows ? utang.count : "—"})`} value={rows ? rupiah(utang.total) : "—"} tone="text-orange-700" />
+        <SummaryCard title={`Outstanding Piutang (${rows ? piutang.count : "—"})`} value={rows ? rupiah(piutang.total) : "—"} tone="text-sky-700" />
       </div>
 
       <div className="flex flex-wrap items-center gap-2">
@@ -219,7 +244,7 @@ export function UtangPiutangPage() {
             </TableRow>
           </TableHeader>
           <TableBody>
-            <EntryRows rows={rows} isLoading={list.isLoading} onOpen={setOpened} />
+            <EntryRows rows={rows} isLoading={list.isLoading} error={list.error} onRetry={() => void list.refetch()} onOpen={setOpened} />
           </TableBody>
         </Table>
       </div>

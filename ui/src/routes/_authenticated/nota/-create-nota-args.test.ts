@@ -170,7 +170,9 @@ it("rows keep the form's order and carry exactly their fields; deductions are ma
         noPolisi: null,
         noSuratJalan: null,
         jenis: null,
-        bruto: 1235,
+        // The delivery's gross weight as it is: the back end rounds it up, as it did for the
+        // delivery's own netto (980.4 kg is 981 there, not 980).
+        bruto: 1234.5,
         gradingPersen: 2.5,
         insentifHarga: 0,
         hargaTbs: 3100,
@@ -188,7 +190,7 @@ it("rows keep the form's order and carry exactly their fields; deductions are ma
         noPolisi: null,
         noSuratJalan: null,
         jenis: null,
-        bruto: 980,
+        bruto: 980.4,
         gradingPersen: 2.5,
         insentifHarga: 25,
         hargaTbs: 3150,

@@ -3,12 +3,23 @@ import { PermissionGuard } from "@/components/permission/permission-guard";
 import { NotaApprovalList } from "./nota-approval-list";
 import { NotaApprovalWindow } from "./nota-approval-window";
 
+const DENIED = <AccessDeniedDialog message="Anda tidak memiliki permission untuk mengakses halaman Approval Nota." />;
 
-/** "/nota/approval": the list, or with a nota the review of that one nota. */
+/**
+ * "/nota/approval": the list for approvers, or with a nota the review of that one nota. The
+ * review is open to whoever may read notas: its maker reads the revision notes and hands the
+ * revision back there, and the window offers each user only the decisions that user may take.
+ */
 export function NotaApprovalPage({ notaId, isOnline }: { notaId?: string; isOnline: boolean }) {
+  if (notaId)
+    return (
+      <PermissionGuard permission="nota:read" fallback={DENIED}>
+        <NotaApprovalWindow key={notaId} notaId={notaId} isOnline={isOnline} />
+      </PermissionGuard>
+    );
   return (
-    <PermissionGuard permission="nota:approve" fallback={<AccessDeniedDialog message="Anda tidak memiliki permission untuk mengakses halaman Approval Nota." />}>
-      {notaId ? <NotaApprovalWindow key={notaId} notaId={notaId} isOnline={isOnline} /> : <NotaApprovalList isOnline={isOnline} />}
+    <PermissionGuard permission="nota:approve" fallback={DENIED}>
+      <NotaApprovalList isOnline={isOnline} />
     </PermissionGuard>
   );
 }

@@ -6,6 +6,7 @@ import { readNumber } from "@/lib/numbers";
 import type { NotaReflas } from "../../api/reflas";
 import type { Nota } from "../../api/types";
 import { notaDisplayRows, type NotaDisplayRow } from "../../lib/display-rows";
+import { notaSignatureNames } from "../../lib/print-layout";
 import { buildNotaPrintPages } from "../../lib/print-pages";
 import { useNotaSignatory } from "../../api/signatory";
 
@@ -64,7 +65,7 @@ export function NotaApprovalPreview({
     (t, r) => ({ bruto: t.bruto + readNumber(r.bruto ?? r.beratNetto), netto: t.netto + readNumber(r.netto), jumlah: t.jumlah + readNumber(r.jumlah) }),
     { bruto: 0, netto: 0, jumlah: 0 },
   );
-  const approvers = [...(nota.approvals ?? [])].sort((a, b) => readNumber(a.urutan) - readNumber(b.urutan));
+  const checkers = notaSignatureNames(nota, signatory);
   const withActions = !!renderActions;
   const fill = Math.max(0, MIN_ROWS - rows.length);
   const lines = page?.potonganItems ?? [];
@@ -205,8 +206,8 @@ export function NotaApprovalPreview({
           <tr>
             <td colSpan={3}>{signatory}</td>
             <td colSpan={2}>....................</td>
-            <td colSpan={2}>{approvers[0]?.user?.nama || "....................."}</td>
-            <td colSpan={2}>{approvers[1]?.user?.nama || "....................."}</td>
+            <td colSpan={2}>{checkers.firstApprover}</td>
+            <td colSpan={2}>{checkers.secondApprover}</td>
             <td colSpan={2}>{nota.createdByNama || "-"}</td>
           </tr>
         </tbody>

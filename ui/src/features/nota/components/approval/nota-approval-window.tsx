@@ -16,7 +16,7 @@ import { useAuthStore } from "@/stores/auth-store";
 import { notaService } from "../../api/nota-service";
 import { useNota } from "../../api/queries";
 import { getReflasById, getReflasByIds } from "../../api/reflas";
-import { approvalFlags, highlightedRows, revisionNotes, revisionRequestNote, rowLabel } from "../../lib/approval-rules";
+import { approvalFlags, highlightedRows, requiredApprovalsOf, revisionNotes, revisionRequestNote, rowLabel } from "../../lib/approval-rules";
 import { useNotaApprovalActions, refreshApproval, type DecisionInput } from "../../hooks/use-nota-approval-actions";
 import { ReflasPickerDialog } from "../reflas-picker-dialog";
 import { DecisionDialog, type DecisionKind } from "./decision-dialogs";
@@ -37,7 +37,10 @@ export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnl
   const navigate = useNavigate();
   const user = useAuthStore((s) => s.user);
   const nota = useNota(notaId);
-  const [checked, setChecked] = useState<ReadonlySet<string>>(new Set());
+  // The checks are of the rows as they were read: a nota changed since is checked again.
+  const [checks, setChecks] = useState<{ of: string | null; ids: ReadonlySet<string> }>({ of: null, ids: new Set() });
+  const version = nota.data?.updatedAt ?? null;
+  const checked: ReadonlySet<string> = checks.of === version ? checks.ids : new Set();
   const [marked, setMarked] = useState<string[]>([]);
   const [revisionRequested, setRevisionRequested] = useState(false);
   const [dialog, setDialog] = useState<DecisionKind | null>(null);
@@ -67,14 +70,18 @@ export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnl
     if (isStandaloneWindow()) await closeWindow().catch(() => {});
     else void navigate({ to: "/nota/approval", search: {} });
   };
-  const { decide, isPending } = useNotaApprovalActions((input: DecisionInput) => {
-    setDialog(null);
-    if (input.decision === "revision") {
-      setRevisionRequested(true);
-      setMarked([]);
-    }
-    void successStep();
-  });
+  const { decide, isPending } = useNotaApprovalActions(
+    (input: DecisionInput) => {
+      setDialog(null);
+      if (input.decision === "revision") {
+        setRevisionRequested(true);
+        setMarked([]);
+      }
+      void successStep();
+    },
+    // A refusal may mean the nota changed since it was read: read it again.
+    () => void refetch(),
+  );
 
   const add = useMutation({
     mutationFn: (ids: string[]) => notaService.addNotaItems(notaId, ids),
@@ -197,11 +204,11 @@ export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnl
             aria-label={isChecked ? "Sudah diperiksa — klik untuk batal" : "Tandai sudah diperiksa"}
             aria-pressed={isChecked}
             onClick={() =>
-              setChecked((c) => {
-                const next = new Set(c);
+              setChecks((c) => {
+                const next = new Set(c.of === version ? c.ids : []);
                 if (next.has(row.itemId)) next.delete(row.itemId);
                 else next.add(row.itemId);
-                return next;
+                return { of: version, ids: next };
               })
             }
           >
@@ -218,7 +225,7 @@ export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnl
         toast.error("Tidak bisa approve", { description: "Masih ada permintaan revisi. Selesaikan revisi terlebih dahulu." });
         return;
       }
-      decide({ decision: "approve", notaId, catatan: catatan.trim() ? catatan : null });
+      decide({ decision: "approve", notaId, catatan: catatan.trim() ? catatan : null, updatedAt: data.updatedAt ?? null });
     } else if (kind === "reject") {
       if (!f.hasRevisionStep) {
         toast.error("Tidak bisa tolak", { description: "Tolak nota hanya bisa dilakukan jika sudah ada revisi terlebih dahulu." });
@@ -309,7 +316,7 @@ export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnl
                 <Button
                   variant="secondary"
                   disabled={isPending}
-                  title="Tandakan approval selesai (minimal 1 approval). Nota status jadi Siap Bayar."
+                  title={`Tandakan approval selesai (minimal ${requiredApprovalsOf(data)} approval dari approver berbeda). Nota status jadi Siap Bayar.`}
                   onClick={() => decide({ decision: "markComplete", notaId })}
                 >
                   Tandakan Selesai

@@ -22,6 +22,7 @@ import { Form, FormControl, FormField, FormItem, FormLabel, FormMessage } from "
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { RadioGroup, RadioGroupItem } from "@/components/ui/small";
+import { useActionKeys } from "@/lib/action-key";
 import { setLocalAction } from "@/lib/local-actions";
 import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
@@ -34,7 +35,6 @@ import { useNotaTotals } from "../../hooks/use-nota-totals";
 import {
   cartRowOf,
   notaFormSchema,
-  notaSums,
   type CartRow,
   type NotaFormOutput,
   type NotaFormValues,
@@ -115,15 +115,18 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
   const supplier = suppliers.data?.find((s) => s.id === supplierId);
   const shownSuppliers = (suppliers.data ?? []).filter((s) => s.nama.toLowerCase().includes(supplierSearch.toLowerCase()));
 
-  const sums = notaSums(rows, potongan);
-  const totals = useNotaTotals(sums.totalNilaiReflas, sums.totalPotongan);
+  const totals = useNotaTotals(rows, potongan);
+  const actionKeys = useActionKeys();
 
   const save = useMutation({
     mutationFn: async (values: NotaFormOutput) => {
       const token = useAuthStore.getState().token;
       if (!token) throw new Error("Silakan login untuk upload foto dan buat nota");
-      return notaService.createNota(await buildCreateNotaArgs(values, token, sources));
+      // The same form sent again after a lost answer is the same nota, never a second one.
+      const key = actionKeys.keyFor(values);
+      return notaService.createNota(await buildCreateNotaArgs(values, token, sources), key);
     },
+    onSettled: (_answer, error) => actionKeys.settle(error ?? undefined),
     onSuccess: (answer) => {
       // The server's echo of this user's own nota is not announced back to them.
       const { notaId, reflasIds } = createdIds(answer);
@@ -194,6 +197,7 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
         <form className="space-y-4" onSubmit={(e) => void submit(e)}>
           <ReflasCartTable
             rows={rows}
+            values={totals.rowValues}
             mills={mills.data ?? []}
             supplierChosen={!!supplierId}
             onPickExisting={() => setPickerOpen(true)}

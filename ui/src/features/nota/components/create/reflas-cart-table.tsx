@@ -14,6 +14,8 @@ import { priceCell, weightCell } from "./cells";
 
 export interface ReflasCartTableProps {
   rows: CartRow[];
+  /** Each row's value as the nota will book it, incentive included. */
+  values: readonly (number | undefined)[];
   mills: MillOption[];
   supplierChosen: boolean;
   onPickExisting: () => void;
@@ -22,7 +24,7 @@ export interface ReflasCartTableProps {
 }
 
 /** The card "Daftar Reflas": the deliveries of the nota being made. */
-export function ReflasCartTable({ rows, mills, supplierChosen, onPickExisting, onRemove, onInsentifChange }: ReflasCartTableProps) {
+export function ReflasCartTable({ rows, values, mills, supplierChosen, onPickExisting, onRemove, onInsentifChange }: ReflasCartTableProps) {
   const navigate = useNavigate();
   const [editing, setEditing] = useState<number | null>(null);
   const millKode = (id: string) => mills.find((m) => m.id === id)?.kode || "-";
@@ -98,7 +100,12 @@ export function ReflasCartTable({ rows, mills, supplierChosen, onPickExisting, o
                         </span>
                       )}
                     </TableCell>
-                    <TableCell className="text-right">{row.nilaiReflas && row.nilaiReflas > 0 ? formatCurrency(row.nilaiReflas) : "-"}</TableCell>
+                    <TableCell className="text-right" data-testid="cart-row-nilai">
+                      {(() => {
+                        const nilai = values[i] ?? row.nilaiReflas;
+                        return nilai && nilai > 0 ? formatCurrency(nilai) : "-";
+                      })()}
+                    </TableCell>
                     <TableCell className="text-center">
                       <Button type="button" variant="ghost" size="icon-sm" aria-label="Hapus reflas" onClick={() => onRemove(i)}>
                         <Trash2Icon className="text-destructive" />

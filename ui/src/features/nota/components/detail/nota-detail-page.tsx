@@ -15,7 +15,7 @@ import { notaKeys, useNota } from "../../api/queries";
 import type { Nota } from "../../api/types";
 import { usePaymentDone } from "../../hooks/use-payment-done";
 import type { NotaDisplayRow } from "../../lib/display-rows";
-import { canEditNota, canKoreksiNota, canPayNota, canRemoveNotaItem, notaCreatorId } from "../../lib/labels";
+import { canEditNota, canKoreksiNota, canPayNota, canRemoveNotaItem } from "../../lib/labels";
 import { openNotaVerifikasiWindow } from "../../lib/windows";
 import { EditNotaDialog } from "../edit/edit-nota-dialog";
 import { KoreksiNotaDialog } from "../koreksi/koreksi-nota-dialog";
@@ -23,15 +23,15 @@ import { NotaStatusBadge } from "../nota-status-badge";
 import { PembayaranDialog } from "../pembayaran/pembayaran-dialog";
 import { NotaPrintPreviewDialog } from "../print/nota-print-preview-dialog";
 import { ApprovalsCard, Field, ItemsCard, PaymentsCard, PotonganCard, TotalsPanel } from "./detail-sections";
+import { RevisionHandback } from "./revision-handback";
 
 type Open = "edit" | "koreksi" | "print" | "bayar" | null;
 
-/** Who may take a delivery off a nota that is still being approved. */
+/** Who may take a delivery off a nota that is still being approved: the back end asks nota:update. */
 function useMayRemoveItems(nota: Nota | undefined): boolean {
-  const userId = useAuthStore((s) => s.user?.id);
   const hasPermission = useAuthStore((s) => s.hasPermission);
   if (!nota || !canRemoveNotaItem(nota)) return false;
-  return hasPermission("nota:update") || hasPermission("nota:delete") || (!!userId && notaCreatorId(nota) === userId);
+  return hasPermission("nota:update");
 }
 
 function Message({ lines, button, onClick }: { lines: string[]; button: string; onClick: () => void }) {
@@ -59,6 +59,7 @@ export function NotaDetailPage({ notaId }: { notaId?: string }) {
   const [open, setOpen] = useState<Open>(null);
   const [toRemove, setToRemove] = useState<NotaDisplayRow | null>(null);
   const mayRemove = useMayRemoveItems(nota);
+  const mayUpdate = useAuthStore((s) => s.hasPermission("nota:update"));
   const paymentDone = usePaymentDone();
 
   const refreshNota = () => client.invalidateQueries({ queryKey: notaKeys.one(notaId ?? "") });
@@ -115,13 +116,13 @@ export function NotaDetailPage({ notaId }: { notaId?: string }) {
           <CardHeader className="flex flex-row flex-wrap items-center justify-between gap-2">
             <CardTitle>Informasi Nota</CardTitle>
             <div className="flex flex-wrap gap-2">
-              {canEditNota(nota) && (
+              {canEditNota(nota) && mayUpdate && (
                 <Button variant="outline" onClick={() => setOpen("edit")}>
                   <PencilIcon />
                   Edit
                 </Button>
               )}
-              {canKoreksiNota(nota) && (
+              {canKoreksiNota(nota) && mayUpdate && (
                 <Button variant="outline" onClick={() => setOpen("koreksi")}>
                   <WrenchIcon />
                   Koreksi
@@ -151,6 +152,7 @@ export function NotaDetailPage({ notaId }: { notaId?: string }) {
             <TotalsPanel nota={nota} />
           </CardContent>
         </Card>
+        <RevisionHandback nota={nota} onDone={refreshAll} />
         <ItemsCard nota={nota} canRemove={mayRemove} onRemove={setToRemove} />
         {(nota.potongan?.length ?? 0) > 0 && <PotonganCard potongan={nota.potongan ?? []} />}
         {(nota.pembayaran?.length ?? 0) > 0 && <PaymentsCard nota={nota} />}

@@ -16,6 +16,7 @@ import { Label } from "@/components/ui/label";
 import { Collapsible, CollapsibleContent, CollapsibleTrigger, Skeleton } from "@/components/ui/small";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { Textarea } from "@/components/ui/textarea";
+import { useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { formatCurrency, formatDate } from "@/lib/format";
 import { readNumber } from "@/lib/numbers";
@@ -98,8 +99,13 @@ export function KoreksiNotaDialog({ open, onOpenChange, nota: given, onSuccess }
     onSuccess?.();
   };
 
+  // Each correction is one action: sent again after a lost answer, it is applied once.
+  const actionKeys = useActionKeys();
+  const settle = (_answer: unknown, error: unknown) => actionKeys.settle(error ?? undefined);
   const remove = useMutation({
-    mutationFn: (v: { itemId: string; catatan: string }) => notaService.koreksiRemoveItem(id, v.itemId, v.catatan || null),
+    mutationFn: (v: { itemId: string; catatan: string }) =>
+      notaService.koreksiRemoveItem(id, v.itemId, v.catatan || null, actionKeys.keyFor({ id, remove: v })),
+    onSettled: settle,
     retry: false,
     onSuccess: () => {
       setToRemove(null);
@@ -109,7 +115,9 @@ export function KoreksiNotaDialog({ open, onOpenChange, nota: given, onSuccess }
     onError: (e) => failed("Gagal koreksi hapus item", e),
   });
   const add = useMutation({
-    mutationFn: (v: { ids: string[]; catatan: string }) => notaService.koreksiAddItems(id, v.ids, v.catatan || null),
+    mutationFn: (v: { ids: string[]; catatan: string }) =>
+      notaService.koreksiAddItems(id, v.ids, v.catatan || null, actionKeys.keyFor({ id, add: v })),
+    onSettled: settle,
     retry: false,
     onSuccess: () => {
       setAdding(false);
@@ -120,16 +128,22 @@ export function KoreksiNotaDialog({ open, onOpenChange, nota: given, onSuccess }
   const metode = useMutation({
     mutationFn: async (v: { pembayaranId: string; form: MetodeForm }) => {
       try {
-        await notaService.koreksiMetodePembayaran(id, v.pembayaranId, {
-          metodeBayarBaru: v.form.metodeBayarBaru,
-          bankAccountId: v.form.metodeBayarBaru === "transfer" ? v.form.bankAccountId : null,
-          catatan: v.form.catatan.trim(),
-        });
+        await notaService.koreksiMetodePembayaran(
+          id,
+          v.pembayaranId,
+          {
+            metodeBayarBaru: v.form.metodeBayarBaru,
+            bankAccountId: v.form.metodeBayarBaru === "transfer" ? v.form.bankAccountId : null,
+            catatan: v.form.catatan.trim(),
+          },
+          actionKeys.keyFor({ id, metode: v }),
+        );
       } catch (error) {
         // The payment already has that method: nothing is left to correct.
         if (!isSameMethodRefusal(error)) throw error;
       }
     },
+    onSettled: settle,
     retry: false,
     onSuccess: () => {
       setPayment(null);

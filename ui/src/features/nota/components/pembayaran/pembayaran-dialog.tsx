@@ -12,6 +12,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
 import { Textarea } from "@/components/ui/textarea";
+import { useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { setLocalAction } from "@/lib/local-actions";
 import { formatCurrency, formatDate, terbilang } from "@/lib/format";
@@ -199,8 +200,12 @@ function PaymentContent({ nota, onOpenChange, onSuccess, standalone = false, isO
     return () => window.removeEventListener("keydown", onKeyDown);
   }, []);
 
+  const actionKeys = useActionKeys();
   const mutation = useMutation({
-    mutationFn: (input: VerifyPembayaranInput) => notaService.verifyPembayaran(nota.id, input),
+    // The same payment sent again after a lost answer is booked once, under the same key.
+    mutationFn: (input: VerifyPembayaranInput) =>
+      notaService.verifyPembayaran(nota.id, { ...input, idempotencyKey: actionKeys.keyFor({ notaId: nota.id, ...input }) }),
+    onSettled: (_answer, error) => actionKeys.settle(error ?? undefined),
     onSuccess: (result: VerifyPembayaranResult) => {
       console.log("[PAYMENT-DIALOG] verification success", { notaId: nota.id, newStatus: result.newStatus });
       // The server's echo of this payment is not announced back to the one who made it.

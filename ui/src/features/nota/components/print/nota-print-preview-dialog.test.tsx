@@ -66,7 +66,7 @@ describe("NotaPrintPreviewDialog", { timeout: 20_000 }, () => {
   });
 
   it("simulates a paid nota and prints a second approver's blank", () => {
-    renderDialog(nota({ approvals: [{ urutan: 1, user: { nama: "Pak Satu" } }] }));
+    renderDialog(nota({ approvals: [{ urutan: 1, status: "approved", user: { nama: "Pak Satu" } }] }));
     fireEvent.click(screen.getByLabelText("Ignore Pembayaran (simulasi lunas)"));
     expect(screen.getByTestId("nota-sisa-value")).toHaveTextContent(/^0$/);
     expect(screen.getByTestId("nota-print-sheet")).toHaveTextContent("1. Pembayaran: 1");

@@ -239,7 +239,7 @@ export function NotaPrintSheet({ nota, page, fonts = notaPrintFontDefaults, bold
               Dibuat oleh
             </td>
           </tr>
-          <tr>
+          <tr data-testid="nota-signature-names">
             <td colSpan={3}>{names.signatory}</td>
             <td colSpan={2}>{names.receiver}</td>
             <td colSpan={2}>{names.firstApprover}</td>
