@@ -1,5 +1,6 @@
 // The pull against the stand-in server over loopback: the server's change log applied to a real
 // SQLite file whose business tables come from the server's own schema manifest.
+#include "application/sync/queue.hpp"
 #include "helpers/local_db.hpp"
 #include "helpers/log_capture.hpp"
 #include "helpers/standin.hpp"
@@ -195,6 +196,23 @@ TEST_F(SyncPull, RecordsWithQueuedChangesAreLeftAloneAndFetchedAgainLater) {
   EXPECT_TRUE(later.last_sync_moved);
   pull();
   EXPECT_EQ(Json::parse(last_request()).count("records"), 0u);
+}
+
+// Changes the user drops from the queue take their local effect with them: the records are
+// fetched from the server again; a queued entry without a local table is no record to fetch.
+TEST_F(SyncPull, DroppedChangesGiveWayToTheServersCopy) {
+  write("mills", Json::array({{{"id", "m1"}, {"nama", "A"}}}));
+  ASSERT_TRUE(pull().last_sync_moved);
+  exec("UPDATE mills SET nama = 'lokal' WHERE id = 'm1'");
+  ASSERT_TRUE(db::add_to_sync_queue_internal(client_->store(), "mills", "UPDATE", "m1", Json{{"id", "m1"}}));
+  ASSERT_TRUE(db::add_to_sync_queue_internal(client_->store(), "reflas_bulk", "INSERT", "bulk-1",
+                                             Json{{"id", "bulk-1"}, {"items", Json::array()}}));
+  ASSERT_TRUE(application::sync::clear_queue(client_->store(), nullptr));
+  auto s = pull();
+  EXPECT_EQ(s.failed, 0);
+  EXPECT_TRUE(s.last_sync_moved);
+  EXPECT_EQ(Json::parse(last_request())["records"], Json::parse(R"([{"table":"mills","id":"m1"}])"));
+  EXPECT_EQ(mill("m1")["nama"], "A");
 }
 
 // Whoever writes the server's copy of a record into the local store (the pull, the warm pull,

@@ -68,7 +68,10 @@ std::optional<std::string> server_version_of(const Json& record) {
 }
 
 void mark_refetch(Connection& c, std::string_view table, std::string_view id) {
-  if (is_infrastructure_table(table) || id.empty()) return;
+  // Only a record this device keeps a copy of can be fetched again: a kind of queued change
+  // without a local table (a bulk entry) has none.
+  if (is_infrastructure_table(table) || id.empty() || table_traits(table).queue_only || !local_table_exists(c, table))
+    return;
   auto r = c.execute(
       "INSERT INTO sync_records (table_name, record_id, refetch) VALUES (?, ?, 1) ON CONFLICT(table_name, record_id) "
       "DO UPDATE SET refetch = 1",
