@@ -211,8 +211,8 @@ TEST_F(MasterDataWrite, ACompanyDeleteDetachesItsMillsOnTheServer) {
   transport_->down_ = false;
   (void)svc_.network().check_and_update();
   ASSERT_TRUE(call("trigger_sync").ok);
-  for (const auto& m : server_->control({{"action", "sync_state"}})["data"]["tables"]["mills"])
-    EXPECT_TRUE(m["ptId"].is_null()) << m.dump();
+  const Json state = server_->control({{"action", "sync_state"}});
+  for (const auto& m : state["data"]["tables"]["mills"]) EXPECT_TRUE(m["ptId"].is_null()) << m.dump();
   EXPECT_EQ(queued(), rows("SELECT id FROM sync_queue WHERE status = 'completed'").size());
 }
 

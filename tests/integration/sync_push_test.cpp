@@ -219,8 +219,7 @@ TEST_F(SyncPush, OnlyTheMainWindowMayCallTheQueueCommandsNoScreenUses) {
 // then (a clock set back between a create and a delete must not send the delete first).
 TEST_F(SyncPush, TheFirstFiftyQueuedGoFirstWhateverTheClockSaidAndEachStatusChangeIsAnnounced) {
   for (int i = 0; i < 60; ++i) {
-    char stamp[40];
-    std::snprintf(stamp, sizeof stamp, "2026-01-01T00:%02d:%02d+00:00", (59 - i) / 60, 59 - i);
+    const std::string stamp = fmt::format("2026-01-01T00:{:02}:{:02}+00:00", (59 - i) / 60, 59 - i);
     raw_row("mills", "INSERT", fmt::format("m-{:02}", i), Json{{"nama", fmt::format("M{}", i)}}.dump(), user_, stamp);
   }
   auto sum = client_->push();

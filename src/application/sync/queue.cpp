@@ -95,8 +95,10 @@ Result<std::int64_t> add_item(Services& services, const AddToQueueParams& p) {
         fmt::format("Failed to add to sync queue: tabel {} tidak disinkronkan", p.table_name.substr(0, 128))));
   // A change waits for the user who made it: nobody signed in makes none.
   if (!signed_in(store)) return fail(Error::refused("Failed to add to sync queue: User not logged in"));
-  if (!services.session) return fail(Error::internal("service not set up: session"));
-  if (auto held = permission_helpers::require_permission(*services.session, services.server(), *right); !held) {
+  if (!services.session || !services.tokens) return fail(Error::internal("service not set up: session"));
+  if (auto held =
+          permission_helpers::require_permission(*services.session, *services.tokens, services.server(), *right);
+      !held) {
     if (held.error() == Error::kSessionExpired) return fail(Error::session_expired());
     return fail(Error::refused("Failed to add to sync queue: " + held.error()));
   }
