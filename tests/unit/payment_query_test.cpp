@@ -1,8 +1,8 @@
 // How the payment, credit and ledger reads address the server, and how a proof of payment is
 // read from what a page sends.
 #include "application/credit/credit.hpp"
+#include "application/online/frame.hpp"
 #include "application/payment/payment.hpp"
-#include "application/payment/rules.hpp"
 #include "support/base64.hpp"
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ TEST(PaymentQuery, TheUploadDateIsThePaymentsDayElseTheLocalDay) {
   using application::payment::proof_date;
   EXPECT_EQ(proof_date("2025-03-06T10:00:00+07:00"), "2025-03-06");
   EXPECT_EQ(proof_date("2025-03-06"), "2025-03-06");
-  const std::string today = application::payment::local_today();
+  const std::string today = application::online::local_today();
   EXPECT_EQ(proof_date(std::nullopt), today);
   EXPECT_EQ(proof_date("2025-03"), today);
   EXPECT_EQ(proof_date("2025-03-0\xC3\xA9"), today);  // the tenth byte does not end a character

@@ -1,8 +1,9 @@
+#include "application/list_filters.hpp"
+#include "application/online/frame.hpp"
 #include "helpers/fake_transport.hpp"
 #include "helpers/log_capture.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/api/client.hpp"
-#include "infrastructure/api/endpoints.hpp"
 #include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/token_manager/bcrypt.hpp"
 #include "infrastructure/token_manager/data_protector.hpp"
@@ -10,6 +11,7 @@
 #include "support/base64.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
+#include "support/percent.hpp"
 
 #include <gtest/gtest.h>
 
@@ -232,16 +234,27 @@ TEST(RestClient, TokensThatCouldForgeAHeaderAreRefused) {
   EXPECT_EQ(sent.error().message, "error sending request: control character in a header");
 }
 
+// The paths the use cases build: an id is one encoded segment, a query value is encoded.
 TEST(Endpoints, EncodeValuesIntoOneSegment) {
-  namespace ep = api::endpoints;
-  EXPECT_EQ(ep::nota_pembayaran_id_verify("n1", "p2"), "/notas/n1/pembayaran/p2/verify");
-  EXPECT_EQ(ep::nota_approve("a/b?c"), "/notas/a%2Fb%3Fc/approve");
-  EXPECT_EQ(ep::nota_approve(""), "/notas//approve");
-  EXPECT_EQ(ep::settings_get("modal.reset_time"), "/kas/settings/modal.reset_time");
-  EXPECT_EQ(ep::kas_tutup_buku_status("2024-01-31"), "/kas/tutup-buku/status?tanggal=2024-01-31");
-  EXPECT_EQ(ep::berita_acara_faktur_pajak_tagihan(""), "/berita-acara/faktur-pajak-tagihan");
-  EXPECT_EQ(ep::berita_acara_faktur_pajak_tagihan("a=1&b=2"), "/berita-acara/faktur-pajak-tagihan?a=1&b=2");
-  EXPECT_EQ(ep::berita_acara_laporan_ppn_masa(-5), "/berita-acara/laporan-ppn-masa?tahun=-5");
+  using application::Accept;
+  using application::list_endpoint;
+  using application::online::record_path;
+  EXPECT_EQ(record_path("/notas", "n1", "/pembayaran/" + percent::encode("p2") + "/verify"),
+            "/notas/n1/pembayaran/p2/verify");
+  EXPECT_EQ(record_path("/notas", "a/b?c", "/approve"), "/notas/a%2Fb%3Fc/approve");
+  EXPECT_EQ(record_path("/notas", "", "/approve"), "/notas//approve");
+  EXPECT_EQ(record_path("/kas/settings", "modal.reset_time"), "/kas/settings/modal.reset_time");
+  constexpr application::FilterKey kDay[]{{"tanggal", Accept::Text}};
+  EXPECT_EQ(list_endpoint("/kas/tutup-buku/status", kDay, json::Json{{"tanggal", "2024-01-31"}}),
+            "/kas/tutup-buku/status?tanggal=2024-01-31");
+  constexpr application::FilterKey kPair[]{{"a", Accept::Text}, {"b", Accept::Text}};
+  EXPECT_EQ(list_endpoint("/berita-acara/faktur-pajak-tagihan", kPair, std::nullopt),
+            "/berita-acara/faktur-pajak-tagihan");
+  EXPECT_EQ(list_endpoint("/berita-acara/faktur-pajak-tagihan", kPair, json::Json{{"a", "1"}, {"b", "2"}}),
+            "/berita-acara/faktur-pajak-tagihan?a=1&b=2");
+  constexpr application::FilterKey kYear[]{{"tahun", Accept::Text}};
+  EXPECT_EQ(list_endpoint("/berita-acara/laporan-ppn-masa", kYear, json::Json{{"tahun", "-5"}}),
+            "/berita-acara/laporan-ppn-masa?tahun=-5");
 }
 
 std::string jwt(const std::string& payload) {

@@ -3,13 +3,13 @@
 #include "domain/calculations/kredit.hpp"
 #include "application/credit/credit.hpp"
 #include "application/list_filters.hpp"
-#include "application/nota/frame.hpp"
-#include "application/payment/rules.hpp"
+#include "application/online/frame.hpp"
+#include "application/online/read.hpp"
+#include "application/permissions.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
 #include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
-#include "support/percent.hpp"
 #include "support/time.hpp"
 
 #include <chrono>
@@ -70,44 +70,47 @@ std::string kredits_endpoint(const std::optional<json::Json>& filters) {
 Result<json::Json> get_kredits(Services& services, const std::optional<std::string>& id,
                                const std::optional<json::Json>& filters) {
   const log::Logger log{"KREDIT-QUERY"};
-  log.err("✨ API-FIRST: Get kredits called: id={}, filters={}", payment::debug_id(id), payment::debug_filters(filters));
-  return payment::read_list(services, log, "kredits", id, kredits_endpoint(filters));
+  log.err("✨ API-FIRST: Get kredits called: id={}, filters={}", online::shown_option(id),
+          online::shown_option(filters));
+  if (!services.store) return fail(Error::local_store(services.store_error));
+  return online::read_one_or_list(*services.store, services.server(), {"kredits", "kredits", {}, &log}, id,
+                                  kredits_endpoint(filters));
 }
 
 Result<json::Json> save_kredit(Services& services, const json::Json& data) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   if (!data.is_object()) return fail(Error::invalid_argument("Data must be an object"));
   if (auto bad = amount_fault(data)) return fail(std::move(*bad));
-  if (auto bad = payment::record_id_fault("kredits", data)) return fail(std::move(*bad));
+  if (auto bad = online::record_id_fault("kredits", data)) return fail(std::move(*bad));
   const ServerLink server = services.server();
-  if (auto refused = nota::missing_right(services, server, payment::kPayRight)) return fail(std::move(*refused));
+  if (auto refused = online::missing_right(services, server, permissions::kNotaPay)) return fail(std::move(*refused));
   auto saved = db::hybrid_save(*services.store, server, "kredits", "kredits", data);
-  if (!saved) return fail(payment::store_text_error(std::move(saved.error())));
+  if (!saved) return fail(online::store_text_error(std::move(saved.error())));
   return std::move(*saved);
 }
 
 Result<json::Json> delete_kredit(Services& services, const std::string& kredit_id) {
   if (!services.store) return fail(Error::local_store(services.store_error));
-  kKredit.err("🗑️ IPC delete_kredit called: id={}", nota::shown(kredit_id));
+  kKredit.err("🗑️ IPC delete_kredit called: id={}", online::shown(kredit_id));
   if (kredit_id.empty()) return fail(Error::invalid_argument("ID is required"));
-  if (auto bad = nota::bad_id("kredits", kredit_id)) return fail(std::move(*bad));
+  if (auto bad = online::bad_id("kredits", kredit_id)) return fail(std::move(*bad));
   const ServerLink server = services.server();
-  if (auto refused = nota::missing_right(services, server, payment::kPayRight)) return fail(std::move(*refused));
+  if (auto refused = online::missing_right(services, server, permissions::kNotaPay)) return fail(std::move(*refused));
   const std::string when = time::rfc3339(std::chrono::system_clock::now());
   // Offline, or behind an earlier change of the credit that still waits to be sent.
   if (!server.online() || db::has_unsent_change(*services.store, "kredits", kredit_id))
     return delete_offline(*services.store, kredit_id, when);
 
-  auto reply = server.api.del("/kredits/" + percent::encode(kredit_id));
+  auto reply = server.api.del(online::record_path("/kredits", kredit_id));
   if (!reply) {
     const Error& e = reply.error();
     // Only a server that could not be reached leaves the deletion to the queue; a refusal or an
     // ended session is the user's to see and changes nothing here.
     if (e.is(ErrorKind::Transport)) {
-      kKredit.err("API delete failed: {}, falling back to local sync queue", nota::shown(e.text));
+      kKredit.err("API delete failed: {}, falling back to local sync queue", online::shown(e.text));
       return delete_offline(*services.store, kredit_id, when);
     }
-    kKredit.err("API delete failed: {}", nota::shown(e.text));
+    kKredit.err("API delete failed: {}", online::shown(e.text));
     if (e.is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
     return fail(e.prefixed("Gagal menghapus kredit: "));
   }

@@ -2,21 +2,18 @@
 // the session's token, and the answer comes back as the server gave it. Nothing is cached.
 #include "application/credit/credit.hpp"
 #include "application/list_filters.hpp"
-#include "application/nota/frame.hpp"
-#include "application/payment/rules.hpp"
+#include "application/online/frame.hpp"
+#include "application/permissions.hpp"
 #include "support/percent.hpp"
-
-#include <fmt/format.h>
 
 namespace cvv::application::credit {
 
 namespace {
 
 constexpr std::string_view kBase = "/buku-kas/utang-piutang";
-constexpr std::string_view kWriteRight = "buku-kas:utang-piutang-write";
 constexpr std::string_view kOffline = "Utang piutang membutuhkan koneksi ke server. Coba lagi saat online.";
 // The server's sentence is the user's to read, as it is.
-constexpr nota::Failure kFailure{"UTANG-PIUTANG", "❌ API request failed: ", ""};
+constexpr online::Failure kFailure{"UTANG-PIUTANG", "❌ API request failed: ", ""};
 
 constexpr FilterKey kLedgerKeys[]{{"jenis", Accept::NonEmptyText},     {"status", Accept::NonEmptyText},
                                   {"pihakType", Accept::NonEmptyText}, {"pihakId", Accept::NonEmptyText},
@@ -25,26 +22,27 @@ constexpr FilterKey kLedgerKeys[]{{"jenis", Accept::NonEmptyText},     {"status"
 
 std::optional<Error> id_fault(const std::string& id) {
   if (id.empty()) return Error::invalid_argument("ID is required");
-  return nota::bad_id("utang_piutang", id);
+  return online::bad_id("utang_piutang", id);
 }
 
 std::string entry_path(const std::string& id, std::string_view suffix = {}) {
-  return fmt::format("{}/{}{}", kBase, percent::encode(id), suffix);
+  return online::record_path(kBase, id, suffix);
 }
 
 // One request on the ledger; a write asks for the user's right first.
-Result<json::Json> call(Services& services, nota::Method method, const std::string& path, const json::Json* body,
+Result<json::Json> call(Services& services, online::Method method, const std::string& path, const json::Json* body,
                         bool write, const std::optional<std::string>& key = {}) {
-  auto acting = nota::server_for(services, key);
+  auto acting = online::server_for(services, key);
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;
-  if (auto stop = nota::offline_refusal(server, kOffline)) return fail(std::move(*stop));
+  if (auto stop = online::offline_refusal(server, kOffline)) return fail(std::move(*stop));
   if (write)
-    if (auto refused = nota::missing_right(services, server, kWriteRight)) return fail(std::move(*refused));
-  auto sent = nota::send(server, method, path, body, kFailure);
+    if (auto refused = online::missing_right(services, server, permissions::kUtangPiutangWrite))
+      return fail(std::move(*refused));
+  auto sent = online::send(server, method, path, body, kFailure);
   if (!sent) return fail(std::move(sent.error()));
   if (!*sent || (*sent)->is_null()) {
-    if (method == nota::Method::Delete) return json::Json{{"success", true}};
+    if (method == online::Method::Delete) return json::Json{{"success", true}};
     return fail(Error::refused("API returned success but no data"));
   }
   return std::move(**sent);
@@ -55,7 +53,7 @@ std::optional<Error> money_fault(const json::Json& data, const char* key) {
   if (!data.is_object()) return Error::invalid_argument("Data must be an object");
   auto it = data.find(key);
   const double amount = it != data.end() && it->is_number() ? it->get<double>() : 0;
-  return payment::amount_fault(amount, "Nominal");
+  return online::amount_fault(amount, "Nominal");
 }
 
 }  // namespace
@@ -74,37 +72,37 @@ std::string utang_piutang_path(const std::optional<json::Json>& filters) {
 }
 
 Result<json::Json> get_utang_piutang(Services& services, const std::optional<json::Json>& filters) {
-  return call(services, nota::Method::Get, utang_piutang_path(filters), nullptr, false);
+  return call(services, online::Method::Get, utang_piutang_path(filters), nullptr, false);
 }
 
 Result<json::Json> get_utang_piutang_detail(Services& services, const std::string& id) {
   if (auto bad = id_fault(id)) return fail(std::move(*bad));
-  return call(services, nota::Method::Get, entry_path(id), nullptr, false);
+  return call(services, online::Method::Get, entry_path(id), nullptr, false);
 }
 
 Result<json::Json> create_utang_piutang(Services& services, const json::Json& data,
                                         const std::optional<std::string>& key) {
   if (auto bad = money_fault(data, "nominalAwal")) return fail(std::move(*bad));
-  return call(services, nota::Method::Post, std::string(kBase), &data, true, key);
+  return call(services, online::Method::Post, std::string(kBase), &data, true, key);
 }
 
 Result<json::Json> delete_utang_piutang(Services& services, const std::string& id) {
   if (auto bad = id_fault(id)) return fail(std::move(*bad));
-  return call(services, nota::Method::Delete, entry_path(id), nullptr, true);
+  return call(services, online::Method::Delete, entry_path(id), nullptr, true);
 }
 
 Result<json::Json> add_cicilan_utang_piutang(Services& services, const std::string& id, const json::Json& data,
                                              const std::optional<std::string>& key) {
   if (auto bad = id_fault(id)) return fail(std::move(*bad));
   if (auto bad = money_fault(data, "nominal")) return fail(std::move(*bad));
-  return call(services, nota::Method::Post, entry_path(id, "/pembayaran"), &data, true, key);
+  return call(services, online::Method::Post, entry_path(id, "/pembayaran"), &data, true, key);
 }
 
 Result<json::Json> delete_cicilan_utang_piutang(Services& services, const std::string& id,
                                                 const std::string& cicilan_id) {
   if (auto bad = id_fault(id)) return fail(std::move(*bad));
   if (auto bad = id_fault(cicilan_id)) return fail(std::move(*bad));
-  return call(services, nota::Method::Delete, entry_path(id, "/pembayaran/" + percent::encode(cicilan_id)), nullptr,
+  return call(services, online::Method::Delete, entry_path(id, "/pembayaran/" + percent::encode(cicilan_id)), nullptr,
               true);
 }
 

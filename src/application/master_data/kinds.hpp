@@ -48,7 +48,7 @@ struct CurrentKind {
   std::string_view words;
 };
 
-// The writes; the right each needs is its table's (application/rights.hpp).
+// The writes; the right each needs is its table's (application/permissions.hpp).
 enum class Save { Supplier, BankAccount, Mill, Perusahaan, JenisPotongan };
 enum class PriceSave { HargaTbs, HargaBrondolan, HargaBeratMentah };
 enum class Delete {

@@ -1,11 +1,11 @@
 #include "application/master_data/queries.hpp"
 
+#include "application/online/frame.hpp"
+#include "application/online/read.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/api_first.hpp"
 #include "infrastructure/server_link.hpp"
 #include "support/log.hpp"
-#include "support/percent.hpp"
-#include "support/text.hpp"
 
 #include <array>
 #include <unordered_set>
@@ -14,17 +14,12 @@ namespace cvv::application::master_data {
 
 namespace {
 
-constexpr std::size_t kShownBytes = kMaxIdBytes;
-std::string shown_id(const std::optional<std::string>& id) { return id ? shown_text(*id) : std::string("none"); }
+using online::shown;
+
+std::string shown_id(const std::optional<std::string>& id) { return id ? shown(*id) : std::string("none"); }
 std::string shown_filters(const std::optional<json::Json>& filters) {
   if (!filters) return "none";
-  return shown_text(filters->dump(-1, ' ', false, json::Json::error_handler_t::replace));
-}
-
-// The readers answer text; their one coded answer is the marker of an ended session.
-Error reader_error(std::string text) {
-  if (text == Error::kSessionExpired) return Error::session_expired(std::move(text));
-  return Error::local_store(std::move(text));
+  return shown(filters->dump(-1, ' ', false, json::Json::error_handler_t::replace));
 }
 
 // Offline the server cannot have kept only the suppliers with deliveries waiting for a nota, so
@@ -59,11 +54,6 @@ bool wants_unnoted_filter(const std::optional<json::Json>& filters) {
 
 }  // namespace
 
-std::string shown_text(std::string_view text) {
-  if (text.size() <= kShownBytes) return text::utf8_lossy(text);
-  return text::utf8_lossy(text.substr(0, kShownBytes)) + "…";
-}
-
 std::string list_endpoint(const ListKind& kind, const std::optional<json::Json>& filters) {
   return application::list_endpoint(kind.path, kind.keys, filters);
 }
@@ -79,24 +69,13 @@ Result<db::Rows> read_rows(Services& services, const ListKind& kind, const std::
   if (!kind.command_tag.empty()) log::Logger{kind.command_tag}.err("📋 {} called: id={}", kind.command, shown_id(id));
   if (logs) log.err("✨ API-FIRST: {} called: id={}, filters={}", kind.words, shown_id(id), shown_filters(filters));
 
-  if (id) {
-    if (logs) log.err("Single record mode: id={}", shown_text(*id));
-    // An empty id would address the list itself, an overlong one no record.
-    if (id->empty() || id->size() > kMaxIdBytes)
-      return fail(Error::not_found(fmt::format("Record not found: {} with id={}", kind.table, shown_text(*id))));
-    auto record = db::api_first_get_single(store, server, kind.table, kind.path, *id, kind.single_query);
-    if (!record) return fail(reader_error(std::move(record.error())));
-    db::Rows one;
-    one.push_back(std::move(*record));
-    return one;
-  }
+  const online::ReadTarget target{kind.table, kind.path, kind.single_query, logs ? &log : nullptr};
+  if (id) return online::read_one(store, server, target, *id);
 
-  const std::string endpoint = list_endpoint(kind, filters);
-  if (logs) log.err("🚀 API-FIRST endpoint: {}", shown_text(endpoint));
   // Decided before the read: the server is the one that filters while it is reachable.
   const bool unnoted = kind.unnoted_delivery_filter && wants_unnoted_filter(filters);
-  auto rows = db::api_first_get(store, server, kind.table, endpoint, std::nullopt);
-  if (!rows) return fail(reader_error(std::move(rows.error())));
+  auto rows = online::read_page(store, server, target, list_endpoint(kind, filters));
+  if (!rows) return fail(std::move(rows.error()));
   if (unnoted && !server.online()) keep_suppliers_with_unnoted_deliveries(store, *rows, log);
   return std::move(*rows);
 }
@@ -111,12 +90,11 @@ Result<json::Json> read_list(Services& services, const ListKind& kind, const std
 Result<json::Json> read_current(Services& services, const CurrentKind& kind) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   const log::Logger log{kind.tag};
-  if (!kind.tag.empty()) {
-    log.err("✨ API-FIRST: {} called", kind.words);
-    log.err("🚀 API-FIRST endpoint: {}", kind.path);
-  }
-  auto rows = db::api_first_get(*services.store, services.server(), kind.table, kind.path, std::nullopt);
-  if (!rows) return fail(reader_error(std::move(rows.error())));
+  const bool logs = !kind.tag.empty();
+  if (logs) log.err("✨ API-FIRST: {} called", kind.words);
+  auto rows = online::read_page(*services.store, services.server(), {kind.table, kind.path, {}, logs ? &log : nullptr},
+                                std::string(kind.path));
+  if (!rows) return fail(std::move(rows.error()));
   return json::Json(std::move(*rows));
 }
 

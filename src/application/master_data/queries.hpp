@@ -14,12 +14,6 @@
 
 namespace cvv::application::master_data {
 
-// No page sends ids this long; the server is not asked with one.
-inline constexpr std::size_t kMaxIdBytes = 256;
-
-// Ids and filters come from a page: a log line shows at most kMaxIdBytes of one, as valid UTF-8.
-std::string shown_text(std::string_view text);
-
 // The endpoint of a list read: the REST path, then "?" and the accepted filters in the kind's
 // key order, each "key=value" with the value percent-encoded. Filters that are not an object
 // give the bare path.

@@ -1,10 +1,11 @@
 #include "application/master_data/supplier_bank.hpp"
 
 #include "application/master_data/queries.hpp"
+#include "application/online/frame.hpp"
+#include "application/permissions.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
-#include "infrastructure/permission_helpers/permission_helpers.hpp"
 #include "infrastructure/server_link.hpp"
 #include "support/log.hpp"
 #include "support/time.hpp"
@@ -27,19 +28,15 @@ using Tx = std::expected<void, std::string>;
 Error store_error(std::string text) { return Error::local_store(std::move(text)); }
 
 Result<void> check_id(const std::string& id, const char* what) {
-  if (id.empty() || id.size() > kMaxIdBytes) return fail(Error::invalid_argument(fmt::format("{} is required", what)));
+  if (id.empty() || id.size() > online::kMaxIdBytes)
+    return fail(Error::invalid_argument(fmt::format("{} is required", what)));
   return {};
 }
 
 // Changing a supplier's accounts is changing the supplier.
 Result<void> may_change(Services& services) {
-  if (!services.session || !services.tokens) return fail(Error::internal("service not set up: session"));
-  auto held =
-      permission_helpers::require_permission(*services.session, *services.tokens, services.server(), "supplier:update");
-  if (!held) {
-    if (held.error() == Error::kSessionExpired) return fail(Error::session_expired());
-    return fail(Error::refused(std::move(held.error())));
-  }
+  if (auto refused = online::missing_right(services, services.server(), permissions::kSupplierUpdate))
+    return fail(std::move(*refused));
   return {};
 }
 
@@ -144,10 +141,10 @@ Result<std::string> add_supplier_bank_account(Services& services, const NewBankA
     return insert_link(c, link, a.supplier_id, account, a.primary, *user, *name, stamp);
   });
   if (!done) {
-    kLog.err("❌ Failed to add an account to supplier {}: {}", shown_text(a.supplier_id), done.error());
+    kLog.err("❌ Failed to add an account to supplier {}: {}", online::shown(a.supplier_id), done.error());
     return fail(store_error(std::move(done.error())));
   }
-  kLog.err("✅ Account {} added to supplier {}{}", account, shown_text(a.supplier_id), a.primary ? " (primary)" : "");
+  kLog.err("✅ Account {} added to supplier {}{}", account, online::shown(a.supplier_id), a.primary ? " (primary)" : "");
   return account;
 }
 
@@ -179,8 +176,8 @@ Result<void> set_supplier_primary_bank_account(Services& services, const std::st
     return queue_rows(c, "supplier_bank_accounts", "UPDATE", "supplier_id = ? AND bank_account_id = ?", key);
   });
   if (!done) return fail(store_error(std::move(done.error())));
-  kLog.err("⭐ Account {} is now the primary account of supplier {}", shown_text(bank_account_id),
-           shown_text(supplier_id));
+  kLog.err("⭐ Account {} is now the primary account of supplier {}", online::shown(bank_account_id),
+           online::shown(supplier_id));
   return {};
 }
 
@@ -219,7 +216,7 @@ Result<void> remove_supplier_bank_account(Services& services, const std::string&
                                           json::Json{{"deletedAt", stamp}, {"id", bank_account_id}});
   });
   if (!done) return fail(store_error(std::move(done.error())));
-  kLog.err("🗑️ Account {} removed from supplier {}", shown_text(bank_account_id), shown_text(supplier_id));
+  kLog.err("🗑️ Account {} removed from supplier {}", online::shown(bank_account_id), online::shown(supplier_id));
   return {};
 }
 

@@ -1,7 +1,8 @@
 #include "application/master_data/writes.hpp"
 
 #include "application/master_data/queries.hpp"
-#include "application/rights.hpp"
+#include "application/online/frame.hpp"
+#include "application/permissions.hpp"
 #include "domain/value_objects/harga_tbs.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
@@ -9,7 +10,6 @@
 #include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
-#include "infrastructure/permission_helpers/permission_helpers.hpp"
 #include "infrastructure/server_link.hpp"
 #include "support/log.hpp"
 #include "support/percent.hpp"
@@ -35,7 +35,7 @@ std::optional<std::string> text_member(const json::Json& o, const char* key) {
 }
 
 // A usable record id: non-empty text of a bounded size.
-bool usable_id(const std::optional<std::string>& id) { return id && !id->empty() && id->size() <= kMaxIdBytes; }
+bool usable_id(const std::optional<std::string>& id) { return id && !id->empty() && id->size() <= online::kMaxIdBytes; }
 
 // Whether the local copy holds a live row with this id: a save of it is a change, not a creation.
 bool known_locally(db::Pool& store, std::string_view table, const std::string& id) {
@@ -43,17 +43,15 @@ bool known_locally(db::Pool& store, std::string_view table, const std::string& i
   return rows && !rows->empty();
 }
 
-Result<void> require(Services& services, std::string_view table, rights::Action action) {
-  auto key = rights::right_for(table, action);
+Result<void> require(Services& services, std::string_view table, permissions::Action action) {
+  auto key = permissions::right_for(table, action);
   if (!key) return fail(Error::internal(fmt::format("no right for a write of {}", table)));
-  if (!services.session || !services.tokens) return fail(Error::internal("service not set up: session"));
-  auto held = permission_helpers::require_permission(*services.session, *services.tokens, services.server(), *key);
-  if (!held) return fail(text_error(std::move(held.error()), ErrorKind::Refused));
+  if (auto refused = online::missing_right(services, services.server(), *key)) return fail(std::move(*refused));
   return {};
 }
 
-rights::Action save_action(db::Pool& store, std::string_view table, const std::optional<std::string>& id) {
-  return id && known_locally(store, table, *id) ? rights::Action::Update : rights::Action::Create;
+permissions::Action save_action(db::Pool& store, std::string_view table, const std::optional<std::string>& id) {
+  return id && known_locally(store, table, *id) ? permissions::Action::Update : permissions::Action::Create;
 }
 
 // A whole number of rupiah: a JSON integer, or a number without a fraction.
@@ -122,10 +120,10 @@ Result<json::Json> save_record(Services& services, const SaveKind& kind, const j
     id = text_member(data, "id");
     if (!usable_id(id)) return fail(Error::invalid_argument("ID is required"));
   }
-  const std::string shown = id ? shown_text(*id) : std::string("none");
+  const std::string shown = id ? online::shown(*id) : std::string("none");
   auto text_or_unknown = [&](const char* key) {
     auto v = text_member(data, key);
-    return v ? shown_text(*v) : std::string("unknown");
+    return v ? online::shown(*v) : std::string("unknown");
   };
   // Names the record by id only: a supplier record carries bank details.
   switch (kind.log) {
@@ -196,9 +194,9 @@ Result<json::Json> delete_record(Services& services, const DeleteKind& kind, con
   if (!services.store) return fail(Error::local_store(services.store_error));
   db::Pool& store = *services.store;
   const log::Logger log{kind.tag};
-  if (kind.entry_line) log.err("🗑️ {} called: id={}", kind.command, shown_text(id));
-  if (id.empty() || id.size() > kMaxIdBytes) return fail(Error::invalid_argument("ID is required"));
-  if (auto ok = require(services, kind.table, rights::Action::Delete); !ok) return fail(std::move(ok.error()));
+  if (kind.entry_line) log.err("🗑️ {} called: id={}", kind.command, online::shown(id));
+  if (id.empty() || id.size() > online::kMaxIdBytes) return fail(Error::invalid_argument("ID is required"));
+  if (auto ok = require(services, kind.table, permissions::Action::Delete); !ok) return fail(std::move(ok.error()));
 
   const std::string mark = fmt::format("UPDATE \"{}\" SET deleted_at = ? WHERE id = ?", kind.table);
   constexpr std::string_view kDetach = "UPDATE mills SET pt_id = NULL WHERE pt_id = ?";

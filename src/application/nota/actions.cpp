@@ -1,7 +1,8 @@
 // The nota writes after creation: the approval cycle, edits and deletion, items, corrections and
 // the print mark. Each is decided by the server; only the deletion has an offline road.
-#include "application/nota/frame.hpp"
 #include "application/nota/nota.hpp"
+#include "application/online/frame.hpp"
+#include "application/permissions.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
@@ -17,9 +18,26 @@ namespace cvv::application::nota {
 
 namespace {
 
+using online::bad_id;
+using online::Method;
+using online::missing_right;
+using online::offline_refusal;
+using online::payload;
+using online::send;
+using online::server_for;
+using online::shown;
+
 constexpr log::Logger kNota{"NOTA"};
-// Reading a nota is what printing it and reading its correction history need.
-constexpr std::string_view kReadRight = "nota:read";
+constexpr std::string_view kNotas = "/notas";
+
+// The path of one nota ("/notas/{id}") and of what hangs on it.
+std::string nota_path(std::string_view id, std::string_view suffix = {}) {
+  return online::record_path(kNotas, id, suffix);
+}
+
+void mirror_nota(db::Pool* store, const json::Json& data, std::initializer_list<std::string_view> drop = {}) {
+  online::mirror(store, "notas", data, drop);
+}
 
 struct Decision {
   std::string_view command;
@@ -30,16 +48,19 @@ struct Decision {
 };
 
 constexpr Decision kApprove{"approve_nota", "/approve", "APPROVE-NOTA",
-                            "Approval nota membutuhkan koneksi ke server. Coba lagi saat online.", "nota:approve"};
+                            "Approval nota membutuhkan koneksi ke server. Coba lagi saat online.",
+                            permissions::kNotaApprove};
 constexpr Decision kReject{"reject_nota", "/reject", "REJECT-NOTA",
-                           "Tolak nota membutuhkan koneksi ke server. Coba lagi saat online.", "nota:approve"};
+                           "Tolak nota membutuhkan koneksi ke server. Coba lagi saat online.",
+                           permissions::kNotaApprove};
 constexpr Decision kRevision{"request_revision_nota", "/request-revision", "REQUEST-REVISION-NOTA",
-                             "Minta revisi nota membutuhkan koneksi ke server. Coba lagi saat online.", "nota:approve"};
+                             "Minta revisi nota membutuhkan koneksi ke server. Coba lagi saat online.",
+                             permissions::kNotaApprove};
 // Handing a revised nota back is the maker's step; marking the approval complete an approver's.
 constexpr Decision kSubmit{"submit_revision_nota", "/submit-revision", "SUBMIT-REVISION-NOTA",
-                           "Ajukan revisi membutuhkan koneksi internet", "nota:create"};
+                           "Ajukan revisi membutuhkan koneksi internet", permissions::kNotaCreate};
 constexpr Decision kComplete{"mark_approval_complete", "/mark-approval-complete", "MARK-APPROVAL-COMPLETE",
-                             "Tandakan selesai membutuhkan koneksi internet", "nota:approve"};
+                             "Tandakan selesai membutuhkan koneksi internet", permissions::kNotaApprove};
 
 // The common start of a write on one nota: the refusal offline, an id no nota can have, the
 // right. Empty when the write may go on.
@@ -104,7 +125,7 @@ Result<json::Json> decide(Services& services, const Decision& d, const std::stri
   const ServerLink& server = *acting;
   kNota.err("📝 IPC {} called: nota_id={}, user_id={}", d.command, shown(nota_id), shown(user_id));
   if (auto stop = gate(services, server, d.offline, nota_id, d.right)) return fail(std::move(*stop));
-  auto sent = send(server, Method::Post, nota_path(nota_id, d.suffix), &body, post_failure(d.tag));
+  auto sent = send(server, Method::Post, nota_path(nota_id, d.suffix), &body, online::post_failure(d.tag));
   if (!sent) return fail(std::move(sent.error()));
   auto data = payload(std::move(*sent));
   if (!data) return fail(std::move(data.error()));
@@ -194,7 +215,7 @@ Result<json::Json> update_nota(Services& services, const std::string& nota_id, c
   const ServerLink server = services.server();
   kNota.err("📝 IPC update_nota called: nota_id={}", shown(nota_id));
   if (auto stop = gate(services, server, "Ubah nota membutuhkan koneksi ke server. Coba lagi saat online.", nota_id,
-                       "nota:update"))
+                       permissions::kNotaUpdate))
     return fail(std::move(*stop));
   auto sent = send(server, Method::Put, nota_path(nota_id), &data,
                    {"UPDATE-NOTA", "❌ API PUT failed (ONLINE mode): ", "API PUT failed: "});
@@ -211,7 +232,7 @@ Result<json::Json> delete_nota(Services& services, const std::string& nota_id) {
   kNota.err("📝 IPC delete_nota called: nota_id={}", shown(nota_id));
   if (auto bad = bad_id("notas", nota_id)) return fail(std::move(*bad));
   if (nota_id.empty()) return fail(Error::not_found("Record not found: notas with id="));
-  if (auto refused = missing_right(services, server, "nota:delete")) return fail(std::move(*refused));
+  if (auto refused = missing_right(services, server, permissions::kNotaDelete)) return fail(std::move(*refused));
   if (!server.online()) return delete_offline(*services.store, nota_id);
 
   auto reply = server.api.del(nota_path(nota_id));
@@ -234,7 +255,7 @@ Result<json::Json> add_nota_items(Services& services, const std::string& nota_id
   kNota.err("📝 IPC add_nota_items called: nota_id={}, reflas_ids={}", shown(nota_id), id_list(reflas_ids));
   if (auto stop = gate(services, server, "Fitur ini membutuhkan koneksi internet", nota_id, "")) return fail(*stop);
   if (auto many = too_many(reflas_ids)) return fail(std::move(*many));
-  if (auto refused = missing_right(services, server, "nota:update")) return fail(std::move(*refused));
+  if (auto refused = missing_right(services, server, permissions::kNotaUpdate)) return fail(std::move(*refused));
   json::Json body{{"reflasIds", reflas_ids}};
   auto sent = send(server, Method::Post, nota_path(nota_id, "/items"), &body,
                    {"ADD-NOTA-ITEMS", "❌ API POST failed: ", "Gagal menambah item: "});
@@ -251,7 +272,7 @@ Result<json::Json> remove_nota_item(Services& services, const std::string& nota_
   kNota.err("📝 IPC remove_nota_item called: nota_id={}, item_id={}", shown(nota_id), shown(item_id));
   if (auto stop = gate(services, server, "Fitur ini membutuhkan koneksi internet", nota_id, "")) return fail(*stop);
   if (auto bad = bad_id("nota_items", item_id)) return fail(std::move(*bad));
-  if (auto refused = missing_right(services, server, "nota:update")) return fail(std::move(*refused));
+  if (auto refused = missing_right(services, server, permissions::kNotaUpdate)) return fail(std::move(*refused));
   auto sent = send(server, Method::Delete, nota_path(nota_id, "/items/" + percent::encode(item_id)), nullptr,
                    {"REMOVE-NOTA-ITEM", "❌ API DELETE failed: ", "Gagal menghapus item: "});
   if (!sent) return fail(std::move(sent.error()));
@@ -271,7 +292,7 @@ Result<json::Json> koreksi_add_items(Services& services, const std::string& nota
   const ServerLink& server = *acting;
   if (auto stop = gate(services, server, "Koreksi membutuhkan koneksi internet", nota_id, "")) return fail(*stop);
   if (auto many = too_many(reflas_ids)) return fail(std::move(*many));
-  if (auto refused = missing_right(services, server, "nota:update")) return fail(std::move(*refused));
+  if (auto refused = missing_right(services, server, permissions::kNotaUpdate)) return fail(std::move(*refused));
   json::Json body{{"reflasIds", reflas_ids}};
   if (catatan) body["catatan"] = *catatan;
   auto sent = send(server, Method::Post, nota_path(nota_id, "/koreksi/add-items"), &body,
@@ -289,7 +310,7 @@ Result<json::Json> koreksi_remove_item(Services& services, const std::string& no
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;
   if (auto stop = gate(services, server, "Koreksi membutuhkan koneksi internet", nota_id, "")) return fail(*stop);
-  if (auto refused = missing_right(services, server, "nota:update")) return fail(std::move(*refused));
+  if (auto refused = missing_right(services, server, permissions::kNotaUpdate)) return fail(std::move(*refused));
   json::Json body{{"itemId", item_id}};
   if (catatan) body["catatan"] = *catatan;
   auto sent = send(server, Method::Post, nota_path(nota_id, "/koreksi/remove-item"), &body,
@@ -311,7 +332,7 @@ Result<json::Json> koreksi_metode_pembayaran(Services& services, const std::stri
   if (auto stop = gate(services, server, "Koreksi metode pembayaran membutuhkan koneksi internet", nota_id, ""))
     return fail(*stop);
   if (auto bad = bad_id("pembayarans", pembayaran_id)) return fail(std::move(*bad));
-  if (auto refused = missing_right(services, server, "nota:update")) return fail(std::move(*refused));
+  if (auto refused = missing_right(services, server, permissions::kNotaUpdate)) return fail(std::move(*refused));
   json::Json body{{"metodeBayarBaru", metode_bayar_baru}, {"catatan", catatan}};
   if (bank_account_id) body["bankAccountId"] = *bank_account_id;
   auto sent = send(server, Method::Put, nota_path(nota_id, "/pembayaran/" + percent::encode(pembayaran_id) + "/metode"),
@@ -322,7 +343,8 @@ Result<json::Json> koreksi_metode_pembayaran(Services& services, const std::stri
 
 Result<json::Json> get_koreksi_history(Services& services, const std::string& nota_id) {
   const ServerLink server = services.server();
-  if (auto stop = gate(services, server, "Riwayat koreksi membutuhkan koneksi internet", nota_id, kReadRight))
+  if (auto stop =
+          gate(services, server, "Riwayat koreksi membutuhkan koneksi internet", nota_id, permissions::kNotaRead))
     return fail(*stop);
   auto sent =
       send(server, Method::Get, nota_path(nota_id, "/koreksi"), nullptr, {"", "", "Gagal mengambil riwayat koreksi: "});
@@ -335,7 +357,7 @@ Result<json::Json> mark_nota_printed(Services& services, const std::string& nota
   const ServerLink server = services.server();
   if (!server.online()) return json::Json{{"success", false}, {"skipped", "offline"}};
   if (auto bad = bad_id("notas", nota_id)) return fail(std::move(*bad));
-  if (auto refused = missing_right(services, server, kReadRight)) return fail(std::move(*refused));
+  if (auto refused = missing_right(services, server, permissions::kNotaRead)) return fail(std::move(*refused));
   json::Json body = json::Json::object();
   auto sent = send(server, Method::Post, nota_path(nota_id, "/mark-printed"), &body,
                    {"MARK-NOTA-PRINTED", "❌ API POST failed: ", "API POST failed: "});

@@ -1,8 +1,9 @@
 // create_nota: the header, the photos, each delivery row with its TBS price, the deductions, one
 // POST, and the answered nota with its items and deductions cached.
 #include "application/master_data/queries.hpp"
-#include "application/nota/frame.hpp"
 #include "application/nota/nota.hpp"
+#include "application/online/frame.hpp"
+#include "application/permissions.hpp"
 #include "application/settings/approval.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
@@ -18,6 +19,9 @@
 namespace cvv::application::nota {
 
 namespace {
+
+using online::Method;
+using online::shown;
 
 constexpr log::Logger kLog{"CREATE-NOTA"};
 constexpr std::string_view kOffline =
@@ -104,22 +108,24 @@ Result<std::string> upload_photo(const ServerLink& server, const json::Json& pho
   const std::string* content = text_of(photo, "fileContent");
   if (!content) return fail(invalid(t.content_missing));
   // Checked before decoding, so an oversized text is never copied.
-  if (content->size() / 4 * 3 > kMaxPhotoBytes + 3 * 1024) return fail(invalid(t.too_big));
+  if (content->size() / 4 * 3 > online::kMaxFileBytes + 3 * 1024) return fail(invalid(t.too_big));
   auto bytes = base64::decode(*content);
   if (!bytes) return fail(invalid(t.decode_prefix + "invalid Base64 text"));
-  if (bytes->size() > kMaxPhotoBytes) return fail(invalid(t.too_big));
+  if (bytes->size() > online::kMaxFileBytes) return fail(invalid(t.too_big));
   std::vector<api::MultipartPart> form;
   form.push_back({"type", std::string(type), std::nullopt, std::nullopt});
   form.push_back({"date", date, std::nullopt, std::nullopt});
   form.push_back({"image", std::move(*bytes), *name, content_type_of(*name)});
-  auto reply = server.api.post_multipart("/upload/image", std::move(form));
+  auto reply = server.api.post_multipart(online::kUploadImagePath, std::move(form));
   if (!reply) return fail(reply.error().prefixed(t.upload_prefix));
   const json::Json* url = reply->data ? value_of(*reply->data, "url") : nullptr;
   if (!url || !url->is_string()) return fail(Error::refused(t.no_url));
   return url->get<std::string>();
 }
 
-std::string too_big(std::string_view what) { return fmt::format("{} terlalu besar: maksimal 5 MB", what); }
+std::string too_big(std::string_view what) {
+  return fmt::format("{} terlalu besar: maksimal {} MB", what, online::kMaxFileMegabytes);
+}
 
 // The TBS price of a row: its own when it names a delivery and holds a price above 0, else the
 // price table's for the mill and the delivery date. A price of 0 counts as none.
@@ -232,22 +238,17 @@ void cache_children(db::Pool* store, const json::Json& data, const char* key, st
   if (!store) return;
   const json::Json* list = value_of(data, key);
   if (!list || !list->is_array()) return;
-  for (const auto& e : *list) {
-    if (!text_of(e, "id")) continue;
-    json::Json copy = e;
-    db::map_field_names(copy, table);
-    (void)db::db_save_to_table_internal(*store, table, std::move(copy), true);
-  }
+  for (const auto& e : *list) online::mirror(store, table, e);
 }
 
 }  // namespace
 
 Result<json::Json> create_nota(Services& services, const json::Json& args, const ActionKey& key) {
-  auto acting = server_for(services, key);
+  auto acting = online::server_for(services, key);
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;
   log::Logger{"NOTA"}.err("📝 IPC create_nota called");
-  if (auto refusal = offline_refusal(server, kOffline)) return fail(std::move(*refusal));
+  if (auto refusal = online::offline_refusal(server, kOffline)) return fail(std::move(*refusal));
 
   const std::string* tanggal = text_of(args, "tanggalNota");
   if (!tanggal) return fail(invalid("tanggalNota is required"));
@@ -257,10 +258,11 @@ Result<json::Json> create_nota(Services& services, const json::Json& args, const
   if (rows && rows->is_array() && rows->size() > kMaxRows)
     return fail(invalid(fmt::format("reflasBaru terlalu banyak: maksimal {} baris", kMaxRows)));
   const json::Json* cuts = value_of(args, "potongan");
-  if (cuts && cuts->is_array() && cuts->size() > kMaxDeductions)
-    return fail(invalid(fmt::format("potongan terlalu banyak: maksimal {} baris", kMaxDeductions)));
+  if (cuts && cuts->is_array() && cuts->size() > online::kMaxDeductions)
+    return fail(invalid(fmt::format("potongan terlalu banyak: maksimal {} baris", online::kMaxDeductions)));
   // Checked before any photo leaves the device.
-  if (auto refused = missing_right(services, server, "nota:create")) return fail(std::move(*refused));
+  if (auto refused = online::missing_right(services, server, permissions::kNotaCreate))
+    return fail(std::move(*refused));
 
   kLog.err("Step 1: Foto nota (optional)...");
   std::optional<std::string> foto_nota;
@@ -306,14 +308,14 @@ Result<json::Json> create_nota(Services& services, const json::Json& args, const
                   {"requiredApprovals", settings::required_approvals(services.store.get())}};
   if (foto_nota) body["fotoNota"] = *foto_nota;
 
-  auto sent = send(server, Method::Post, "/notas", &body, post_failure("CREATE-NOTA"));
+  auto sent = online::send(server, Method::Post, "/notas", &body, online::post_failure("CREATE-NOTA"));
   if (!sent) return fail(std::move(sent.error()));
-  auto data = payload(std::move(*sent));
+  auto data = online::payload(std::move(*sent));
   if (!data) return fail(std::move(data.error()));
   kLog.err("✅ API POST success, caching response to local...");
   if (data->is_object()) {
     db::Pool* store = services.store.get();
-    mirror_nota(store, *data);
+    online::mirror(store, "notas", *data);
     cache_children(store, *data, "items", "nota_items");
     cache_children(store, *data, "potongan", "potongans");
   }

@@ -14,11 +14,8 @@
 
 namespace cvv::application::nota {
 
-// Photos travel in Base64; decoded, one may hold at most this many bytes.
-inline constexpr std::size_t kMaxPhotoBytes = 5u * 1024 * 1024;
-// A nota names at most this many deliveries and deductions.
+// A nota names at most this many deliveries (its deductions: online::kMaxDeductions).
 inline constexpr std::size_t kMaxRows = 500;
-inline constexpr std::size_t kMaxDeductions = 200;
 
 // The idempotency key of the user's action (none: each write gets its own).
 using ActionKey = std::optional<std::string>;

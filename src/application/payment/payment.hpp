@@ -14,11 +14,6 @@
 
 namespace cvv::application::payment {
 
-// A proof of payment, decoded, may hold at most this many bytes.
-inline constexpr std::size_t kMaxProofBytes = 5u * 1024 * 1024;
-// A payment books at most this many deductions.
-inline constexpr std::size_t kMaxDeductions = 200;
-
 using Text = std::optional<std::string>;
 using Values = std::optional<std::vector<json::Json>>;
 
@@ -65,6 +60,9 @@ Result<json::Json> verify_offline_payment(Services& services, const std::string&
 std::string pembayarans_endpoint(const std::optional<json::Json>& filters);
 Result<json::Json> get_pembayarans(Services& services, const Text& id, const std::optional<json::Json>& filters);
 Result<json::Json> save_pembayaran(Services& services, const json::Json& data);
+
+// "Potongan terlalu banyak" when a payment names more deductions than it may book.
+std::optional<Error> deductions_fault(const std::vector<json::Json>* potongan);
 
 // The proof as the pages send it: a data URL or bare Base64. Decoded bytes, media type and the
 // file name of the upload, or the refusal.

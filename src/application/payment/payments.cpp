@@ -1,13 +1,11 @@
 // Recording a payment on a nota, and the generic list and save of payment records.
 #include "application/list_filters.hpp"
-#include "application/nota/frame.hpp"
+#include "application/online/frame.hpp"
+#include "application/online/read.hpp"
 #include "application/payment/payment.hpp"
-#include "application/payment/rules.hpp"
-#include "infrastructure/database/field_names.hpp"
+#include "application/permissions.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
-#include "infrastructure/database_helpers/api_first.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
-#include "infrastructure/database_helpers/table_access.hpp"
 #include "support/time.hpp"
 
 #include <fmt/format.h>
@@ -18,8 +16,8 @@ namespace cvv::application::payment {
 
 namespace {
 
-using nota::Method;
-using nota::shown;
+using online::Method;
+using online::shown;
 
 constexpr log::Logger kNota{"NOTA"};
 constexpr log::Logger kCreate{"CREATE-PEMBAYARAN"};
@@ -36,15 +34,23 @@ json::Json plain_body(const NewPayment& p) {
   return body;
 }
 
-// A record of the answer into its table, when it is an object with a text id. The server has
-// it already: a failed write is mended by the next read.
+// A record of the answer into its table. The server has it already: a failed write is mended by
+// the next read.
 void cache(db::Pool* store, std::string_view table, const json::Json* record) {
-  if (!store || !record || !record->is_object()) return;
-  auto id = record->find("id");
-  if (id == record->end() || !id->is_string()) return;
-  json::Json copy = *record;
-  db::map_field_names(copy, table);
-  (void)db::db_save_to_table_internal(*store, table, std::move(copy), true);
+  if (record) online::mirror(store, table, *record);
+}
+
+// The payments of one nota, under the nota's path.
+std::string payments_path(const std::string& nota_id) { return online::record_path("/notas", nota_id, "/pembayaran"); }
+
+// The checks of a payment on a nota before it is sent: an id a nota can have, an amount of at
+// least 1 rupiah, a bounded list of deductions, and the user's right.
+std::optional<Error> payment_gate(Services& services, const ServerLink& server, const std::string& nota_id,
+                                  double amount, const std::vector<json::Json>* potongan) {
+  if (auto bad = online::bad_id("notas", nota_id)) return bad;
+  if (auto bad = online::amount_fault(amount, "Jumlah bayar")) return bad;
+  if (auto bad = deductions_fault(potongan)) return bad;
+  return online::missing_right(services, server, permissions::kNotaPay);
 }
 
 const json::Json* member(const json::Json& o, const char* key) {
@@ -78,7 +84,7 @@ void write_totals(db::Pool& store, const std::string& nota_id, const json::Json&
 // The nota as the server now has it, with the payment just recorded.
 void refresh_nota(Services& services, const ServerLink& server, const std::string& nota_id, const json::Json& data,
                   bool figures) {
-  auto reply = server.api.get(nota::nota_path(nota_id));
+  auto reply = server.api.get(online::record_path("/notas", nota_id));
   if (!reply) {
     kCreate.err("⚠️ Failed to fetch full nota from API (non-critical - direct update already done)");
     return;
@@ -91,7 +97,7 @@ void refresh_nota(Services& services, const ServerLink& server, const std::strin
     copy["status"] = data["newStatus"];
   }
   if (copy.contains("id") && copy["id"].is_string()) {
-    nota::mirror_nota(services.store.get(), copy);
+    online::mirror(services.store.get(), "notas", copy);
     kCreate.err("✅ Full nota cached from API");
   }
   const json::Json* pays = member(fetched, "pembayaran");
@@ -109,21 +115,26 @@ constexpr FilterKey kPaymentKeys[]{{"page", Accept::WholeNumber}, {"limit", Acce
 
 }  // namespace
 
+std::optional<Error> deductions_fault(const std::vector<json::Json>* potongan) {
+  if (!potongan || potongan->size() <= online::kMaxDeductions) return std::nullopt;
+  return Error::invalid_argument(fmt::format("Potongan terlalu banyak: maksimal {}", online::kMaxDeductions));
+}
+
 Result<json::Json> add_payment(Services& services, const NewPayment& p) {
   const ServerLink server = services.server();
   kNota.err("📝 IPC add_payment called: nota_id={}, jumlah_bayar={}", shown(p.nota_id), p.jumlah_bayar);
   if (auto stop =
-          nota::offline_refusal(server, "Pembayaran nota membutuhkan koneksi ke server. Coba lagi saat online."))
+          online::offline_refusal(server, "Pembayaran nota membutuhkan koneksi ke server. Coba lagi saat online."))
     return fail(std::move(*stop));
   if (auto stop = payment_gate(services, server, p.nota_id, p.jumlah_bayar, nullptr)) return fail(std::move(*stop));
   const json::Json body = plain_body(p);
-  auto sent = nota::send(server, Method::Post, nota::nota_path(p.nota_id, "/pembayaran"), &body,
-                         nota::post_failure("ADD-PAYMENT"));
+  auto sent = online::send(server, Method::Post, payments_path(p.nota_id), &body, online::post_failure("ADD-PAYMENT"));
   if (!sent) return fail(std::move(sent.error()));
-  auto data = nota::payload(std::move(*sent));
+  auto data = online::payload(std::move(*sent));
   if (!data) return fail(std::move(data.error()));
   if (data->is_object()) {
-    if (const json::Json* n = member(*data, "nota"); n && n->is_object()) nota::mirror_nota(services.store.get(), *n);
+    if (const json::Json* n = member(*data, "nota"); n && n->is_object())
+      online::mirror(services.store.get(), "notas", *n);
     cache(services.store.get(), "pembayarans", member(*data, "pembayaran"));
     cache(services.store.get(), "transaksi_history", member(*data, "transaksiHistory"));
   }
@@ -132,7 +143,7 @@ Result<json::Json> add_payment(Services& services, const NewPayment& p) {
 
 Result<json::Json> create_pembayaran(Services& services, const NewPayment& p, bool is_offline, Values potongan) {
   const ServerLink server = services.server();
-  if (auto stop = nota::offline_refusal(server, "Pembayaran membutuhkan koneksi ke server. Coba lagi saat online."))
+  if (auto stop = online::offline_refusal(server, "Pembayaran membutuhkan koneksi ke server. Coba lagi saat online."))
     return fail(std::move(*stop));
   if (auto stop = payment_gate(services, server, p.nota_id, p.jumlah_bayar, potongan ? &*potongan : nullptr))
     return fail(std::move(*stop));
@@ -140,10 +151,10 @@ Result<json::Json> create_pembayaran(Services& services, const NewPayment& p, bo
   body["isOffline"] = is_offline;
   body["needsVerification"] = is_offline;
   body["potongan"] = potongan ? json::Json(std::move(*potongan)) : json::Json::array();
-  auto sent = nota::send(server, Method::Post, nota::nota_path(p.nota_id, "/pembayaran"), &body,
-                         nota::post_failure("CREATE-PEMBAYARAN"));
+  auto sent =
+      online::send(server, Method::Post, payments_path(p.nota_id), &body, online::post_failure("CREATE-PEMBAYARAN"));
   if (!sent) return fail(std::move(sent.error()));
-  auto data = nota::payload(std::move(*sent));
+  auto data = online::payload(std::move(*sent));
   if (!data) return fail(std::move(data.error()));
 
   kCreate.err("✅ API POST success, caching response to local...");
@@ -166,22 +177,24 @@ std::string pembayarans_endpoint(const std::optional<json::Json>& filters) {
 Result<json::Json> get_pembayarans(Services& services, const Text& id, const std::optional<json::Json>& filters) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   const log::Logger log{"PEMBAYARAN-QUERY"};
-  log.err("✨ API-FIRST: Get pembayarans called: id={}, filters={}", debug_id(id), debug_filters(filters));
-  return read_list(services, log, "pembayarans", id, pembayarans_endpoint(filters));
+  log.err("✨ API-FIRST: Get pembayarans called: id={}, filters={}", online::shown_option(id),
+          online::shown_option(filters));
+  return online::read_one_or_list(*services.store, services.server(), {"pembayarans", "pembayarans", {}, &log}, id,
+                                  pembayarans_endpoint(filters));
 }
 
 Result<json::Json> save_pembayaran(Services& services, const json::Json& data) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   const ServerLink server = services.server();
   if (!data.is_object()) return fail(Error::invalid_argument("Data must be an object"));
-  if (auto bad = record_id_fault("pembayarans", data)) return fail(std::move(*bad));
-  if (auto refused = nota::missing_right(services, server, kPayRight)) return fail(std::move(*refused));
+  if (auto bad = online::record_id_fault("pembayarans", data)) return fail(std::move(*bad));
+  if (auto refused = online::missing_right(services, server, permissions::kNotaPay)) return fail(std::move(*refused));
   // A payment is money written once: the server takes it or nothing happens, never a copy
   // queued here that the server would take in as a second payment.
-  if (auto stop = nota::offline_refusal(server, "Pembayaran membutuhkan koneksi ke server. Coba lagi saat online."))
+  if (auto stop = online::offline_refusal(server, "Pembayaran membutuhkan koneksi ke server. Coba lagi saat online."))
     return fail(std::move(*stop));
   auto saved = db::hybrid_save(*services.store, server, "pembayarans", "pembayarans", data, db::OfflinePath::None);
-  if (!saved) return fail(store_text_error(std::move(saved.error())));
+  if (!saved) return fail(online::store_text_error(std::move(saved.error())));
   return std::move(*saved);
 }
 

@@ -1,8 +1,8 @@
 // Verifying a payment: the proof is uploaded, the server books the verification, and the
 // nota's new totals and the verified payment reach the local copy together.
-#include "application/nota/frame.hpp"
+#include "application/online/frame.hpp"
 #include "application/payment/payment.hpp"
-#include "application/payment/rules.hpp"
+#include "application/permissions.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "support/base64.hpp"
 #include "support/percent.hpp"
@@ -17,12 +17,11 @@ namespace cvv::application::payment {
 
 namespace {
 
-using nota::shown;
+using online::shown;
 
 constexpr log::Logger kNota{"NOTA"};
 constexpr std::string_view kNoProof = "Foto bukti pembayaran wajib diupload untuk verifikasi";
 
-std::string debug_text(const Text& t) { return t ? "Some(\"" + shown(*t) + "\")" : "None"; }
 std::string debug_number(const std::optional<double>& n) { return n ? fmt::format("Some({})", *n) : "None"; }
 
 json::Json verification_body(const Verification& v, const std::string& proof_url) {
@@ -47,7 +46,7 @@ Result<std::string> upload_proof(const ServerLink& server, Proof proof, const Te
   form.push_back({"type", "pembayaran", std::nullopt, std::nullopt});
   form.push_back({"date", proof_date(tanggal_bayar), std::nullopt, std::nullopt});
   form.push_back({"image", std::move(proof.bytes), proof.file_name, proof.media_type});
-  auto reply = server.api.post_multipart("/upload/image", std::move(form));
+  auto reply = server.api.post_multipart(online::kUploadImagePath, std::move(form));
   if (!reply) return fail(reply.error().prefixed("Gagal upload foto bukti: "));
   const json::Json* data = reply->data ? &*reply->data : nullptr;
   if (!data || !data->is_object() || !data->contains("url") || !(*data)["url"].is_string())
@@ -108,11 +107,12 @@ Result<Proof> read_proof(std::string_view text) {
   }
   if (content.empty()) return fail(Error::invalid_argument(std::string(kNoProof)));
   // Checked before decoding, so an oversized text is never copied.
-  constexpr std::string_view kTooBig = "Foto bukti pembayaran terlalu besar: maksimal 5 MB";
-  if (content.size() / 4 * 3 > kMaxProofBytes + 3) return fail(Error::invalid_argument(std::string(kTooBig)));
+  const std::string too_big =
+      fmt::format("Foto bukti pembayaran terlalu besar: maksimal {} MB", online::kMaxFileMegabytes);
+  if (content.size() / 4 * 3 > online::kMaxFileBytes + 3) return fail(Error::invalid_argument(too_big));
   auto bytes = base64::decode(content);
   if (!bytes) return fail(Error::invalid_argument("Failed to decode bukti foto base64: invalid Base64 text"));
-  if (bytes->size() > kMaxProofBytes) return fail(Error::invalid_argument(std::string(kTooBig)));
+  if (bytes->size() > online::kMaxFileBytes) return fail(Error::invalid_argument(too_big));
   if (bytes->empty()) return fail(Error::invalid_argument(std::string(kNoProof)));
   const char* ext = media == "application/pdf" ? "pdf" : media == "image/png" ? "png" : "jpg";
   return Proof{std::move(*bytes), media, fmt::format("bukti-pembayaran.{}", ext)};
@@ -124,40 +124,40 @@ std::string proof_date(const Text& tanggal_bayar) {
     const bool ends_character = t.size() == 10 || (static_cast<unsigned char>(t[10]) & 0xC0) != 0x80;
     if (ends_character) return t.substr(0, 10);
   }
-  return local_today();
+  return online::local_today();
 }
 
 Result<json::Json> verify_pembayaran(Services& services, const Verification& v) {
-  auto acting = nota::server_for(services, v.action_key);
+  auto acting = online::server_for(services, v.action_key);
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;
   kNota.err("📝 IPC verify_pembayaran called: nota_id={}, pembayaran_id={}, jumlah_bayar={}", shown(v.nota_id),
-            debug_text(v.pembayaran_id), debug_number(v.jumlah_bayar));
-  if (auto stop = nota::offline_refusal(server, "Verifikasi pembayaran membutuhkan koneksi internet"))
+            online::shown_option(v.pembayaran_id), debug_number(v.jumlah_bayar));
+  if (auto stop = online::offline_refusal(server, "Verifikasi pembayaran membutuhkan koneksi internet"))
     return fail(std::move(*stop));
   if (!v.bukti_foto_base64) return fail(Error::invalid_argument(std::string(kNoProof)));
-  if (auto bad = nota::bad_id("notas", v.nota_id)) return fail(std::move(*bad));
+  if (auto bad = online::bad_id("notas", v.nota_id)) return fail(std::move(*bad));
   if (v.pembayaran_id)
-    if (auto bad = nota::bad_id("pembayarans", *v.pembayaran_id)) return fail(std::move(*bad));
+    if (auto bad = online::bad_id("pembayarans", *v.pembayaran_id)) return fail(std::move(*bad));
   // A payment described here is a new one: it needs an amount the server can book.
   if (v.jumlah_bayar || !v.pembayaran_id)
-    if (auto bad = amount_fault(v.jumlah_bayar.value_or(0), "Jumlah bayar")) return fail(std::move(*bad));
-  if (v.potongan && v.potongan->size() > kMaxDeductions)
-    return fail(Error::invalid_argument(fmt::format("Potongan terlalu banyak: maksimal {}", kMaxDeductions)));
+    if (auto bad = online::amount_fault(v.jumlah_bayar.value_or(0), "Jumlah bayar")) return fail(std::move(*bad));
+  if (auto bad = deductions_fault(v.potongan ? &*v.potongan : nullptr)) return fail(std::move(*bad));
   auto proof = read_proof(*v.bukti_foto_base64);
   if (!proof) return fail(std::move(proof.error()));
-  if (auto refused = nota::missing_right(services, server, kPayRight)) return fail(std::move(*refused));
+  if (auto refused = online::missing_right(services, server, permissions::kNotaPay)) return fail(std::move(*refused));
 
   auto url = upload_proof(server, std::move(*proof), v.tanggal_bayar);
   if (!url) return fail(std::move(url.error()));
   const json::Json body = verification_body(v, *url);
   const std::string path =
-      v.pembayaran_id ? nota::nota_path(v.nota_id, "/pembayaran/" + percent::encode(*v.pembayaran_id) + "/verify")
-                      : nota::nota_path(v.nota_id, "/pembayaran-verify");
-  auto sent = nota::send(server, nota::Method::Post, path, &body,
-                         {"VERIFY-PEMBAYARAN", "❌ API POST failed: ", "Gagal verifikasi pembayaran: "});
+      v.pembayaran_id
+          ? online::record_path("/notas", v.nota_id, "/pembayaran/" + percent::encode(*v.pembayaran_id) + "/verify")
+          : online::record_path("/notas", v.nota_id, "/pembayaran-verify");
+  auto sent = online::send(server, online::Method::Post, path, &body,
+                           {"VERIFY-PEMBAYARAN", "❌ API POST failed: ", "Gagal verifikasi pembayaran: "});
   if (!sent) return fail(std::move(sent.error()));
-  auto data = nota::payload(std::move(*sent));
+  auto data = online::payload(std::move(*sent));
   if (!data) return fail(std::move(data.error()));
   if (services.store && data->is_object() && data->contains("newTotalTerbayar") &&
       (*data)["newTotalTerbayar"].is_number() && data->contains("newStatus") && (*data)["newStatus"].is_string())
@@ -168,23 +168,24 @@ Result<json::Json> verify_pembayaran(Services& services, const Verification& v) 
 Result<json::Json> verify_offline_payment(Services& services, const std::string& nota_id, const Text& pembayaran_id) {
   const ServerLink server = services.server();
   kNota.err("📝 IPC verify_offline_payment called: nota_id={}, pembayaran_id={}", shown(nota_id),
-            debug_text(pembayaran_id));
+            online::shown_option(pembayaran_id));
   if (!pembayaran_id)
     return fail(
         Error::invalid_argument("pembayaranId is required for verify_offline_payment. Please update frontend "
                                 "service to pass pembayaranId."));
-  if (auto stop =
-          nota::offline_refusal(server, "Verifikasi pembayaran membutuhkan koneksi ke server. Coba lagi saat online."))
+  if (auto stop = online::offline_refusal(
+          server, "Verifikasi pembayaran membutuhkan koneksi ke server. Coba lagi saat online."))
     return fail(std::move(*stop));
-  if (auto bad = nota::bad_id("notas", nota_id)) return fail(std::move(*bad));
-  if (auto refused = nota::missing_right(services, server, kPayRight)) return fail(std::move(*refused));
+  if (auto bad = online::bad_id("notas", nota_id)) return fail(std::move(*bad));
+  if (auto refused = online::missing_right(services, server, permissions::kNotaPay)) return fail(std::move(*refused));
   const json::Json body{{"pembayaranId", *pembayaran_id}};
-  auto sent = nota::send(server, nota::Method::Post, nota::nota_path(nota_id, "/verify-offline-payment"), &body,
-                         nota::post_failure("VERIFY-OFFLINE-PAYMENT"));
+  auto sent =
+      online::send(server, online::Method::Post, online::record_path("/notas", nota_id, "/verify-offline-payment"),
+                   &body, online::post_failure("VERIFY-OFFLINE-PAYMENT"));
   if (!sent) return fail(std::move(sent.error()));
-  auto data = nota::payload(std::move(*sent));
+  auto data = online::payload(std::move(*sent));
   if (!data) return fail(std::move(data.error()));
-  nota::mirror_nota(services.store.get(), *data);
+  online::mirror(services.store.get(), "notas", *data);
   return data;
 }
 

@@ -1,11 +1,9 @@
 // get_reflas: one page of the deliveries with the server's filters, or one delivery; from the
 // server while it answers, else from the local copy.
 #include "application/list_filters.hpp"
-#include "application/nota/frame.hpp"
+#include "application/online/frame.hpp"
+#include "application/online/read.hpp"
 #include "application/reflas/reflas.hpp"
-#include "infrastructure/database_helpers/api_first.hpp"
-
-#include <fmt/format.h>
 
 namespace cvv::application::reflas {
 
@@ -22,11 +20,6 @@ constexpr FilterKey kKeys[]{
     {"isRekonsiliasi", Accept::Flag}, {"paidByMill", Accept::Flag},   {"paidToSupplier", Accept::Flag},
     {"hasFoto", Accept::Flag}};
 
-Error reader_error(std::string text) {
-  if (text == Error::kSessionExpired) return Error::session_expired();
-  return Error::local_store(std::move(text));
-}
-
 }  // namespace
 
 std::string reflas_endpoint(const std::optional<json::Json>& filters) {
@@ -37,23 +30,11 @@ Result<json::Json> get_reflas(Services& services, const std::optional<std::strin
                               const std::optional<json::Json>& filters) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   const ServerLink server = services.server();
-  kLog.err("✨ API-FIRST: Get reflas called: id={}, filters={}", nota::shown_option(id), nota::shown_option(filters));
+  kLog.err("✨ API-FIRST: Get reflas called: id={}, filters={}", online::shown_option(id),
+           online::shown_option(filters));
 
-  if (id) {
-    kLog.err("Single record mode: id={}", nota::shown(*id));
-    if (auto bad = nota::bad_id("reflas", *id)) return fail(std::move(*bad));
-    // An empty id would address the list itself.
-    if (id->empty()) return fail(Error::not_found("Record not found: reflas with id="));
-    auto record = db::api_first_get_single(*services.store, server, "reflas", "reflas", *id);
-    if (!record) return fail(reader_error(std::move(record.error())));
-    return json::Json::array({std::move(*record)});
-  }
-
-  const std::string endpoint = reflas_endpoint(filters);
-  kLog.err("🚀 API-FIRST endpoint: {}", nota::shown(endpoint));
-  auto rows = db::api_first_get(*services.store, server, "reflas", endpoint, std::nullopt);
-  if (!rows) return fail(reader_error(std::move(rows.error())));
-  return json::Json(std::move(*rows));
+  return online::read_one_or_list(*services.store, server, {"reflas", "reflas", {}, &kLog}, id,
+                                  reflas_endpoint(filters));
 }
 
 }  // namespace cvv::application::reflas

@@ -6,7 +6,6 @@
 #include "support/error.hpp"
 #include "support/json.hpp"
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +19,6 @@ std::string reflas_endpoint(const std::optional<json::Json>& filters);
 // it answers, else from the local copy.
 Result<json::Json> get_reflas(Services& services, const std::optional<std::string>& id,
                               const std::optional<json::Json>& filters);
-
-// A decoded upload may hold at most this many bytes; a larger one is neither sent nor stored.
-inline constexpr std::size_t kMaxUploadBytes = 5u * 1024 * 1024;
 
 struct Upload {
   std::string image_type;

@@ -1,6 +1,6 @@
 // upload_image: a file from a page, in Base64, sent to the server as a multipart upload; while
 // the server cannot be reached it waits in the pending photo store under a new id.
-#include "application/nota/frame.hpp"
+#include "application/online/frame.hpp"
 #include "application/reflas/reflas.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/photo_store/pending_photos.hpp"
@@ -35,18 +35,20 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kContent
 }};
 
 // The longest Base64 text of a file within the limit; a longer one is refused before decoding.
-constexpr std::size_t kMaxUploadText = (kMaxUploadBytes + 2) / 3 * 4;
-constexpr std::string_view kTooBig = "Berkas terlalu besar: maksimal 5 MB";
+// A larger upload is neither sent nor stored.
+constexpr std::size_t kMaxUploadText = (online::kMaxFileBytes + 2) / 3 * 4;
+
+std::string too_big() { return fmt::format("Berkas terlalu besar: maksimal {} MB", online::kMaxFileMegabytes); }
 
 Result<json::Json> upload_online(const ServerLink& server, const Upload& u, std::string bytes) {
   std::vector<api::MultipartPart> form;
   form.push_back({"type", u.image_type, std::nullopt, std::nullopt});
   form.push_back({"date", u.date, std::nullopt, std::nullopt});
   form.push_back({"image", std::move(bytes), u.file_name, std::string(upload_content_type(u.file_name))});
-  auto reply = server.api.post_multipart("/upload/image", std::move(form));
+  auto reply = server.api.post_multipart(online::kUploadImagePath, std::move(form));
   // The client's text is kept whole, so "SESSION_EXPIRED" stays visible to the pages.
   if (!reply) return fail(reply.error().prefixed("Upload failed: "));
-  kLog.err("✅ Upload success - Response: {}", nota::shown(api::debug_string(*reply)));
+  kLog.err("✅ Upload success - Response: {}", online::shown(api::debug_string(*reply)));
   if (!reply->data || reply->data->is_null()) return fail(Error::refused("Response missing 'data' field"));
   const json::Json& data = *reply->data;
   auto url = data.is_object() ? data.find("url") : data.end();
@@ -90,17 +92,17 @@ std::string_view upload_content_type(std::string_view file_name) {
 }
 
 Result<json::Json> upload_image(Services& services, const Upload& u) {
-  kLog.err("Starting upload: type={}, date={}, file={}", nota::shown(u.image_type), nota::shown(u.date),
-           nota::shown(u.file_name));
+  kLog.err("Starting upload: type={}, date={}, file={}", online::shown(u.image_type), online::shown(u.date),
+           online::shown(u.file_name));
   if (auto bad = upload_name_fault(u.file_name)) return fail(std::move(*bad));
   // A photo belongs to the signed-in user's work: nobody signed in, nothing is kept or sent.
   if (!services.store) return fail(Error::local_store(services.store_error));
   if (auto user = db::get_current_user_id(*services.store); !user || user->empty())
     return fail(Error::refused("User not logged in"));
-  if (u.file_content.size() > kMaxUploadText) return fail(Error::invalid_argument(std::string(kTooBig)));
+  if (u.file_content.size() > kMaxUploadText) return fail(Error::invalid_argument(too_big()));
   auto bytes = base64::decode_strict(u.file_content);
   if (!bytes) return fail(Error::invalid_argument("Failed to decode base64: " + bytes.error()));
-  if (bytes->size() > kMaxUploadBytes) return fail(Error::invalid_argument(std::string(kTooBig)));
+  if (bytes->size() > online::kMaxFileBytes) return fail(Error::invalid_argument(too_big()));
   kLog.err("Decoded {} bytes", bytes->size());
   const ServerLink server = services.server();
   if (server.online()) return upload_online(server, u, std::move(*bytes));

@@ -1,6 +1,7 @@
 #include "application/sync/queue.hpp"
 
-#include "application/rights.hpp"
+#include "application/online/limits.hpp"
+#include "application/permissions.hpp"
 #include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/permission_helpers/permission_helpers.hpp"
 
@@ -84,12 +85,12 @@ Result<std::vector<SyncQueueItem>> pending_items(db::Pool& store, std::int64_t l
 Result<std::int64_t> add_item(Services& services, const AddToQueueParams& p) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   db::Pool& store = *services.store;
-  if (p.record_id.empty() || p.record_id.size() > kMaxIdBytes)
+  if (p.record_id.empty() || p.record_id.size() > online::kMaxIdBytes)
     return fail(Error::invalid_argument("Failed to add to sync queue: record_id kosong atau terlalu panjang"));
-  const auto action = rights::action_of_operation(p.operation);
+  const auto action = permissions::action_of_operation(p.operation);
   if (!action)
     return fail(Error::invalid_argument("Failed to add to sync queue: operation harus INSERT, UPDATE atau DELETE"));
-  const auto right = rights::right_for(p.table_name, *action);
+  const auto right = permissions::right_for(p.table_name, *action);
   if (!right)
     return fail(Error::invalid_argument(
         fmt::format("Failed to add to sync queue: tabel {} tidak disinkronkan", p.table_name.substr(0, 128))));

@@ -41,6 +41,5 @@ Result<void> clear_queue(db::Pool& store, EventSink* events);
 
 // Limits of a queued change from a caller.
 inline constexpr std::size_t kMaxQueuedBytes = cvv::sync::kMaxRecordBytes;
-inline constexpr std::size_t kMaxIdBytes = 256;
 
 }  // namespace cvv::application::sync

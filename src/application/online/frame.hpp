@@ -1,8 +1,10 @@
-// The steps every online nota write shares: the refusal while the server cannot be reached, one
-// request (never repeated), the failure in the command's words, the payload out of the
-// envelope, and the returned nota mirrored into the local copy.
+// The steps every online command shares: the server for the user's action, the refusal while it
+// cannot be reached, the checks before anything is sent (an id a record can have, an amount of
+// money, the user's right), one request (never repeated), the failure in the command's words,
+// the payload out of the envelope, and the answered record mirrored into the local copy.
 #pragma once
 
+#include "application/online/limits.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/server_link.hpp"
 #include "infrastructure/services.hpp"
@@ -15,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace cvv::application::nota {
+namespace cvv::application::online {
 
 enum class Method { Get, Post, Put, Delete };
 
@@ -31,10 +33,10 @@ inline constexpr Failure post_failure(std::string_view tag) {
   return {tag, "❌ API POST failed (ONLINE mode): ", "API POST failed: "};
 }
 
-// Ids longer than this name no record; they are refused before anything is sent.
-inline constexpr std::size_t kMaxIdBytes = 256;
+// Where the server takes an uploaded file (multipart: type, date, image).
+inline constexpr std::string_view kUploadImagePath = "/upload/image";
 
-// At most this much of a page's text goes into a log line.
+// At most this much of a page's text goes into a log line, as valid UTF-8.
 std::string shown(std::string_view text);
 
 // An optional argument as the entry lines of the reads show it: Some("…") or None.
@@ -52,7 +54,14 @@ std::optional<Error> offline_refusal(const ServerLink& server, std::string_view 
 // "Record not found: {table} with id={id}" for an id no record can have.
 std::optional<Error> bad_id(std::string_view table, std::string_view id);
 
-// The user's right to the action, checked by the back end; the refusal or the outage as text.
+// A record's `id`, when it has one, must be a bounded text.
+std::optional<Error> record_id_fault(std::string_view table, const json::Json& record);
+
+// An amount of money a user asks to move: whole rupiah from 1 up ("{words} minimal Rp 1").
+std::optional<Error> amount_fault(double amount, std::string_view words);
+
+// The user's right to the action (a key of application/permissions.hpp), checked by the back
+// end; the refusal or the outage as text.
 std::optional<Error> missing_right(Services& services, const ServerLink& server, std::string_view key);
 
 // Sends one request and answers the envelope's data (absent: none), or the failure in the
@@ -63,11 +72,19 @@ Result<std::optional<json::Json>> send(const ServerLink& server, Method method, 
 // The data, or "API returned success but no data" when the reply carried none.
 Result<json::Json> payload(std::optional<json::Json> data);
 
-// Upserts the answered nota into `notas` (without the given keys), without a queue row, when it
-// is an object with a text id. The server has accepted the change: a failure here is ignored.
-void mirror_nota(db::Pool* store, const json::Json& data, std::initializer_list<std::string_view> drop = {});
+// Upserts an answered record into `table` (without the given keys), without a queue row, when
+// it is an object with a text id. The server has accepted the change: a failure here is mended
+// by the next read.
+void mirror(db::Pool* store, std::string_view table, const json::Json& record,
+            std::initializer_list<std::string_view> drop = {});
 
-// The path "/notas/{id}" + suffix, the id as one encoded segment.
-std::string nota_path(std::string_view id, std::string_view suffix = {});
+// The local store's helpers answer text; the one coded answer is the marker of an ended session.
+Error store_text_error(std::string text);
 
-}  // namespace cvv::application::nota
+// `base` + "/" + the id as one encoded segment + `suffix`: "/notas/a%2Fb/approve".
+std::string record_path(std::string_view base, std::string_view id, std::string_view suffix = {});
+
+// The user's local calendar day as "%Y-%m-%d".
+std::string local_today();
+
+}  // namespace cvv::application::online

@@ -1,4 +1,4 @@
-#include "application/nota/frame.hpp"
+#include "application/online/frame.hpp"
 
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
@@ -8,7 +8,10 @@
 
 #include <fmt/format.h>
 
-namespace cvv::application::nota {
+#include <cmath>
+#include <ctime>
+
+namespace cvv::application::online {
 
 namespace {
 
@@ -48,6 +51,19 @@ std::optional<Error> bad_id(std::string_view table, std::string_view id) {
   return Error::not_found(fmt::format("Record not found: {} with id={}", table, shown(id)));
 }
 
+std::optional<Error> record_id_fault(std::string_view table, const json::Json& record) {
+  auto it = record.find("id");
+  if (it == record.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string()) return Error::invalid_argument("ID is required");
+  return bad_id(table, it->get_ref<const std::string&>());
+}
+
+std::optional<Error> amount_fault(double amount, std::string_view words) {
+  // NaN fails both comparisons, so it is refused too.
+  if (std::isfinite(amount) && amount >= 1) return std::nullopt;
+  return Error::invalid_argument(fmt::format("{} minimal Rp 1", words));
+}
+
 std::optional<Error> missing_right(Services& services, const ServerLink& server, std::string_view key) {
   if (!services.session || !services.tokens) return Error::internal("service not set up: session");
   auto held = permission_helpers::require_permission(*services.session, *services.tokens, server, key);
@@ -81,18 +97,37 @@ Result<json::Json> payload(std::optional<json::Json> data) {
   return std::move(*data);
 }
 
-void mirror_nota(db::Pool* store, const json::Json& data, std::initializer_list<std::string_view> drop) {
-  if (!store || !data.is_object()) return;
-  auto id = data.find("id");
-  if (id == data.end() || !id->is_string()) return;
-  json::Json copy = data;
+void mirror(db::Pool* store, std::string_view table, const json::Json& record,
+            std::initializer_list<std::string_view> drop) {
+  if (!store || !record.is_object()) return;
+  auto id = record.find("id");
+  if (id == record.end() || !id->is_string()) return;
+  json::Json copy = record;
   for (auto key : drop) copy.erase(std::string(key));
-  db::map_field_names(copy, "notas");
-  (void)db::db_save_to_table_internal(*store, "notas", std::move(copy), true);
+  db::map_field_names(copy, table);
+  (void)db::db_save_to_table_internal(*store, table, std::move(copy), true);
 }
 
-std::string nota_path(std::string_view id, std::string_view suffix) {
-  return "/notas/" + percent::encode(id) + std::string(suffix);
+Error store_text_error(std::string text) {
+  if (text == Error::kSessionExpired) return Error::session_expired();
+  return Error::refused(std::move(text));
 }
 
-}  // namespace cvv::application::nota
+std::string record_path(std::string_view base, std::string_view id, std::string_view suffix) {
+  std::string path(base);
+  path += '/';
+  path += percent::encode(id);
+  path += suffix;
+  return path;
+}
+
+std::string local_today() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
+}  // namespace cvv::application::online

@@ -1,0 +1,46 @@
+#include "application/online/read.hpp"
+
+#include "application/online/frame.hpp"
+#include "infrastructure/database_helpers/api_first.hpp"
+
+#include <fmt/format.h>
+
+namespace cvv::application::online {
+
+namespace {
+
+// The readers answer text; their one coded answer is the marker of an ended session.
+Error reader_error(std::string text) {
+  if (text == Error::kSessionExpired) return Error::session_expired();
+  return Error::local_store(std::move(text));
+}
+
+}  // namespace
+
+Result<db::Rows> read_one(db::Pool& store, const ServerLink& server, const ReadTarget& target, const std::string& id) {
+  if (target.log) target.log->err("Single record mode: id={}", shown(id));
+  if (id.empty() || id.size() > kMaxIdBytes)
+    return fail(Error::not_found(fmt::format("Record not found: {} with id={}", target.table, shown(id))));
+  auto record = db::api_first_get_single(store, server, target.table, target.path, id, target.single_query);
+  if (!record) return fail(reader_error(std::move(record.error())));
+  db::Rows one;
+  one.push_back(std::move(*record));
+  return one;
+}
+
+Result<db::Rows> read_page(db::Pool& store, const ServerLink& server, const ReadTarget& target,
+                           const std::string& endpoint) {
+  if (target.log) target.log->err("🚀 API-FIRST endpoint: {}", shown(endpoint));
+  auto rows = db::api_first_get(store, server, target.table, endpoint, std::nullopt);
+  if (!rows) return fail(reader_error(std::move(rows.error())));
+  return std::move(*rows);
+}
+
+Result<json::Json> read_one_or_list(db::Pool& store, const ServerLink& server, const ReadTarget& target,
+                                    const std::optional<std::string>& id, const std::string& endpoint) {
+  auto rows = id ? read_one(store, server, target, *id) : read_page(store, server, target, endpoint);
+  if (!rows) return fail(std::move(rows.error()));
+  return json::Json(std::move(*rows));
+}
+
+}  // namespace cvv::application::online

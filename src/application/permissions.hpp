@@ -1,0 +1,100 @@
+// The rights the back end checks, each key written once: the use cases name these constants,
+// and the table below says which right each write of a business table needs, so a change queued
+// for a table needs exactly the right of the command that makes it.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace cvv::application::permissions {
+
+// ---- receipts (nota) and what hangs on them ----
+inline constexpr std::string_view kNotaRead = "nota:read";  // printing and the correction history
+inline constexpr std::string_view kNotaCreate = "nota:create";
+inline constexpr std::string_view kNotaUpdate = "nota:update";
+inline constexpr std::string_view kNotaDelete = "nota:delete";
+inline constexpr std::string_view kNotaApprove = "nota:approve";
+// Paying a supplier, verifying a payment, and the credit given to a supplier.
+inline constexpr std::string_view kNotaPay = "nota:pay";
+
+// ---- deliveries ----
+inline constexpr std::string_view kReflasCreate = "reflas:create";
+
+// ---- the ledger of debts and receivables ----
+inline constexpr std::string_view kUtangPiutangWrite = "buku-kas:utang-piutang-write";
+
+// ---- master data ----
+inline constexpr std::string_view kSupplierCreate = "supplier:create";
+inline constexpr std::string_view kSupplierUpdate = "supplier:update";
+inline constexpr std::string_view kSupplierDelete = "supplier:delete";
+inline constexpr std::string_view kBankAccountCreate = "bank-account:create";
+inline constexpr std::string_view kBankAccountUpdate = "bank-account:update";
+inline constexpr std::string_view kBankAccountDelete = "bank-account:delete";
+inline constexpr std::string_view kMillCreate = "mill:create";
+inline constexpr std::string_view kMillUpdate = "mill:update";
+inline constexpr std::string_view kMillDelete = "mill:delete";
+inline constexpr std::string_view kPerusahaanCreate = "perusahaan:create";
+inline constexpr std::string_view kPerusahaanUpdate = "perusahaan:update";
+inline constexpr std::string_view kPerusahaanDelete = "perusahaan:delete";
+inline constexpr std::string_view kMasterManage = "master:manage";
+inline constexpr std::string_view kHargaTbsCreate = "harga-tbs:create";
+inline constexpr std::string_view kHargaTbsUpdate = "harga-tbs:update";
+inline constexpr std::string_view kHargaTbsDelete = "harga-tbs:delete";
+inline constexpr std::string_view kHargaBrondolanCreate = "harga-brondolan:create";
+inline constexpr std::string_view kHargaBrondolanUpdate = "harga-brondolan:update";
+inline constexpr std::string_view kHargaBrondolanDelete = "harga-brondolan:delete";
+inline constexpr std::string_view kHargaBeratMentahCreate = "harga-berat-mentah:create";
+inline constexpr std::string_view kHargaBeratMentahUpdate = "harga-berat-mentah:update";
+inline constexpr std::string_view kHargaBeratMentahDelete = "harga-berat-mentah:delete";
+
+// ---- the right of each write of a business table ----
+
+enum class Action { Create, Update, Delete };
+
+struct TableRights {
+  std::string_view table;
+  std::string_view create;  // empty: no client creates its records
+  std::string_view update;
+  std::string_view remove;
+};
+
+// A table not listed here is written by no client.
+inline constexpr std::array<TableRights, 12> kTableRights{{
+    {"suppliers", kSupplierCreate, kSupplierUpdate, kSupplierDelete},
+    {"bank_accounts", kBankAccountCreate, kBankAccountUpdate, kBankAccountDelete},
+    {"mills", kMillCreate, kMillUpdate, kMillDelete},
+    {"perusahaan", kPerusahaanCreate, kPerusahaanUpdate, kPerusahaanDelete},
+    // Deduction types have no menu entry; they are master data like the rest.
+    {"jenis_potongans", kMasterManage, kMasterManage, kMasterManage},
+    {"harga_tbs", kHargaTbsCreate, kHargaTbsUpdate, kHargaTbsDelete},
+    {"harga_brondolan", kHargaBrondolanCreate, kHargaBrondolanUpdate, kHargaBrondolanDelete},
+    {"harga_berat_mentah", kHargaBeratMentahCreate, kHargaBeratMentahUpdate, kHargaBeratMentahDelete},
+    // A supplier's own accounts are part of the supplier.
+    {"supplier_bank_accounts", kSupplierUpdate, kSupplierUpdate, kSupplierUpdate},
+    {"kredits", kNotaPay, kNotaPay, kNotaPay},
+    {"notas", kNotaCreate, kNotaUpdate, kNotaDelete},
+    // Deliveries entered in bulk while offline wait as one queued entry.
+    {"reflas_bulk", kReflasCreate, "", ""},
+}};
+
+// The right, or nothing when no client makes that write.
+constexpr std::optional<std::string_view> right_for(std::string_view table, Action action) {
+  for (const auto& t : kTableRights) {
+    if (t.table != table) continue;
+    const std::string_view r = action == Action::Create ? t.create : action == Action::Update ? t.update : t.remove;
+    if (r.empty()) return std::nullopt;
+    return r;
+  }
+  return std::nullopt;
+}
+
+// The queue's operation words: "INSERT", "UPDATE", "DELETE".
+constexpr std::optional<Action> action_of_operation(std::string_view operation) {
+  if (operation == "INSERT") return Action::Create;
+  if (operation == "UPDATE") return Action::Update;
+  if (operation == "DELETE") return Action::Delete;
+  return std::nullopt;
+}
+
+}  // namespace cvv::application::permissions
