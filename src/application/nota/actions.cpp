@@ -19,10 +19,10 @@ namespace cvv::application::nota {
 namespace {
 
 using online::bad_id;
+using online::call;
 using online::Method;
 using online::missing_right;
 using online::offline_refusal;
-using online::payload;
 using online::send;
 using online::server_for;
 using online::shown;
@@ -125,9 +125,7 @@ Result<json::Json> decide(Services& services, const Decision& d, const std::stri
   const ServerLink& server = *acting;
   kNota.err("📝 IPC {} called: nota_id={}, user_id={}", d.command, shown(nota_id), shown(user_id));
   if (auto stop = gate(services, server, d.offline, nota_id, d.right)) return fail(std::move(*stop));
-  auto sent = send(server, Method::Post, nota_path(nota_id, d.suffix), &body, online::post_failure(d.tag));
-  if (!sent) return fail(std::move(sent.error()));
-  auto data = payload(std::move(*sent));
+  auto data = call(server, Method::Post, nota_path(nota_id, d.suffix), &body, online::post_failure(d.tag));
   if (!data) return fail(std::move(data.error()));
   if (revision) mirror_revision(services.store.get(), *data, nota_id);
   else if (mirror) mirror_nota(services.store.get(), *data);
@@ -217,10 +215,8 @@ Result<json::Json> update_nota(Services& services, const std::string& nota_id, c
   if (auto stop = gate(services, server, "Ubah nota membutuhkan koneksi ke server. Coba lagi saat online.", nota_id,
                        permissions::kNotaUpdate))
     return fail(std::move(*stop));
-  auto sent = send(server, Method::Put, nota_path(nota_id), &data,
-                   {"UPDATE-NOTA", "❌ API PUT failed (ONLINE mode): ", "API PUT failed: "});
-  if (!sent) return fail(std::move(sent.error()));
-  auto answer = payload(std::move(*sent));
+  auto answer = call(server, Method::Put, nota_path(nota_id), &data,
+                     {"UPDATE-NOTA", "❌ API PUT failed (ONLINE mode): ", "API PUT failed: "});
   if (!answer) return fail(std::move(answer.error()));
   mirror_nota(services.store.get(), *answer);
   return answer;
@@ -257,10 +253,8 @@ Result<json::Json> add_nota_items(Services& services, const std::string& nota_id
   if (auto many = too_many(reflas_ids)) return fail(std::move(*many));
   if (auto refused = missing_right(services, server, permissions::kNotaUpdate)) return fail(std::move(*refused));
   json::Json body{{"reflasIds", reflas_ids}};
-  auto sent = send(server, Method::Post, nota_path(nota_id, "/items"), &body,
+  auto data = call(server, Method::Post, nota_path(nota_id, "/items"), &body,
                    {"ADD-NOTA-ITEMS", "❌ API POST failed: ", "Gagal menambah item: "});
-  if (!sent) return fail(std::move(sent.error()));
-  auto data = payload(std::move(*sent));
   if (!data) return fail(std::move(data.error()));
   log::Logger{"ADD-NOTA-ITEMS"}.err("✅ Items added successfully");
   mirror_nota(services.store.get(), *data);
@@ -273,10 +267,8 @@ Result<json::Json> remove_nota_item(Services& services, const std::string& nota_
   if (auto stop = gate(services, server, "Fitur ini membutuhkan koneksi internet", nota_id, "")) return fail(*stop);
   if (auto bad = bad_id("nota_items", item_id)) return fail(std::move(*bad));
   if (auto refused = missing_right(services, server, permissions::kNotaUpdate)) return fail(std::move(*refused));
-  auto sent = send(server, Method::Delete, nota_path(nota_id, "/items/" + percent::encode(item_id)), nullptr,
+  auto data = call(server, Method::Delete, nota_path(nota_id, "/items/" + percent::encode(item_id)), nullptr,
                    {"REMOVE-NOTA-ITEM", "❌ API DELETE failed: ", "Gagal menghapus item: "});
-  if (!sent) return fail(std::move(sent.error()));
-  auto data = payload(std::move(*sent));
   if (!data) return fail(std::move(data.error()));
   log::Logger{"REMOVE-NOTA-ITEM"}.err("✅ Item removed successfully");
   if (services.store) (void)db::db_execute_helper(*services.store, "DELETE FROM nota_items WHERE id = ?", {item_id});
@@ -295,10 +287,8 @@ Result<json::Json> koreksi_add_items(Services& services, const std::string& nota
   if (auto refused = missing_right(services, server, permissions::kNotaUpdate)) return fail(std::move(*refused));
   json::Json body{{"reflasIds", reflas_ids}};
   if (catatan) body["catatan"] = *catatan;
-  auto sent = send(server, Method::Post, nota_path(nota_id, "/koreksi/add-items"), &body,
+  auto data = call(server, Method::Post, nota_path(nota_id, "/koreksi/add-items"), &body,
                    {"", "", "Gagal koreksi tambah item: "});
-  if (!sent) return fail(std::move(sent.error()));
-  auto data = payload(std::move(*sent));
   if (!data) return fail(std::move(data.error()));
   mirror_nota(services.store.get(), *data);
   return data;
@@ -313,10 +303,8 @@ Result<json::Json> koreksi_remove_item(Services& services, const std::string& no
   if (auto refused = missing_right(services, server, permissions::kNotaUpdate)) return fail(std::move(*refused));
   json::Json body{{"itemId", item_id}};
   if (catatan) body["catatan"] = *catatan;
-  auto sent = send(server, Method::Post, nota_path(nota_id, "/koreksi/remove-item"), &body,
+  auto data = call(server, Method::Post, nota_path(nota_id, "/koreksi/remove-item"), &body,
                    {"", "", "Gagal koreksi hapus item: "});
-  if (!sent) return fail(std::move(sent.error()));
-  auto data = payload(std::move(*sent));
   if (!data) return fail(std::move(data.error()));
   mirror_nota(services.store.get(), *data);
   return data;
@@ -335,10 +323,8 @@ Result<json::Json> koreksi_metode_pembayaran(Services& services, const std::stri
   if (auto refused = missing_right(services, server, permissions::kNotaUpdate)) return fail(std::move(*refused));
   json::Json body{{"metodeBayarBaru", metode_bayar_baru}, {"catatan", catatan}};
   if (bank_account_id) body["bankAccountId"] = *bank_account_id;
-  auto sent = send(server, Method::Put, nota_path(nota_id, "/pembayaran/" + percent::encode(pembayaran_id) + "/metode"),
-                   &body, {"", "", "Gagal koreksi metode pembayaran: "});
-  if (!sent) return fail(std::move(sent.error()));
-  return payload(std::move(*sent));
+  return call(server, Method::Put, nota_path(nota_id, "/pembayaran/" + percent::encode(pembayaran_id) + "/metode"),
+              &body, {"", "", "Gagal koreksi metode pembayaran: "});
 }
 
 Result<json::Json> get_koreksi_history(Services& services, const std::string& nota_id) {

@@ -308,9 +308,7 @@ Result<json::Json> create_nota(Services& services, const json::Json& args, const
                   {"requiredApprovals", settings::required_approvals(services.store.get())}};
   if (foto_nota) body["fotoNota"] = *foto_nota;
 
-  auto sent = online::send(server, Method::Post, "/notas", &body, online::post_failure("CREATE-NOTA"));
-  if (!sent) return fail(std::move(sent.error()));
-  auto data = online::payload(std::move(*sent));
+  auto data = online::call(server, Method::Post, "/notas", &body, online::post_failure("CREATE-NOTA"));
   if (!data) return fail(std::move(data.error()));
   kLog.err("✅ API POST success, caching response to local...");
   if (data->is_object()) {

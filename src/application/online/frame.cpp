@@ -97,6 +97,13 @@ Result<json::Json> payload(std::optional<json::Json> data) {
   return std::move(*data);
 }
 
+Result<json::Json> call(const ServerLink& server, Method method, const std::string& path, const json::Json* body,
+                        const Failure& failure) {
+  auto sent = send(server, method, path, body, failure);
+  if (!sent) return fail(std::move(sent.error()));
+  return payload(std::move(*sent));
+}
+
 void mirror(db::Pool* store, std::string_view table, const json::Json& record,
             std::initializer_list<std::string_view> drop) {
   if (!store || !record.is_object()) return;

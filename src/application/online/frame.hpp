@@ -72,6 +72,10 @@ Result<std::optional<json::Json>> send(const ServerLink& server, Method method, 
 // The data, or "API returned success but no data" when the reply carried none.
 Result<json::Json> payload(std::optional<json::Json> data);
 
+// `send`, then `payload`: the request of a command whose answer must carry data.
+Result<json::Json> call(const ServerLink& server, Method method, const std::string& path, const json::Json* body,
+                        const Failure& failure);
+
 // Upserts an answered record into `table` (without the given keys), without a queue row, when
 // it is an object with a text id. The server has accepted the change: a failure here is mended
 // by the next read.

@@ -128,9 +128,7 @@ Result<json::Json> add_payment(Services& services, const NewPayment& p) {
     return fail(std::move(*stop));
   if (auto stop = payment_gate(services, server, p.nota_id, p.jumlah_bayar, nullptr)) return fail(std::move(*stop));
   const json::Json body = plain_body(p);
-  auto sent = online::send(server, Method::Post, payments_path(p.nota_id), &body, online::post_failure("ADD-PAYMENT"));
-  if (!sent) return fail(std::move(sent.error()));
-  auto data = online::payload(std::move(*sent));
+  auto data = online::call(server, Method::Post, payments_path(p.nota_id), &body, online::post_failure("ADD-PAYMENT"));
   if (!data) return fail(std::move(data.error()));
   if (data->is_object()) {
     if (const json::Json* n = member(*data, "nota"); n && n->is_object())
@@ -151,10 +149,8 @@ Result<json::Json> create_pembayaran(Services& services, const NewPayment& p, bo
   body["isOffline"] = is_offline;
   body["needsVerification"] = is_offline;
   body["potongan"] = potongan ? json::Json(std::move(*potongan)) : json::Json::array();
-  auto sent =
-      online::send(server, Method::Post, payments_path(p.nota_id), &body, online::post_failure("CREATE-PEMBAYARAN"));
-  if (!sent) return fail(std::move(sent.error()));
-  auto data = online::payload(std::move(*sent));
+  auto data =
+      online::call(server, Method::Post, payments_path(p.nota_id), &body, online::post_failure("CREATE-PEMBAYARAN"));
   if (!data) return fail(std::move(data.error()));
 
   kCreate.err("✅ API POST success, caching response to local...");

@@ -154,10 +154,8 @@ Result<json::Json> verify_pembayaran(Services& services, const Verification& v) 
       v.pembayaran_id
           ? online::record_path("/notas", v.nota_id, "/pembayaran/" + percent::encode(*v.pembayaran_id) + "/verify")
           : online::record_path("/notas", v.nota_id, "/pembayaran-verify");
-  auto sent = online::send(server, online::Method::Post, path, &body,
+  auto data = online::call(server, online::Method::Post, path, &body,
                            {"VERIFY-PEMBAYARAN", "❌ API POST failed: ", "Gagal verifikasi pembayaran: "});
-  if (!sent) return fail(std::move(sent.error()));
-  auto data = online::payload(std::move(*sent));
   if (!data) return fail(std::move(data.error()));
   if (services.store && data->is_object() && data->contains("newTotalTerbayar") &&
       (*data)["newTotalTerbayar"].is_number() && data->contains("newStatus") && (*data)["newStatus"].is_string())
@@ -179,11 +177,9 @@ Result<json::Json> verify_offline_payment(Services& services, const std::string&
   if (auto bad = online::bad_id("notas", nota_id)) return fail(std::move(*bad));
   if (auto refused = online::missing_right(services, server, permissions::kNotaPay)) return fail(std::move(*refused));
   const json::Json body{{"pembayaranId", *pembayaran_id}};
-  auto sent =
-      online::send(server, online::Method::Post, online::record_path("/notas", nota_id, "/verify-offline-payment"),
+  auto data =
+      online::call(server, online::Method::Post, online::record_path("/notas", nota_id, "/verify-offline-payment"),
                    &body, online::post_failure("VERIFY-OFFLINE-PAYMENT"));
-  if (!sent) return fail(std::move(sent.error()));
-  auto data = online::payload(std::move(*sent));
   if (!data) return fail(std::move(data.error()));
   online::mirror(services.store.get(), "notas", *data);
   return data;
