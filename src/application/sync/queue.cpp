@@ -1,9 +1,8 @@
 #include "application/sync/queue.hpp"
 
-#include "application/online/limits.hpp"
+#include "application/online/frame.hpp"
 #include "application/permissions.hpp"
 #include "infrastructure/database_helpers/server_rows.hpp"
-#include "infrastructure/permission_helpers/permission_helpers.hpp"
 
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
@@ -96,12 +95,9 @@ Result<std::int64_t> add_item(Services& services, const AddToQueueParams& p) {
         fmt::format("Failed to add to sync queue: tabel {} tidak disinkronkan", p.table_name.substr(0, 128))));
   // A change waits for the user who made it: nobody signed in makes none.
   if (!signed_in(store)) return fail(Error::refused("Failed to add to sync queue: User not logged in"));
-  if (!services.session || !services.tokens) return fail(Error::internal("service not set up: session"));
-  if (auto held =
-          permission_helpers::require_permission(*services.session, *services.tokens, services.server(), *right);
-      !held) {
-    if (held.error() == Error::kSessionExpired) return fail(Error::session_expired());
-    return fail(Error::refused("Failed to add to sync queue: " + held.error()));
+  if (auto missing = online::missing_right(services, services.server(), *right)) {
+    if (missing->is(ErrorKind::Refused)) return fail(missing->prefixed("Failed to add to sync queue: "));
+    return fail(std::move(*missing));
   }
   kLog.err("Adding to queue: table={}, operation={}, record_id={}", p.table_name, p.operation, p.record_id);
   std::string data;
