@@ -26,6 +26,16 @@ const backEndSyntax = [
   { selector: "TemplateElement[value.raw=/^\\/__(ipc|events)\\b/]", message: BACK_END },
 ];
 
+// A permission key written anywhere but the rights table. Server event names such as
+// "nota:created" share the look of a key and are left alone.
+const AREAS = "ba|bank-account|berita-acara|buku-kas|harga-[a-z-]+|kas|master|mill|nota|pajak|pembukuan|perusahaan|reflas|report|supplier|user";
+const KEY = `/^(${AREAS}):(?!created$|approved$)[a-z-]+$/`;
+const RIGHTS_ONCE = "Permission keys are written once, in src/lib/rights.ts: use RIGHTS.";
+const permissionKeySyntax = [
+  { selector: `Literal[value=${KEY}]`, message: RIGHTS_ONCE },
+  { selector: `TemplateLiteral[expressions.length=0] > TemplateElement[value.raw=${KEY}]`, message: RIGHTS_ONCE },
+];
+
 const zones = [
   ...features.map((name) => ({
     target: `./src/features/${name}`,
@@ -66,7 +76,7 @@ export default defineConfig([
       "import-x/no-cycle": ["error", { ignoreExternal: true }],
       "react-hooks/rules-of-hooks": "error",
       "react-hooks/exhaustive-deps": "error",
-      "no-restricted-syntax": ["error", ...backEndSyntax],
+      "no-restricted-syntax": ["error", ...backEndSyntax, ...permissionKeySyntax],
       "no-restricted-imports": [
         "error",
         {
@@ -86,9 +96,10 @@ export default defineConfig([
     files: ["src/shell/**", "src/features/*/api/**"],
     rules: { "no-restricted-imports": "off" },
   },
+  // Tests stand in for the back end by mocking the door itself, and hand users their keys.
+  { files: ["src/**/*.test.{ts,tsx}"], rules: { "no-restricted-imports": "off", "no-restricted-syntax": ["error", ...backEndSyntax] } },
   { files: ["src/shell/**"], rules: { "no-restricted-syntax": "off" } },
-  // Tests stand in for the back end by mocking the door itself.
-  { files: ["src/**/*.test.{ts,tsx}"], rules: { "no-restricted-imports": "off" } },
+  { files: ["src/lib/rights.ts"], rules: { "no-restricted-syntax": ["error", ...backEndSyntax] } },
   {
     files: ["*.{js,ts}"],
     languageOptions: { globals: globals.node },

@@ -13,13 +13,12 @@ import { Skeleton, Tabs, TabsList, TabsTrigger } from "@/components/ui/small";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { getErrorMessage } from "@/lib/errors";
 import { usePermission } from "@/lib/permissions";
+import { RIGHTS } from "@/lib/rights";
 import { utangPiutangService, type UtangPiutang } from "../api/utang-piutang-service";
 import { DEFAULT_FILTERS, listParamsOf, outstanding, rupiah, type ListFilterState } from "../lib/ledger";
 import { CatatUtangPiutangDialog } from "./catat-utang-piutang-dialog";
 import { JatuhTempo, JenisBadge, StatusBadge } from "./ledger-bits";
 import { UtangPiutangDetailDialog } from "./utang-piutang-detail-dialog";
-
-export const WRITE_PERMISSION = "buku-kas:utang-piutang-write";
 
 const HELP = [
   {
@@ -150,7 +149,7 @@ function EntryRows({
 }
 
 export function UtangPiutangPage() {
-  const canWrite = usePermission(WRITE_PERMISSION);
+  const canWrite = usePermission(RIGHTS.bukuKas.utangPiutangWrite);
   const [filters, setFilters] = useState<ListFilterState>(DEFAULT_FILTERS);
   const [creating, setCreating] = useState(false);
   const [opened, setOpened] = useState<UtangPiutang | null>(null);

@@ -11,6 +11,7 @@ import { Checkbox } from "@/components/ui/checkbox";
 import { FilterActions } from "@/components/ui/composites";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
+import { RIGHTS } from "@/lib/rights";
 import { BANK_ACCOUNTS_KEY, bankAccountService, useBankAccounts, type BankAccount } from "../../api/bank-account-service";
 import { Field } from "../fields";
 
@@ -74,8 +75,8 @@ export function BankAccountPage() {
     onDone: () => setToDelete(null),
   });
   const actions: RowAction<BankAccount>[] = [
-    { label: "Edit", permission: "bank-account:update", onSelect: (row) => setOpened({ row, n: Date.now() }) },
-    { label: "Hapus", permission: "bank-account:delete", variant: "destructive", onSelect: setToDelete },
+    { label: "Edit", permission: RIGHTS.bankAccount.update, onSelect: (row) => setOpened({ row, n: Date.now() }) },
+    { label: "Hapus", permission: RIGHTS.bankAccount.delete, variant: "destructive", onSelect: setToDelete },
   ];
   const anyFilter = search !== "" || active !== undefined;
 
@@ -91,7 +92,7 @@ export function BankAccountPage() {
           { label: "Tips", body: "Nonaktifkan (jangan hapus) rekening yang sudah tak dipakai supaya histori transaksi lama tetap utuh." },
         ]}
         addLabel="Tambah Bank Account"
-        addPermission="bank-account:create"
+        addPermission={RIGHTS.bankAccount.create}
         onAdd={() => setOpened({ row: null, n: Date.now() })}
       />
       <div className="flex flex-wrap items-center gap-2">

@@ -1,3 +1,4 @@
+import { RIGHTS, type CrudRights } from "@/lib/rights";
 import type { MasterType } from "../../api/data-health";
 import { hargaTables, type HargaService } from "../../api/harga-service";
 import { errorTextOrMessage, getErrorMessage, messageOnly } from "../../lib/errors";
@@ -5,7 +6,7 @@ import { errorTextOrMessage, getErrorMessage, messageOnly } from "../../lib/erro
 /** What sets one price screen apart from the other two. */
 export interface HargaScreen {
   service: HargaService;
-  area: "harga-tbs" | "harga-brondolan" | "harga-berat-mentah";
+  rights: CrudRights;
   queryKey: string;
   invalidates: string[][];
   millFilters: { isActive: true; limit: 1000 } | null;
@@ -38,7 +39,7 @@ const TIPS = "Jangan edit baris lama untuk mengubah harga periode baru; selalu t
 
 export const HARGA_TBS: HargaScreen = {
   service: hargaTables.tbs,
-  area: "harga-tbs",
+  rights: RIGHTS.hargaTbs,
   queryKey: "hargaTbs",
   invalidates: [["hargaTbs"], ["mills"]],
   millFilters: { isActive: true, limit: 1000 },
@@ -80,7 +81,7 @@ export const HARGA_TBS: HargaScreen = {
 export const HARGA_BRONDOLAN: HargaScreen = {
   ...HARGA_TBS,
   service: hargaTables.brondolan,
-  area: "harga-brondolan",
+  rights: RIGHTS.hargaBrondolan,
   queryKey: "hargaBrondolan",
   invalidates: [["hargaBrondolan"], ["mills"]],
   millFilters: null,
@@ -126,7 +127,7 @@ export const HARGA_BRONDOLAN: HargaScreen = {
 export const HARGA_BERAT_MENTAH: HargaScreen = {
   ...HARGA_TBS,
   service: hargaTables.beratMentah,
-  area: "harga-berat-mentah",
+  rights: RIGHTS.hargaBeratMentah,
   queryKey: "hargaBeratMentah",
   invalidates: [["hargaBeratMentah"]],
   millFilters: null,

@@ -115,8 +115,8 @@ export function HargaPage({ screen }: { screen: HargaScreen }) {
   });
 
   const actions: RowAction<HargaRow>[] = [
-    { label: "Edit", permission: `${screen.area}:update`, onSelect: (row) => setDialog({ row, n: Date.now() }) },
-    { label: "Hapus", permission: `${screen.area}:delete`, variant: "destructive", onSelect: setToDelete },
+    { label: "Edit", permission: screen.rights.update, onSelect: (row) => setDialog({ row, n: Date.now() }) },
+    { label: "Hapus", permission: screen.rights.delete, variant: "destructive", onSelect: setToDelete },
   ];
 
   const millItems = mills.data ?? [];
@@ -132,7 +132,7 @@ export function HargaPage({ screen }: { screen: HargaScreen }) {
           { label: "Tips", body: screen.help.tips },
         ]}
         addLabel={screen.addLabel}
-        addPermission={`${screen.area}:create`}
+        addPermission={screen.rights.create}
         onAdd={() => setDialog({ row: null, n: Date.now() })}
       />
       <MillsMissingMasterBanner type={screen.banner.type} label={screen.banner.label} />

@@ -17,6 +17,7 @@ import { formatCalendarDay } from "@/lib/calendar-day";
 import { formatCurrency } from "@/lib/format";
 import { upperCase } from "@/lib/input-rules";
 import { DEFAULT_LIMIT } from "@/lib/paging";
+import { RIGHTS } from "@/lib/rights";
 import { useListFilters } from "@/stores/saved-filters";
 import { hargaTbsService } from "../../api/harga-service";
 import { millService, perusahaanService, type Mill } from "../../api/mill-service";
@@ -149,8 +150,8 @@ export function MillPage() {
     onDone: () => setToDelete(null),
   });
   const actions: RowAction<Mill>[] = [
-    { label: "Edit", permission: "mill:update", onSelect: (row) => setOpened({ row, n: Date.now() }) },
-    { label: "Hapus", permission: "mill:delete", variant: "destructive", onSelect: setToDelete },
+    { label: "Edit", permission: RIGHTS.mill.update, onSelect: (row) => setOpened({ row, n: Date.now() }) },
+    { label: "Hapus", permission: RIGHTS.mill.delete, variant: "destructive", onSelect: setToDelete },
   ];
 
   return (
@@ -168,7 +169,7 @@ export function MillPage() {
           { label: "Tips", body: "Kalau mill baru belum muncul di dropdown transaksi, cek dulu sudah ditambah di sini." },
         ]}
         addLabel="Tambah Mill"
-        addPermission="mill:create"
+        addPermission={RIGHTS.mill.create}
         onAdd={() => setOpened({ row: null, n: Date.now() })}
       />
       <MillDataQualityNotice />

@@ -15,6 +15,7 @@ import { Input } from "@/components/ui/input";
 import { Textarea } from "@/components/ui/textarea";
 import { upperCase } from "@/lib/input-rules";
 import { DEFAULT_LIMIT } from "@/lib/paging";
+import { RIGHTS } from "@/lib/rights";
 import { useListFilters } from "@/stores/saved-filters";
 import { millService, perusahaanService, type Perusahaan } from "../../api/mill-service";
 import { assignableMills, initialMillSelection, searchMills, toggleAll } from "../../lib/mill-assignment";
@@ -85,8 +86,8 @@ export function PerusahaanPage() {
     onDone: () => setToDelete(null),
   });
   const actions: RowAction<Perusahaan>[] = [
-    { label: "Edit", permission: "perusahaan:update", onSelect: (row) => void openEdit(row) },
-    { label: "Hapus", permission: "perusahaan:delete", variant: "destructive", onSelect: setToDelete },
+    { label: "Edit", permission: RIGHTS.perusahaan.update, onSelect: (row) => void openEdit(row) },
+    { label: "Hapus", permission: RIGHTS.perusahaan.delete, variant: "destructive", onSelect: setToDelete },
   ];
   return (
     <div className="space-y-4 p-6">
@@ -100,7 +101,7 @@ export function PerusahaanPage() {
           { label: "Tips", body: "Tambah PT dulu sebelum tambah mill, karena tiap mill perlu memilih PT induk." },
         ]}
         addLabel="Tambah PT"
-        addPermission="perusahaan:create"
+        addPermission={RIGHTS.perusahaan.create}
         onAdd={() => setOpened({ row: null, n: Date.now() })}
       />
       <div className="flex flex-wrap items-center gap-2">

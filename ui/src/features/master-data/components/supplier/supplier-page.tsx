@@ -11,6 +11,7 @@ import { FilterActions } from "@/components/ui/composites";
 import { Input } from "@/components/ui/input";
 import { formatCurrency } from "@/lib/format";
 import { DEFAULT_LIMIT } from "@/lib/paging";
+import { RIGHTS } from "@/lib/rights";
 import { useListFilters } from "@/stores/saved-filters";
 import { supplierService, type Supplier } from "../../api/supplier-service";
 import {
@@ -107,8 +108,8 @@ export function SupplierPage() {
   });
 
   const actions: RowAction<Supplier>[] = [
-    { label: "Edit", permission: "supplier:update", onSelect: (s) => void openEdit(s) },
-    { label: "Hapus", permission: "supplier:delete", variant: "destructive", onSelect: setToDelete },
+    { label: "Edit", permission: RIGHTS.supplier.update, onSelect: (s) => void openEdit(s) },
+    { label: "Hapus", permission: RIGHTS.supplier.delete, variant: "destructive", onSelect: setToDelete },
   ];
 
   const toggle = (key: "isActive" | "hasKredit", value: boolean) => change({ [key]: filters[key] === value ? undefined : value });
@@ -125,7 +126,7 @@ export function SupplierPage() {
           { label: "Tips", body: "Penamaan yang konsisten bikin rekap pembelian per-relasi lebih akurat." },
         ]}
         addLabel="Tambah Relasi"
-        addPermission="supplier:create"
+        addPermission={RIGHTS.supplier.create}
         onAdd={() => setOpened({ supplier: null, draft: emptySupplierDraft(), n: Date.now() })}
       />
       <div className="flex flex-wrap items-center gap-2">

@@ -8,6 +8,7 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Skeleton } from "@/components/ui/small";
 import { formatCalendarDay } from "@/lib/calendar-day";
+import { RIGHTS } from "@/lib/rights";
 import { useAuthStore } from "@/stores/auth-store";
 import { useOnlineStore } from "@/stores/online-store";
 import { notaService } from "../../api/nota-service";
@@ -31,7 +32,7 @@ type Open = "edit" | "koreksi" | "print" | "bayar" | null;
 function useMayRemoveItems(nota: Nota | undefined): boolean {
   const hasPermission = useAuthStore((s) => s.hasPermission);
   if (!nota || !canRemoveNotaItem(nota)) return false;
-  return hasPermission("nota:update");
+  return hasPermission(RIGHTS.nota.update);
 }
 
 function Message({ lines, button, onClick }: { lines: string[]; button: string; onClick: () => void }) {
@@ -59,7 +60,7 @@ export function NotaDetailPage({ notaId }: { notaId?: string }) {
   const [open, setOpen] = useState<Open>(null);
   const [toRemove, setToRemove] = useState<NotaDisplayRow | null>(null);
   const mayRemove = useMayRemoveItems(nota);
-  const mayUpdate = useAuthStore((s) => s.hasPermission("nota:update"));
+  const mayUpdate = useAuthStore((s) => s.hasPermission(RIGHTS.nota.update));
   const paymentDone = usePaymentDone();
 
   const refreshNota = () => client.invalidateQueries({ queryKey: notaKeys.one(notaId ?? "") });

@@ -11,6 +11,7 @@ import { Button } from "@/components/ui/button";
 import { FilterActions, InfoPopover } from "@/components/ui/composites";
 import { isLocalAction } from "@/lib/local-actions";
 import { messageId, type MessageData } from "@/lib/realtime";
+import { RIGHTS } from "@/lib/rights";
 import { toast } from "@/lib/toast";
 import { useNotaFilters, type NotaFilters } from "@/stores/saved-filters";
 import { getActiveSuppliers } from "../../api/lookups";
@@ -122,7 +123,7 @@ export function NotaListPage() {
             <FileSpreadsheetIcon />
             {exporting ? "Mengekspor..." : "Export Excel"}
           </Button>
-          <PermissionGuard permission="nota:create">
+          <PermissionGuard permission={RIGHTS.nota.create}>
             <Button onClick={() => router.history.push("/nota/buat")}>
               <PlusIcon />
               Buat Nota Baru
