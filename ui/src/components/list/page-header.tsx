@@ -57,7 +57,7 @@ export function HelpList({ items }: { items: string[] }) {
 }
 
 /** "Aktif" / "Tidak Aktif" status badge. */
-export function StatusBadge({ active }: { active: boolean | undefined }) {
+export function StatusBadge({ active }: { active: boolean | number | null | undefined }) {
   return active === false ? (
     <span className="inline-flex rounded-full border px-2 py-0.5 text-xs font-medium text-muted-foreground">Tidak Aktif</span>
   ) : (

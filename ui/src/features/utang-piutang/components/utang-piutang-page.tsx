@@ -2,7 +2,7 @@ import { useQuery } from "@tanstack/react-query";
 import { ChevronRightIcon, PlusIcon, SearchIcon } from "lucide-react";
 import { useState } from "react";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
-import { useWrite } from "@/components/list/use-write";
+import { useWrite } from "@/lib/use-write";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";

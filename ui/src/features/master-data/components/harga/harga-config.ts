@@ -1,14 +1,16 @@
+import { hargaTables, type HargaService } from "@/entities/harga/api";
+import { millKeys } from "@/entities/mill/api";
 import { RIGHTS, type CrudRights } from "@/lib/rights";
 import type { MasterType } from "../../api/data-health";
-import { hargaTables, type HargaService } from "../../api/harga-service";
 import { errorTextOrMessage, getErrorMessage, messageOnly } from "../../lib/errors";
 
 /** What sets one price screen apart from the other two. */
 export interface HargaScreen {
   service: HargaService;
   rights: CrudRights;
+  /** Names the screen's saved filters and its list's timing mark. */
   queryKey: string;
-  invalidates: string[][];
+  invalidates: readonly (readonly string[])[];
   millFilters: { isActive: true; limit: 1000 } | null;
   banner: { type: MasterType; label: string };
   title: string;
@@ -41,7 +43,8 @@ export const HARGA_TBS: HargaScreen = {
   service: hargaTables.tbs,
   rights: RIGHTS.hargaTbs,
   queryKey: "hargaTbs",
-  invalidates: [["hargaTbs"], ["mills"]],
+  // The mill list shows the TBS contract price in force.
+  invalidates: [hargaTables.tbs.keys.all, millKeys.all],
   millFilters: { isActive: true, limit: 1000 },
   banner: { type: "harga_tbs", label: "Harga TBS" },
   title: "Master Data - Harga TBS",
@@ -83,7 +86,7 @@ export const HARGA_BRONDOLAN: HargaScreen = {
   service: hargaTables.brondolan,
   rights: RIGHTS.hargaBrondolan,
   queryKey: "hargaBrondolan",
-  invalidates: [["hargaBrondolan"], ["mills"]],
+  invalidates: [hargaTables.brondolan.keys.all, millKeys.all],
   millFilters: null,
   banner: { type: "harga_brondolan", label: "Harga Brondolan" },
   title: "Master Data - Harga Brondolan",
@@ -129,7 +132,7 @@ export const HARGA_BERAT_MENTAH: HargaScreen = {
   service: hargaTables.beratMentah,
   rights: RIGHTS.hargaBeratMentah,
   queryKey: "hargaBeratMentah",
-  invalidates: [["hargaBeratMentah"]],
+  invalidates: [hargaTables.beratMentah.keys.all],
   millFilters: null,
   banner: { type: "harga_berat_mentah", label: "Harga Berat Mentah" },
   title: "Master Data - Harga Berat Mentah",

@@ -6,7 +6,6 @@ import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
 import { Dash, ListPageHeader, StatusBadge } from "@/components/list/page-header";
 import type { RowAction } from "@/components/list/row-menu";
-import { useWrite } from "@/components/list/use-write";
 import { Button } from "@/components/ui/button";
 import { FilterActions } from "@/components/ui/composites";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
@@ -19,8 +18,11 @@ import { upperCase } from "@/lib/input-rules";
 import { DEFAULT_LIMIT } from "@/lib/paging";
 import { RIGHTS } from "@/lib/rights";
 import { useListFilters } from "@/stores/saved-filters";
-import { hargaTbsService } from "../../api/harga-service";
-import { millService, perusahaanService, type Mill } from "../../api/mill-service";
+import { hargaTbsService } from "@/entities/harga/api";
+import { millApi, millKeys, millQueries } from "@/entities/mill/api";
+import type { Mill, NamedListFilters } from "@/entities/mill/types";
+import { perusahaanQueries } from "@/entities/perusahaan/api";
+import { useMillWrites } from "../../api/mill-writes";
 import { countMillIssues, millDataIssue, withCurrentPrice } from "../../lib/mill-issue";
 import { Field, RuleInput } from "../fields";
 
@@ -62,10 +64,7 @@ const tint = (m: Mill) => {
 
 /** Mills whose master data needs mending, counted over up to 1000 of them. */
 function MillDataQualityNotice() {
-  const { data } = useQuery({
-    queryKey: ["mills", "all-quality"],
-    queryFn: async () => (await millService.getMills({ limit: 1000 })).data,
-  });
+  const { data } = useQuery(millQueries.rows({ limit: 1000 }));
   const { noPt, namaPt } = countMillIssues(data ?? []);
   if (noPt === 0 && namaPt === 0) return null;
   return (
@@ -98,13 +97,14 @@ export function MillPage() {
   const [opened, setOpened] = useState<{ row: Mill | null; n: number } | null>(null);
   const [toDelete, setToDelete] = useState<Mill | null>(null);
 
+  const shown: NamedListFilters = { page, limit: DEFAULT_LIMIT, search: filters.search || undefined };
   const list = useQuery({
-    queryKey: ["mills", page, filters.search],
+    queryKey: millKeys.joined("with-current-price", shown),
     placeholderData: keepPreviousData,
     queryFn: async () => {
       let result;
       try {
-        result = await millService.getMills({ page, limit: DEFAULT_LIMIT, search: filters.search || undefined });
+        result = await millApi.list(shown);
       } catch (error) {
         console.error("[MILL-PAGE] Error in queryFn:", error);
         throw error;
@@ -128,27 +128,7 @@ export function MillPage() {
   };
 
   const close = () => setOpened(null);
-  const create = useWrite({
-    run: (f: MillForm) => millService.createMill({ ...f, isActive: true }),
-    invalidates: [["mills"]],
-    success: "Mill berhasil ditambahkan",
-    fallback: "Gagal menambahkan mill",
-    onDone: close,
-  });
-  const update = useWrite({
-    run: ({ id, f }: { id: string; f: MillForm }) => millService.updateMill(id, f),
-    invalidates: [["mills"]],
-    success: "Mill berhasil diupdate",
-    fallback: "Gagal mengupdate mill",
-    onDone: close,
-  });
-  const remove = useWrite({
-    run: (m: Mill) => millService.deleteMill(m.id),
-    invalidates: [["mills"]],
-    success: "Mill berhasil dihapus",
-    fallback: "Gagal menghapus mill",
-    onDone: () => setToDelete(null),
-  });
+  const { create, update, remove } = useMillWrites({ saved: close, deleted: () => setToDelete(null) });
   const actions: RowAction<Mill>[] = [
     { label: "Edit", permission: RIGHTS.mill.update, onSelect: (row) => setOpened({ row, n: Date.now() }) },
     { label: "Hapus", permission: RIGHTS.mill.delete, variant: "destructive", onSelect: setToDelete },
@@ -228,7 +208,7 @@ function MillDialog({ row, isPending, onSubmit, onClose }: { row: Mill | null; i
   const [f, setF] = useState({ kode: row?.kode ?? "", nama: row?.nama ?? "", alamat: row?.alamat ?? "", kontakPic: row?.kontakPic ?? "", ptId: row?.ptId ?? "" });
   const [errors, setErrors] = useState<Record<string, string>>({});
   const [tried, setTried] = useState(false);
-  const companies = useQuery({ queryKey: ["perusahaan-all"], queryFn: () => perusahaanService.getAllPerusahaan() });
+  const companies = useQuery(perusahaanQueries.active());
   const check = (next: typeof f) => {
     const r = millSchema.safeParse(next);
     const e: Record<string, string> = {};

@@ -5,7 +5,6 @@ import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
 import { Dash, ListPageHeader, StatusBadge } from "@/components/list/page-header";
 import type { RowAction } from "@/components/list/row-menu";
-import { useWrite } from "@/components/list/use-write";
 import { Button } from "@/components/ui/button";
 import { FilterActions } from "@/components/ui/composites";
 import { Input } from "@/components/ui/input";
@@ -13,15 +12,10 @@ import { formatCurrency } from "@/lib/format";
 import { DEFAULT_LIMIT } from "@/lib/paging";
 import { RIGHTS } from "@/lib/rights";
 import { useListFilters } from "@/stores/saved-filters";
-import { supplierService, type Supplier } from "../../api/supplier-service";
-import {
-  emptySupplierDraft,
-  newSupplierPayload,
-  resolveAccounts,
-  supplierDraftOf,
-  updateSupplierPayload,
-  type SupplierDraft,
-} from "../../lib/supplier-form";
+import { supplierApi, supplierKeys } from "@/entities/supplier/api";
+import type { Supplier, SupplierListFilters } from "@/entities/supplier/types";
+import { useSupplierWrites } from "../../api/supplier-writes";
+import { emptySupplierDraft, resolveAccounts, supplierDraftOf, type SupplierDraft } from "../../lib/supplier-form";
 import { SupplierDialog } from "./supplier-dialog";
 
 const COLUMNS: ListColumn<Supplier>[] = [
@@ -48,18 +42,19 @@ export function SupplierPage() {
   const [opened, setOpened] = useState<Opened | null>(null);
   const [toDelete, setToDelete] = useState<Supplier | null>(null);
 
+  const shown: SupplierListFilters = {
+    page,
+    limit: DEFAULT_LIMIT,
+    search: filters.search || undefined,
+    isActive: filters.isActive,
+    hasKredit: filters.hasKredit,
+  };
   const list = useQuery({
-    queryKey: ["suppliers", page, filters.search, filters.isActive, filters.hasKredit],
+    queryKey: supplierKeys.list(shown),
     placeholderData: keepPreviousData,
     queryFn: async () => {
       try {
-        const answer = await supplierService.getSuppliers({
-          page,
-          limit: DEFAULT_LIMIT,
-          search: filters.search || undefined,
-          isActive: filters.isActive,
-          hasKredit: filters.hasKredit,
-        });
+        const answer = await supplierApi.list(shown);
         performance.mark("suppliers:answer");
         return answer;
       } catch (error) {
@@ -79,33 +74,12 @@ export function SupplierPage() {
   };
 
   const openEdit = async (s: Supplier) => {
-    const accounts = await resolveAccounts(s, supplierService.getLinkedBankAccounts);
+    const accounts = await resolveAccounts(s, supplierApi.linkedBankAccounts);
     setOpened({ supplier: s, draft: supplierDraftOf(s, accounts), n: Date.now() });
   };
 
   const close = () => setOpened(null);
-  const create = useWrite({
-    run: (d: SupplierDraft) => supplierService.createSupplier(newSupplierPayload(d)),
-    invalidates: [["suppliers"]],
-    success: "Relasi berhasil ditambahkan",
-    fallback: "Gagal menambahkan supplier",
-    onDone: close,
-  });
-  const update = useWrite({
-    run: ({ s, before, d }: { s: Supplier; before: SupplierDraft; d: SupplierDraft }) =>
-      supplierService.updateSupplier(s.id, updateSupplierPayload(s.id, before, d)),
-    invalidates: [["suppliers"]],
-    success: "Relasi berhasil diupdate",
-    fallback: "Gagal mengupdate supplier",
-    onDone: close,
-  });
-  const remove = useWrite({
-    run: (s: Supplier) => supplierService.deleteSupplier(s.id),
-    invalidates: [["suppliers"]],
-    success: "Relasi berhasil dihapus",
-    fallback: "Gagal menghapus supplier",
-    onDone: () => setToDelete(null),
-  });
+  const { create, update, remove } = useSupplierWrites({ saved: close, deleted: () => setToDelete(null) });
 
   const actions: RowAction<Supplier>[] = [
     { label: "Edit", permission: RIGHTS.supplier.update, onSelect: (s) => void openEdit(s) },

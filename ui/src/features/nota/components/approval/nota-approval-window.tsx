@@ -7,6 +7,7 @@ import { Button } from "@/components/ui/button";
 import { OfflineMoneyNotice } from "@/components/ui/composites";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Skeleton } from "@/components/ui/small";
+import { reflasKeys } from "@/entities/reflas/api";
 import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { cn } from "@/lib/utils";
@@ -58,7 +59,7 @@ export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnl
   const data = nota.data;
   const reflasIds = useMemo(() => (data?.items ?? []).map((i) => i.reflasId).filter((id): id is string => !!id), [data]);
   const deliveries = useQuery({
-    queryKey: ["reflas", "for-nota", notaId, reflasIds],
+    queryKey: reflasKeys.ofNota(notaId, reflasIds),
     queryFn: () => getReflasByIds(reflasIds),
     enabled: reflasIds.length > 0,
   });

@@ -22,6 +22,11 @@ import { Form, FormControl, FormField, FormItem, FormLabel, FormMessage } from "
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { RadioGroup, RadioGroupItem } from "@/components/ui/small";
+import { findHargaBrondolanForDate, findHargaTbsForDate } from "@/entities/harga/api";
+import { millQueries } from "@/entities/mill/api";
+import { notaKeys } from "@/entities/nota/keys";
+import { reflasKeys } from "@/entities/reflas/api";
+import { supplierQueries } from "@/entities/supplier/api";
 import { useActionKeys } from "@/lib/action-key";
 import { setLocalAction } from "@/lib/local-actions";
 import { getErrorMessage } from "@/lib/errors";
@@ -30,7 +35,6 @@ import { useAuthStore } from "@/stores/auth-store";
 import { buildCreateNotaArgs } from "../../api/create-nota-args";
 import type { CreateNotaSources } from "../../api/create-nota-sources";
 import { notaService } from "../../api/nota-service";
-import { notaKeys } from "../../api/queries";
 import { useNotaTotals } from "../../hooks/use-nota-totals";
 import {
   cartRowOf,
@@ -59,6 +63,9 @@ const HELP = [
   { label: "Cara pakai", body: "Pilih reflas yang belum di-nota, lengkapi data nota, lalu simpan. Nota masuk ke antrean approval." },
   { label: "Tips", body: "Hanya reflas yang belum punya nota yang muncul di sini. Kalau reflas tak muncul, mungkin sudah di-nota-kan." },
 ];
+
+// The nota's deliveries are priced from the price tables in force on their day.
+const PRICE_TABLES = { findHargaTbsForDate, findHargaBrondolanForDate };
 
 const resolver = zodResolver(notaFormSchema) as unknown as Resolver<NotaFormValues, unknown, NotaFormOutput>;
 
@@ -99,12 +106,8 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
   const [pickerOpen, setPickerOpen] = useState(false);
   const [potonganEditor, setPotonganEditor] = useState<{ index: number | null; initial: PotonganValues } | null>(null);
 
-  const suppliers = useQuery({
-    queryKey: ["suppliers", { isActive: true, hasReflasBelumDinota: true }],
-    queryFn: sources.suppliersWithOpenReflas,
-    staleTime: 60_000,
-  });
-  const mills = useQuery({ queryKey: ["mills", { isActive: true }], queryFn: sources.activeMills, refetchOnMount: "always" });
+  const suppliers = useQuery({ ...supplierQueries.withOpenReflas(100), staleTime: 60_000 });
+  const mills = useQuery({ ...millQueries.rows({ isActive: true, limit: 100 }), refetchOnMount: "always" });
   const debts = useQuery({
     queryKey: ["utang-piutang", "supplier", supplierId],
     queryFn: () => sources.activeDebts(supplierId),
@@ -124,7 +127,7 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
       if (!token) throw new Error("Silakan login untuk upload foto dan buat nota");
       // The same form sent again after a lost answer is the same nota, never a second one.
       const key = actionKeys.keyFor(values);
-      return notaService.createNota(await buildCreateNotaArgs(values, token, sources), key);
+      return notaService.createNota(await buildCreateNotaArgs(values, token, PRICE_TABLES), key);
     },
     onSettled: (_answer, error) => actionKeys.settle(error ?? undefined),
     onSuccess: (answer) => {
@@ -138,7 +141,7 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
       const noNota = createdNoNota(answer);
       toast.success(noNota ? `Nota berhasil dibuat: ${noNota}` : "Nota berhasil dibuat");
       void queryClient.invalidateQueries({ queryKey: notaKeys.lists });
-      void queryClient.invalidateQueries({ queryKey: ["reflas"] });
+      void queryClient.invalidateQueries({ queryKey: reflasKeys.all });
       void navigate({ to: "/nota" as never });
     },
     onError: (error) => toast.error(getErrorMessage(error, "Gagal membuat nota")),
@@ -298,7 +301,6 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
         onOpenChange={setPickerOpen}
         supplierId={supplierId}
         inCart={rows.map((r) => r.noReflas)}
-        openReflas={sources.openReflas}
         onConfirm={addPicked}
       />
       <PotonganDialog

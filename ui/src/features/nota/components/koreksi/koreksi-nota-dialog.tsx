@@ -16,13 +16,14 @@ import { Label } from "@/components/ui/label";
 import { Collapsible, CollapsibleContent, CollapsibleTrigger, Skeleton } from "@/components/ui/small";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { Textarea } from "@/components/ui/textarea";
+import { notaKeys } from "@/entities/nota/keys";
 import { useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { formatCurrency, formatDate } from "@/lib/format";
 import { readNumber } from "@/lib/numbers";
 import { toast } from "@/lib/toast";
 import { notaService } from "../../api/nota-service";
-import { notaKeys, useNota } from "../../api/queries";
+import { useNota } from "../../api/queries";
 import type { Nota } from "../../api/types";
 import { canKoreksiNota, MetodeBayarLabels } from "../../lib/labels";
 import {
@@ -81,7 +82,7 @@ export function KoreksiNotaDialog({ open, onOpenChange, nota: given, onSuccess }
   }
 
   const history = useQuery({
-    queryKey: [...notaKeys.one(id), "koreksi-history"],
+    queryKey: notaKeys.koreksiHistory(id),
     queryFn: async () => {
       const answer = await notaService.getKoreksiHistory(id);
       return Array.isArray(answer) ? (answer as KoreksiEntry[]) : [];

@@ -12,6 +12,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
 import { Textarea } from "@/components/ui/textarea";
+import { notaKeys } from "@/entities/nota/keys";
 import { useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { setLocalAction } from "@/lib/local-actions";
@@ -27,9 +28,9 @@ import {
   supplierAccounts,
   useCompanyBankAccounts,
   useSupplierForPayment,
-  type BankAccountRef,
+  type AccountChoice,
 } from "../../api/payment-accounts";
-import { notaKeys, useNota } from "../../api/queries";
+import { useNota } from "../../api/queries";
 import type { Nota, Pembayaran } from "../../api/types";
 import { canPayNota, MetodeBayarLabels, notaStatusLabel } from "../../lib/labels";
 import {
@@ -88,7 +89,7 @@ interface Proof {
 let rowSeq = 0;
 const newRow = (): DeductionRow => ({ key: `potongan-${++rowSeq}`, jenisPotongan: "", nominal: 0, keterangan: "" });
 const thousands = (n: number) => (n > 0 ? new Intl.NumberFormat("id-ID").format(n) : "");
-const accountLabel = (a: BankAccountRef) => `${a.namaBank} - ${a.noRekening} (${a.atasNama})`;
+const accountLabel = (a: AccountChoice) => `${a.namaBank} - ${a.noRekening} (${a.atasNama})`;
 
 function PaymentContent({ nota, onOpenChange, onSuccess, standalone = false, isOnline }: PembayaranDialogProps) {
   const queryClient = useQueryClient();
@@ -665,8 +666,8 @@ function RecordedPayment({ payment }: { payment: Pembayaran }) {
 }
 
 function TransferFields(p: {
-  supplierAccounts: BankAccountRef[];
-  companyAccounts: BankAccountRef[];
+  supplierAccounts: AccountChoice[];
+  companyAccounts: AccountChoice[];
   bankAccountId: string;
   companyBankAccountId: string;
   onBank: (id: string) => void;
@@ -675,7 +676,7 @@ function TransferFields(p: {
 }) {
   const bank = p.supplierAccounts.find((a) => a.id === p.bankAccountId);
   const company = p.companyAccounts.find((a) => a.id === p.companyBankAccountId);
-  const search = (a: BankAccountRef) => `${a.namaBank} ${a.noRekening} ${a.atasNama}`;
+  const search = (a: AccountChoice) => `${a.namaBank} ${a.noRekening} ${a.atasNama}`;
   return (
     <>
       <Field label="Bank Account Supplier" required error={p.errors.bankAccountId}>
