@@ -1,6 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { ChevronRightIcon, PlusIcon, SearchIcon } from "lucide-react";
 import { useState } from "react";
+import { StatusBadge } from "@/components/form/status-badge";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { useWrite } from "@/lib/use-write";
 import { Badge } from "@/components/ui/badge";
@@ -17,7 +18,7 @@ import { RIGHTS } from "@/lib/rights";
 import { utangPiutangService, type UtangPiutang } from "../api/utang-piutang-service";
 import { DEFAULT_FILTERS, listParamsOf, outstanding, rupiah, type ListFilterState } from "../lib/ledger";
 import { CatatUtangPiutangDialog } from "./catat-utang-piutang-dialog";
-import { JatuhTempo, JenisBadge, StatusBadge } from "./ledger-bits";
+import { JatuhTempo, JenisBadge } from "./ledger-bits";
 import { UtangPiutangDetailDialog } from "./utang-piutang-detail-dialog";
 
 const HELP = [
@@ -134,7 +135,7 @@ function EntryRows({
             {Number(e.nominalSisa) < Number(e.nominalAwal) && <div className="text-xs text-muted-foreground">dari {rupiah(e.nominalAwal)}</div>}
           </TableCell>
           <TableCell>
-            <StatusBadge status={e.status} />
+            <StatusBadge of="ledger" status={e.status} />
           </TableCell>
           <TableCell>
             <JatuhTempo entry={e} />

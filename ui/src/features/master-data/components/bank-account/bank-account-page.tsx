@@ -3,7 +3,8 @@ import { useState } from "react";
 import { z } from "zod";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
-import { ListPageHeader, StatusBadge } from "@/components/list/page-header";
+import { ActiveBadge } from "@/components/form/status-badge";
+import { ListPageHeader } from "@/components/list/page-header";
 import type { RowAction } from "@/components/list/row-menu";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
@@ -13,13 +14,13 @@ import { Input } from "@/components/ui/input";
 import { RIGHTS } from "@/lib/rights";
 import type { BankAccount } from "@/entities/bank-account/types";
 import { useBankAccountList, useBankAccountWrites } from "../../api/bank-account-writes";
-import { Field } from "../fields";
+import { Field } from "@/components/form/field";
 
 const COLUMNS: ListColumn<BankAccount>[] = [
   { header: "Nama Bank", cell: (a) => <span className="font-semibold">{a.namaBank}</span> },
   { header: "No Rekening", cell: (a) => a.noRekening },
   { header: "Atas Nama", cell: (a) => a.atasNama },
-  { header: "Status", cell: (a) => <StatusBadge active={a.isActive} /> },
+  { header: "Status", cell: (a) => <ActiveBadge active={a.isActive} /> },
 ];
 
 const schema = z.object({

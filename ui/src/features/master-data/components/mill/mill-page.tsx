@@ -4,7 +4,8 @@ import { useState } from "react";
 import { z } from "zod";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
-import { Dash, ListPageHeader, StatusBadge } from "@/components/list/page-header";
+import { ActiveBadge } from "@/components/form/status-badge";
+import { Dash, ListPageHeader } from "@/components/list/page-header";
 import type { RowAction } from "@/components/list/row-menu";
 import { Button } from "@/components/ui/button";
 import { FilterActions } from "@/components/ui/composites";
@@ -24,7 +25,8 @@ import type { Mill, NamedListFilters } from "@/entities/mill/types";
 import { perusahaanQueries } from "@/entities/perusahaan/api";
 import { useMillWrites } from "../../api/mill-writes";
 import { countMillIssues, millDataIssue, withCurrentPrice } from "../../lib/mill-issue";
-import { Field, RuleInput } from "../fields";
+import { Field } from "@/components/form/field";
+import { RuleInput } from "../fields";
 
 const COLUMNS: ListColumn<Mill>[] = [
   { header: "Kode", cell: (m) => <span className="font-semibold">{m.kode}</span> },
@@ -54,7 +56,7 @@ const COLUMNS: ListColumn<Mill>[] = [
         <span className="text-muted-foreground">- Belum ada harga -</span>
       ),
   },
-  { header: "Status", cell: (m) => <StatusBadge active={m.isActive} /> },
+  { header: "Status", cell: (m) => <ActiveBadge active={m.isActive} /> },
 ];
 
 const tint = (m: Mill) => {

@@ -4,7 +4,8 @@ import { useState } from "react";
 import { z } from "zod";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
-import { Dash, ListPageHeader, StatusBadge } from "@/components/list/page-header";
+import { ActiveBadge } from "@/components/form/status-badge";
+import { Dash, ListPageHeader } from "@/components/list/page-header";
 import type { RowAction } from "@/components/list/row-menu";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
@@ -21,7 +22,8 @@ import { perusahaanApi, perusahaanKeys } from "@/entities/perusahaan/api";
 import type { Perusahaan, PerusahaanListFilters } from "@/entities/perusahaan/types";
 import { usePerusahaanWrites } from "../../api/perusahaan-writes";
 import { assignableMills, initialMillSelection, searchMills, toggleAll } from "../../lib/mill-assignment";
-import { Field, RuleInput } from "../fields";
+import { Field } from "@/components/form/field";
+import { RuleInput } from "../fields";
 
 const COLUMNS: ListColumn<Perusahaan>[] = [
   { header: "Nama PT", cell: (p) => <span className="font-semibold">{p.nama}</span> },
@@ -30,7 +32,7 @@ const COLUMNS: ListColumn<Perusahaan>[] = [
   { header: "Kontak PIC", cell: (p) => <Dash value={p.kontakPic} /> },
   { header: "No HP", cell: (p) => <Dash value={p.noHp} /> },
   { header: "Jumlah Mill", cell: (p) => <span className="inline-flex rounded-full border px-2 py-0.5 text-xs">{p.jumlahMill ?? 0} mill</span> },
-  { header: "Status", cell: (p) => <StatusBadge active={p.isActive} /> },
+  { header: "Status", cell: (p) => <ActiveBadge active={p.isActive} /> },
 ];
 
 const NO_FILTERS = { search: "" };

@@ -23,7 +23,8 @@ import {
   type InsentifDraft,
   type SupplierDraft,
 } from "../../lib/supplier-form";
-import { Field, RuleInput } from "../fields";
+import { Field } from "@/components/form/field";
+import { RuleInput } from "../fields";
 
 export interface SupplierDialogProps {
   editing: boolean;

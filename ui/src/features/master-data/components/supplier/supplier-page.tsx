@@ -3,7 +3,8 @@ import { SearchIcon } from "lucide-react";
 import { useState } from "react";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
-import { Dash, ListPageHeader, StatusBadge } from "@/components/list/page-header";
+import { ActiveBadge } from "@/components/form/status-badge";
+import { Dash, ListPageHeader } from "@/components/list/page-header";
 import type { RowAction } from "@/components/list/row-menu";
 import { Button } from "@/components/ui/button";
 import { FilterActions } from "@/components/ui/composites";
@@ -25,7 +26,7 @@ const COLUMNS: ListColumn<Supplier>[] = [
   { header: "No Rekening", cell: (s) => <Dash value={s.noRekening} /> },
   { header: "Nama Bank", cell: (s) => <Dash value={s.namaBank} /> },
   { header: "Total Kredit Aktif", cell: (s) => (s.totalKreditAktif ? formatCurrency(s.totalKreditAktif) : "-") },
-  { header: "Status", cell: (s) => <StatusBadge active={s.isActive} /> },
+  { header: "Status", cell: (s) => <ActiveBadge active={s.isActive} /> },
 ];
 
 const NO_FILTERS: { search: string; isActive?: boolean; hasKredit?: boolean } = { search: "" };

@@ -24,7 +24,7 @@ import { KoreksiNotaDialog } from "../koreksi/koreksi-nota-dialog";
 import { NotaStatusBadge } from "../nota-status-badge";
 import { PembayaranDialog } from "../pembayaran/pembayaran-dialog";
 import { NotaPrintPreviewDialog } from "../print/nota-print-preview-dialog";
-import { ApprovalsCard, Field, ItemsCard, PaymentsCard, PotonganCard, TotalsPanel } from "./detail-sections";
+import { ApprovalsCard, Fact, ItemsCard, PaymentsCard, PotonganCard, TotalsPanel } from "./detail-sections";
 import { RevisionHandback } from "./revision-handback";
 
 type Open = "edit" | "koreksi" | "print" | "bayar" | null;
@@ -144,12 +144,12 @@ export function NotaDetailPage({ notaId }: { notaId?: string }) {
           </CardHeader>
           <CardContent className="space-y-4">
             <div className="grid gap-4 sm:grid-cols-2 lg:grid-cols-4">
-              <Field label="No Nota">{nota.noNota}</Field>
-              <Field label="Tanggal">{formatCalendarDay(nota.tanggalNota, "dd MMMM yyyy")}</Field>
-              <Field label="Relasi">{nota.supplier?.nama || "-"}</Field>
-              <Field label="Status">
+              <Fact label="No Nota">{nota.noNota}</Fact>
+              <Fact label="Tanggal">{formatCalendarDay(nota.tanggalNota, "dd MMMM yyyy")}</Fact>
+              <Fact label="Relasi">{nota.supplier?.nama || "-"}</Fact>
+              <Fact label="Status">
                 <NotaStatusBadge status={nota.status} />
-              </Field>
+              </Fact>
             </div>
             <TotalsPanel nota={nota} />
           </CardContent>
