@@ -4,7 +4,7 @@ import { reflasKeys } from "@/entities/reflas/api";
 import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { notaService } from "./nota-service";
-import type { NotaItem } from "./types";
+import type { Nota, NotaItem } from "./types";
 
 // The writes on a draft's date and deliveries, and what each refreshes: the nota, every list and
 // the approval lists; a delivery taken onto the nota leaves the reflas lists too.
@@ -81,4 +81,21 @@ export function useApprovalItemWrites(notaId: string, on: { added: () => void; r
     onError: (error) => toast.error(getErrorMessage(error, "Gagal menghapus item dari nota")),
   });
   return { add, remove };
+}
+
+/** What a change seen from the approval list refreshes: its lists, the menu's mark, every nota list. */
+export const approvalListKeys = [notaKeys.approval, notaKeys.approvalPending, notaKeys.lists] as const;
+
+/** Deleting a draft from the approval list. */
+export function useApprovalListDelete(deleted: () => void) {
+  const refresh = useRefresh();
+  return useMutation({
+    mutationFn: (nota: Nota) => notaService.deleteNota(nota.id),
+    onSuccess: () => {
+      void refresh(approvalListKeys);
+      toast.success("Nota berhasil dihapus (soft delete)");
+      deleted();
+    },
+    onError: (error) => toast.error(getErrorMessage(error, "Gagal menghapus nota")),
+  });
 }

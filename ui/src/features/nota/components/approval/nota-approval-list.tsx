@@ -1,4 +1,4 @@
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { CheckCircle2Icon, RefreshCwIcon } from "lucide-react";
 import { useState } from "react";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
@@ -14,13 +14,13 @@ import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip
 import { notaKeys } from "@/entities/nota/keys";
 import { supplierQueries } from "@/entities/supplier/api";
 import { fromCalendarDay, formatCalendarDay, toCalendarDay } from "@/lib/calendar-day";
-import { getErrorMessage } from "@/lib/errors";
 import { formatCurrency, formatDate } from "@/lib/format";
 import { LocalActionStore } from "@/lib/local-actions";
 import { toast } from "@/lib/toast";
 import { cn } from "@/lib/utils";
 import { messageId, useWebSocketMessage } from "@/lib/realtime";
 import { useAuthStore } from "@/stores/auth-store";
+import { useApprovalListDelete } from "../../api/nota-item-writes";
 import { notaService } from "../../api/nota-service";
 import type { Nota } from "../../api/types";
 import { approvalCountOf, canMarkCompleteRow, isNotaCreator, requiredApprovalsOf } from "../../lib/approval-rules";
@@ -101,15 +101,7 @@ export function NotaApprovalList({ isOnline }: { isOnline: boolean }) {
   const afterChange = () =>
     Promise.all([refreshLists(), queryClient.invalidateQueries({ queryKey: notaKeys.lists })]);
   const { decide, isPending: deciding } = useNotaApprovalActions(() => void afterChange());
-  const remove = useMutation({
-    mutationFn: (nota: Nota) => notaService.deleteNota(nota.id),
-    onSuccess: () => {
-      void afterChange();
-      toast.success("Nota berhasil dihapus (soft delete)");
-      setToDelete(null);
-    },
-    onError: (error) => toast.error(getErrorMessage(error, "Gagal menghapus nota")),
-  });
+  const remove = useApprovalListDelete(() => setToDelete(null));
 
   const setFilter = (patch: Filters) => {
     setFilters((f) => ({ ...f, ...patch }));
