@@ -5,6 +5,7 @@
 #include "nota_routes.hpp"
 #include "payment_routes.hpp"
 #include "pull_routes.hpp"
+#include "push_routes.hpp"
 #include "resources.hpp"
 #include "schema.hpp"
 #include "store.hpp"
@@ -69,7 +70,9 @@ class Server {
  public:
   Server(Options o, std::string secret)
       : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), pull_(records_),
-        sync_(records_), notas_(records_), payments_(records_, notas_.lock()) {}
+        sync_(records_), notas_(records_), payments_(records_, notas_.lock()),
+        push_(records_, [this](std::string_view method, const std::string& path, const std::string& body,
+                               const Actor& who) { return internal(method, path, body, who); }) {}
 
   Store& store() { return store_; }
   Records& records() { return records_; }
@@ -284,6 +287,15 @@ class Server {
     return u;
   }
 
+  // A write as a client's request to that path makes it, by the actor, without a token.
+  Answer internal(std::string_view method, const std::string& path, const std::string& body, const Actor& who) {
+    if (payments_.serves(path)) return payments_.handle(method, path, "", body, who);
+    if (notas_.serves(path)) return notas_.handle(method, path, "", body, Actor{who.id, who.nama}, who.permissions);
+    if (sync_.serves(path)) return sync_.handle(method, path, body, "application/json", who);
+    if (records_.serves(path)) return records_.handle(method, path, "", body, who);
+    return {404, error_body("NOT_FOUND", "Endpoint tidak ditemukan")};
+  }
+
   Reply route(const http::request<http::string_body>& req, const std::string& path) {
     const auto m = req.method();
     if (m == http::verb::get && (path == "/health" || path == "/")) return {200, ok({{"status", "ok"}})};
@@ -303,6 +315,12 @@ class Server {
       auto u = authed(req);
       if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
       auto a = pull_.handle(std::string(req.method_string()), req.body(), Actor{u->id, u->nama, u->permissions});
+      return {a.status, std::move(a.body)};
+    }
+    if (push_.serves(path)) {
+      auto u = authed(req);
+      if (!u) return {401, error_body("UNAUTHORIZED", "Token tidak valid atau kedaluwarsa")};
+      auto a = push_.handle(std::string(req.method_string()), req.body(), Actor{u->id, u->nama, u->permissions});
       return {a.status, std::move(a.body)};
     }
     if (sync_.serves(path)) {
@@ -415,6 +433,7 @@ class Server {
         order_.clear();
       }
       (void)sync_.control({{"action", "sync_wipe"}});
+      (void)push_.control({{"action", "push_wipe"}});
       (void)pull_.control({{"action", "pull_wipe"}});
       (void)notas_.control({{"action", "nota_config"}, {"requiredApprovals", 0}});
       return {200, ok(nullptr)};
@@ -479,6 +498,7 @@ class Server {
   SyncRoutes sync_;
   NotaRoutes notas_;
   PaymentRoutes payments_;
+  PushRoutes push_;
   std::atomic<long> generation_{0};
 };
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace standin {
 
@@ -47,7 +49,10 @@ constexpr const char* kChangesSince =
 
 constexpr std::size_t kMaxTables = 64;
 
-Answer bad(std::string message) { return {400, error_envelope("VALIDATION_ERROR", std::move(message))}; }
+Answer pull_bad(std::string message) { return {400, error_envelope("VALIDATION_ERROR", std::move(message))}; }
+
+// Records asked for by id, beside the changes since the starting time.
+constexpr std::size_t kMaxRecords = 500;
 
 std::string resource_of(std::string table) {
   std::replace(table.begin(), table.end(), '_', '-');
@@ -153,15 +158,25 @@ Answer PullRoutes::handle(std::string_view method, const std::string& text, cons
     std::swap(injected, injected_);
   }
   json body = json::parse(text, nullptr, false);
-  if (!body.is_object()) return bad("Body harus berupa objek");
+  if (!body.is_object()) return pull_bad("Body harus berupa objek");
   const auto since = utc_millis(text_of(body, "lastSyncAt"));
-  if (!since) return bad("lastSyncAt harus berformat RFC 3339");
+  if (!since) return pull_bad("lastSyncAt harus berformat RFC 3339");
   if (!body.contains("tables") || !body["tables"].is_array() || body["tables"].size() > kMaxTables)
-    return bad("tables harus berupa daftar");
+    return pull_bad("tables harus berupa daftar");
   std::set<std::string> wanted;
   for (const auto& t : body["tables"]) {
-    if (!t.is_string() || !table_name(t.get<std::string>())) return bad("tables berisi nama yang tidak valid");
+    if (!t.is_string() || !table_name(t.get<std::string>())) return pull_bad("tables berisi nama yang tidak valid");
     wanted.insert(resource_of(t.get<std::string>()));
+  }
+  // A device fetches again by id the records it held back while its own change of them waited.
+  std::vector<std::pair<std::string, std::string>> asked;
+  if (auto r = body.find("records"); r != body.end() && !r->is_null()) {
+    if (!r->is_array() || r->size() > kMaxRecords) return pull_bad("records harus berupa daftar");
+    for (const auto& rec : *r) {
+      const std::string table = text_of(rec, "table"), id = text_of(rec, "id");
+      if (!table_name(table) || id.empty() || id.size() > 200) return pull_bad("records berisi data yang tidak valid");
+      asked.emplace_back(table, id);
+    }
   }
 
   json changes = json::array();
@@ -181,6 +196,21 @@ Answer PullRoutes::handle(std::string_view method, const std::string& text, cons
       changes.push_back(
           {{"table", table_of(resource)}, {"operation", std::string(s.text(2))}, {"serverId", id}, {"data", data}});
     }
+    // What the server holds of each: the record, or a tombstone when it is deleted or unknown.
+    Stmt one(db, "SELECT body, deleted_at FROM records WHERE resource = ? AND id = ?");
+    for (const auto& [table, id] : asked) {
+      one.bind(1, resource_of(table)).bind(2, id);
+      json data;
+      bool gone = true;
+      if (one.step()) {
+        data = json::parse(std::string(one.text(0)), nullptr, false);
+        gone = sqlite3_column_type(one.s, 1) != SQLITE_NULL;
+      }
+      if (!data.is_object()) data = {{"id", id}, {"deletedAt", stamp}};
+      changes.push_back(
+          {{"table", table}, {"operation", gone ? "delete" : "update"}, {"serverId", id}, {"data", data}});
+      one.reset();
+    }
   });
   for (auto& c : injected) changes.push_back(std::move(c));
   return {200, ok_envelope({{"changes", std::move(changes)}, {"serverTimestamp", stamp}})};
@@ -189,7 +219,7 @@ Answer PullRoutes::handle(std::string_view method, const std::string& text, cons
 std::optional<Answer> PullRoutes::control(const json& b) {
   const std::string a = text_of(b, "action");
   if (a == "pull_inject") {
-    if (!b.contains("changes") || !b["changes"].is_array()) return bad("changes harus berupa daftar");
+    if (!b.contains("changes") || !b["changes"].is_array()) return pull_bad("changes harus berupa daftar");
     std::lock_guard l(m_);
     for (const auto& c : b["changes"]) injected_.push_back(c);
     return Answer{200, ok_envelope(nullptr)};
@@ -197,13 +227,13 @@ std::optional<Answer> PullRoutes::control(const json& b) {
   if (a == "pull_write") {
     const std::string table = text_of(b, "table");
     if (!table_name(table) || !b.contains("records") || !b["records"].is_array())
-      return bad("table dan records wajib diisi");
+      return pull_bad("table dan records wajib diisi");
     const json by = b.value("by", json::object());
     const std::string who = text_of(by, "id").empty() ? "user-lain" : text_of(by, "id");
     const std::string nama = text_of(by, "nama").empty() ? "Pengguna Lain" : text_of(by, "nama");
     const std::string now = now_stamp();
     for (const auto& given : b["records"]) {
-      if (!given.is_object()) return bad("records harus berupa daftar objek");
+      if (!given.is_object()) return pull_bad("records harus berupa daftar objek");
       json rec = given;
       if (text_of(rec, "id").empty()) rec["id"] = new_uuid();
       if (!rec.contains("createdAt")) rec["createdAt"] = now;

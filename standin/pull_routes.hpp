@@ -1,6 +1,8 @@
 // "/sync/pull": every change since a point in time to the tables a client asks for, from a log
 // that triggers on the records table keep for every write (a soft delete goes out as a
-// tombstone with `deletedAt`, a removed record as one with only `id` and `deletedAt`).
+// tombstone with `deletedAt`, a removed record as one with only `id` and `deletedAt`), and the
+// records it asks for by id (`records`: [{table, id}]) as the server holds them now; one it does
+// not hold goes out as a tombstone.
 #pragma once
 
 #include "resources.hpp"

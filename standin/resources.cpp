@@ -52,6 +52,13 @@ void put(sqlite3* db, std::string_view resource, const json& rec) {
   s.step();
 }
 
+std::optional<json> load_any(sqlite3* db, std::string_view resource, std::string_view id) {
+  Stmt s(db, "SELECT body FROM records WHERE resource = ? AND id = ?");
+  s.bind(1, resource).bind(2, id);
+  if (!s.step()) return std::nullopt;
+  return json::parse(s.text(0));
+}
+
 std::optional<json> load_live(sqlite3* db, std::string_view resource, std::string_view id) {
   Stmt s(db, "SELECT body FROM records WHERE resource = ? AND id = ? AND deleted_at IS NULL");
   s.bind(1, resource).bind(2, id);
@@ -393,6 +400,9 @@ struct Resource {
   std::string_view fixed_right = {};
   std::string_view read_right = {};                  // the right every read needs; empty: any signed-in user
   std::span<const std::string_view> search_in = {};  // the fields `search` looks in; none: every text field
+  // Records of another resource that point here through a field: a delete leaves them without it.
+  std::string_view detached = {};
+  std::string_view detached_field = {};
 };
 
 // What a user types to find a delivery.
@@ -400,7 +410,12 @@ constexpr std::string_view kReflasSearch[] = {"noReflas", "supir", "noPolisi", "
 
 // One line per resource.
 constexpr Resource kResources[] = {
-    {.path = "perusahaan", .narrow = narrow_companies, .derive = derive_companies, .area = "perusahaan"},
+    {.path = "perusahaan",
+     .narrow = narrow_companies,
+     .derive = derive_companies,
+     .area = "perusahaan",
+     .detached = "mills",
+     .detached_field = "ptId"},
     {.path = "mills", .derive = derive_mills, .area = "mill"},
     {.path = "suppliers",
      .embed = embed_supplier_incentives,
@@ -640,6 +655,17 @@ Answer remove(sqlite3* db, const Resource& r, const std::string& id, const Actor
   if (!rec) return not_found();
   soft_delete(*rec, who, now_stamp());
   put(db, r.path, *rec);
+  if (!r.detached.empty()) {
+    const std::string field(r.detached_field);
+    for (auto& other : load_all_live(db, r.detached)) {
+      if (text_field(other, field.c_str()) != id) continue;
+      other[field] = nullptr;
+      other["updatedAt"] = now_stamp();
+      other["updatedBy"] = who.id;
+      other["updatedByNama"] = who.nama;
+      put(db, r.detached, other);
+    }
+  }
   tx.commit();
   return {200, ok_envelope({{"id", id}})};
 }
@@ -687,6 +713,11 @@ bool Records::has_live(std::string_view resource, std::string_view id) {
   return load_live(db_, resource, id).has_value();
 }
 
+std::optional<json> Records::find(std::string_view resource, std::string_view id) {
+  std::lock_guard l(m_);
+  return load_any(db_, resource, id);
+}
+
 json ok_envelope(json data) { return {{"success", true}, {"data", std::move(data)}}; }
 
 json error_envelope(std::string code, std::string message, json details) {
@@ -696,8 +727,15 @@ json error_envelope(std::string code, std::string message, json details) {
 }
 
 std::string now_stamp() {
+  static std::mutex m;
+  static long long last = 0;
   auto now = std::chrono::system_clock::now();
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  {
+    std::lock_guard l(m);
+    if (ms <= last) ms = last + 1;
+    last = ms;
+  }
   std::time_t secs = static_cast<std::time_t>(ms / 1000);
   std::tm tm{};
   gmtime_r(&secs, &tm);

@@ -45,7 +45,8 @@ std::string lower_ascii(std::string_view in);
 using QueryOptions = std::map<std::string, std::string>;
 QueryOptions query_options(std::string_view query);
 
-// UTC time as RFC 3339 text with milliseconds, e.g. 2025-01-31T08:15:42.123Z.
+// UTC time as RFC 3339 text with milliseconds, e.g. 2025-01-31T08:15:42.123Z. Never the same text
+// twice and never earlier than the one before: a record's `updatedAt` tells its versions apart.
 std::string now_stamp();
 std::string new_uuid();
 
@@ -70,6 +71,8 @@ class Records {
   Answer seed(const std::string& resource, const nlohmann::json& records);
   // Whether a live record of the resource has this id.
   bool has_live(std::string_view resource, std::string_view id);
+  // The record under this id, live or deleted.
+  std::optional<nlohmann::json> find(std::string_view resource, std::string_view id);
   // Removes every business record and error report.
   void wipe();
 

@@ -6,6 +6,8 @@
 #include <crypt.h>
 #include <openssl/crypto.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -60,6 +62,24 @@ void Store::add_role(const std::string& name, const std::vector<std::string>& pe
         .step();
 }
 
+namespace {
+
+// An id in the form of a UUID, the same for the same name: FNV-1a over the name, twice seeded.
+std::string user_id_for(const std::string& username) {
+  auto fnv = [&](std::uint64_t h) {
+    for (unsigned char c : username) h = (h ^ c) * 1099511628211ull;
+    return h;
+  };
+  const std::uint64_t a = fnv(14695981039346656037ull), b = fnv(a ^ 0x9e3779b97f4a7c15ull);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%08x-%04x-4%03x-a%03x-%012llx", static_cast<unsigned>(a >> 32),
+                static_cast<unsigned>((a >> 16) & 0xffff), static_cast<unsigned>(a & 0xfff),
+                static_cast<unsigned>((b >> 48) & 0xfff), static_cast<unsigned long long>(b & 0xffffffffffffull));
+  return buf;
+}
+
+}  // namespace
+
 void Store::add_user(const std::string& username, const std::string& nama, const std::string& password,
                      const std::vector<std::string>& roles) {
   std::string hash = bcrypt_hash(password);
@@ -68,9 +88,8 @@ void Store::add_user(const std::string& username, const std::string& nama, const
   {
     Stmt q(db_, "SELECT id FROM users WHERE username = ?");
     q.bind(1, username);
-    id = q.step() ? std::string(q.text(0))
-                  : random_hex(4) + "-" + random_hex(2) + "-4" + random_hex(2).substr(1) + "-a" +
-                        random_hex(2).substr(1) + "-" + random_hex(6);
+    // A user keeps one id over restarts, as a real server's users do: the id follows the name.
+    id = q.step() ? std::string(q.text(0)) : user_id_for(username);
   }
   Stmt(db_,
        "INSERT INTO users (id, username, nama, password_hash) VALUES (?, ?, ?, ?) "

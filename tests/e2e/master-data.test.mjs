@@ -114,7 +114,20 @@ test("a TBS price for today: only digits reach the fields, a small margin warns,
   assert.equal(await page.$("[data-testid='margin-box']"), null);
 
   if (await registered(page, "save_harga_tbs")) {
+    // The mill has a price for today already: a second one is refused with the reason, and the
+    // dialog stays open.
     await page.fill("#hargaKeSupplier", "3450");
+    await page.click("[role=dialog] button:has-text('Simpan')");
+    await page.waitForFunction(
+      () => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").some((t) => /sudah ada\. Ubah harga yang sudah ada\.$/.test(t)),
+    );
+    assert.ok(await page.isVisible("[role=dialog]"));
+    // Once that row is gone, the day takes the new price.
+    const token = await standinToken();
+    const current = await (await fetch(`${standin.url}/harga-tbs/current`, { headers: { Authorization: `Bearer ${token}` } })).json();
+    const today = current.data.find((p) => p.millKode === "PKS-SMS");
+    const gone = await fetch(`${standin.url}/masters/harga-tbs/${today.id}`, { method: "DELETE", headers: { Authorization: `Bearer ${token}` } });
+    assert.ok(gone.ok, `DELETE today's price: ${gone.status}`);
     await page.click("[role=dialog] button:has-text('Simpan')");
     await page.waitForSelector("[role=dialog]", { state: "detached" });
     assert.ok((await toasts(page)).includes("Harga TBS berhasil ditambahkan"));

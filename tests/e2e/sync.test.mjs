@@ -14,7 +14,8 @@ after(async () => {
   await browser?.close();
 });
 
-const signedIn = ({ clock = false } = {}) => signedInWith(browser, { clock, viewport: { width: 1400, height: 1000 } });
+const signedIn = ({ clock = false, username = "owner" } = {}) =>
+  signedInWith(browser, { clock, username, viewport: { width: 1400, height: 1000 } });
 
 // A fresh queue and conflict list for each test.
 async function emptyQueue(page) {
@@ -23,9 +24,9 @@ async function emptyQueue(page) {
   await invokeOk(page, "clear_sync_conflicts");
 }
 
-const queueNota = (page, id, noNota) =>
+const queueSupplier = (page, id, nama) =>
   invokeOk(page, "sync_queue_add", {
-    params: { device_id: "", user_id: "", table_name: "notas", operation: "INSERT", record_id: id, data: { id, noNota } },
+    params: { device_id: "", user_id: "", table_name: "suppliers", operation: "INSERT", record_id: id, data: { id, nama } },
   });
 
 const headerPending = (page) => page.getAttribute("[data-testid='connection-status']", "data-pending");
@@ -95,11 +96,11 @@ test("queued changes are labelled, counted in the header, and the sync button se
   assert.equal(await page.$("[data-testid='conflict-card']"), null);
 
   const id = crypto.randomUUID();
-  await queueNota(page, id, "NT-E2E-1");
+  await queueSupplier(page, id, "Relasi E2E 1");
   await page.waitForFunction(() => document.querySelector("[data-testid='connection-status']")?.getAttribute("data-pending") === "1");
   await page.waitForSelector("[data-testid='operations-table']");
   const row = await page.textContent("[data-testid='operations-table'] tbody tr");
-  assert.ok(row.startsWith(`Nota (${id.slice(0, 8)}...)BuatMenunggu`), row);
+  assert.ok(row.startsWith(`Relasi (${id.slice(0, 8)}...)BuatMenunggu`), row);
   assert.equal(await cardCount(page, "Pending Sync"), "1");
   assert.equal(await page.$("text=Semua data sudah tersinkronisasi dengan server."), null);
   assert.ok(await page.isEnabled("button:has-text('Sync Sekarang (Push ke API)')"));
@@ -120,21 +121,25 @@ test("a conflict the server reports is listed with its reason, and both lists ca
   const { context, page } = await signedIn();
   await emptyQueue(page);
   const id = crypto.randomUUID();
-  // The same record created twice with different content: the stand-in keeps the first and
-  // reports the second as a conflict.
-  await queueNota(page, id, "NT-A");
+  // A second change of the record is taken as it is; one made on a copy that another office
+  // changed meanwhile is a conflict, and the server keeps its copy.
+  await queueSupplier(page, id, "Relasi A");
   await invokeOk(page, "trigger_sync");
-  await queueNota(page, id, "NT-B");
+  await queueSupplier(page, id, "Relasi B");
+  await invokeOk(page, "trigger_sync");
+  assert.deepEqual(await invokeOk(page, "conflict_get_unresolved"), []);
+  await standin.control({ action: "pull_write", table: "suppliers", records: [{ id, nama: "Relasi Kantor" }] });
+  await queueSupplier(page, id, "Relasi C");
   await invokeOk(page, "trigger_sync");
   await openSyncPage(page);
   await page.waitForSelector("[data-testid='conflict-table']");
   assert.equal(await cardCount(page, "Konflik"), "1");
   const row = await page.textContent("[data-testid='conflict-table'] tbody tr");
-  assert.ok(row.startsWith(`Nota${id.slice(0, 8)}...KonflikRecord already exists`), row);
+  assert.ok(row.startsWith(`Relasi${id.slice(0, 8)}...KonflikServer has a newer version`), row);
 
   // Clearing the queue says what it drops before anything goes.
-  await queueNota(page, crypto.randomUUID(), "NT-C");
-  await queueNota(page, crypto.randomUUID(), "NT-D");
+  await queueSupplier(page, crypto.randomUUID(), "Relasi D");
+  await queueSupplier(page, crypto.randomUUID(), "Relasi E");
   await page.click("button:has-text('Clear Data Sync')");
   await page.waitForSelector("text=2 perubahan yang belum terkirim ke server akan hilang.");
   await shot(page, "sync-clear-dialog", { fullPage: true });
@@ -154,6 +159,41 @@ test("a conflict the server reports is listed with its reason, and both lists ca
   await page.waitForSelector("[data-testid='conflict-card']", { state: "detached" });
   assert.equal(await cardCount(page, "Konflik"), "0");
   assert.deepEqual(await invokeOk(page, "conflict_get_unresolved"), []);
+  await context.close();
+});
+
+test("another user's change and one that failed as often as the push tries are shown as they are", async () => {
+  // The staff member queues a change on this device, then signs out.
+  const staff = await signedIn({ username: "staff" });
+  await emptyQueue(staff.page);
+  await invokeOk(staff.page, "sync_queue_add", {
+    params: { device_id: "", user_id: "", table_name: "notas", operation: "INSERT", record_id: crypto.randomUUID(), data: {} },
+  });
+  await invokeOk(staff.page, "logout");
+  await staff.context.close();
+
+  const { context, page } = await signedIn();
+  await emptyQueue(page);
+  const id = crypto.randomUUID();
+  await queueSupplier(page, id, "Relasi Gagal");
+  for (let i = 0; i < 5; i++) {
+    await standin.control({ action: "fail_next", path: "/sync/push", status: 500 });
+    await invokeOk(page, "trigger_sync");
+  }
+  await openSyncPage(page);
+  await page.waitForSelector("text=Menunggu login pemiliknya");
+  await page.waitForSelector("text=Gagal, tidak dicoba otomatis lagi");
+  const rows = await page.$$eval("[data-testid='operations-table'] tbody tr", (trs) => trs.map((tr) => tr.textContent));
+  assert.ok(rows.some((r) => r.startsWith(`Relasi (${id.slice(0, 8)}...)BuatGagal, tidak dicoba otomatis lagi`)), JSON.stringify(rows));
+  assert.ok(rows.some((r) => r.startsWith("Nota (") && r.includes("BuatMenunggu login pemiliknya")), JSON.stringify(rows));
+  await shot(page, "sync-status-waiting-and-given-up", { fullPage: true });
+
+  // Clearing drops only this user's change, and says so first.
+  await page.click("button:has-text('Clear Data Sync')");
+  await page.waitForSelector("text=1 perubahan milik pengguna lain tidak ikut dihapus.");
+  await page.click("button:has-text('Ya, Bersihkan')");
+  await page.waitForSelector("text=Gagal, tidak dicoba otomatis lagi", { state: "detached" });
+  assert.ok(await page.isVisible("text=Menunggu login pemiliknya"));
   await context.close();
 });
 

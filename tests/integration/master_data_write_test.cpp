@@ -161,6 +161,61 @@ TEST_F(MasterDataWrite, PriceSavesUpsertOnlineAndRefuseBadRows) {
   EXPECT_EQ(queued(), 0u);
 }
 
+// One price per mill and day: a second row for the day is refused with the reason, online by the
+// server and offline by the local copy, and the day's price is changed by editing its row.
+TEST_F(MasterDataWrite, OnePricePerMillAndDay) {
+  ASSERT_TRUE(call("save_harga_tbs", {{"data", price("P1")}}).ok);
+  const std::string twice = "Harga TBS untuk mill ini pada tanggal 2026-12-01 sudah ada. Ubah harga yang sudah ada.";
+  EXPECT_EQ(call("save_harga_tbs", {{"data", price("P9", 4000, 3900)}}).error, twice);
+  auto on_server = server_->control({{"action", "sync_state"}})["data"]["tables"]["harga_tbs"];
+  ASSERT_EQ(on_server.size(), 1u);
+  EXPECT_EQ(on_server[0]["id"], "P1");
+  ASSERT_TRUE(call("save_harga_tbs", {{"data", price("P1", 4000, 3900)}}).ok);
+  EXPECT_EQ(rows("SELECT harga_kontrak FROM harga_tbs WHERE id = 'P1'")[0]["harga_kontrak"], 4000);
+  // Another mill, or another day, is a price of its own.
+  Json next_day = price("P2");
+  next_day["tanggal"] = "2026-12-02";
+  ASSERT_TRUE(call("save_harga_tbs", {{"data", next_day}}).ok);
+
+  go_offline();
+  EXPECT_EQ(call("save_harga_tbs", {{"data", price("P8")}}).error, twice);
+  EXPECT_EQ(live("harga_tbs", "P8"), 0u);
+  EXPECT_EQ(queued(), 0u);
+}
+
+// The price routes act on the server's own records: an online delete removes the row from the
+// server's list, and a row the server does not have is a refusal, never "deleted".
+TEST_F(MasterDataWrite, AnOnlinePriceDeleteDeletesOnTheServer) {
+  ASSERT_TRUE(call("save_harga_brondolan", {{"data", price("B1")}}).ok);
+  auto deleted = call("delete_harga_brondolan", {{"hargaBrondolanId", "B1"}});
+  ASSERT_TRUE(deleted.ok) << deleted.error;
+  EXPECT_EQ(deleted.value["message"], "Harga Brondolan deleted successfully via API");
+  ASSERT_TRUE(call("get_harga_brondolan").ok);
+  EXPECT_EQ(live("harga_brondolan", "B1"), 0u);
+  EXPECT_TRUE(
+      server_->control({{"action", "sync_state"}})["data"]["tables"]["harga_brondolan"][0]["deletedAt"].is_string());
+  EXPECT_EQ(call("delete_harga_brondolan", {{"hargaBrondolanId", "B-none"}}).error, "Data tidak ditemukan");
+  EXPECT_EQ(queued(), 0u);
+}
+
+// Deleting a company leaves its mills without one on the server too, whether the delete was
+// made online or reached the server through the queue.
+TEST_F(MasterDataWrite, ACompanyDeleteDetachesItsMillsOnTheServer) {
+  seed("perusahaan", Json::array({{{"id", "PT1"}, {"nama", "PT Satu"}}, {{"id", "PT2"}, {"nama", "PT Dua"}}}));
+  seed("mills", Json::array({{{"id", "M1"}, {"kode", "PKS-A"}, {"ptId", "PT1"}},
+                             {{"id", "M2"}, {"kode", "PKS-B"}, {"ptId", "PT2"}},
+                             {{"id", "M3"}, {"kode", "PKS-C"}, {"ptId", "PT2"}}}));
+  ASSERT_TRUE(call("delete_perusahaan", {{"perusahaanId", "PT1"}}).ok);
+  go_offline();
+  ASSERT_TRUE(call("delete_perusahaan", {{"perusahaanId", "PT2"}}).ok);
+  transport_->down_ = false;
+  (void)svc_.network().check_and_update();
+  ASSERT_TRUE(call("trigger_sync").ok);
+  const Json state = server_->control({{"action", "sync_state"}});
+  for (const auto& m : state["data"]["tables"]["mills"]) EXPECT_TRUE(m["ptId"].is_null()) << m.dump();
+  EXPECT_EQ(queued(), rows("SELECT id FROM sync_queue WHERE status = 'completed'").size());
+}
+
 // A refusal is an error with nothing stored; an unreachable server leaves the row to the queue.
 TEST_F(MasterDataWrite, PriceSaveFailurePaths) {
   const std::pair<const char*, const char*> members[] = {{"save_harga_tbs", "harga_tbs"},

@@ -288,6 +288,22 @@ TEST_F(PaymentFlow, CreditIsDeductedFromAPaymentAndKeepsItsRemainder) {
             "Gagal menghapus kredit: Kredit yang sudah dipotong tidak dapat dihapus");
   EXPECT_EQ(local("SELECT id FROM kredits WHERE id = ? AND deleted_at IS NULL", {kid}).size(), 1u);
   EXPECT_TRUE(local("SELECT id FROM sync_queue").empty());
+  // Offline the local copy shows the deduction: no deletion is queued that the server would refuse.
+  go_offline();
+  EXPECT_EQ(refusal("delete_kredit", {{"kreditId", kid}}), "Kredit yang sudah dipotong tidak dapat dihapus");
+  EXPECT_EQ(local("SELECT id FROM kredits WHERE id = ? AND deleted_at IS NULL", {kid}).size(), 1u);
+  EXPECT_TRUE(local("SELECT id FROM sync_queue").empty());
+}
+
+// A payment is taken by the server or not at all: no copy waits in the queue to reach the server
+// later as a second payment.
+TEST_F(PaymentFlow, APaymentIsNeverSavedOffline) {
+  const Json pembayaran{{"id", "44444444-4444-4444-8444-444444444444"}, {"notaId", "N1"}, {"jumlah", 100000}};
+  go_offline();
+  EXPECT_EQ(refusal("save_pembayaran", {{"data", pembayaran}}),
+            "Pembayaran membutuhkan koneksi ke server. Coba lagi saat online.");
+  EXPECT_TRUE(local("SELECT id FROM pembayarans").empty());
+  EXPECT_TRUE(local("SELECT id FROM sync_queue").empty());
 }
 
 TEST_F(PaymentFlow, OnlyAnUnreachableServerQueuesACreditSaveOrDelete) {

@@ -6,6 +6,7 @@
 #include "infrastructure/photo_store/pending_photos.hpp"
 #include "support/base64.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -199,14 +200,59 @@ TEST_F(ReflasCommands, ContentTypeFollowsTheEndOfTheFileNameInAnyCase) {
       {"rekap.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
       {"slide.ppt", "application/vnd.ms-powerpoint"},
       {"slide.pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
-      {"anim.gif", "image/jpeg"},
-      {"tanpa-titik", "image/jpeg"},
   };
   for (const auto& [name, type] : cases) {
     auto up = call("upload_image", upload(name, "QUJD"));
     ASSERT_TRUE(up.ok) << name << ": " << up.error;
     EXPECT_EQ(last_upload()["lastUpload"]["contentType"], type) << name;
   }
+}
+
+// A name that a multipart header cannot carry, or a kind of file the server does not take, is
+// refused at once, online and offline alike: it would otherwise wait in the queue for ever.
+TEST_F(ReflasCommands, ANameThatCannotTravelIsRefusedBeforeAnythingIsKept) {
+  const std::string kinds =
+      "Nama berkas tidak valid: jenis berkas harus .png, .jpg, .jpeg, .webp, .pdf, .doc, "
+      ".docx, .xls, .xlsx, .ppt atau .pptx";
+  const std::pair<std::string, std::string> refused[] = {
+      {"foto\tA.jpg", "Nama berkas tidak valid: nama berkas berisi karakter kontrol"},
+      {"foto\r\nX: y.jpg", "Nama berkas tidak valid: nama berkas berisi karakter kontrol"},
+      {"foto\x7f.jpg", "Nama berkas tidak valid: nama berkas berisi karakter kontrol"},
+      {"a\"b.jpg", "Nama berkas tidak valid: nama berkas berisi tanda kutip atau garis miring"},
+      {"../foto.jpg", "Nama berkas tidak valid: nama berkas berisi tanda kutip atau garis miring"},
+      {"", "Nama berkas tidak valid: nama berkas kosong"},
+      {std::string(197, 'x') + ".jpg", "Nama berkas tidak valid: nama berkas lebih dari 200 karakter"},
+      {"anim.gif", kinds},
+      {"tanpa-titik", kinds},
+      {".jpg", kinds},
+  };
+  for (bool offline : {false, true}) {
+    if (offline) go_offline();
+    for (const auto& [name, error] : refused)
+      EXPECT_EQ(call("upload_image", upload(name, "QUJD")).error, error) << name;
+  }
+  EXPECT_EQ(last_upload()["uploads"], 0);
+  EXPECT_FALSE(fs::exists(store_dir()));
+  EXPECT_TRUE(call("upload_image", upload(std::string(196, 'x') + ".jpg", "QUJD")).ok);
+}
+
+// Nobody signed in: no photo is sent or kept. The offline store holds a bounded number of
+// photos and bytes, and says so when it is full.
+TEST_F(ReflasCommands, PhotosNeedASessionAndTheOfflineStoreIsBounded) {
+  go_offline();
+  ASSERT_TRUE(call("upload_image", upload("a.jpg", "QUJD")).ok);
+  fs::create_directories(store_dir());
+  for (std::size_t i = 1; i < pending_photos::kMaxPhotos; ++i)
+    std::ofstream(store_dir() / fmt::format("f{}.bin", i)) << "x";
+  auto full = call("upload_image", upload("b.jpg", "QUJD"));
+  EXPECT_EQ(full.error, pending_photos::kStoreFull);
+  fs::remove(store_dir() / "f1.bin");
+  EXPECT_TRUE(call("upload_image", upload("c.jpg", "QUJD")).ok);
+
+  (void)db::db_execute_helper(svc_.store(), "DELETE FROM settings WHERE key = 'current_user_id'", {});
+  const auto before = std::distance(fs::directory_iterator(store_dir()), fs::directory_iterator());
+  EXPECT_EQ(call("upload_image", upload("d.jpg", "QUJD")).error, "User not logged in");
+  EXPECT_EQ(std::distance(fs::directory_iterator(store_dir()), fs::directory_iterator()), before);
 }
 
 TEST_F(ReflasCommands, OfflineUploadWaitsInThePendingStoreAsTwoFiles) {

@@ -79,18 +79,17 @@ Tally trial(test::Standin& server, std::mt19937& rng, int k) {
     test::SyncClient client(dir.path(), server.url());
     client.login();
     test::exec_ok(client.store(),
-                  "CREATE TABLE notas (id TEXT PRIMARY KEY, no_nota TEXT, catatan TEXT, deleted_at TEXT)");
+                  "CREATE TABLE suppliers (id TEXT PRIMARY KEY, nama TEXT, alamat TEXT, deleted_at TEXT)");
     for (int i = 0; i < k; ++i) {
       // Half of the records get a device-local id, which the server replaces with its own.
-      const std::string id = (i % 2 ? "local-" : "n-") + std::to_string(i) + "-" + std::to_string(rng());
-      test::exec_ok(client.store(), "INSERT INTO notas (id, no_nota) VALUES (?, ?)",
+      const std::string id = (i % 2 ? "local-" : "s-") + std::to_string(i) + "-" + std::to_string(rng());
+      test::exec_ok(client.store(), "INSERT INTO suppliers (id, nama) VALUES (?, ?)",
                     {Json(id), Json("N" + std::to_string(i))});
-      (void)db::add_to_sync_queue_internal(client.store(), "notas", "INSERT", id,
-                                           Json{{"id", id}, {"noNota", "N" + std::to_string(i)}});
+      (void)db::add_to_sync_queue_internal(client.store(), "suppliers", "INSERT", id,
+                                           Json{{"id", id}, {"nama", "N" + std::to_string(i)}});
       if (i % 3 == 0)
-        (void)db::add_to_sync_queue_internal(
-            client.store(), "notas", "UPDATE", id,
-            Json{{"id", id}, {"noNota", "N" + std::to_string(i)}, {"catatan", "ubah"}});
+        (void)db::add_to_sync_queue_internal(client.store(), "suppliers", "UPDATE", id,
+                                             Json{{"id", id}, {"nama", "N" + std::to_string(i)}, {"alamat", "ubah"}});
     }
   }
   server.control({{"action", "chaos"},
@@ -116,14 +115,14 @@ Tally trial(test::Standin& server, std::mt19937& rng, int k) {
 
   Tally t;
   auto state = server.control({{"action", "sync_state"}})["data"];
-  std::map<std::string, std::vector<Json>> by_number;
-  if (state["tables"].contains("notas"))
-    for (const auto& r : state["tables"]["notas"]) by_number[r.value("noNota", "")].push_back(r);
+  std::map<std::string, std::vector<Json>> by_name;
+  if (state["tables"].contains("suppliers"))
+    for (const auto& r : state["tables"]["suppliers"]) by_name[r.value("nama", "")].push_back(r);
   for (int i = 0; i < k; ++i) {
-    auto& found = by_number["N" + std::to_string(i)];
+    auto& found = by_name["N" + std::to_string(i)];
     if (found.empty()) ++t.lost;
     else if (found.size() > 1) ++t.duplicated;
-    else if (i % 3 == 0 && found[0].value("catatan", "") != "ubah") ++t.lost;  // the later change
+    else if (i % 3 == 0 && found[0].value("alamat", "") != "ubah") ++t.lost;  // the later change
   }
   return t;
 }

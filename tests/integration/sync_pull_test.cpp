@@ -1,14 +1,20 @@
 // The pull against the stand-in server over loopback: the server's change log applied to a real
 // SQLite file whose business tables come from the server's own schema manifest.
+#include "application/sync/queue.hpp"
 #include "helpers/local_db.hpp"
 #include "helpers/log_capture.hpp"
 #include "helpers/standin.hpp"
 #include "helpers/sync_client.hpp"
 #include "infrastructure/database/manifest.hpp"
+#include "infrastructure/database_helpers/api_first.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/sync/apply.hpp"
 #include "infrastructure/sync/pull.hpp"
 #include "infrastructure/sync/queue.hpp"
+#include "infrastructure/sync/smart_sync_manager.hpp"
+
+#include <fmt/format.h>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -140,18 +146,22 @@ TEST(SortTombstonesFirst, DeletionsMoveAheadInTheirOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"d1", "d2", "d3", "u1", "u2", "x", "u3"}));
 }
 
+// A record with a local change still queued is not written over; the pull moves on all the
+// same (a change that has failed for good or waits for another user's session would otherwise
+// hold every later pull back), and the record is fetched again by id once its change is gone.
 TEST_F(SyncPull, RecordsWithQueuedChangesAreLeftAloneAndFetchedAgainLater) {
   write("mills",
         Json::array({{{"id", "m1"}, {"nama", "A"}}, {{"id", "m2"}, {"nama", "B"}}, {{"id", "m3"}, {"nama", "C"}}}));
   auto first = pull();
   ASSERT_TRUE(first.last_sync_moved);
-  // Local edits still waiting: m1 by its record id, m2 only by the id inside a failed row's data.
+  // Local edits still waiting: m1 by its record id, failed for good; m2 only by the id inside
+  // the data of another user's row.
   exec("UPDATE mills SET nama = 'lokal' WHERE id IN ('m1', 'm2')");
   ASSERT_TRUE(db::add_to_sync_queue_internal(client_->store(), "mills", "UPDATE", "m1", Json{{"id", "m1"}}));
+  exec("UPDATE sync_queue SET status = 'failed', retry_count = 5");
   exec(
       "INSERT INTO sync_queue (device_id, user_id, table_name, operation, record_id, data, created_at, status) "
-      "VALUES ('device-x', ?, 'mills', 'UPDATE', 'local-9', '{\"id\":\"m2\"}', '2026-01-01', 'failed')",
-      {Json(user_)});
+      "VALUES ('device-x', 'user-lain', 'mills', 'UPDATE', 'local-9', '{\"id\":\"m2\"}', '2026-01-01', 'pending')");
   write("mills",
         Json::array({{{"id", "m1"}, {"nama", "A2"}}, {{"id", "m2"}, {"nama", "B2"}}, {{"id", "m3"}, {"nama", "C2"}}}));
 
@@ -161,21 +171,103 @@ TEST_F(SyncPull, RecordsWithQueuedChangesAreLeftAloneAndFetchedAgainLater) {
   EXPECT_EQ(s.skipped, 2);
   EXPECT_TRUE(
       log.contains("Skipping pull change: table=mills, server_id=m1, reason=record has pending sync_queue "
-                   "item (status=pending)"));
+                   "item (status=failed)"));
   EXPECT_TRUE(log.contains(
       "Skipping pull change: table=mills, server_id=m2, reason=local record local-9 has pending sync_queue item"));
   EXPECT_EQ(mill("m1")["nama"], "lokal");
   EXPECT_EQ(mill("m2")["nama"], "lokal");
   EXPECT_EQ(mill("m3")["nama"], "C2");
-  EXPECT_FALSE(s.last_sync_moved);
-  EXPECT_EQ(last_sync_at(), first.server_timestamp);
+  EXPECT_TRUE(s.last_sync_moved);
+  EXPECT_EQ(last_sync_at(), s.server_timestamp);
 
-  // Once the queue is done, the next pull receives the held-back records again.
+  // Nothing new on the server: while the changes wait, nothing is asked for by id either.
+  auto quiet = pull();
+  EXPECT_EQ(Json::parse(last_request()).count("records"), 0u);
+  EXPECT_EQ(mill("m1")["nama"], "lokal");
+
+  // Once the changes are gone (sent, or dropped by the user), the held-back records come again.
   exec("UPDATE sync_queue SET status = 'completed'");
   auto later = pull();
+  EXPECT_EQ(Json::parse(last_request())["records"],
+            Json::parse(R"([{"table":"mills","id":"m1"},{"table":"mills","id":"m2"}])"));
+  EXPECT_EQ(later.refetched, 2);
   EXPECT_EQ(mill("m1")["nama"], "A2");
   EXPECT_EQ(mill("m2")["nama"], "B2");
   EXPECT_TRUE(later.last_sync_moved);
+  pull();
+  EXPECT_EQ(Json::parse(last_request()).count("records"), 0u);
+}
+
+// Changes the user drops from the queue take their local effect with them: the records are
+// fetched from the server again; a queued entry without a local table is no record to fetch.
+TEST_F(SyncPull, DroppedChangesGiveWayToTheServersCopy) {
+  write("mills", Json::array({{{"id", "m1"}, {"nama", "A"}}}));
+  ASSERT_TRUE(pull().last_sync_moved);
+  exec("UPDATE mills SET nama = 'lokal' WHERE id = 'm1'");
+  ASSERT_TRUE(db::add_to_sync_queue_internal(client_->store(), "mills", "UPDATE", "m1", Json{{"id", "m1"}}));
+  ASSERT_TRUE(db::add_to_sync_queue_internal(client_->store(), "reflas_bulk", "INSERT", "bulk-1",
+                                             Json{{"id", "bulk-1"}, {"items", Json::array()}}));
+  ASSERT_TRUE(application::sync::clear_queue(client_->store(), nullptr));
+  auto s = pull();
+  EXPECT_EQ(s.failed, 0);
+  EXPECT_TRUE(s.last_sync_moved);
+  EXPECT_EQ(Json::parse(last_request())["records"], Json::parse(R"([{"table":"mills","id":"m1"}])"));
+  EXPECT_EQ(mill("m1")["nama"], "A");
+}
+
+// Whoever writes the server's copy of a record into the local store (the pull, the warm pull,
+// the master-data pre-warm, a list or record read, an online save's answer), a record with a
+// queued change keeps it.
+TEST_F(SyncPull, NoServerCopyIsWrittenOverAQueuedChange) {
+  write("suppliers", Json::array({{{"id", "s1"}, {"nama", "Server"}}}));
+  write("notas", Json::array({{{"id", "n1"}, {"noNota", "Server"}}}));
+  ASSERT_TRUE(pull().last_sync_moved);
+  exec("UPDATE suppliers SET nama = 'Lokal' WHERE id = 's1'");
+  exec("UPDATE notas SET no_nota = 'Lokal' WHERE id = 'n1'");
+  ASSERT_TRUE(db::add_to_sync_queue_internal(client_->store(), "suppliers", "INSERT", "s1",
+                                             Json{{"id", "s1"}, {"nama", "Lokal"}}));
+  ASSERT_TRUE(db::add_to_sync_queue_internal(client_->store(), "notas", "DELETE", "q1", Json{{"id", "n1"}}));
+  write("suppliers", Json::array({{{"id", "s1"}, {"nama", "Server 2"}}}));
+  write("notas", Json::array({{{"id", "n1"}, {"noNota", "Server 2"}}}));
+  const ServerLink server = client_->services.server();
+  auto ctx = client_->context();
+  const std::pair<const char*, std::function<void()>> writers[] = {
+      {"pull", [&] { (void)pull(); }},
+      {"warm pull", [&] { sync::warm_cache_phase(ctx); }},
+      {"pre-warm", [&] { (void)sync::sync_master_data_now(ctx); }},
+      {"list read", [&] { (void)db::api_first_get(client_->store(), server, "suppliers", "suppliers", std::nullopt); }},
+      {"record read",
+       [&] { (void)db::api_first_get_single(client_->store(), server, "suppliers", "suppliers", "s1"); }},
+      {"notas read", [&] { (void)db::api_first_get(client_->store(), server, "notas", "notas", std::nullopt); }},
+  };
+  for (const auto& [what, write_copy] : writers) {
+    write_copy();
+    EXPECT_EQ(rows("SELECT nama FROM suppliers WHERE id = 's1'").at(0)["nama"], "Lokal") << what;
+    EXPECT_EQ(rows("SELECT no_nota FROM notas WHERE id = 'n1'").at(0)["no_nota"], "Lokal") << what;
+  }
+  EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM sync_records WHERE refetch = 1").at(0)["n"], 2);
+}
+
+// A pull of a great many changes that cannot be applied logs a summary, not a line per change:
+// the counts and the first failures; the same answer again costs no more.
+TEST_F(SyncPull, AFloodOfBadChangesIsSummarisedNotLoggedChangeByChange) {
+  Json bad = Json::array();
+  for (int i = 0; i < 3000; ++i) bad.push_back({{"table", "tidak_ada"}, {"serverId", fmt::format("t{}", i)}});
+  inject(bad);
+  write("mills", Json::array({{{"id", "m1"}, {"nama", "A"}}}));
+  test::LogCapture log;
+  auto s = pull();
+  EXPECT_EQ(s.failed, 3000);
+  EXPECT_EQ(s.succeeded, 1);
+  const auto lines = log.lines();
+  EXPECT_LT(lines.size(), 200u);
+  EXPECT_TRUE(log.contains("[SYNC-SERVICE] ⚠️ RINGKASAN 3000 CHANGE GAGAL DITERAPKAN:"));
+  EXPECT_TRUE(log.contains("[SYNC-SERVICE]   ✗ tidak_ada t0 () → Tabel tidak_ada tidak ada di database lokal"));
+  EXPECT_TRUE(log.contains("[SYNC-SERVICE]   ✗ tidak_ada t19 ()"));
+  EXPECT_FALSE(log.contains("✗ tidak_ada t20 ()"));
+  EXPECT_TRUE(log.contains("[SYNC-SERVICE]   … dan 2980 lainnya"));
+  EXPECT_EQ(mill("m1")["nama"], "A");
+  EXPECT_FALSE(s.last_sync_moved);
 }
 
 TEST_F(SyncPull, AFailedChangeKeepsLastSyncAtUntilACleanPull) {
@@ -348,20 +440,20 @@ TEST_F(SyncPull, AChangeMadeOfflineOnOneDeviceReachesAnotherAfterPushAndPull) {
 
   // Saved offline on this device: the row and its queued change.
   exec(
-      "INSERT INTO notas (id, no_nota, status, created_by, created_at, updated_at) VALUES ('n-e2e', 'NT-77', "
-      "'draft', ?, '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')",
+      "INSERT INTO suppliers (id, nama, alamat, created_by, created_at, updated_at) VALUES ('s-e2e', 'Pak Budi', "
+      "'Siak', ?, '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')",
       {Json(user_)});
-  ASSERT_TRUE(db::add_to_sync_queue_internal(client_->store(), "notas", "INSERT", "n-e2e",
-                                             Json{{"id", "n-e2e"}, {"noNota", "NT-77"}, {"status", "draft"}}));
+  ASSERT_TRUE(db::add_to_sync_queue_internal(client_->store(), "suppliers", "INSERT", "s-e2e",
+                                             Json{{"id", "s-e2e"}, {"nama", "Pak Budi"}, {"alamat", "Siak"}}));
   ASSERT_EQ(client_->push().completed, 1u);
 
   auto ctx = other.context();
   auto s = sync::pull_phase_inner(ctx);
   EXPECT_EQ(s.failed, 0);
-  auto got = test::select_ok(other.store(), "SELECT no_nota, status FROM notas WHERE id = 'n-e2e'");
+  auto got = test::select_ok(other.store(), "SELECT nama, alamat FROM suppliers WHERE id = 's-e2e'");
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0]["no_nota"], "NT-77");
-  EXPECT_EQ(got[0]["status"], "draft");
+  EXPECT_EQ(got[0]["nama"], "Pak Budi");
+  EXPECT_EQ(got[0]["alamat"], "Siak");
 }
 
 }  // namespace

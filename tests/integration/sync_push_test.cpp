@@ -31,8 +31,9 @@ class SyncPush : public ::testing::Test {
     ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
     client_ = std::make_unique<test::SyncClient>(dir_.path(), server_->url());
     user_ = client_->login();
-    exec("CREATE TABLE notas (id TEXT PRIMARY KEY, no_nota TEXT, deleted_at TEXT)");
-    exec("CREATE TABLE nota_items (id TEXT PRIMARY KEY, nota_id TEXT, netto REAL, deleted_at TEXT)");
+    exec("CREATE TABLE suppliers (id TEXT PRIMARY KEY, nama TEXT, deleted_at TEXT)");
+    exec("CREATE TABLE perusahaan (id TEXT PRIMARY KEY, nama TEXT, deleted_at TEXT)");
+    exec("CREATE TABLE mills (id TEXT PRIMARY KEY, nama TEXT, pt_id TEXT, deleted_at TEXT)");
   }
   void TearDown() override { client_.reset(); }
 
@@ -86,7 +87,8 @@ TEST_F(SyncPush, QueueCommandsKeepTheBackEndsIdentityAndBusinessTablesOnly) {
   services_proxy_ = services();
   auto stats = call("sync_queue_get_stats");
   ASSERT_TRUE(stats.ok) << stats.error;
-  EXPECT_EQ(stats.value, (Json{{"pending", 0}, {"syncing", 0}, {"failed", 0}, {"completed", 0}, {"waiting", 0}}));
+  EXPECT_EQ(stats.value,
+            (Json{{"pending", 0}, {"syncing", 0}, {"failed", 0}, {"completed", 0}, {"waiting", 0}, {"others", 0}}));
 
   auto added = call("sync_queue_add", R"({"params":{"device_id":"evil","user_id":"someone","table_name":"notas",
       "operation":"INSERT","record_id":"N1","data":"abc"}})");
@@ -107,7 +109,14 @@ TEST_F(SyncPush, QueueCommandsKeepTheBackEndsIdentityAndBusinessTablesOnly) {
       {R"({"params":{"device_id":"d","user_id":"u","table_name":"no_such","operation":"INSERT","record_id":"k","data":{}}})",
        "Failed to add to sync queue: tabel no_such"},
       {R"({"params":{"device_id":"d","user_id":"u","table_name":"notas","operation":"update","record_id":"k","data":{}}})",
-       "Failed to add to sync queue: Query execution failed"},
+       "Failed to add to sync queue: operation harus INSERT, UPDATE atau DELETE"},
+      // tables no command writes, whoever asks
+      {R"({"params":{"device_id":"d","user_id":"u","table_name":"users","operation":"UPDATE","record_id":"k","data":{}}})",
+       "Failed to add to sync queue: tabel users"},
+      {R"({"params":{"device_id":"d","user_id":"u","table_name":"roles","operation":"INSERT","record_id":"k","data":{}}})",
+       "Failed to add to sync queue: tabel roles"},
+      {R"({"params":{"device_id":"d","user_id":"u","table_name":"reflas_bulk","operation":"DELETE","record_id":"k","data":{}}})",
+       "Failed to add to sync queue: tabel reflas_bulk"},
       {R"({"params":{"device_id":"d","user_id":"u","table_name":"notas","operation":"INSERT","record_id":""}})",
        "missing field `data`"},
   };
@@ -119,9 +128,13 @@ TEST_F(SyncPush, QueueCommandsKeepTheBackEndsIdentityAndBusinessTablesOnly) {
 
   const std::string id = std::to_string(added.value.get<std::int64_t>());
   const auto before = queue_events().size();
-  auto bad = call("sync_queue_update_status", R"({"id":)" + id + R"(,"status":"Pending"})");
-  EXPECT_TRUE(bad.error.starts_with("Failed to update sync queue status: ")) << bad.error;
+  // Only the steps the push takes: a row is never dropped unsent nor replayed once sent.
+  for (const char* args : {R"("status":"Pending")", R"("status":"completed")", R"("status":"failed","error":"x")"}) {
+    auto bad = call("sync_queue_update_status", R"({"id":)" + id + "," + args + "}");
+    EXPECT_TRUE(bad.error.starts_with("Failed to update sync queue status: ")) << bad.error;
+  }
   EXPECT_EQ(queue_events().size(), before);
+  ASSERT_TRUE(call("sync_queue_update_status", R"({"id":)" + id + R"(,"status":"syncing"})").ok);
   ASSERT_TRUE(call("sync_queue_update_status", R"({"id":)" + id + R"(,"status":"failed","error":""})").ok);
   EXPECT_EQ(row(std::stoll(id))["retry_count"], 1);
   auto pending = call("sync_queue_get_pending", R"({"limit":10})");
@@ -140,6 +153,58 @@ TEST_F(SyncPush, QueueCommandsKeepTheBackEndsIdentityAndBusinessTablesOnly) {
   ASSERT_TRUE(call("sync_queue_cleanup", R"({"days":-100000000000})").ok);
 }
 
+// A queued change is a write like any other: it needs a session and the right of the command
+// that writes its table, and the queue commands reach only the signed-in user's own rows.
+TEST_F(SyncPush, QueueCommandsSeeAndTouchOnlyTheSignedInUsersRows) {
+  services_proxy_ = services();
+  const auto other = raw_row("suppliers", "UPDATE", "s9", R"({"noRekening":"9999"})", "another-user",
+                             "2026-01-01T00:00:00+00:00", "failed", 2);
+  const auto mine = queue("suppliers", "INSERT", "s1", {{"id", "s1"}, {"nama", "A"}});
+  auto pending = call("sync_queue_get_pending");
+  ASSERT_EQ(pending.value.size(), 1u);
+  EXPECT_EQ(pending.value[0]["id"], mine);
+  for (const char* status : {"pending", "syncing"}) {
+    auto a = call("sync_queue_update_status", fmt::format(R"({{"id":{},"status":"{}"}})", other, status));
+    EXPECT_EQ(a.error, "Failed to update sync queue status: baris antrian milik pengguna lain");
+  }
+  ASSERT_TRUE(call("sync_queue_retry_failed", R"({"maxRetries":100})").ok);
+  ASSERT_TRUE(call("clear_sync_data").ok);
+  EXPECT_EQ(row(other)["status"], "failed");
+  EXPECT_EQ(row(other)["retry_count"], 2);
+  EXPECT_TRUE(rows("SELECT * FROM sync_queue WHERE id = ?", {Json(mine)}).empty());
+
+  const std::string add =
+      R"({"params":{"device_id":"d","user_id":"u","table_name":"suppliers","operation":"UPDATE","record_id":"s2",
+          "data":{"id":"s2","noRekening":"penyerang"}}})";
+  client_->login("staff");  // no supplier:update
+  EXPECT_EQ(call("sync_queue_add", add).error,
+            "Failed to add to sync queue: Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang "
+            "dibutuhkan: supplier:update");
+  exec("DELETE FROM settings WHERE key = 'current_user_id'");
+  EXPECT_EQ(call("sync_queue_add", add).error, "Failed to add to sync queue: User not logged in");
+  EXPECT_EQ(call("sync_queue_get_pending").value, Json::array());
+  EXPECT_TRUE(rows("SELECT * FROM sync_queue WHERE record_id = 's2'").empty());
+}
+
+// Even a change that reaches the server through the queue is judged by the rights of the token
+// that sends it, and a table no client writes is refused.
+TEST_F(SyncPush, TheServerChecksEachQueuedChangesRightFromTheToken) {
+  client_->login("staff");
+  const auto supplier =
+      raw_row("suppliers", "UPDATE", "s1", R"({"nama":"X"})", client_->login("staff"), "2026-01-01T00:00:00+00:00");
+  const auto users =
+      raw_row("users", "INSERT", "u9", R"({"username":"x"})", client_->login("staff"), "2026-01-01T00:00:01+00:00");
+  client_->push();
+  EXPECT_NE(row(supplier)["last_error"].get<std::string>().find("supplier:create"), std::string::npos) << row(supplier);
+  EXPECT_TRUE(row(users)["last_error"].get<std::string>().starts_with("API error: 403 Forbidden")) << row(users);
+  server_->control({{"action", "seed"}, {"resource", "suppliers"}, {"records", {{{"id", "s1"}, {"nama", "A"}}}}});
+  exec("UPDATE sync_queue SET status = 'pending'");
+  client_->push();
+  EXPECT_NE(row(supplier)["last_error"].get<std::string>().find("supplier:update"), std::string::npos) << row(supplier);
+  EXPECT_EQ(server_rows("suppliers").at(0)["nama"], "A");
+  EXPECT_TRUE(server_rows("users").empty());
+}
+
 TEST_F(SyncPush, OnlyTheMainWindowMayCallTheQueueCommandsNoScreenUses) {
   const auto& acl = shell::CapabilityTable::builtin();
   for (const char* cmd : {"sync_queue_add", "sync_queue_update_status", "sync_queue_get_pending"}) {
@@ -150,17 +215,17 @@ TEST_F(SyncPush, OnlyTheMainWindowMayCallTheQueueCommandsNoScreenUses) {
   EXPECT_FALSE(acl.gated("sync_queue_get_stats"));
 }
 
-TEST_F(SyncPush, OldestFiftyGoFirstAndEachStatusChangeIsAnnounced) {
+// The queue goes out in the order the changes were made, whatever the device's clock said
+// then (a clock set back between a create and a delete must not send the delete first).
+TEST_F(SyncPush, TheFirstFiftyQueuedGoFirstWhateverTheClockSaidAndEachStatusChangeIsAnnounced) {
   for (int i = 0; i < 60; ++i) {
-    char stamp[40];
-    std::snprintf(stamp, sizeof stamp, "2026-01-01T00:%02d:%02d+00:00", (59 - i) / 60, 59 - i);
-    raw_row("mills", "INSERT", fmt::format("m-{:02}", 59 - i), Json{{"nama", fmt::format("M{}", 59 - i)}}.dump(), user_,
-            stamp);
+    const std::string stamp = fmt::format("2026-01-01T00:{:02}:{:02}+00:00", (59 - i) / 60, 59 - i);
+    raw_row("mills", "INSERT", fmt::format("m-{:02}", i), Json{{"nama", fmt::format("M{}", i)}}.dump(), user_, stamp);
   }
   auto sum = client_->push();
   EXPECT_EQ(sum.selected, 50u);
   EXPECT_EQ(sum.completed, 50u);
-  auto done = rows("SELECT record_id FROM sync_queue WHERE status = 'completed' ORDER BY record_id");
+  auto done = rows("SELECT record_id FROM sync_queue WHERE status = 'completed' ORDER BY id");
   ASSERT_EQ(done.size(), 50u);
   EXPECT_EQ(done.front()["record_id"], "m-00");
   EXPECT_EQ(done.back()["record_id"], "m-49");
@@ -171,6 +236,16 @@ TEST_F(SyncPush, OldestFiftyGoFirstAndEachStatusChangeIsAnnounced) {
   EXPECT_EQ(events[0]["pending"], 59);
   EXPECT_EQ(events.back()["completed"], 50);
   EXPECT_EQ(events.back()["pending"], 10);
+
+  // A delete queued after its create under a clock set back an hour still follows it.
+  const auto create = queue("suppliers", "INSERT", "s-late", {{"id", "s-late"}, {"nama", "A"}});
+  exec("UPDATE sync_queue SET created_at = '2099-01-01T00:00:00+00:00' WHERE id = ?", {Json(create)});
+  queue("suppliers", "DELETE", "s-late", {{"id", "s-late"}, {"deletedAt", "2026-01-01T00:00:00+00:00"}});
+  exec("UPDATE sync_queue SET status = 'completed' WHERE table_name = 'mills'");
+  client_->push();
+  EXPECT_TRUE(rows("SELECT * FROM sync_queue WHERE status <> 'completed'").empty());
+  ASSERT_EQ(server_rows("suppliers").size(), 1u);
+  EXPECT_TRUE(server_rows("suppliers")[0]["deletedAt"].is_string());
 }
 
 TEST_F(SyncPush, AFailedRowIsTriedFiveTimesAtMost) {
@@ -183,39 +258,153 @@ TEST_F(SyncPush, AFailedRowIsTriedFiveTimesAtMost) {
   EXPECT_EQ(client_->push().selected, 0u);
 }
 
-TEST_F(SyncPush, ConflictsAreKeptAndTheRowStillCompletes) {
-  auto first = queue("notas", "INSERT", "N1", {{"id", "N1"}, {"noNota", "A"}});
+// An offline save queues its record as "INSERT" however often it is made: a record the server
+// already has takes it as an upsert. Only a change made on a copy the server has changed since
+// is a conflict: the server keeps its copy, both are listed, the row completes and the record is
+// fetched again.
+TEST_F(SyncPush, ASecondOfflineEditIsAnUpsertAndOnlyAChangeOnAStaleCopyIsAConflict) {
+  auto first = queue("suppliers", "INSERT", "s1", {{"id", "s1"}, {"nama", "A"}});
   client_->push();
-  auto again = queue("notas", "INSERT", "N1", {{"id", "N1"}, {"noNota", "B"}});
+  auto again = queue("suppliers", "INSERT", "s1", {{"id", "s1"}, {"nama", "B"}});
   auto sum = client_->push();
-  EXPECT_EQ(sum.conflicts, 1u);
+  EXPECT_EQ(sum.conflicts, 0u);
   EXPECT_EQ(row(first)["status"], "completed");
   EXPECT_EQ(row(again)["status"], "completed");
+  ASSERT_EQ(server_rows("suppliers").size(), 1u);
+  EXPECT_EQ(server_rows("suppliers")[0]["nama"], "B");
+  const std::string seen = server_rows("suppliers")[0]["updatedAt"];
+  EXPECT_EQ(rows("SELECT server_updated_at FROM sync_records WHERE record_id = 's1'").at(0)["server_updated_at"], seen);
+
+  // Another office changes it; this device has not seen that yet.
+  server_->control({{"action", "pull_write"}, {"table", "suppliers"}, {"records", {{{"id", "s1"}, {"nama", "Z"}}}}});
+  auto stale = queue("suppliers", "INSERT", "s1", {{"id", "s1"}, {"nama", "C"}});
+  sum = client_->push();
+  EXPECT_EQ(sum.conflicts, 1u);
+  EXPECT_EQ(row(stale)["status"], "completed");
+  EXPECT_EQ(server_rows("suppliers")[0]["nama"], "Z");
   auto c = rows("SELECT * FROM sync_conflicts");
   ASSERT_EQ(c.size(), 1u);
-  EXPECT_EQ(c[0]["conflict_type"], "api_conflict:Record already exists");
-  EXPECT_EQ(Json::parse(c[0]["server_data"].get<std::string>())["noNota"], "A");
-  EXPECT_EQ(Json::parse(c[0]["local_data"].get<std::string>())["noNota"], "B");
+  EXPECT_EQ(c[0]["conflict_type"], "api_conflict:Server has a newer version");
+  EXPECT_EQ(Json::parse(c[0]["server_data"].get<std::string>())["nama"], "Z");
+  EXPECT_EQ(Json::parse(c[0]["local_data"].get<std::string>())["nama"], "C");
+  EXPECT_EQ(rows("SELECT refetch FROM sync_records WHERE record_id = 's1'").at(0)["refetch"], 1);
+
+  // An edit of a record deleted meanwhile is a conflict too; the deletion stands.
+  server_->control({{"action", "pull_write"},
+                    {"table", "suppliers"},
+                    {"records", {{{"id", "s1"}, {"nama", "Z"}, {"deletedAt", "2026-01-01T00:00:00.000Z"}}}}});
+  exec("DELETE FROM sync_records");
+  queue("suppliers", "INSERT", "s1", {{"id", "s1"}, {"nama", "D"}});
+  EXPECT_EQ(client_->push().conflicts, 1u);
+  EXPECT_EQ(rows("SELECT conflict_type FROM sync_conflicts ORDER BY id DESC")[0]["conflict_type"],
+            "api_conflict:Record deleted");
+  EXPECT_TRUE(server_rows("suppliers")[0]["deletedAt"].is_string());
+}
+
+// A pushed change is the server's own record: its REST list shows it, and a deletion removes it
+// from there; a deletion of a record the server never had is refused, not "applied".
+TEST_F(SyncPush, PushedChangesAreTheRecordsTheRestRoutesServe) {
+  auto listed = [&] {
+    std::vector<std::string> out;
+    auto r = client_->services.api->get_list("/suppliers");
+    EXPECT_TRUE(r) << (r ? "" : r.error().text);
+    if (r && r->data)
+      for (const auto& s : *r->data) out.push_back(s["nama"]);
+    return out;
+  };
+  queue("suppliers", "INSERT", "s1", {{"id", "s1"}, {"nama", "A"}});
+  client_->push();
+  EXPECT_EQ(listed(), std::vector<std::string>{"A"});
+  queue("suppliers", "UPDATE", "s1", {{"id", "s1"}, {"nama", "B"}});
+  client_->push();
+  EXPECT_EQ(listed(), std::vector<std::string>{"B"});
+  queue("suppliers", "DELETE", "s1", {{"id", "s1"}});
+  auto unknown = queue("suppliers", "DELETE", "s-none", {{"id", "s-none"}});
+  client_->push();
+  EXPECT_TRUE(listed().empty());
+  EXPECT_EQ(row(unknown)["status"], "failed");
+  EXPECT_TRUE(row(unknown)["last_error"].get<std::string>().starts_with("API error: 404 Not Found")) << row(unknown);
+}
+
+// A hostile or broken server cannot flood the conflict list: one conflict per change sent, its
+// server copy bounded; anything more is a bad answer that fails the row.
+TEST_F(SyncPush, OneConflictPerChangeOfABoundedSizeIsAllAnAnswerMayCarry) {
+  auto conflict = [](const Json& server) {
+    return Json{{"localId", "s1"}, {"table", "suppliers"}, {"reason", "x"}, {"serverData", server}};
+  };
+  const std::string big(sync::kMaxRecordBytes, 'x');
+  const Json answers[] = {
+      {{"success", true}, {"data", {{"conflicts", Json::array({conflict({}), conflict({})})}}}},
+      {{"success", true}, {"data", {{"conflicts", Json::array({conflict({{"nama", big}})})}}}},
+  };
+  for (const auto& body : answers) {
+    exec("DELETE FROM sync_queue");
+    auto id = queue("suppliers", "INSERT", "s1", {{"id", "s1"}, {"nama", "A"}});
+    server_->control({{"action", "fail_next"}, {"path", "/sync/push"}, {"status", 200}, {"body", body.dump()}});
+    client_->push();
+    EXPECT_EQ(row(id)["status"], "failed");
+    EXPECT_TRUE(row(id)["last_error"].get<std::string>().starts_with("Failed to parse response: ")) << row(id);
+  }
+  EXPECT_TRUE(rows("SELECT * FROM sync_conflicts").empty());
 }
 
 TEST_F(SyncPush, AnIdMappingRenamesTheRowItsChildrenAndLaterChanges) {
-  exec("INSERT INTO notas (id, no_nota) VALUES ('local-1', 'N-01')");
-  exec("INSERT INTO nota_items (id, nota_id, netto) VALUES ('I1', 'local-1', 10)");
-  queue("notas", "INSERT", "local-1", {{"id", "local-1"}, {"noNota", "N-01"}});
-  queue("nota_items", "INSERT", "I1", {{"id", "I1"}, {"notaId", "local-1"}, {"netto", 10}});
-  queue("notas", "UPDATE", "local-1", {{"id", "local-1"}, {"noNota", "N-01b"}});
+  exec("INSERT INTO perusahaan (id, nama) VALUES ('local-1', 'PT A')");
+  exec("INSERT INTO mills (id, nama, pt_id) VALUES ('M1', 'PKS', 'local-1')");
+  queue("perusahaan", "INSERT", "local-1", {{"id", "local-1"}, {"nama", "PT A"}});
+  queue("mills", "INSERT", "M1", {{"id", "M1"}, {"nama", "PKS"}, {"ptId", "local-1"}});
+  queue("perusahaan", "UPDATE", "local-1", {{"id", "local-1"}, {"nama", "PT B"}});
   auto sum = client_->push();
   EXPECT_EQ(sum.completed, 3u);
   EXPECT_EQ(sum.conflicts, 0u);
-  auto notas = server_rows("notas");
-  ASSERT_EQ(notas.size(), 1u);
-  const std::string server_id = notas[0]["id"];
+  auto companies = server_rows("perusahaan");
+  ASSERT_EQ(companies.size(), 1u);
+  const std::string server_id = companies[0]["id"];
   EXPECT_NE(server_id, "local-1");
-  EXPECT_EQ(notas[0]["noNota"], "N-01b");
-  EXPECT_EQ(rows("SELECT id FROM notas")[0]["id"], server_id);
-  EXPECT_EQ(rows("SELECT nota_id FROM nota_items")[0]["nota_id"], server_id);
-  EXPECT_EQ(server_rows("nota_items").at(0)["notaId"], server_id);
+  EXPECT_EQ(companies[0]["nama"], "PT B");
+  EXPECT_EQ(rows("SELECT id FROM perusahaan")[0]["id"], server_id);
+  EXPECT_EQ(rows("SELECT pt_id FROM mills")[0]["pt_id"], server_id);
+  EXPECT_EQ(server_rows("mills").at(0)["ptId"], server_id);
   EXPECT_TRUE(rows("SELECT 1 FROM sync_queue WHERE record_id = 'local-1' OR data LIKE '%local-1%'").empty());
+}
+
+// Two devices may both call a record of theirs "local-1": each gets a record of its own.
+TEST_F(SyncPush, LocalIdsAreMappedPerDevice) {
+  test::TempDir other_dir;
+  test::SyncClient other(other_dir.path(), server_->url());
+  other.login();
+  test::exec_ok(other.store(), "CREATE TABLE perusahaan (id TEXT PRIMARY KEY, nama TEXT, deleted_at TEXT)");
+  queue("perusahaan", "INSERT", "local-1", {{"id", "local-1"}, {"nama", "PT A"}});
+  ASSERT_TRUE(db::add_to_sync_queue_internal(other.store(), "perusahaan", "INSERT", "local-1",
+                                             Json{{"id", "local-1"}, {"nama", "PT B"}}));
+  EXPECT_EQ(client_->push().completed, 1u);
+  EXPECT_EQ(other.push().completed, 1u);
+  auto companies = server_rows("perusahaan");
+  ASSERT_EQ(companies.size(), 2u);
+  EXPECT_NE(companies[0]["id"], companies[1]["id"]);
+  EXPECT_EQ(companies[0]["nama"], "PT A");
+  EXPECT_EQ(companies[1]["nama"], "PT B");
+}
+
+// A server id that already names another local record is not merged into it: nothing is
+// renamed and the two wait side by side in a conflict.
+TEST_F(SyncPush, AnIdMappingOntoARecordThatExistsLocallyIsAConflictAndRenamesNothing) {
+  exec("INSERT INTO perusahaan (id, nama) VALUES ('local-2', 'PT Baru'), ('p-lama', 'PT Lama')");
+  exec("INSERT INTO mills (id, nama, pt_id) VALUES ('M2', 'PKS', 'local-2')");
+  auto id = queue("perusahaan", "INSERT", "local-2", {{"id", "local-2"}, {"nama", "PT Baru"}});
+  const Json answer{{"success", true},
+                    {"data", {{"applied", 1}, {"idMappings", {{{"localId", "local-2"}, {"serverId", "p-lama"}}}}}}};
+  server_->control({{"action", "fail_next"}, {"path", "/sync/push"}, {"status", 200}, {"body", answer.dump()}});
+  client_->push();
+  EXPECT_EQ(row(id)["status"], "completed");
+  EXPECT_EQ(rows("SELECT id, nama FROM perusahaan ORDER BY id"),
+            Json::parse(R"([{"id":"local-2","nama":"PT Baru"},{"id":"p-lama","nama":"PT Lama"}])"));
+  EXPECT_EQ(rows("SELECT pt_id FROM mills")[0]["pt_id"], "local-2");
+  auto c = rows("SELECT * FROM sync_conflicts");
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_EQ(c[0]["conflict_type"], "api_conflict:Id dari server p-lama sudah dipakai data lokal lain");
+  EXPECT_EQ(Json::parse(c[0]["server_data"].get<std::string>())["nama"], "PT Lama");
+  EXPECT_EQ(Json::parse(c[0]["local_data"].get<std::string>())["nama"], "PT Baru");
 }
 
 TEST_F(SyncPush, AnExpiredAccessTokenIsRenewedOnceWithoutSpendingATry) {
@@ -258,20 +447,39 @@ TEST_F(SyncPush, BadRowsFailClearlyAndTheOthersGoOn) {
   client_->push();
   EXPECT_TRUE(row(broken)["last_error"].get<std::string>().starts_with("Failed to parse item data: ")) << row(broken);
   EXPECT_EQ(row(price)["last_error"], "Item data must be an object");
-  EXPECT_EQ(row(gone)["status"], "completed");
+  // A delete of a record the server does not have is a refusal, never "applied".
+  EXPECT_EQ(row(gone)["status"], "failed");
+  EXPECT_TRUE(row(gone)["last_error"].get<std::string>().starts_with("API delete failed: Data tidak ditemukan"))
+      << row(gone);
   EXPECT_EQ(server_->count("/masters/harga-tbs/h%2F2"), 1);
   EXPECT_EQ(row(shaped)["last_error"], "Failed to parse response: unexpected answer shape");
   EXPECT_EQ(row(fine)["status"], "completed");
 }
 
+// A change whose answer was lost is sent again (by the push, or by the HTTP library on a fresh
+// connection), and the server answers it as the first time: nothing is created twice, and a
+// resent edit does not overwrite what others wrote since.
 TEST_F(SyncPush, ALostAnswerIsSentAgainWithoutADuplicate) {
-  auto id = queue("notas", "INSERT", "local-7", {{"id", "local-7"}, {"noNota", "X"}});
+  auto id = queue("suppliers", "INSERT", "local-7", {{"id", "local-7"}, {"nama", "X"}});
   server_->control({{"action", "fail_next"}, {"path", "/sync/push"}, {"drop", true}});
-  EXPECT_EQ(client_->push().stop, sync::PushStop::Unreachable);
-  EXPECT_EQ(row(id)["status"], "pending");
+  client_->push();
   EXPECT_EQ(row(id)["retry_count"], 0);
-  EXPECT_EQ(client_->push().completed, 1u);
-  EXPECT_EQ(server_rows("notas").size(), 1u);
+  client_->push();
+  EXPECT_EQ(row(id)["status"], "completed");
+  ASSERT_EQ(server_rows("suppliers").size(), 1u);
+
+  auto edit = queue("suppliers", "UPDATE", "local-7", {{"id", "local-7"}, {"nama", "Y"}});
+  server_->control({{"action", "fail_next"}, {"path", "/sync/push"}, {"drop", true}});
+  client_->push();
+  EXPECT_EQ(server_rows("suppliers").at(0)["nama"], "Y");
+  server_->control({{"action", "pull_write"},
+                    {"table", "suppliers"},
+                    {"records", {{{"id", server_rows("suppliers").at(0)["id"]}, {"nama", "Z"}}}}});
+  client_->push();
+  EXPECT_EQ(row(edit)["status"], "completed");
+  EXPECT_EQ(row(edit)["retry_count"], 0);
+  ASSERT_EQ(server_rows("suppliers").size(), 1u);
+  EXPECT_EQ(server_rows("suppliers")[0]["nama"], "Z");
   EXPECT_TRUE(rows("SELECT * FROM sync_conflicts").empty());
 }
 
@@ -320,6 +528,26 @@ TEST_F(SyncPush, ABulkPhotoOutsideTheStoreIsNeverRead) {
   EXPECT_TRUE(row(id)["last_error"].get<std::string>().starts_with("Foto pending ../x hilang: "));
   EXPECT_EQ(row(other)["status"], "completed");
   EXPECT_EQ(server_->count("/reflas/bulk"), 0);
+}
+
+// A photo whose stored name no upload can carry fails its own row, as a fault of that row (it
+// spends a try), and the rows behind it are still sent.
+TEST_F(SyncPush, ABulkPhotoWithANameNoUploadCanCarryFailsOnlyItsRow) {
+  const auto photos = dir_.path() / "fotos_pending";
+  std::filesystem::create_directories(photos);
+  std::ofstream(photos / "p1.bin") << "JPGDATA";
+  std::ofstream(photos / "p1.json") << R"({"type":"reflas","date":"2026-01-02","fileName":"foto\tA.jpg"})";
+  auto id =
+      queue("reflas_bulk", "INSERT", "bulk-3", {{"items", {{{"noReflas", "R1"}, {"fotoReflas", "pending://p1"}}}}});
+  auto other = queue("mills", "INSERT", "m1", {{"id", "m1"}});
+  auto sum = client_->push();
+  EXPECT_EQ(sum.stop, sync::PushStop::None);
+  EXPECT_EQ(row(id)["status"], "failed");
+  EXPECT_EQ(row(id)["retry_count"], 1);
+  EXPECT_EQ(row(id)["last_error"], "Foto pending p1: nama berkas berisi karakter kontrol");
+  EXPECT_EQ(row(other)["status"], "completed");
+  EXPECT_EQ(server_->count("/upload/image"), 0);
+  EXPECT_TRUE(std::filesystem::exists(photos / "p1.bin"));
 }
 
 TEST_F(SyncPush, RowsLeftSyncingByACrashAreTakenUpAgain) {

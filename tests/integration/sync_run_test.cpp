@@ -5,6 +5,7 @@
 #include "application/sync/context.hpp"
 #include "application/sync/run.hpp"
 #include "helpers/error_of.hpp"
+#include "helpers/local_db.hpp"
 #include "helpers/signed_in_client.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/sync/sync_service.hpp"
@@ -88,8 +89,8 @@ class SyncRun : public test::SignedInClient {
     events_seen_ = all.size();
     return out;
   }
-  void queue_nota(const std::string& id) {
-    auto r = db::add_to_sync_queue_internal(svc_.store(), "notas", "INSERT", id, Json{{"id", id}, {"noNota", id}});
+  void queue_supplier(const std::string& id) {
+    auto r = db::add_to_sync_queue_internal(svc_.store(), "suppliers", "INSERT", id, Json{{"id", id}, {"nama", id}});
     ASSERT_TRUE(r) << test::error_of(r);
   }
 
@@ -146,13 +147,13 @@ TEST_F(SyncRun, TriggerAnswersAfterAWholeRunWithItsLinesAndEvents) {
 }
 
 TEST_F(SyncRun, TriggerCountsTheChangesPushedAndRefusedInItsRun) {
-  queue_nota("N1");
+  queue_supplier("S1");
   auto a = call("trigger_sync");
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value["syncedCount"], 1);
   EXPECT_EQ(a.value["failedCount"], 0);
 
-  queue_nota("N2");
+  queue_supplier("S2");
   ASSERT_FALSE(server_->control({{"action", "fail_next"}, {"path", "/sync/push"}, {"status", 400}}).is_null());
   auto b = call("trigger_sync");
   ASSERT_TRUE(b.ok) << b.error;
@@ -166,13 +167,56 @@ TEST_F(SyncRun, AnOfflineRunStillCompletesWithItsEvents) {
   (void)svc_.network().check_and_update();
   auto a = call("trigger_sync");
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(a.value["success"], true);
+  EXPECT_EQ(a.value["success"], false);
+  EXPECT_EQ(a.value["message"],
+            "Server tidak dapat dijangkau. Perubahan tetap tersimpan di perangkat dan dikirim saat online.");
   EXPECT_EQ(a.value["syncedCount"], 0);
   auto lines = run_lines(logs_.take());
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines.at(1), kStarted);
   EXPECT_EQ(lines.at(lines.size() - 2), kCompleted);
   expect_run_events(progress());
+}
+
+// "Sync Sekarang" never says "berhasil" for a run that reached nothing: the server failing, the
+// session ended, or only another user's changes waiting are each answered with the reason.
+TEST_F(SyncRun, ARunThatSentAndFetchedNothingSaysWhy) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    const char* message;
+  } cases[] = {
+      {"the server answers 503",
+       [&] {
+         queue_supplier("S1");
+         server_->control({{"action", "chaos"}, {"prefix", "/sync"}, {"failRate", 1.0}, {"status", 503}});
+       },
+       "Server tidak menjawab. Perubahan yang belum terkirim dikirim lagi pada sync berikutnya."},
+      {"only another user's change waits",
+       [&] {
+         test::exec_ok(svc_.store(),
+                       "INSERT INTO sync_queue (device_id, user_id, table_name, operation, record_id, data, "
+                       "created_at) VALUES ('d', 'user-lain', 'suppliers', 'INSERT', 's9', '{}', '2026-01-01')");
+       },
+       "1 perubahan milik pengguna lain menunggu; dikirim saat pengguna itu login."},
+      {"the session ended",
+       [&] {
+         queue_supplier("S2");
+         server_->control({{"action", "expire_tokens"}});
+       },
+       "Sesi berakhir. Silakan login kembali agar perubahan terkirim."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::exec_ok(svc_.store(), "DELETE FROM sync_queue");
+    c.arrange();
+    auto a = call("trigger_sync");
+    server_->control({{"action", "chaos"}, {"off", true}});
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(a.value["success"], false) << a.value;
+    EXPECT_EQ(a.value["message"], c.message);
+    EXPECT_EQ(a.value["syncedCount"], 0);
+  }
 }
 
 TEST_F(SyncRun, ATriggerDuringARunAnswersOnlyAfterARunOfItsOwn) {

@@ -19,7 +19,10 @@ namespace {
 
 class SyncStatus : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(svc_.error.empty()) << svc_.error; }
+  void SetUp() override {
+    ASSERT_TRUE(svc_.error.empty()) << svc_.error;
+    ASSERT_TRUE(db::set_setting(svc_.store(), "current_user_id", "u1"));
+  }
 
   test::Answer call(const std::string& name, const std::string& args = "{}") {
     return test::call(dispatcher_, name, args);
@@ -30,12 +33,12 @@ class SyncStatus : public ::testing::Test {
     return a.value;
   }
   std::int64_t queued(const std::string& status, const std::string& created, int retries = 0,
-                      const Json& error = nullptr, const std::string& table = "notas") {
+                      const Json& error = nullptr, const std::string& table = "notas", const std::string& user = "u1") {
     test::exec_ok(svc_.store(),
                   "INSERT INTO sync_queue (device_id, user_id, table_name, operation, record_id, data, created_at, "
-                  "status, retry_count, last_error) VALUES ('device-x', 'u1', ?, 'INSERT', 'rec-' || ?, '{}', ?, ?, "
+                  "status, retry_count, last_error) VALUES ('device-x', ?, ?, 'INSERT', 'rec-' || ?, '{}', ?, ?, "
                   "?, ?)",
-                  {Json(table), Json(created), Json(created), Json(status), Json(retries), error});
+                  {Json(user), Json(table), Json(created), Json(created), Json(status), Json(retries), error});
     return test::select_ok(svc_.store(), "SELECT MAX(id) AS id FROM sync_queue")[0]["id"];
   }
   std::int64_t conflict(const std::string& extra = R"("conflict_type":"api_conflict:Record already exists")") {
@@ -69,23 +72,29 @@ TEST_F(SyncStatus, OpenRowsAreCountedAndListedNewestFirstWhatEverTheirState) {
   const auto failed = queued("failed", "2026-02-01T00:00:03+00:00", 7, "API error: 500");
   queued("syncing", "2026-02-01T00:00:02+00:00");
   queued("pending", "2026-02-01T00:00:01+00:00");
+  queued("failed", "2026-02-01T00:00:00+00:00", 2, nullptr, "notas", "u2");
   auto s = status();
   EXPECT_EQ(s["pendingOperations"], 2) << "a row being sent has not reached the server yet";
-  EXPECT_EQ(s["failedOperations"], 1);
+  EXPECT_EQ(s["failedOperations"], 2);
   EXPECT_EQ(s["lastSyncTime"], nullptr) << "queued changes are not synchronisations";
-  ASSERT_EQ(s["operations"].size(), 3u);
+  ASSERT_EQ(s["operations"].size(), 4u);
   const auto& first = s["operations"][0];
   EXPECT_EQ(first, (Json{{"createdAt", "2026-02-01T00:00:03+00:00"},
                          {"entityId", "rec-2026-02-01T00:00:03+00:00"},
                          {"entityType", "notas"},
                          {"error", "API error: 500"},
+                         {"givenUp", true},
                          {"id", std::to_string(failed)},
                          {"lastAttemptAt", "2026-02-01T00:00:03+00:00"},
                          {"operation", "INSERT"},
+                         {"otherUser", false},
                          {"retryCount", 7},
                          {"status", "failed"}}));
   EXPECT_EQ(s["operations"][1]["status"], "syncing");
   EXPECT_EQ(s["operations"][2]["error"], "") << "no error is the empty text, never null";
+  // Shown as they are: another user's row waits for that user, and it may still be tried.
+  EXPECT_EQ(s["operations"][3]["otherUser"], true);
+  EXPECT_EQ(s["operations"][3]["givenUp"], false);
 }
 
 TEST_F(SyncStatus, SixtyOpenRowsListTheFiftyNewestAndCountAll) {

@@ -81,12 +81,12 @@ TEST_F(Store, BootstrapLogsTheSameStepsOnANewAndAnExistingFile) {
     EXPECT_EQ(*r, "Database initialized successfully with complete offline-first schema");
     auto ls = log_lines();
     EXPECT_EQ(ls.front(), "[MIGRATION] 🚀 Bootstrap infra (idempotent, tanpa drop)...");
-    EXPECT_TRUE(logged(ls, "[MIGRATION] 🔄 Executing 89 migration statements..."));
+    EXPECT_TRUE(logged(ls, "[MIGRATION] 🔄 Executing 90 migration statements..."));
     EXPECT_FALSE(logged(ls, "Progress:"));
-    EXPECT_TRUE(logged(ls, "[MIGRATION] ✅ Successfully executed 15/89 migration statements"));
+    EXPECT_TRUE(logged(ls, "[MIGRATION] ✅ Successfully executed 16/90 migration statements"));
     EXPECT_TRUE(logged(ls, "[SYNC-SCHEMA] Tidak ada manifest cache (belum pernah online) - skip"));
     EXPECT_TRUE(logged(ls, "[MIGRATION] ✅ Table 'errors' created successfully"));
-    EXPECT_TRUE(logged(ls, "[MIGRATION] ⚠️  Warning: Expected 20+ tables, got 5. Migration may be incomplete."));
+    EXPECT_TRUE(logged(ls, "[MIGRATION] ⚠️  Warning: Expected 20+ tables, got 6. Migration may be incomplete."));
   }
   EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'")[0]["n"], 10);
 }
@@ -119,7 +119,7 @@ TEST_F(Store, BootstrapBuildsBusinessTablesFromCachedManifestThenIndexesThem) {
   auto ls = log_lines();
   EXPECT_TRUE(logged(ls, "[SYNC-SCHEMA] Menerapkan manifest dari cache lokal (21 tabel)..."));
   EXPECT_TRUE(logged(ls, "[SYNC-SCHEMA] Selesai. 21 tabel dibuat, 0 kolom ditambah."));
-  EXPECT_TRUE(logged(ls, "[MIGRATION] ✅ All 26 tables created successfully"));
+  EXPECT_TRUE(logged(ls, "[MIGRATION] ✅ All 27 tables created successfully"));
   auto events = host.events();
   ASSERT_EQ(events.size(), 21u);
   EXPECT_EQ(events[0].first, "sync-progress");
@@ -131,8 +131,8 @@ TEST_F(Store, BootstrapBuildsBusinessTablesFromCachedManifestThenIndexesThem) {
   bootstrap();  // and the next start indexes them
   ls = log_lines();
   for (int k : {20, 40, 60, 80})
-    EXPECT_TRUE(logged(ls, fmt::format("[MIGRATION] ⏳ Progress: {}/89 statements executed", k)));
-  EXPECT_TRUE(logged(ls, "[MIGRATION] ✅ Successfully executed 89/89 migration statements"));
+    EXPECT_TRUE(logged(ls, fmt::format("[MIGRATION] ⏳ Progress: {}/90 statements executed", k)));
+  EXPECT_TRUE(logged(ls, "[MIGRATION] ✅ Successfully executed 90/90 migration statements"));
 }
 
 TEST(StoreScript, IsCutIntoStatementsAndToleratesOnlyIndexesThatCannotBeBuiltYet) {
@@ -141,7 +141,7 @@ TEST(StoreScript, IsCutIntoStatementsAndToleratesOnlyIndexesThatCannotBeBuiltYet
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0], "CREATE TABLE a ( x TEXT, y TEXT  );");  // the blank before a comment stays
   EXPECT_EQ(s[1], "SELECT 1;  SELECT 2;");                 // a line ending in a comment does not end it
-  EXPECT_EQ(db::cut_statements(db::kInfrastructureScript).size(), 89u);
+  EXPECT_EQ(db::cut_statements(db::kInfrastructureScript).size(), 90u);
 
   struct Case {
     const char* stmt;
@@ -651,10 +651,8 @@ TEST_F(StoreCommands, RawSqlStaysWithinItsLimits) {
   EXPECT_EQ(call("db_select_one", R"({"query": "SELECT id FROM notas ORDER BY id", "params": []})").value,
             (Json{{"id", "n3"}}));
   EXPECT_EQ(call("db_select_one", R"({"query": "SELECT id FROM notas WHERE id = 'x'", "params": []})").value, nullptr);
-  EXPECT_EQ(call("db_select", R"({"query": "SELECT value FROM settings WHERE key = ?", "params": ["approval"]})").value,
-            Json::parse(R"([{"value": "{}"}])"));
-
   const char* refused[][2] = {
+      {"db_select", "SELECT value FROM settings WHERE key = 'approval'"},
       {"db_select_one", "SELECT value FROM settings WHERE key = 'access_token'"},
       {"db_select", "SELECT group_concat(value) AS v FROM settings WHERE key LIKE 'offline%'"},
       {"db_select", "SELECT value FROM main.settings"},
@@ -769,9 +767,6 @@ TEST_F(StoreCommands, RawReadsNeverReachTheSessionKeys) {
     const char* sql;
     Json value;
   } allowed[] = {
-      {"SELECT key, value FROM settings ORDER BY key", Json::parse(R"([{"key": "approval", "value": "{}"}])")},
-      {"SELECT count(*) AS n FROM settings", Json::parse(R"([{"n": 1}])")},
-      {"WITH s AS (SELECT * FROM settings) SELECT key FROM s", Json::parse(R"([{"key": "approval"}])")},
       {"SELECT name FROM pragma_table_info('settings', 'main') WHERE pk = 1", Json::parse(R"([{"name": "id"}])")},
       {"SELECT count(*) AS n FROM sqlite_master WHERE name = 'settings'", Json::parse(R"([{"n": 1}])")},
       {"SELECT value AS v FROM json_each('[1, 2]')", Json::parse(R"([{"v": 1}, {"v": 2}])")},
@@ -795,6 +790,48 @@ TEST_F(StoreCommands, RawReadsNeverReachTheSessionKeys) {
   ASSERT_TRUE(bulk.ok) << bulk;
   EXPECT_EQ(bulk.value, 2);
   EXPECT_EQ(*db::get_setting(store(), "access_token"), "secret-access_token");
+}
+
+// The queue, the sync notes, the settings and the error log are the device's own: a page reads
+// them through their commands, never through raw SQL, however the statement reaches them.
+TEST_F(StoreCommands, RawReadsNeverReachTheDeviceTables) {
+  ASSERT_TRUE(call("db_init", "{}").ok);
+  business_table("notas", "no_nota TEXT");
+  ASSERT_TRUE(db::set_setting(store(), "approval", "{}"));
+  exec(
+      "INSERT INTO sync_queue (device_id, user_id, table_name, operation, record_id, data, created_at) VALUES "
+      "('device-1', 'other-user', 'suppliers', 'UPDATE', 's1', '{\"noRekening\":\"rahasia-1234\"}', '2026-01-01')");
+  exec("INSERT INTO sync_records (table_name, record_id, server_updated_at) VALUES ('suppliers', 's1', 'rahasia-v')");
+  exec(
+      "INSERT INTO sync_conflicts (table_name, record_id, device_id, user_id, local_data, server_data, local_updated, "
+      "server_updated, conflict_type) VALUES ('suppliers', 's1', 'd', 'u', '\"rahasia\"', '{}', 't', 't', 'x')");
+  exec("CREATE VIEW queued AS SELECT * FROM sync_queue");
+  const char* reads[] = {
+      "SELECT data FROM sync_queue",
+      "SELECT count(*) AS n FROM sync_queue",
+      "SELECT data FROM queued",
+      "WITH q AS (SELECT * FROM main.sync_queue) SELECT data FROM q",
+      "SELECT (SELECT group_concat(data) FROM sync_queue) AS v",
+      "SELECT server_updated_at FROM sync_records",
+      "SELECT local_data FROM sync_conflicts",
+      "SELECT * FROM sync_metadata",
+      "SELECT * FROM errors",
+      "SELECT value FROM settings WHERE key = 'approval'",
+      "SELECT count(*) AS n FROM settings",
+      "SELECT * FROM sqlite_sequence",
+  };
+  for (const char* cmd : {"db_select", "db_select_one"})
+    for (const char* sql : reads) {
+      auto a = call(cmd, Json{{"query", sql}, {"params", Json::array()}}.dump());
+      EXPECT_FALSE(a.ok) << sql << " -> " << a;
+      EXPECT_TRUE(a.error.starts_with("Query execution failed: ")) << a.error;
+      EXPECT_EQ(a.error.find("rahasia"), std::string::npos) << a.error;
+    }
+  auto into = call("db_execute", R"({"query": "INSERT INTO notas (id) SELECT data FROM sync_queue", "params": []})");
+  EXPECT_FALSE(into.ok) << into;
+  EXPECT_TRUE(rows("SELECT * FROM notas").empty());
+  // The business tables stay the pages' own.
+  EXPECT_TRUE(call("db_select", R"({"query": "SELECT count(*) AS n FROM notas", "params": []})").ok);
 }
 
 // A clock whose every look moves it a tenth of a second on: a time budget runs out at once.
@@ -880,8 +917,12 @@ TEST_F(StoreCommands, DeleteAndCheckTakeOnlyLocalTableNames) {
   EXPECT_EQ(check.value["count"], 1);
   EXPECT_EQ(check.value["table"], "notas");
   EXPECT_EQ(check.value["sample"][0]["noNota"], "b");
-  auto meta = call("db_check_table_data", R"({"tableName": "sync_metadata"})");
-  EXPECT_EQ(meta.error, "Query execution failed: no such column: created_at");
+  // The device's own tables are not the pages' to read.
+  for (const char* table : {"sync_metadata", "sync_queue", "settings"}) {
+    auto meta = call("db_check_table_data", Json{{"tableName", table}}.dump());
+    EXPECT_FALSE(meta.ok) << table;
+    EXPECT_TRUE(meta.error.starts_with("Query execution failed: ")) << meta.error;
+  }
 }
 
 TEST_F(StoreCommands, ErrorLogStoresAttributesAndSends) {

@@ -7,6 +7,7 @@
 #include "application/payment/rules.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "support/percent.hpp"
 #include "support/time.hpp"
@@ -44,6 +45,10 @@ json::Json deleted(std::string_view message) { return json::Json{{"success", tru
 // The local mark and its queued deletion in one transaction: either both are written or the call
 // fails, so a deletion the server has not seen is never lost.
 Result<json::Json> delete_offline(db::Pool& store, const std::string& id, const std::string& when) {
+  // The server refuses to delete a credit it has deducted from; the local copy says so first.
+  auto deducted = db::db_select_helper(
+      store, "SELECT 1 FROM kredits WHERE id = ? AND deleted_at IS NULL AND COALESCE(total_terpotong, 0) > 0", {id});
+  if (deducted && !deducted->empty()) return fail(Error::refused("Kredit yang sudah dipotong tidak dapat dihapus"));
   auto done = db::with_transaction(store, [&](db::Connection& tx) -> std::expected<void, std::string> {
     auto marked = db::db_execute_helper(tx, "UPDATE kredits SET deleted_at = ? WHERE id = ?", {when, id});
     if (!marked) return std::unexpected(std::move(marked.error()));
@@ -89,7 +94,9 @@ Result<json::Json> delete_kredit(Services& services, const std::string& kredit_i
   const ServerLink server = services.server();
   if (auto refused = nota::missing_right(services, server, payment::kPayRight)) return fail(std::move(*refused));
   const std::string when = time::rfc3339(std::chrono::system_clock::now());
-  if (!server.online()) return delete_offline(*services.store, kredit_id, when);
+  // Offline, or behind an earlier change of the credit that still waits to be sent.
+  if (!server.online() || db::has_unsent_change(*services.store, "kredits", kredit_id))
+    return delete_offline(*services.store, kredit_id, when);
 
   auto reply = server.api.del("/kredits/" + percent::encode(kredit_id));
   if (!reply) {

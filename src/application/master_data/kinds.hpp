@@ -48,9 +48,7 @@ struct CurrentKind {
   std::string_view words;
 };
 
-// The writes. `area` is the permission area of the menu's table ("supplier" gives
-// "supplier:create", "supplier:update", "supplier:delete"); a member without one in the menu uses
-// `fixed_permission` for every write.
+// The writes; the right each needs is its table's (application/rights.hpp).
 enum class Save { Supplier, BankAccount, Mill, Perusahaan, JenisPotongan };
 enum class PriceSave { HargaTbs, HargaBrondolan, HargaBeratMentah };
 enum class Delete {
@@ -72,8 +70,6 @@ struct SaveKind {
   std::string_view command;
   std::string_view table;
   std::string_view path;  // without the leading "/"
-  std::string_view area;
-  std::string_view fixed_permission;
   std::string_view tag;
   SaveLog log = SaveLog::None;
   bool result_lines = false;  // a line after the save: succeeded, or failed with the text
@@ -84,7 +80,6 @@ struct PriceSaveKind {
   std::string_view command;
   std::string_view table;
   std::string_view path;  // the server's write path, without the leading "/"
-  std::string_view area;
   std::string_view tag;
   bool signed_lines;   // a success line, and the failure line marked
   bool fallback_line;  // a line saying the save goes to the local copy and the queue
@@ -96,8 +91,6 @@ struct DeleteKind {
   std::string_view key;  // the argument holding the id
   std::string_view table;
   std::string_view path;  // followed by "/" and the id
-  std::string_view area;
-  std::string_view fixed_permission;
   std::string_view tag;
   std::string_view server_message;  // after the server deleted it
   std::string_view queued_message;  // after the local delete was queued
@@ -168,47 +161,41 @@ inline constexpr std::array<CurrentKind, 3> kCurrents{{
 }};
 
 inline constexpr std::array<SaveKind, 5> kSaves{{
-    {Save::Supplier, "save_supplier", "suppliers", "suppliers", "supplier", "", "SUPPLIER-COMMAND", SaveLog::IdOnly,
-     true},
-    {Save::BankAccount, "save_bank_account", "bank_accounts", "bank-accounts", "bank-account", "", "BANK-ACCOUNT"},
-    {Save::Mill, "save_mill", "mills", "mills", "mill", "", "MILL", SaveLog::IdAndKode},
-    {Save::Perusahaan, "save_perusahaan", "perusahaan", "perusahaan", "perusahaan", "", "PERUSAHAAN",
-     SaveLog::IdAndNama},
-    // Deduction types have no menu entry; they are master data like the rest.
-    {Save::JenisPotongan, "save_jenis_potongan", "jenis_potongans", "jenis-potongans", "", "master:manage",
-     "JENIS-POTONGAN"},
+    {Save::Supplier, "save_supplier", "suppliers", "suppliers", "SUPPLIER-COMMAND", SaveLog::IdOnly, true},
+    {Save::BankAccount, "save_bank_account", "bank_accounts", "bank-accounts", "BANK-ACCOUNT"},
+    {Save::Mill, "save_mill", "mills", "mills", "MILL", SaveLog::IdAndKode},
+    {Save::Perusahaan, "save_perusahaan", "perusahaan", "perusahaan", "PERUSAHAAN", SaveLog::IdAndNama},
+    {Save::JenisPotongan, "save_jenis_potongan", "jenis_potongans", "jenis-potongans", "JENIS-POTONGAN"},
 }};
 
 inline constexpr std::array<PriceSaveKind, 3> kPriceSaves{{
-    {PriceSave::HargaTbs, "save_harga_tbs", "harga_tbs", "masters/harga-tbs", "harga-tbs", "HARGA-TBS", true, false},
-    {PriceSave::HargaBrondolan, "save_harga_brondolan", "harga_brondolan", "masters/harga-brondolan", "harga-brondolan",
-     "HARGA-BRONDOLAN", true, true},
+    {PriceSave::HargaTbs, "save_harga_tbs", "harga_tbs", "masters/harga-tbs", "HARGA-TBS", true, false},
+    {PriceSave::HargaBrondolan, "save_harga_brondolan", "harga_brondolan", "masters/harga-brondolan", "HARGA-BRONDOLAN",
+     true, true},
     {PriceSave::HargaBeratMentah, "save_harga_berat_mentah", "harga_berat_mentah", "masters/harga-berat-mentah",
-     "harga-berat-mentah", "HARGA-BERAT-MENTAH", false, false},
+     "HARGA-BERAT-MENTAH", false, false},
 }};
 
 inline constexpr std::array<DeleteKind, 8> kDeletes{{
-    {Delete::Supplier, "delete_supplier", "supplierId", "suppliers", "suppliers", "supplier", "", "SUPPLIER",
+    {Delete::Supplier, "delete_supplier", "supplierId", "suppliers", "suppliers", "SUPPLIER",
      "Supplier deleted successfully via API", "Supplier deleted locally (queued for sync)"},
-    {Delete::BankAccount, "delete_bank_account", "bankAccountId", "bank_accounts", "bank-accounts", "bank-account", "",
-     "BANK-ACCOUNT", "Bank account deleted successfully via API", "Bank account deleted locally (queued for sync)"},
-    {Delete::JenisPotongan, "delete_jenis_potongan", "jenisPotonganId", "jenis_potongans", "jenis-potongans", "",
-     "master:manage", "JENIS-POTONGAN", "Jenis potongan deleted successfully via API",
+    {Delete::BankAccount, "delete_bank_account", "bankAccountId", "bank_accounts", "bank-accounts", "BANK-ACCOUNT",
+     "Bank account deleted successfully via API", "Bank account deleted locally (queued for sync)"},
+    {Delete::JenisPotongan, "delete_jenis_potongan", "jenisPotonganId", "jenis_potongans", "jenis-potongans",
+     "JENIS-POTONGAN", "Jenis potongan deleted successfully via API",
      "Jenis potongan deleted locally (queued for sync)"},
-    {Delete::HargaTbs, "delete_harga_tbs", "hargaTbsId", "harga_tbs", "masters/harga-tbs", "harga-tbs", "", "HARGA-TBS",
+    {Delete::HargaTbs, "delete_harga_tbs", "hargaTbsId", "harga_tbs", "masters/harga-tbs", "HARGA-TBS",
      "Harga TBS deleted successfully via API", "Harga TBS deleted locally (queued for sync)"},
     {Delete::HargaBrondolan, "delete_harga_brondolan", "hargaBrondolanId", "harga_brondolan", "masters/harga-brondolan",
-     "harga-brondolan", "", "HARGA-BRONDOLAN", "Harga Brondolan deleted successfully via API",
+     "HARGA-BRONDOLAN", "Harga Brondolan deleted successfully via API",
      "Harga Brondolan deleted locally (queued for sync)"},
     {Delete::HargaBeratMentah, "delete_harga_berat_mentah", "hargaBeratMentahId", "harga_berat_mentah",
-     "masters/harga-berat-mentah", "harga-berat-mentah", "", "HARGA-BERAT-MENTAH",
-     "Harga Berat Mentah deleted successfully via API", "Harga Berat Mentah deleted locally (queued for sync)", false,
-     true, false},
-    {Delete::Mill, "delete_mill", "millId", "mills", "mills", "mill", "", "MILL", "Mill deleted successfully",
+     "masters/harga-berat-mentah", "HARGA-BERAT-MENTAH", "Harga Berat Mentah deleted successfully via API",
+     "Harga Berat Mentah deleted locally (queued for sync)", false, true, false},
+    {Delete::Mill, "delete_mill", "millId", "mills", "mills", "MILL", "Mill deleted successfully",
      "Mill deleted successfully (queued for sync)", true, false},
-    {Delete::Perusahaan, "delete_perusahaan", "perusahaanId", "perusahaan", "perusahaan", "perusahaan", "",
-     "PERUSAHAAN", "Perusahaan deleted successfully", "Perusahaan deleted successfully (queued for sync)", true, false,
-     true, true},
+    {Delete::Perusahaan, "delete_perusahaan", "perusahaanId", "perusahaan", "perusahaan", "PERUSAHAAN",
+     "Perusahaan deleted successfully", "Perusahaan deleted successfully (queued for sync)", true, false, true, true},
 }};
 
 }  // namespace kinds

@@ -1,10 +1,12 @@
 #include "application/master_data/writes.hpp"
 
 #include "application/master_data/queries.hpp"
+#include "application/rights.hpp"
 #include "domain/value_objects/harga_tbs.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/permission_helpers/permission_helpers.hpp"
@@ -41,16 +43,17 @@ bool known_locally(db::Pool& store, std::string_view table, const std::string& i
   return rows && !rows->empty();
 }
 
-Result<void> require(Services& services, std::string_view area, std::string_view fixed, std::string_view action) {
-  const std::string key = area.empty() ? std::string(fixed) : fmt::format("{}:{}", area, action);
+Result<void> require(Services& services, std::string_view table, rights::Action action) {
+  auto key = rights::right_for(table, action);
+  if (!key) return fail(Error::internal(fmt::format("no right for a write of {}", table)));
   if (!services.session || !services.tokens) return fail(Error::internal("service not set up: session"));
-  auto held = permission_helpers::require_permission(*services.session, *services.tokens, services.server(), key);
+  auto held = permission_helpers::require_permission(*services.session, *services.tokens, services.server(), *key);
   if (!held) return fail(text_error(std::move(held.error()), ErrorKind::Refused));
   return {};
 }
 
-std::string_view save_action(db::Pool& store, std::string_view table, const std::optional<std::string>& id) {
-  return id && known_locally(store, table, *id) ? "update" : "create";
+rights::Action save_action(db::Pool& store, std::string_view table, const std::optional<std::string>& id) {
+  return id && known_locally(store, table, *id) ? rights::Action::Update : rights::Action::Create;
 }
 
 // A whole number of rupiah: a JSON integer, or a number without a fraction.
@@ -64,6 +67,30 @@ std::optional<double> whole_rupiah(const json::Json& o, const char* key) {
 }
 
 json::Json message(std::string_view text) { return json::Json{{"message", text}, {"success", true}}; }
+
+std::string_view price_label(PriceSave id) {
+  switch (id) {
+    case PriceSave::HargaTbs: return "TBS";
+    case PriceSave::HargaBrondolan: return "Brondolan";
+    case PriceSave::HargaBeratMentah: return "Berat Mentah";
+  }
+  return "";
+}
+
+// One price per mill and day, as the server keeps it: another live row of that mill and day is
+// edited, not joined by a second one.
+std::optional<Error> second_price(db::Pool& store, const PriceSaveKind& kind, const json::Json& data) {
+  const std::string id = data["id"].get<std::string>();
+  const std::string mill = data["millId"].get<std::string>(), day = data["tanggal"].get<std::string>();
+  auto rows = db::db_select_helper(store,
+                                   fmt::format("SELECT id FROM \"{}\" WHERE mill_id = ? AND substr(tanggal, 1, 10) = ? "
+                                               "AND id <> ? AND deleted_at IS NULL LIMIT 1",
+                                               kind.table),
+                                   {json::Json(mill), json::Json(day), json::Json(id)});
+  if (!rows || rows->empty()) return std::nullopt;
+  return Error::refused(fmt::format("Harga {} untuk mill ini pada tanggal {} sudah ada. Ubah harga yang sudah ada.",
+                                    price_label(kind.id), day));
+}
 
 }  // namespace
 
@@ -108,7 +135,7 @@ Result<json::Json> save_record(Services& services, const SaveKind& kind, const j
     case SaveLog::IdAndNama: log.err("{} called: id={}, nama={}", kind.command, shown, text_or_unknown("nama")); break;
   }
 
-  if (auto ok = require(services, kind.area, kind.fixed_permission, save_action(store, kind.table, id)); !ok) {
+  if (auto ok = require(services, kind.table, save_action(store, kind.table, id)); !ok) {
     if (kind.result_lines) log.err("{} failed: {}", kind.command, ok.error().text);
     return fail(std::move(ok.error()));
   }
@@ -127,11 +154,12 @@ Result<json::Json> save_price(Services& services, const PriceSaveKind& kind, con
   const log::Logger log{kind.tag};
   if (auto sound = check_price(data); !sound) return fail(std::move(sound.error()));
   const std::string id = data["id"].get<std::string>();
-  if (auto ok = require(services, kind.area, "", save_action(store, kind.table, id)); !ok)
+  if (auto ok = require(services, kind.table, save_action(store, kind.table, id)); !ok)
     return fail(std::move(ok.error()));
 
   const ServerLink server = services.server();
-  if (server.online()) {
+  // A row whose earlier change waits to be sent is changed behind it, in the queue.
+  if (server.online() && !db::has_unsent_change(store, kind.table, id)) {
     auto reply = server.api.post("/" + std::string(kind.path), data);
     if (reply) {
       if (kind.signed_lines) log.err("✅ API save successful (UPSERT)");
@@ -156,6 +184,7 @@ Result<json::Json> save_price(Services& services, const PriceSaveKind& kind, con
   // Offline the server cannot judge the mill; the local copy does.
   const std::string mill = data["millId"].get<std::string>();
   if (!known_locally(store, "mills", mill)) return fail(Error::not_found("Mill tidak ditemukan"));
+  if (auto twice = second_price(store, kind, data)) return fail(std::move(*twice));
   json::Json row = data;
   db::map_field_names(row, kind.table);
   auto stored = db::db_save_to_table_internal(store, kind.table, std::move(row), false);
@@ -169,12 +198,13 @@ Result<json::Json> delete_record(Services& services, const DeleteKind& kind, con
   const log::Logger log{kind.tag};
   if (kind.entry_line) log.err("🗑️ {} called: id={}", kind.command, shown_text(id));
   if (id.empty() || id.size() > kMaxIdBytes) return fail(Error::invalid_argument("ID is required"));
-  if (auto ok = require(services, kind.area, kind.fixed_permission, "delete"); !ok) return fail(std::move(ok.error()));
+  if (auto ok = require(services, kind.table, rights::Action::Delete); !ok) return fail(std::move(ok.error()));
 
   const std::string mark = fmt::format("UPDATE \"{}\" SET deleted_at = ? WHERE id = ?", kind.table);
   constexpr std::string_view kDetach = "UPDATE mills SET pt_id = NULL WHERE pt_id = ?";
   const ServerLink server = services.server();
-  if (server.online()) {
+  // A record whose earlier change waits to be sent is deleted behind it, in the queue.
+  if (server.online() && !db::has_unsent_change(store, kind.table, id)) {
     auto reply = server.api.del(fmt::format("/{}/{}", kind.path, percent::encode(id)));
     if (reply) {
       const std::string when = time::rfc3339(std::chrono::system_clock::now());

@@ -176,7 +176,11 @@ Result<json::Json> save_pembayaran(Services& services, const json::Json& data) {
   if (!data.is_object()) return fail(Error::invalid_argument("Data must be an object"));
   if (auto bad = record_id_fault("pembayarans", data)) return fail(std::move(*bad));
   if (auto refused = nota::missing_right(services, server, kPayRight)) return fail(std::move(*refused));
-  auto saved = db::hybrid_save(*services.store, server, "pembayarans", "pembayarans", data);
+  // A payment is money written once: the server takes it or nothing happens, never a copy
+  // queued here that the server would take in as a second payment.
+  if (auto stop = nota::offline_refusal(server, "Pembayaran membutuhkan koneksi ke server. Coba lagi saat online."))
+    return fail(std::move(*stop));
+  auto saved = db::hybrid_save(*services.store, server, "pembayarans", "pembayarans", data, db::OfflinePath::None);
   if (!saved) return fail(store_text_error(std::move(saved.error())));
   return std::move(*saved);
 }

@@ -2,6 +2,7 @@
 // the server cannot be reached it waits in the pending photo store under a new id.
 #include "application/nota/frame.hpp"
 #include "application/reflas/reflas.hpp"
+#include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/photo_store/pending_photos.hpp"
 #include "support/base64.hpp"
 #include "support/text.hpp"
@@ -67,6 +68,18 @@ Result<json::Json> upload_offline(Services& services, const Upload& u, const std
   return json::Json{{"filename", u.file_name}, {"offline", true}, {"url", pending_photos::address(id)}};
 }
 
+// A name the server takes and a header can carry: printable, bounded, one of the known kinds.
+std::optional<Error> upload_name_fault(std::string_view name) {
+  if (auto why = pending_photos::file_name_fault(name))
+    return Error::invalid_argument("Nama berkas tidak valid: " + *why);
+  const std::string lower = text::ascii_lower(name);
+  for (const auto& [suffix, type] : kContentTypes)
+    if (lower.ends_with(suffix) && lower.size() > suffix.size()) return std::nullopt;
+  return Error::invalid_argument(
+      "Nama berkas tidak valid: jenis berkas harus .png, .jpg, .jpeg, .webp, .pdf, .doc, .docx, .xls, .xlsx, .ppt "
+      "atau .pptx");
+}
+
 }  // namespace
 
 std::string_view upload_content_type(std::string_view file_name) {
@@ -79,6 +92,11 @@ std::string_view upload_content_type(std::string_view file_name) {
 Result<json::Json> upload_image(Services& services, const Upload& u) {
   kLog.err("Starting upload: type={}, date={}, file={}", nota::shown(u.image_type), nota::shown(u.date),
            nota::shown(u.file_name));
+  if (auto bad = upload_name_fault(u.file_name)) return fail(std::move(*bad));
+  // A photo belongs to the signed-in user's work: nobody signed in, nothing is kept or sent.
+  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (auto user = db::get_current_user_id(*services.store); !user || user->empty())
+    return fail(Error::refused("User not logged in"));
   if (u.file_content.size() > kMaxUploadText) return fail(Error::invalid_argument(std::string(kTooBig)));
   auto bytes = base64::decode_strict(u.file_content);
   if (!bytes) return fail(Error::invalid_argument("Failed to decode base64: " + bytes.error()));

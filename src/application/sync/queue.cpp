@@ -1,5 +1,9 @@
 #include "application/sync/queue.hpp"
 
+#include "application/rights.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
+#include "infrastructure/permission_helpers/permission_helpers.hpp"
+
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
@@ -20,15 +24,18 @@ namespace {
 
 constexpr log::Logger kLog{"SYNC"};
 
-// A table whose changes the server takes: a known business table, or one the server's schema
-// made locally; never one of the device's own.
-bool accepts_table(db::Pool& store, const std::string& table) {
-  if (table.empty() || table.size() > 128 || db::is_infrastructure_table(table)) return false;
-  const auto& t = db::table_traits(table);
-  if (t.name == table) return t.synchronised() && !t.online_only;
-  auto exists = db::with_connection(
-      store, [&](db::Connection& c) -> std::expected<bool, std::string> { return db::local_table_exists(c, table); });
-  return exists && *exists;
+// The signed-in user; nobody signed in sees and touches no row.
+std::optional<std::string> signed_in(db::Pool& store) {
+  auto user = db::get_current_user_id(store);
+  if (!user || user->empty()) return std::nullopt;
+  return *user;
+}
+
+// The steps of a row the push takes, by status before and after.
+bool engine_step(std::string_view from, std::string_view to, bool with_error) {
+  if (with_error) return from == "syncing" && to == "failed";
+  return (from == "pending" && to == "syncing") || (from == "failed" && to == "pending") ||
+         (from == "syncing" && (to == "completed" || to == "failed" || to == "pending"));
 }
 
 }  // namespace
@@ -41,16 +48,25 @@ Result<Json> queue_stats(db::Pool& store) {
   auto waiting = q::waiting_for_signed_in_user(store);
   if (!waiting) return fail(waiting.error());
   out["waiting"] = *waiting;
+  // What clearing leaves: the unsent changes of other users.
+  const auto user = signed_in(store);
+  auto others = db::db_select_helper(
+      store, "SELECT COUNT(*) AS n FROM sync_queue WHERE status IN ('pending', 'failed') AND user_id <> ?",
+      {Json(user.value_or(""))});
+  if (!others) return fail(Error::local_store("Failed to get sync queue stats: " + others.error()));
+  out["others"] = others->empty() ? 0 : (*others)[0]["n"].get<std::int64_t>();
   return out;
 }
 
 Result<std::vector<SyncQueueItem>> pending_items(db::Pool& store, std::int64_t limit) {
   kLog.err("Getting pending items: limit={}", limit);
+  const auto user = signed_in(store);
+  if (!user) return std::vector<SyncQueueItem>{};
   auto rows = db::db_select_helper(store,
                                    "SELECT id, device_id, user_id, table_name, operation, record_id, data, created_at, "
-                                   "retry_count, last_error, status FROM sync_queue WHERE status = 'pending' ORDER BY "
-                                   "created_at ASC, id ASC LIMIT ?",
-                                   {Json(limit)});
+                                   "retry_count, last_error, status FROM sync_queue WHERE status = 'pending' AND "
+                                   "user_id = ? ORDER BY id ASC LIMIT ?",
+                                   {Json(*user), Json(limit)});
   if (!rows) return fail(Error::local_store("Failed to get pending sync items: " + rows.error()));
   std::vector<SyncQueueItem> items;
   for (const auto& r : *rows) {
@@ -65,12 +81,27 @@ Result<std::vector<SyncQueueItem>> pending_items(db::Pool& store, std::int64_t l
   return items;
 }
 
-Result<std::int64_t> add_item(db::Pool& store, EventSink* events, const AddToQueueParams& p) {
+Result<std::int64_t> add_item(Services& services, const AddToQueueParams& p) {
+  if (!services.store) return fail(Error::local_store(services.store_error));
+  db::Pool& store = *services.store;
   if (p.record_id.empty() || p.record_id.size() > kMaxIdBytes)
     return fail(Error::invalid_argument("Failed to add to sync queue: record_id kosong atau terlalu panjang"));
-  if (!accepts_table(store, p.table_name))
+  const auto action = rights::action_of_operation(p.operation);
+  if (!action)
+    return fail(Error::invalid_argument("Failed to add to sync queue: operation harus INSERT, UPDATE atau DELETE"));
+  const auto right = rights::right_for(p.table_name, *action);
+  if (!right)
     return fail(Error::invalid_argument(
         fmt::format("Failed to add to sync queue: tabel {} tidak disinkronkan", p.table_name.substr(0, 128))));
+  // A change waits for the user who made it: nobody signed in makes none.
+  if (!signed_in(store)) return fail(Error::refused("Failed to add to sync queue: User not logged in"));
+  if (!services.session || !services.tokens) return fail(Error::internal("service not set up: session"));
+  if (auto held =
+          permission_helpers::require_permission(*services.session, *services.tokens, services.server(), *right);
+      !held) {
+    if (held.error() == Error::kSessionExpired) return fail(Error::session_expired());
+    return fail(Error::refused("Failed to add to sync queue: " + held.error()));
+  }
   kLog.err("Adding to queue: table={}, operation={}, record_id={}", p.table_name, p.operation, p.record_id);
   std::string data;
   try {
@@ -91,20 +122,36 @@ Result<std::int64_t> add_item(db::Pool& store, EventSink* events, const AddToQue
   if (!id) return fail(Error::local_store("Failed to add to sync queue: " + id.error()));
   kLog.err("Added to queue successfully: queue_id={}, table={}, operation={}, record_id={}", *id, p.table_name,
            p.operation, p.record_id);
-  q::emit_queue_changed(store, events);
+  q::emit_queue_changed(store, services.events);
   return *id;
 }
 
 Result<void> update_status(db::Pool& store, EventSink* events, std::int64_t id, const std::string& status,
                            const std::optional<std::string>& error) {
+  auto rows = db::db_select_helper(store, "SELECT user_id, status FROM sync_queue WHERE id = ?", {Json(id)});
+  if (!rows) return fail(Error::local_store("Failed to update sync queue status: " + rows.error()));
+  // A row that is not there changes nothing.
+  if (rows->empty()) return q::update_status(store, events, id, status, error);
+  const auto user = signed_in(store);
+  const Json& owner = (*rows)[0]["user_id"];
+  if (!user || !owner.is_string() || owner.get<std::string>() != *user)
+    return fail(Error::refused("Failed to update sync queue status: baris antrian milik pengguna lain"));
+  const Json& now = (*rows)[0]["status"];
+  const std::string from = now.is_string() ? now.get<std::string>() : std::string();
+  if (!engine_step(from, status, error.has_value()))
+    return fail(Error::invalid_argument(
+        fmt::format("Failed to update sync queue status: {} -> {} tidak diizinkan", from, status.substr(0, 32))));
   return q::update_status(store, events, id, status, error);
 }
 
 Result<void> retry_failed(db::Pool& store, EventSink* events, std::int64_t max_retries) {
   kLog.err("Retrying failed items: max_retries={}", max_retries);
-  auto r = db::db_execute_helper(
-      store, "UPDATE sync_queue SET status = 'pending', last_error = NULL WHERE status = 'failed' AND retry_count < ?",
-      {Json(max_retries)});
+  const auto user = signed_in(store);
+  if (!user) return {};
+  auto r = db::db_execute_helper(store,
+                                 "UPDATE sync_queue SET status = 'pending', last_error = NULL WHERE status = 'failed' "
+                                 "AND retry_count < ? AND user_id = ?",
+                                 {Json(max_retries), Json(*user)});
   if (!r) return fail(Error::local_store("Failed to retry failed items: " + r.error()));
   kLog.err("Failed items retried");
   q::emit_queue_changed(store, events);
@@ -118,8 +165,11 @@ Result<void> cleanup(db::Pool& store, EventSink* events, std::int64_t days) {
   constexpr std::int64_t kMaxDays = 36'500;
   const std::int64_t d = std::clamp<std::int64_t>(days, -kMaxDays, kMaxDays);
   const auto cutoff = time::rfc3339(clock().now() - std::chrono::seconds(d * 86'400));
-  auto r = db::db_execute_helper(store, "DELETE FROM sync_queue WHERE status = 'completed' AND created_at < ?",
-                                 {Json(cutoff)});
+  const auto user = signed_in(store);
+  if (!user) return {};
+  auto r = db::db_execute_helper(store,
+                                 "DELETE FROM sync_queue WHERE status = 'completed' AND created_at < ? AND user_id = ?",
+                                 {Json(cutoff), Json(*user)});
   if (!r) return fail(Error::local_store("Failed to cleanup sync queue: " + r.error()));
   kLog.err("Cleanup completed: cutoff_date={}", cutoff);
   q::emit_queue_changed(store, events);
@@ -128,7 +178,27 @@ Result<void> cleanup(db::Pool& store, EventSink* events, std::int64_t days) {
 
 Result<void> clear_queue(db::Pool& store, EventSink* events) {
   kLog.err("Clearing all sync queue data");
-  auto r = db::db_execute_helper(store, "DELETE FROM sync_queue WHERE status <> 'syncing'", {});
+  const auto user = signed_in(store);
+  if (!user) return {};
+  auto r = db::with_transaction(store, [&](db::Connection& c) -> std::expected<void, std::string> {
+    // The dropped changes' records: the server's copies replace the local ones at the next pull.
+    auto dropped = c.select(
+        "SELECT table_name, record_id, data FROM sync_queue WHERE status IN ('pending', 'failed') AND user_id = ?",
+        {Json(*user)});
+    if (!dropped) return std::unexpected(dropped.error());
+    for (const auto& row : *dropped) {
+      if (!row["table_name"].is_string()) continue;
+      const std::string table = row["table_name"].get<std::string>();
+      if (row["record_id"].is_string()) db::mark_refetch(c, table, row["record_id"].get<std::string>());
+      if (row["data"].is_string())
+        if (auto data = json::parse(row["data"].get<std::string>());
+            data && data->value.is_object() && data->value.contains("id") && data->value["id"].is_string())
+          db::mark_refetch(c, table, data->value["id"].get<std::string>());
+    }
+    auto gone = c.execute("DELETE FROM sync_queue WHERE status <> 'syncing' AND user_id = ?", {Json(*user)});
+    if (!gone) return std::unexpected(gone.error());
+    return {};
+  });
   if (!r) return fail(Error::local_store("Failed to clear sync queue: " + r.error()));
   kLog.err("Sync queue cleared");
   q::emit_queue_changed(store, events);

@@ -8,6 +8,8 @@
 #include "support/runtime.hpp"
 #include "support/time.hpp"
 
+#include <fmt/format.h>
+
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -89,6 +91,31 @@ void spawn_login_warm_up(Services& s) {
 }
 
 }  // namespace
+
+RunVerdict run_verdict(const RunSummary& run) {
+  using cvv::sync::PushStop;
+  const auto& push = run.push;
+  if (!run.ran) return {false, "Sync tidak dapat dijalankan di perangkat ini."};
+  if (push.completed == 0) {
+    switch (push.stop) {
+      case PushStop::None: break;
+      case PushStop::Offline:
+        return {false, "Server tidak dapat dijangkau. Perubahan tetap tersimpan di perangkat dan dikirim saat online."};
+      case PushStop::Unreachable:
+        return {false, "Server tidak menjawab. Perubahan yang belum terkirim dikirim lagi pada sync berikutnya."};
+      case PushStop::Session:
+      case PushStop::NoToken:
+      case PushStop::NoUser: return {false, "Sesi berakhir. Silakan login kembali agar perubahan terkirim."};
+      case PushStop::OfflineToken: return {false, "Login offline: perubahan dikirim setelah login online."};
+      case PushStop::Store: return {false, "Antrian sync tidak dapat dibaca di perangkat ini."};
+    }
+    if (push.selected == 0 && push.waiting_other_users > 0)
+      return {false, fmt::format("{} perubahan milik pengguna lain menunggu; dikirim saat pengguna itu login.",
+                                 push.waiting_other_users)};
+  }
+  if (!run.pull.answered) return {false, "Data dari server tidak dapat diambil. Coba lagi nanti."};
+  return {true, "Sync triggered successfully"};
+}
 
 RunSummary sync(SyncContext& ctx, const RunPhases& phases) {
   RunSummary sum;

@@ -33,6 +33,14 @@ struct RunPhases {
   std::expected<std::string, std::string> (*master)(cvv::sync::SyncContext&) = &cvv::sync::sync_master_data_now;
 };
 
+// What a run tells the user: success, or why it sent or fetched nothing (the server away or
+// failing, the session ended, only other users' changes waiting).
+struct RunVerdict {
+  bool success = true;
+  std::string message;
+};
+RunVerdict run_verdict(const RunSummary& run);
+
 // Waits for the run lock, runs every phase under it and answers what the push and the full pull
 // did. Never throws.
 RunSummary sync(cvv::sync::SyncContext& ctx, const RunPhases& phases = {});

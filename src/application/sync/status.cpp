@@ -2,7 +2,9 @@
 
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/settings_store.hpp"
+#include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/network_service/network_service.hpp"
+#include "infrastructure/sync/push.hpp"
 #include "support/log.hpp"
 
 #include <fmt/format.h>
@@ -27,11 +29,15 @@ std::string text_of(const Json& row, const char* key) {
   return v.is_string() ? v.get<std::string>() : std::string();
 }
 
-// One open queue row as the page reads it; no member is ever null or missing.
-Json operation_entry(const Json& row) {
+// One open queue row as the page reads it; no member is ever null or missing. `otherUser`: the
+// row waits for another user's session; `givenUp`: it failed as often as the push tries.
+Json operation_entry(const Json& row, const std::string& user) {
   const auto& id = row.contains("id") ? row["id"] : Json();
   const auto& retries = row.contains("retry_count") ? row["retry_count"] : Json();
+  const std::int64_t tries = retries.is_number_integer() ? retries.get<std::int64_t>() : 0;
   return Json{
+      {"otherUser", text_of(row, "user_id") != user},
+      {"givenUp", text_of(row, "status") == "failed" && tries >= cvv::sync::kMaxTries},
       {"id", id.is_number_integer() ? std::to_string(id.get<std::int64_t>()) : std::string("0")},
       {"entityType", text_of(row, "table_name")},
       {"entityId", text_of(row, "record_id")},
@@ -73,15 +79,18 @@ Result<Json> GetSyncStatusQuery::execute() const {
   kLog.err("Status: online={}, pending={}, failed={}, conflict={}, last_sync={}", online, pending, failed,
            conflict_count, last->value_or("None"));
 
-  auto open = db::db_select_helper(store,
-                                   fmt::format("SELECT id, table_name, record_id, operation, status, retry_count, "
-                                               "created_at, last_error FROM sync_queue WHERE status IN ('pending', "
-                                               "'failed', 'syncing') ORDER BY created_at DESC, id DESC LIMIT {}",
-                                               kStatusOperationsLimit),
-                                   {});
+  auto open =
+      db::db_select_helper(store,
+                           fmt::format("SELECT id, table_name, record_id, operation, status, retry_count, "
+                                       "created_at, last_error, user_id FROM sync_queue WHERE status IN ('pending', "
+                                       "'failed', 'syncing') ORDER BY created_at DESC, id DESC LIMIT {}",
+                                       kStatusOperationsLimit),
+                           {});
   if (!open) return fail(Error::local_store("Failed to query sync operations: " + open.error()));
   Json operations = Json::array();
-  for (const auto& r : *open) operations.push_back(operation_entry(r));
+  const auto who = db::get_current_user_id(store);
+  const std::string user = who ? *who : std::string();
+  for (const auto& r : *open) operations.push_back(operation_entry(r, user));
   kLog.err("Found {} operations in queue", operations.size());
 
   return Json{{"isOnline", online},

@@ -5,8 +5,9 @@ namespace cvv::db {
 // Statements end at a line whose last character is ";"; no string holds "--".
 const char* const kInfrastructureScript = R"SQL(-- ============================================================
 -- 002_tables_sync
--- Device-local infrastructure: the sync queue and its metadata, conflicts,
--- the key-value settings and the client error log.
+-- Device-local infrastructure: the sync queue and its metadata, the server
+-- version last seen of each record, conflicts, the key-value settings and the
+-- client error log.
 -- ============================================================
 
 CREATE TABLE IF NOT EXISTS sync_queue (
@@ -27,6 +28,14 @@ CREATE TABLE IF NOT EXISTS sync_metadata (
     table_name TEXT PRIMARY KEY,
     last_sync_at TEXT,
     last_server_id TEXT
+);
+
+CREATE TABLE IF NOT EXISTS sync_records (
+    table_name TEXT NOT NULL,
+    record_id TEXT NOT NULL,
+    server_updated_at TEXT,
+    refetch INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (table_name, record_id)
 );
 
 CREATE TABLE IF NOT EXISTS sync_conflicts (

@@ -412,24 +412,6 @@ std::expected<std::int64_t, std::string> Connection::execute_insert(std::string_
   return sqlite3_last_insert_rowid(db_);
 }
 
-bool Connection::share_visible_settings() {
-  // The raw reader sees `settings` as a copy without the session keys; temp shadows main, and
-  // the authorizer refuses main.settings itself however a statement names it.
-  sqlite3_exec(db_, "DROP TABLE IF EXISTS temp.settings", nullptr, nullptr, nullptr);
-  if (sqlite3_exec(db_, "CREATE TEMP TABLE settings AS SELECT * FROM main.settings WHERE 0", nullptr, nullptr,
-                   nullptr) != SQLITE_OK)
-    return false;
-  auto keys = select("SELECT rowid AS r, key FROM main.settings", {});
-  if (!keys) return true;  // an empty copy: nothing shown rather than too much
-  json::Json hidden = json::Json::array();
-  for (const auto& row : *keys)
-    if (row["key"].is_string() && is_session_key(row["key"].get_ref<const std::string&>())) hidden.push_back(row["r"]);
-  (void)execute(
-      "INSERT INTO temp.settings SELECT * FROM main.settings WHERE rowid NOT IN (SELECT value FROM json_each(?))",
-      {json::Json(hidden.dump())});
-  return true;
-}
-
 std::expected<Rows, std::string> Connection::run_guarded(std::string_view sql, const Params& params, Access access,
                                                          std::uint64_t* changes) {
   auto refuse = [](std::string_view why) { return std::unexpected(fmt::format("Query execution failed: {}", why)); };
@@ -439,19 +421,15 @@ std::expected<Rows, std::string> Connection::run_guarded(std::string_view sql, c
   if (auto names = select("SELECT name FROM main.sqlite_schema WHERE type IN ('table', 'view')", {}))
     for (const auto& row : *names)
       if (row["name"].is_string()) main_tables_.push_back(row["name"].get<std::string>());
-  bool shadow = access == Access::ReadOnly && share_visible_settings();
-
   struct Restore {
     Connection* c;
-    bool shadow;
     int length;
     ~Restore() {
       sqlite3_progress_handler(c->db_, 0, nullptr, nullptr);
       sqlite3_limit(c->db_, SQLITE_LIMIT_LENGTH, length);
       c->access_ = Access::Internal;
-      if (shadow) sqlite3_exec(c->db_, "DROP TABLE IF EXISTS temp.settings", nullptr, nullptr, nullptr);
     }
-  } restore{this, shadow, sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, static_cast<int>(kGuardedMaxBytes))};
+  } restore{this, sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, static_cast<int>(kGuardedMaxBytes))};
 
   access_ = access;
   timed_out_ = false;
@@ -490,19 +468,19 @@ bool is_schema_table(std::string_view t) {
 
 // Judges the real table a read touches: SQLite reports it (and its database) for every column
 // read however the statement reaches it (a view, a CTE, a subquery, a CTE named like a table).
+// The device's own tables (the queue, the sync notes, settings, the error log) are never read:
+// the screens have their commands for them.
 bool Connection::may_read(std::string_view table, std::string_view column, const char* db_name) const {
-  const bool write = access_ == Access::BusinessWrite;
   std::string_view db = db_name ? db_name : "";
   if (column.empty()) {
-    // A FROM term nothing is taken from: reported by the name as written, perhaps a CTE's.
-    if (iequals(table, "settings") && iequals(db, "main")) return false;
-    return !(write && is_infrastructure_table(table) && !is_schema_table(table));
+    // A FROM term nothing is taken from (a count): reported by the name as written, perhaps a
+    // CTE's, without its database; a CTE named like a device table is refused with it.
+    return !is_infrastructure_table(table) || is_schema_table(table);
   }
-  if (iequals(db, "temp")) return is_schema_table(table) || (!write && iequals(table, "settings"));
+  if (iequals(db, "temp")) return is_schema_table(table);
   if (!iequals(db, "main")) return false;
-  if (iequals(table, "settings")) return false;
   if (is_schema_table(table)) return true;
-  if (write && is_infrastructure_table(table)) return false;
+  if (is_infrastructure_table(table)) return false;
   // table-valued functions that read nothing stored
   if (table == "json_each" || table == "json_tree" || table.starts_with("pragma_")) return true;
   // and the tables and views of the file, never a virtual table over its pages or statements

@@ -57,7 +57,7 @@ class Connection {
 
   // Runs one statement given by an outside caller: exactly one statement, prepared and run
   // under the authorizer of `access`, never cached, within the time and size budget above.
-  // ReadOnly refuses statements that write and sees `settings` without the session keys.
+  // ReadOnly refuses statements that write; neither reads the device's own tables.
   std::expected<Rows, std::string> run_guarded(std::string_view sql, const Params& params, Access access,
                                                std::uint64_t* changes = nullptr);
 
@@ -71,7 +71,6 @@ class Connection {
   std::expected<sqlite3_stmt*, std::string> prepare_cached(std::string_view sql);
   static int authorize(void* self, int action, const char* a, const char* b, const char* db_name, const char* trigger);
   static int on_progress(void* self);
-  bool share_visible_settings();
   bool may_read(std::string_view table, std::string_view column, const char* db_name) const;
 
   sqlite3* db_ = nullptr;

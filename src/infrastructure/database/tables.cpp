@@ -256,7 +256,7 @@ const std::vector<TableTraits>& registry() {
     v.push_back(
         TableTraits{.name = "settings", .kind = TableKind::Infrastructure, .mapped = true, .conflict_key = "key"});
     v.push_back(TableTraits{.name = "errors", .kind = TableKind::Infrastructure, .mapped = true});
-    for (std::string_view sync : {"sync_queue", "sync_metadata", "sync_conflicts"})
+    for (std::string_view sync : {"sync_queue", "sync_metadata", "sync_records", "sync_conflicts"})
       v.push_back(TableTraits{.name = sync, .kind = TableKind::Infrastructure});
     return v;
   }();

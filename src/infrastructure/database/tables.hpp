@@ -10,8 +10,8 @@ namespace cvv::db {
 
 // The device's own tables: never replaced, refreshed or queued from server data, and never
 // written through the raw SQL commands.
-inline constexpr std::array<std::string_view, 5> kInfrastructureTables{"sync_queue", "sync_metadata", "sync_conflicts",
-                                                                       "settings", "errors"};
+inline constexpr std::array<std::string_view, 6> kInfrastructureTables{
+    "sync_queue", "sync_metadata", "sync_records", "sync_conflicts", "settings", "errors"};
 
 // The `settings` keys of the signed-in session: a logout removes exactly these.
 inline constexpr std::array<std::string_view, 4> kSessionKeys{"access_token", "refresh_token", "current_user_id",

@@ -6,6 +6,7 @@
 #include "infrastructure/database_helpers/enrichment.hpp"
 #include "infrastructure/database_helpers/local_fallback.hpp"
 #include "infrastructure/database_helpers/save_batch.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/settings_store.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/database_helpers/table_rules.hpp"
@@ -124,13 +125,7 @@ Prepared prepare_list_record(Connection* c, const ServerLink& server, const Tabl
 // new rows are seen together, and a long list is not paid for with one disk sync per row.
 void cache_list(Connection& c, std::string_view table, bool refresh, std::vector<Prepared>& prepared) {
   auto cached = with_transaction_on(c, [&](Connection& tx) -> std::expected<void, std::string> {
-    if (refresh && local_table_exists(tx, table)) {
-      (void)db_execute_helper(tx,
-                              "DELETE FROM " + quote_identifier(table) +
-                                  " WHERE deleted_at IS NULL AND id NOT IN (SELECT record_id FROM sync_queue "
-                                  "WHERE table_name = ? AND status IN ('pending', 'failed', 'syncing'))",
-                              {json::Json(std::string(table))});
-    }
+    if (refresh) (void)drop_replaceable_rows(tx, table);
     SaveBatch batch(tx, table);
     for (auto& p : prepared) store_prepared(tx, table, p, kList, &batch);
     return {};

@@ -3,6 +3,7 @@
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/enrichment.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/log.hpp"
 #include "support/percent.hpp"
@@ -22,13 +23,23 @@ std::expected<json::Json, std::string> save_offline(Pool& store, std::string_vie
 }  // namespace
 
 std::expected<json::Json, std::string> hybrid_save(Pool& store, const ServerLink& server, std::string_view table,
-                                                   std::string_view endpoint, const json::Json& record) {
+                                                   std::string_view endpoint, const json::Json& record,
+                                                   OfflinePath offline) {
   if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
-  if (!server.online()) return save_offline(store, table, record);
+  if (!server.online()) {
+    if (offline == OfflinePath::None) return std::unexpected(std::string("Connection failed - server unreachable"));
+    return save_offline(store, table, record);
+  }
 
   std::optional<std::string> id;
   if (auto it = record.find("id"); it != record.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
     id = it->get<std::string>();
+  // A record whose earlier change still waits to be sent is changed behind it: sent first, this
+  // one would be overwritten by the older change, or find its record not yet created.
+  if (id && offline == OfflinePath::Queue && has_unsent_change(store, table, *id)) {
+    kLog.err("Change of {} {} queued behind its unsent change", table, *id);
+    return save_offline(store, table, record);
+  }
 
   api::ApiClient& client = server.api;
   const std::string collection = "/" + std::string(endpoint);
@@ -51,6 +62,10 @@ std::expected<json::Json, std::string> hybrid_save(Pool& store, const ServerLink
     // A write that went out without an answer may have been applied: the user looks first.
     if (reply.error().is(ErrorKind::Unanswered)) return std::unexpected(e);
     if (status == 0) {
+      if (offline == OfflinePath::None) {
+        kLog.err("❌ Server unreachable ({}), nothing saved (table={})", e, table);
+        return std::unexpected("API save failed: " + e);
+      }
       // No answer arrived: the change is kept and queued as if the device had been offline.
       kLog.err("⚠️ Server unreachable ({}), saving offline (table={})", e, table);
       return save_offline(store, table, record);

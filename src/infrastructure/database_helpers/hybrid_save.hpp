@@ -14,7 +14,13 @@
 
 namespace cvv::db {
 
+// Whether a save may fall back to the local copy and the queue when the server cannot be reached.
+enum class OfflinePath { Queue, None };
+
+// With OfflinePath::None an unreachable server fails the save with the transport's text and
+// nothing is stored.
 std::expected<json::Json, std::string> hybrid_save(Pool& store, const ServerLink& server, std::string_view table,
-                                                   std::string_view endpoint, const json::Json& record);
+                                                   std::string_view endpoint, const json::Json& record,
+                                                   OfflinePath offline = OfflinePath::Queue);
 
 }  // namespace cvv::db

@@ -4,6 +4,7 @@
 
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database_helpers/company_lookup.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 
 #include <expected>
 #include <optional>
@@ -26,12 +27,14 @@ class SaveBatch {
   // What the save would otherwise read for each record.
   const std::vector<std::string>& columns();
   const std::pair<std::string, std::string>& user();  // id, name
+  UnsentChanges& unsent() { return unsent_; }
 
  private:
   Connection& c_;
   std::string table_;
   std::optional<std::vector<std::string>> columns_;
   std::optional<std::pair<std::string, std::string>> user_;
+  UnsentChanges unsent_;
 };
 
 }  // namespace cvv::db

@@ -4,6 +4,7 @@
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/save_batch.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/database_helpers/table_rules.hpp"
 #include "support/clock.hpp"
@@ -168,6 +169,10 @@ std::expected<json::Json, std::string> read_back(Connection& c, const TableTrait
 std::expected<json::Json, std::string> save_on(Connection& c, std::string_view table, json::Json record, bool queue_it,
                                                CompanyLookup lookup, SaveBatch* batch = nullptr) {
   const TableTraits& traits = table_traits(table);
+  // A save without a queue row stores the server's copy of a record; its version is read before
+  // the record is adapted to the local columns.
+  const bool server_copy = !queue_it && traits.conflict_key == "id" && !traits.infrastructure();
+  const std::optional<std::string> version = server_copy ? server_version_of(record) : std::nullopt;
   json::Json work = std::move(record);
   SaveContext ctx{c, lookup, table, work, nullptr, nullptr};
   adapt_record(ctx);
@@ -186,10 +191,24 @@ std::expected<json::Json, std::string> save_on(Connection& c, std::string_view t
   } else {
     audit = audit_values(c);
   }
+  if (server_copy) {
+    UnsentChanges own;
+    UnsentChanges& unsent = batch ? batch->unsent() : own;
+    if (auto hit = held_back(c, unsent, table, record_id)) {
+      kLog.err(
+          "Local change kept: table={}, id={} waits in sync_queue (status={}); the server's copy is fetched "
+          "again once it is sent",
+          table, record_id, hit->status.empty() ? "pending" : hit->status);
+      if (batch) return json::Json();
+      return read_back(c, traits, table, work, record_id);
+    }
+  }
   ctx.record_id = &record_id;
   ctx.columns = &columns;
   run_rules(SaveStage::AfterId, ctx);
   keep_table_columns(work, columns);  // a rule may only name columns the table has
+  // The server's live copy makes the local row live again, also one deleted here.
+  if (server_copy && !work.contains("deleted_at") && has_column(columns, "deleted_at")) work["deleted_at"] = nullptr;
   stamp_audit(work, audit);
 
   auto [sql, params] = upsert_statement(table, work, traits.conflict_key, audit.now);
@@ -198,6 +217,7 @@ std::expected<json::Json, std::string> save_on(Connection& c, std::string_view t
     kLog.err("Failed query: {}", sql);
     return std::unexpected("UPSERT failed: " + r.error());
   }
+  if (server_copy) admitted(c, table, record_id, version);
   if (batch) {
     if (traits.conflict_key == "id") return json::Json();
     auto key = work.find(traits.conflict_key);

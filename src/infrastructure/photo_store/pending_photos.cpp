@@ -56,6 +56,17 @@ bool plain_id(std::string_view id) {
          id.find('\\') == std::string_view::npos && id.find('\0') == std::string_view::npos;
 }
 
+std::optional<std::string> file_name_fault(std::string_view name) {
+  if (name.empty()) return std::string("nama berkas kosong");
+  if (name.size() > kMaxFileNameBytes)
+    return "nama berkas lebih dari " + std::to_string(kMaxFileNameBytes) + " karakter";
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7f) return std::string("nama berkas berisi karakter kontrol");
+    if (c == '"' || c == '/' || c == '\\') return std::string("nama berkas berisi tanda kutip atau garis miring");
+  }
+  return std::nullopt;
+}
+
 std::string meta_text(const Meta& meta) {
   json::OrderedJson m;
   m["date"] = meta.date;
@@ -79,6 +90,18 @@ Result<void> store(const fs::path& data_dir, std::string_view id, std::string_vi
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return fail(Error::local_store("Gagal membuat folder foto pending: " + ec.message()));
+  std::size_t photos = 0;
+  std::uintmax_t held = 0;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    if (it->path().extension() != ".bin") continue;
+    ++photos;
+    std::error_code size_ec;
+    const auto size = it->file_size(size_ec);
+    if (!size_ec) held += size;
+  }
+  if (ec) return fail(Error::local_store("Gagal membaca folder foto pending: " + ec.message()));
+  if (photos >= kMaxPhotos || held + bytes.size() > kMaxStoreBytes)
+    return fail(Error::refused(std::string(kStoreFull)));
   if (auto e = write_new(bytes_file(dir, id), bytes))
     return fail(Error::local_store("Gagal menyimpan foto pending: " + *e));
   if (auto e = write_new(meta_file(dir, id), meta_text(meta)))

@@ -18,6 +18,15 @@ namespace cvv::pending_photos {
 inline constexpr std::string_view kFolder = "fotos_pending";
 inline constexpr std::string_view kPrefix = "pending://";
 
+// What the store holds at most; a photo beyond it is refused with kStoreFull.
+inline constexpr std::size_t kMaxPhotos = 300;
+inline constexpr std::uintmax_t kMaxStoreBytes = std::uintmax_t{1} << 30;
+inline constexpr std::string_view kStoreFull =
+    "Penyimpanan foto offline penuh (paling banyak 300 foto atau 1 GB). Hubungkan ke server agar foto yang "
+    "menunggu terkirim, lalu coba lagi.";
+// The longest file name a photo keeps, in bytes.
+inline constexpr std::size_t kMaxFileNameBytes = 200;
+
 // What the meta file says of a file; a missing or unreadable member takes the default.
 struct Meta {
   std::string type = "reflas";
@@ -36,14 +45,18 @@ std::optional<std::string> id_of(std::string_view address);
 // Whether the id can name files of the store: a plain file name, no separator, no dot name.
 bool plain_id(std::string_view id);
 
+// Why a file name cannot travel as the name of an upload (empty, longer than kMaxFileNameBytes,
+// a control character, a quote or a path separator); nothing when it can.
+std::optional<std::string> file_name_fault(std::string_view name);
+
 // The meta file's text: one compact object with `date`, `fileName`, `type` in this order.
 std::string meta_text(const Meta& meta);
 // The meta of a parsed meta file; anything but an object gives the defaults.
 Meta meta_of(const json::Json& parsed);
 
 // Writes both files of a new id (never over an existing file), creating the folder with its
-// parents. Fails with the sentence of the step that failed; a failed meta write leaves the
-// bytes file behind.
+// parents. A full store refuses (kStoreFull). Fails with the sentence of the step that failed;
+// a failed meta write leaves the bytes file behind.
 Result<void> store(const std::filesystem::path& data_dir, std::string_view id, std::string_view bytes,
                    const Meta& meta);
 

@@ -4,6 +4,7 @@
 #include "infrastructure/database/manifest.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
@@ -29,6 +30,9 @@ constexpr log::Logger kLog{"SYNC-SERVICE"};
 // Changes per transaction: one commit per batch instead of one per change, while a long pull
 // still lets the pages' own writes in between.
 constexpr std::size_t kBatchSize = 5000;
+// The changes of one pull that get lines of their own, and the failures it lists; the rest are
+// counted.
+constexpr std::size_t kChangeLines = 20;
 
 struct Audit {
   std::string user_id = "system";
@@ -43,47 +47,6 @@ Audit read_audit(db::Pool& store) {
   a.now = time::rfc3339(clock().now());
   return a;
 }
-
-// The queued local changes of one table, read once per batch. Inside the batch's write
-// transaction no other connection can add to the queue, so the view stays exact for the batch.
-struct QueuedRows {
-  std::map<std::string, std::string, std::less<>> status_by_record;   // record_id → status
-  std::map<std::string, std::string, std::less<>> record_by_data_id;  // `id` inside data → record_id
-};
-
-class QueueView {
- public:
-  const QueuedRows& of(db::Connection& c, std::string_view table) {
-    auto it = tables_.find(table);
-    if (it != tables_.end()) return it->second;
-    QueuedRows rows;
-    // A query error counts as no queued change, as each check of a single change does.
-    auto r = c.select(
-        "SELECT record_id, status, data FROM sync_queue WHERE table_name = ? AND status IN ('pending', 'failed', "
-        "'syncing') ORDER BY id",
-        {Json(std::string(table))});
-    if (r) {
-      for (const auto& row : *r) {
-        const Json& rid = row.contains("record_id") ? row["record_id"] : Json();
-        const Json& st = row.contains("status") ? row["status"] : Json();
-        const std::string record = rid.is_string() ? rid.get<std::string>() : "unknown";
-        if (rid.is_string()) rows.status_by_record.emplace(record, st.is_string() ? st.get<std::string>() : "unknown");
-        if (auto d = row.find("data"); d != row.end() && d->is_string()) {
-          auto parsed = json::parse(d->get_ref<const std::string&>());
-          if (!parsed || !parsed->value.is_object()) continue;
-          auto inner = parsed->value.find("id");
-          if (inner != parsed->value.end() && inner->is_string())
-            rows.record_by_data_id.emplace(inner->get<std::string>(), record);
-        }
-      }
-    }
-    return tables_.emplace(std::string(table), std::move(rows)).first->second;
-  }
-  void clear() { tables_.clear(); }
-
- private:
-  std::map<std::string, QueuedRows, std::less<>> tables_;
-};
 
 bool non_null_member(const Json& o, const char* key) {
   auto it = o.find(key);
@@ -122,22 +85,21 @@ class ColumnSets {
   std::map<std::string, Names, std::less<>> names_;
 };
 
-std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c, QueueView& queue,
+std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c, db::UnsentChanges& queue,
                                               ColumnSets& column_sets, const Audit& audit, std::string_view table,
-                                              std::string_view id, const Json& record) {
-  kLog.err("Applying pull change: table={}, server_id={}", table, id);
+                                              std::string_view id, const Json& record, bool lines) {
+  if (lines) kLog.err("Applying pull change: table={}, server_id={}", table, id);
   // The device's own tables never take rows from a server.
   if (db::is_infrastructure_table(table)) return std::unexpected(fmt::format("Tabel {} tidak disinkronkan", table));
 
-  const QueuedRows& queued = queue.of(c, table);
-  if (auto q = queued.status_by_record.find(id); q != queued.status_by_record.end()) {
-    kLog.err("Skipping pull change: table={}, server_id={}, reason=record has pending sync_queue item (status={})",
-             table, id, q->second);
-    return Applied::Skipped;
-  }
-  if (auto q = queued.record_by_data_id.find(id); q != queued.record_by_data_id.end()) {
-    kLog.err("Skipping pull change: table={}, server_id={}, reason=local record {} has pending sync_queue item", table,
-             id, q->second);
+  if (auto hit = db::held_back(c, queue, table, id)) {
+    if (!lines) return Applied::Skipped;
+    if (hit->by_data_id)
+      kLog.err("Skipping pull change: table={}, server_id={}, reason=local record {} has pending sync_queue item",
+               table, id, hit->record_id);
+    else
+      kLog.err("Skipping pull change: table={}, server_id={}, reason=record has pending sync_queue item (status={})",
+               table, id, hit->status);
     return Applied::Skipped;
   }
 
@@ -146,7 +108,7 @@ std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c
   if (columns.empty()) {
     // Counted as a failure it would hold `last_sync_at` back for good: no pull could ever apply it.
     if (db::table_traits(table).online_only) {
-      kLog.err("Not kept locally (online only): table={}, server_id={}", table, id);
+      if (lines) kLog.err("Not kept locally (online only): table={}, server_id={}", table, id);
       return Applied::NotKept;
     }
     return std::unexpected(fmt::format("Tabel {} tidak ada di database lokal", table));
@@ -173,9 +135,13 @@ std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c
   if (tombstone) {
     auto r = c.execute(fmt::format("DELETE FROM {} WHERE id = ?", quoted), {id_value});
     if (!r) return std::unexpected(r.error());
-    kLog.err("Tombstone: removed from local cache: table={}, server_id={}", table, id);
+    db::admitted(c, table, id, std::nullopt, true);
+    if (lines) kLog.err("Tombstone: removed from local cache: table={}, server_id={}", table, id);
     return Applied::Deleted;
   }
+
+  // A live copy from the server makes a local row live again, also one deleted here.
+  if (columns.contains("deleted_at")) rec["deleted_at"] = nullptr;
 
   auto set_audit = [&](const char* column, const std::string& value, bool keep_text) {
     if (!columns.contains(column)) return;
@@ -213,7 +179,8 @@ std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c
                                    quoted, assignments),
                        params);
     if (!r) return std::unexpected(r.error());
-    kLog.err("Updated: table={}, server_id={}", table, id);
+    db::admitted(c, table, id, db::server_version_of(record));
+    if (lines) kLog.err("Updated: table={}, server_id={}", table, id);
     return Applied::Updated;
   }
 
@@ -234,7 +201,8 @@ std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c
   marks.resize(marks.size() - 2);
   auto r = c.execute(fmt::format("INSERT INTO {} ({}) VALUES ({})", quoted, names, marks), params);
   if (!r) return std::unexpected(r.error());
-  kLog.err("Inserted: table={}, server_id={}", table, id);
+  db::admitted(c, table, id, db::server_version_of(record));
+  if (lines) kLog.err("Inserted: table={}, server_id={}", table, id);
   return Applied::Inserted;
 }
 
@@ -261,10 +229,10 @@ bool in_transaction(db::Connection& c) { return sqlite3_get_autocommit(c.raw()) 
 
 using Outcome = std::expected<Applied, std::string>;
 
-Outcome guarded_apply(db::Pool& store, db::Connection& c, QueueView& queue, ColumnSets& columns, const Audit& audit,
-                      const ChangeView& v) {
+Outcome guarded_apply(db::Pool& store, db::Connection& c, db::UnsentChanges& queue, ColumnSets& columns,
+                      const Audit& audit, const ChangeView& v, bool lines) {
   try {
-    return apply_one(store, c, queue, columns, audit, v.table, v.id, v.data);
+    return apply_one(store, c, queue, columns, audit, v.table, v.id, v.data, lines);
   } catch (const std::exception& e) {
     return std::unexpected(fmt::format("Internal error: {}", e.what()));
   }
@@ -288,56 +256,60 @@ std::expected<Applied, std::string> apply_pull_change(db::Pool& store, std::stri
                                                       const Json& record) {
   const Audit audit = read_audit(store);
   return db::with_connection(store, [&](db::Connection& c) -> std::expected<Applied, std::string> {
-    QueueView queue;
+    db::UnsentChanges queue;
     ColumnSets columns;
-    return apply_one(store, c, queue, columns, audit, table, id, record);
+    return apply_one(store, c, queue, columns, audit, table, id, record, true);
   });
 }
 
-ApplyCounts apply_pulled_changes(db::Pool& store, std::vector<Json> changes, bool verbose) {
+ApplyCounts apply_pulled_changes(db::Pool& store, std::vector<Json> changes, bool verbose,
+                                 const std::set<db::RecordKey>* watched) {
   sort_tombstones_first(changes);
   ApplyCounts counts;
-  std::vector<ChangeView> views;
-  views.reserve(changes.size());
-  for (auto& change : changes) views.push_back(read_change(change));
-  changes.clear();
 
   // Column look-ups use a connection of their own; made before any batch holds the write lock.
   ColumnSets columns;
   {
     std::set<std::string, std::less<>> tables;
-    for (const auto& v : views)
-      if (!v.table.empty() && !v.id.empty()) tables.insert(v.table);
+    for (const auto& change : changes)
+      if (auto t = text_member(change, "table"); !t.empty()) tables.insert(std::move(t));
     for (const auto& t : tables) (void)columns.of(store, t);
   }
 
   auto lease = store.acquire();
   const Audit audit = read_audit(store);
-  QueueView queue;
+  db::UnsentChanges queue;
+  // Changes seen so far in this pull: only the first few get lines of their own, and only the
+  // first failures a line of theirs.
+  std::size_t seen = 0, failures_logged = 0;
 
+  auto fail_line = [](ApplyCounts& into, std::string line) {
+    ++into.failed;
+    if (into.failure_lines.size() < kFailureLines) into.failure_lines.push_back(std::move(line));
+  };
   // One change with its lines; its result goes into `into`.
   auto apply_logged = [&](const ChangeView& v, ApplyCounts& into, bool in_batch) -> bool {
+    const bool lines = seen++ < kChangeLines;
     if (v.table.empty() || v.id.empty()) {
-      if (verbose) kLog.err("Skipping invalid change: table={}, server_id={}", v.table, v.id);
-      ++into.failed;
-      into.failure_lines.push_back(
-          fmt::format("{} {} ({}) → invalid change (table/id kosong)", v.table, v.id, v.operation));
+      if (verbose && lines) kLog.err("Skipping invalid change: table={}, server_id={}", v.table, v.id);
+      fail_line(into, fmt::format("{} {} ({}) → invalid change (table/id kosong)", v.table, v.id, v.operation));
       return true;
     }
-    if (verbose) kLog.err("Applying change: table={}, operation={}, server_id={}", v.table, v.operation, v.id);
-    Outcome out =
-        lease ? guarded_apply(store, **lease, queue, columns, audit, v) : Outcome(std::unexpected(lease.error()));
+    if (verbose && lines) kLog.err("Applying change: table={}, operation={}, server_id={}", v.table, v.operation, v.id);
+    Outcome out = lease ? guarded_apply(store, **lease, queue, columns, audit, v, lines)
+                        : Outcome(std::unexpected(lease.error()));
     // A failed statement undoes only itself, unless SQLite gave up the whole transaction (disk
     // full, I/O error): then the batch so far is lost and is applied again without one.
     if (in_batch && !out && !in_transaction(**lease)) return false;
     if (out) {
       ++into.succeeded;
       if (*out == Applied::Skipped) ++into.skipped;
-      if (verbose) kLog.err("Successfully applied: table={}, server_id={}", v.table, v.id);
+      else if (watched && watched->contains(db::RecordKey{v.table, v.id})) into.watched.insert({v.table, v.id});
+      if (verbose && lines) kLog.err("Successfully applied: table={}, server_id={}", v.table, v.id);
     } else {
-      ++into.failed;
-      kLog.err("Failed to apply: table={}, server_id={}, error={}", v.table, v.id, out.error());
-      into.failure_lines.push_back(fmt::format("{} {} ({}) → {}", v.table, v.id, v.operation, out.error()));
+      if (failures_logged++ < kFailureLines)
+        kLog.err("Failed to apply: table={}, server_id={}, error={}", v.table, v.id, out.error());
+      fail_line(into, fmt::format("{} {} ({}) → {}", v.table, v.id, v.operation, out.error()));
     }
     return true;
   };
@@ -345,16 +317,25 @@ ApplyCounts apply_pulled_changes(db::Pool& store, std::vector<Json> changes, boo
     counts.succeeded += part.succeeded;
     counts.failed += part.failed;
     counts.skipped += part.skipped;
-    std::move(part.failure_lines.begin(), part.failure_lines.end(), std::back_inserter(counts.failure_lines));
+    for (auto& line : part.failure_lines)
+      if (counts.failure_lines.size() < kFailureLines) counts.failure_lines.push_back(std::move(line));
+    counts.watched.merge(part.watched);
   };
 
-  for (std::size_t start = 0; start < views.size(); start += kBatchSize) {
-    const std::size_t end = std::min(views.size(), start + kBatchSize);
+  // Batch by batch: a batch's views are made from the answer, applied, and the answer's part of
+  // them let go, so the work beside the answer is bounded by one batch.
+  std::vector<ChangeView> views;
+  for (std::size_t start = 0; start < changes.size(); start += kBatchSize) {
+    const std::size_t end = std::min(changes.size(), start + kBatchSize);
+    views.clear();
+    for (std::size_t i = start; i < end; ++i) views.push_back(read_change(changes[i]));
+    for (std::size_t i = start; i < end; ++i) changes[i] = Json();
     ApplyCounts part;
+    const std::size_t seen_before = seen, logged_before = failures_logged;
     queue.clear();
     const bool batched = lease && (*lease)->execute("BEGIN IMMEDIATE", {});
     bool lost = false;
-    for (std::size_t i = start; i < end && !lost; ++i) {
+    for (std::size_t i = 0; i < views.size() && !lost; ++i) {
       if (!batched) queue.clear();
       lost = !apply_logged(views[i], part, batched);
     }
@@ -365,13 +346,16 @@ ApplyCounts apply_pulled_changes(db::Pool& store, std::vector<Json> changes, boo
       kLog.err("Batch transaction lost - applying its changes one by one");
       if (in_transaction(**lease)) (void)(*lease)->execute("ROLLBACK", {});
       part = {};
-      for (std::size_t i = start; i < end; ++i) {
+      seen = seen_before;
+      failures_logged = logged_before;
+      for (const auto& v : views) {
         queue.clear();  // without a transaction the queue may change between two changes
-        (void)apply_logged(views[i], part, false);
+        (void)apply_logged(v, part, false);
       }
     }
     merge(part);
   }
+  if (seen > kChangeLines) kLog.err("{} more changes applied without lines of their own", seen - kChangeLines);
   return counts;
 }
 

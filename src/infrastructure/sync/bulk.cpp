@@ -97,6 +97,10 @@ RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item) {
       pending_photos::Meta meta;
       if (auto text = read_whole(pending_photos::meta_file(store_dir, id)))
         if (auto m = json::parse(*text)) meta = pending_photos::meta_of(m->value);
+      // A name the upload cannot carry fails this entry here, before anything is sent: it is not
+      // the network's fault and does not stop the rows behind it.
+      if (auto why = pending_photos::file_name_fault(meta.file_name))
+        return failed(fmt::format("Foto pending {}: {}", id, *why));
       std::vector<api::MultipartPart> form{
           {"type", std::move(meta.type), std::nullopt, std::nullopt},
           {"date", std::move(meta.date), std::nullopt, std::nullopt},

@@ -3,6 +3,7 @@
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 
 #include <fmt/format.h>
 
@@ -42,6 +43,7 @@ Result<RenameCount> rename_record_id(db::Pool& store, std::string_view table, st
                                      std::string_view new_id) {
   const auto& traits = db::table_traits(table);
   const Json from(std::string{old_id}), to(std::string{new_id});
+  bool taken_id = false;
   auto r = db::with_transaction(store, [&](db::Connection& c) -> std::expected<RenameCount, std::string> {
     if (traits.infrastructure() || !db::local_table_exists(c, table))
       return std::unexpected(fmt::format("Tabel lokal tidak dikenal: {}", table));
@@ -49,10 +51,14 @@ Result<RenameCount> rename_record_id(db::Pool& store, std::string_view table, st
     const std::string t = db::quote_identifier(table);
     auto taken = c.select(fmt::format("SELECT 1 FROM {} WHERE id = ? LIMIT 1", t), {to});
     if (!taken) return std::unexpected(taken.error());
-    auto own = taken->empty() ? c.execute(fmt::format("UPDATE {} SET id = ? WHERE id = ?", t), {to, from})
-                              : c.execute(fmt::format("DELETE FROM {} WHERE id = ?", t), {from});
+    if (!taken->empty()) {
+      taken_id = true;
+      return std::unexpected(fmt::format("Id dari server {} sudah dipakai data lokal lain", new_id));
+    }
+    auto own = c.execute(fmt::format("UPDATE {} SET id = ? WHERE id = ?", t), {to, from});
     if (!own) return std::unexpected(own.error());
     count.rows = *own;
+    if (auto notes = db::rename_server_record(c, table, old_id, new_id); !notes) return std::unexpected(notes.error());
 
     if (!traits.reference_column.empty()) {
       auto children = rename_children(c, traits.reference_column, from, to);
@@ -81,7 +87,7 @@ Result<RenameCount> rename_record_id(db::Pool& store, std::string_view table, st
     }
     return count;
   });
-  if (!r) return fail(Error::local_store(r.error()));
+  if (!r) return fail(taken_id ? Error::refused(r.error()) : Error::local_store(r.error()));
   return *r;
 }
 

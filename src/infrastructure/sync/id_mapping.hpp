@@ -16,9 +16,9 @@ struct RenameCount {
   std::uint64_t queued = 0;    // queue rows naming it
 };
 
-// One transaction. When the server's id is already stored locally (pulled meanwhile), the row
-// under the old id is dropped instead of renamed. "Tabel lokal tidak dikenal: {}" when the
-// table is not a local business table.
+// One transaction. When the server's id already names another local row nothing is renamed and
+// the refusal (kind Refused) says so: two records are never merged into one. "Tabel lokal tidak
+// dikenal: {}" when the table is not a local business table.
 Result<RenameCount> rename_record_id(db::Pool& store, std::string_view table, std::string_view old_id,
                                      std::string_view new_id);
 

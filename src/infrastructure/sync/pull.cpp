@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <set>
 
 namespace cvv::sync {
 
@@ -50,6 +51,8 @@ constexpr std::array<std::string_view, 21> kFullTables{"mills",
 constexpr std::array<std::string_view, 7> kWarmTables{"reflas",      "notas",         "nota_items",        "potongans",
                                                       "pembayarans", "berita_acaras", "berita_acara_items"};
 constexpr std::chrono::seconds kWarmWindow{7'776'000};
+// Records one full pull fetches again by id.
+constexpr std::size_t kMaxRefetch = 500;
 
 std::string now_text() { return time::rfc3339(clock().now()); }
 
@@ -122,8 +125,22 @@ PullSummary run_pull(SyncContext& ctx, const std::optional<std::string>& since) 
     for (auto t : kFullTables) body["tables"].push_back(t);
   else
     for (auto t : kWarmTables) body["tables"].push_back(t);
+  // Records held back while this device's own change of them waited, now that it is gone.
+  std::set<db::RecordKey> refetch;
+  if (full) {
+    if (auto due = db::refetch_due(ctx.store, kMaxRefetch)) {
+      refetch.insert(due->begin(), due->end());
+      if (!refetch.empty()) {
+        body["records"] = json::OrderedJson::array();
+        for (const auto& k : refetch) body["records"].push_back({{"table", k.table}, {"id", k.id}});
+      }
+    } else {
+      kLog.err("⚠️ Records to fetch again could not be read: {}", due.error());
+    }
+  }
   const std::string url = ctx.service.base_url() + "/sync/pull";
   kLog.err("POST {} (sync/pull) lastSyncAt={}", url, start);
+  if (!refetch.empty()) kLog.err("Fetching {} held-back record(s) again by id", refetch.size());
 
   auto http = ctx.service.http_client();
   if (!http) {
@@ -197,23 +214,28 @@ PullSummary run_pull(SyncContext& ctx, const std::optional<std::string>& since) 
     kLog.err("✅ Pull success after refresh: {} changes, serverTimestamp={}", changes.size(), sum.server_timestamp);
   else kLog.err("Pull success: {} changes, serverTimestamp={}", changes.size(), sum.server_timestamp);
 
-  ApplyCounts counts = apply_pulled_changes(ctx.store, std::move(changes), !refreshed);
+  ApplyCounts counts = apply_pulled_changes(ctx.store, std::move(changes), !refreshed, &refetch);
   sum.succeeded = counts.succeeded;
   sum.failed = counts.failed;
   sum.skipped = counts.skipped;
+  sum.refetched = static_cast<std::int32_t>(counts.watched.size());
+  db::refetched(ctx.store, counts.watched);
   kLog.err("Pull changes applied: {} succeeded, {} failed", counts.succeeded, counts.failed);
-  if (!counts.failure_lines.empty()) {
-    kLog.err("⚠️ RINGKASAN {} CHANGE GAGAL DITERAPKAN:", counts.failure_lines.size());
+  if (counts.failed > 0) {
+    kLog.err("⚠️ RINGKASAN {} CHANGE GAGAL DITERAPKAN:", counts.failed);
     for (const auto& line : counts.failure_lines) kLog.err("  ✗ {}", line);
+    if (static_cast<std::size_t>(counts.failed) > counts.failure_lines.size())
+      kLog.err("  … dan {} lainnya", static_cast<std::size_t>(counts.failed) - counts.failure_lines.size());
   }
+  if (counts.skipped > 0)
+    kLog.err("{} change(s) held back for queued local changes: fetched again by id once those are sent",
+             counts.skipped);
   if (full) {
     // Moving on past a change that did not land would lose it: the next pull starts from the
-    // same point and receives it again.
-    if (counts.failed == 0 && counts.skipped == 0)
-      sum.last_sync_moved = save_last_sync_at(ctx.store, sum.server_timestamp);
-    else
-      kLog.err("last_sync_at stays at {}: {} change(s) failed, {} held back for queued local changes", start,
-               counts.failed, counts.skipped);
+    // same point and receives it again. A change held back for a queued local one is noted
+    // and fetched by id later, so it does not hold the point back.
+    if (counts.failed == 0) sum.last_sync_moved = save_last_sync_at(ctx.store, sum.server_timestamp);
+    else kLog.err("last_sync_at stays at {}: {} change(s) failed", start, counts.failed);
   }
   if (refreshed) kLog.err("PULL phase completed (after token refresh)");
   else kLog.err("PULL phase completed");

@@ -15,7 +15,8 @@ struct PullSummary {
   bool answered = false;  // a readable 2xx answer arrived
   std::int32_t succeeded = 0;
   std::int32_t failed = 0;
-  std::int32_t skipped = 0;  // held back for a queued local change (counted in `succeeded` too)
+  std::int32_t skipped = 0;    // held back for a queued local change (counted in `succeeded` too)
+  std::int32_t refetched = 0;  // held-back records fetched again by id and now current
   std::string server_timestamp;
   bool last_sync_moved = false;  // `last_sync_at` now holds `server_timestamp`
 };

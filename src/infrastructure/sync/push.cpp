@@ -3,6 +3,7 @@
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/sync/id_mapping.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
@@ -33,6 +34,15 @@ RouteOutcome session(std::string e) { return {Kind::Session, {}, std::move(e)}; 
 // A gateway in front of the server answering for it: the change did not arrive.
 bool gateway_status(int s) { return s == 502 || s == 503 || s == 504; }
 
+// The local row that already holds an id the server gave another record.
+Json taken_row(db::Pool& store, const std::string& table, const std::string& id) {
+  auto rows = db::with_connection(store, [&](db::Connection& c) -> std::expected<db::Rows, std::string> {
+    if (!db::local_table_exists(c, table)) return db::Rows{};
+    return c.select(fmt::format("SELECT * FROM {} WHERE id = ?", db::quote_identifier(table)), {Json(id)});
+  });
+  return rows && !rows->empty() ? rows->front() : Json::object();
+}
+
 }  // namespace
 
 // Shared with the bulk route.
@@ -42,7 +52,9 @@ RouteOutcome outcome_of_api_error(const Error& e, std::string text) {
   return failed(std::move(text));
 }
 
-json::OrderedJson push_body(const SyncQueueItem& item, const Json& parsed) {
+std::string change_id(const SyncQueueItem& item) { return fmt::format("{}@{}", item.id, item.created_at); }
+
+json::OrderedJson push_body(const SyncQueueItem& item, const Json& parsed, const std::optional<std::string>& base) {
   Json data = parsed;
   if (data.is_object()) data["id"] = item.record_id;
   std::string stamp;
@@ -53,7 +65,10 @@ json::OrderedJson push_body(const SyncQueueItem& item, const Json& parsed) {
   else stamp = now_text();
   std::string op = item.operation == "INSERT" ? "create" : item.operation == "UPDATE" ? "update" : "delete";
   json::OrderedJson change = json::OrderedJson::object();
+  if (base) change["baseUpdatedAt"] = *base;
+  change["changeId"] = change_id(item);
   change["data"] = json::OrderedJson(data);
+  change["deviceId"] = item.device_id;
   change["localId"] = item.record_id;
   change["operation"] = op;
   change["table"] = item.table_name;
@@ -77,7 +92,14 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
   req.method = "POST";
   req.url = url;
   req.timeout = SyncService::kRequestTimeout;
-  req.body = push_body(item, parsed->value).dump(-1, ' ', false, Json::error_handler_t::replace);
+  // The server's version this change was made on: unchanged while the change waits, since no
+  // server copy is written over a record with a queued change.
+  auto base =
+      db::with_connection(ctx.store, [&](db::Connection& c) -> std::expected<std::optional<std::string>, std::string> {
+        return db::seen_version(c, item.table_name, item.record_id);
+      });
+  req.body =
+      push_body(item, parsed->value, base.value_or(std::nullopt)).dump(-1, ' ', false, Json::error_handler_t::replace);
   // Records stay out of the log: only the size of what is sent.
   kLog.err("Request body: {} bytes", req.body->size());
 
@@ -127,7 +149,16 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
   if (data) {
     if (auto a = data->find("applied"); a != data->end() && a->is_number_integer() && a->get<std::int64_t>() >= 0)
       applied = a->get<std::int64_t>();
-    if (auto c = data->find("conflicts"); c != data->end() && c->is_array()) conflicts = c->get<std::vector<Json>>();
+    if (auto c = data->find("conflicts"); c != data->end() && c->is_array()) {
+      // One change sent, at most one conflict back, of a bounded size: anything else is no
+      // answer to this change.
+      if (c->size() > 1) return failed("Failed to parse response: more than one conflict for one change");
+      for (const auto& one : *c)
+        if (one.is_object() && one.contains("serverData") &&
+            one["serverData"].dump(-1, ' ', false, Json::error_handler_t::replace).size() > kMaxRecordBytes)
+          return failed("Failed to parse response: serverData too large");
+      conflicts = c->get<std::vector<Json>>();
+    }
     if (auto m = data->find("idMappings"); m != data->end() && m->is_array())
       for (const auto& mapping : *m) {
         if (!mapping.is_object() || !mapping.contains("localId") || mapping["localId"] != item.record_id) continue;
@@ -146,6 +177,7 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
           c.is_object() && c.contains("reason") && c["reason"].is_string() ? c["reason"].get<std::string>() : "?");
     }
   }
+  std::string local_id = item.record_id;  // the record's id here once the answer is taken in
   if (server_id) {
     if (*server_id == item.record_id) {
       kLog.err("Server uses same UUID as client (verified)");
@@ -154,12 +186,37 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
     } else {
       kLog.err("Server returned different ID. Updating local record: {} -> {}", item.record_id, *server_id);
       auto renamed = rename_record_id(ctx.store, item.table_name, item.record_id, *server_id);
-      if (renamed)
+      if (renamed) {
+        local_id = *server_id;
         kLog.err("Successfully updated local record ID to server_id (children: {}, queued: {})", renamed->children,
                  renamed->queued);
-      else kLog.err("Warning: Failed to update local record ID: {}", renamed.error().text);
+      } else if (renamed.error().is(ErrorKind::Refused)) {
+        // Another local record has that id: the two are kept apart and the user decides.
+        kLog.err("Warning: Failed to update local record ID: {}", renamed.error().text);
+        conflicts.push_back(Json{{"localId", item.record_id},
+                                 {"table", item.table_name},
+                                 {"reason", renamed.error().text},
+                                 {"serverData", taken_row(ctx.store, item.table_name, *server_id)}});
+      } else {
+        kLog.err("Warning: Failed to update local record ID: {}", renamed.error().text);
+      }
     }
   }
+  // The server's version after this change: the next change of the record is based on it.
+  if (data && conflicts.empty())
+    if (auto v = data->find("versions"); v != data->end() && v->is_array())
+      for (const auto& entry : *v) {
+        if (!entry.is_object()) continue;
+        const Json& id = entry.contains("id") ? entry["id"] : Json();
+        const Json& table = entry.contains("table") ? entry["table"] : Json();
+        const Json& at = entry.contains("updatedAt") ? entry["updatedAt"] : Json();
+        if (!id.is_string() || !at.is_string() || (table.is_string() && table != item.table_name)) continue;
+        if (id != item.record_id && (!server_id || id != *server_id)) continue;
+        (void)db::with_connection(ctx.store, [&](db::Connection& c) -> std::expected<void, std::string> {
+          db::note_own_version(c, item.table_name, local_id, at.get<std::string>());
+          return {};
+        });
+      }
   kLog.err("API Success: queue_id={}, table={}, operation={}, applied={}, conflicts={}, server_id={}", item.id,
            item.table_name, item.operation, applied, conflicts.size(), server_id ? *server_id : "none");
   return done(std::move(conflicts));
@@ -265,7 +322,7 @@ PushSummary push_phase(PushContext& ctx) {
                                    fmt::format("SELECT id, device_id, user_id, table_name, operation, record_id, data, "
                                                "created_at, retry_count, last_error, status FROM sync_queue WHERE "
                                                "user_id = ? AND (status = 'pending' OR (status = 'failed' AND "
-                                               "retry_count < {})) ORDER BY created_at ASC, id ASC LIMIT {}",
+                                               "retry_count < {})) ORDER BY id ASC LIMIT {}",
                                                kMaxTries, kBatchLimit),
                                    {Json(*user)});
   if (!rows) {
@@ -326,6 +383,12 @@ PushSummary push_phase(PushContext& ctx) {
       case Kind::Done: {
         record_conflicts(ctx, item, out.conflicts);
         sum.conflicts += out.conflicts.size();
+        // The server kept its own copy: this device fetches it again.
+        if (!out.conflicts.empty())
+          (void)db::with_connection(ctx.store, [&](db::Connection& c) -> std::expected<void, std::string> {
+            db::mark_refetch(c, item.table_name, item.record_id);
+            return {};
+          });
         if (auto r = update_status(ctx.store, ctx.events, item.id, "completed", std::nullopt); !r) {
           kLog.err("Failed to mark item as completed: {}", r.error().text);
         } else {

@@ -67,7 +67,12 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
 RouteOutcome push_master_price(PushContext& ctx, const SyncQueueItem& item);
 RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item);
 
-// The "/sync/push" body of one queued change.
-json::OrderedJson push_body(const SyncQueueItem& item, const json::Json& data);
+// The "/sync/push" body of one queued change; `base` is the server's version of the record as
+// this device last saw it.
+json::OrderedJson push_body(const SyncQueueItem& item, const json::Json& data,
+                            const std::optional<std::string>& base = std::nullopt);
+
+// What identifies one queued change to the server, however often it is sent.
+std::string change_id(const SyncQueueItem& item);
 
 }  // namespace cvv::sync

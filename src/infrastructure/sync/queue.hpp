@@ -68,6 +68,9 @@ using QueueCounts = std::map<std::string, std::int64_t>;
 
 inline constexpr std::string_view kQueueChangedEvent = "sync:queue-changed";
 
+// The largest record a queued change or a conflict keeps (either copy), as JSON text.
+inline constexpr std::size_t kMaxRecordBytes = 4u << 20;
+
 // "Failed to get sync queue stats: {}".
 Result<QueueCounts> get_stats(db::Pool& store);
 

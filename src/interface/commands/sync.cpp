@@ -22,7 +22,7 @@ std::expected<json::Json, std::string> sync_queue_get_pending(Services& s, std::
 }
 
 std::expected<std::int64_t, std::string> sync_queue_add(Services& s, cvv::sync::AddToQueueParams params) {
-  return on_store(s, [&](db::Pool& store) { return uc::add_item(store, s.events, params); });
+  return on_store(s, [&](db::Pool&) { return uc::add_item(s, params); });
 }
 
 std::expected<void, std::string> sync_queue_update_status(Services& s, std::int64_t id, std::string status,
@@ -42,11 +42,13 @@ std::expected<void, std::string> clear_sync_data(Services& s) {
   return on_store(s, [&](db::Pool& store) { return uc::clear_queue(store, s.events); });
 }
 
-// The sync page tells the user how many queued changes this run sent and how many it could not.
+// The sync page tells the user how many queued changes this run sent and how many it could not,
+// and why a run that reached nothing did not.
 json::Json trigger_sync(Services& s) {
   const auto run = uc::sync(s);
-  return json::Json{{"success", true},
-                    {"message", "Sync triggered successfully"},
+  const auto verdict = uc::run_verdict(run);
+  return json::Json{{"success", verdict.success},
+                    {"message", verdict.message},
                     {"syncedCount", run.push.completed},
                     {"failedCount", run.push.failed}};
 }

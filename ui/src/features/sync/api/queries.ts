@@ -1,6 +1,6 @@
 import { useQuery } from "@tanstack/react-query";
 import { readStatusReport } from "../lib/labels";
-import { fetchSyncQueueStats } from "./fetch-sync-queue-stats";
+import { fetchClearingCounts } from "./fetch-sync-queue-stats";
 import { pengaturanService } from "./pengaturan-service";
 
 export const SYNC_STATUS_KEY = ["sync-status"] as const;
@@ -42,7 +42,7 @@ export function useSyncConflictsQuery() {
 export function useQueueCountsForClearing(open: boolean) {
   return useQuery({
     queryKey: ["sync-queue-stats", "clearing"],
-    queryFn: fetchSyncQueueStats,
+    queryFn: fetchClearingCounts,
     enabled: open,
     staleTime: 0,
     gcTime: 0,

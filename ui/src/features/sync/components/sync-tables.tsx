@@ -5,19 +5,21 @@ import { formatDate } from "@/lib/format";
 import {
   conflictReason,
   entityText,
+  operationBadge,
   operationLabel,
   readConflict,
   retryText,
   shortRecordId,
   statusBadge,
   tableLabel,
+  type StatusTone,
   type SyncOperation,
 } from "../lib/labels";
 
 const ORANGE = "bg-orange-500 text-white dark:bg-orange-600";
 
-export function SyncStatusBadge({ status }: { status: string }) {
-  const { tone, text } = statusBadge(status);
+export function SyncStatusBadge({ status, badge }: { status: string; badge?: { tone: StatusTone; text: string } }) {
+  const { tone, text } = badge ?? statusBadge(status);
   switch (tone) {
     case "synced":
       return (
@@ -111,7 +113,7 @@ export function OperationsTable({ operations }: { operations: SyncOperation[] })
             <TableCell>{entityText(o.entityType, o.entityId)}</TableCell>
             <TableCell>{operationLabel(o.operation)}</TableCell>
             <TableCell>
-              <SyncStatusBadge status={o.status} />
+              <SyncStatusBadge status={o.status} badge={operationBadge(o)} />
             </TableCell>
             <TableCell>{formatDate(o.createdAt)}</TableCell>
             <TableCell>{o.retryCount > 0 && <Badge variant="outline">{retryText(o.retryCount)}</Badge>}</TableCell>

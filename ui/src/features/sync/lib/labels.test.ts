@@ -5,6 +5,7 @@ import {
   clearQueueWarning,
   conflictReason,
   entityText,
+  operationBadge,
   operationLabel,
   readConflict,
   readStatusReport,
@@ -50,6 +51,16 @@ describe("labels of what the queue stores", () => {
   ])("status %j has the %s badge %j", (status, tone, text) => expect(statusBadge(status)).toEqual({ tone, text }));
 });
 
+describe("the badge of an open queue row", () => {
+  it.each([
+    [{ status: "pending", otherUser: false, givenUp: false }, "pending", "Menunggu"],
+    [{ status: "pending", otherUser: true, givenUp: false }, "pending", "Menunggu login pemiliknya"],
+    [{ status: "failed", otherUser: false, givenUp: false }, "failed", "Gagal"],
+    [{ status: "failed", otherUser: false, givenUp: true }, "failed", "Gagal, tidak dicoba otomatis lagi"],
+    [{ status: "failed", otherUser: true, givenUp: true }, "pending", "Menunggu login pemiliknya"],
+  ])("%j has the %s badge %j", (op, tone, text) => expect(operationBadge(op)).toEqual({ tone, text }));
+});
+
 describe("texts of the tables", () => {
   it.each([
     ["api_conflict:Record already exists", "Record already exists"],
@@ -86,6 +97,10 @@ describe("texts of the tables", () => {
     [
       { pending: 1, failed: 0, syncing: 2 },
       ["1 perubahan yang belum terkirim ke server akan hilang.", "2 perubahan yang sedang dikirim tidak ikut dihapus."],
+    ],
+    [
+      { pending: 3, failed: 1, syncing: 0, others: 2 },
+      ["2 perubahan yang belum terkirim ke server akan hilang.", "2 perubahan milik pengguna lain tidak ikut dihapus."],
     ],
   ])("clearing %j warns %j", (counts, lines) => expect(clearQueueWarning(counts)).toEqual(lines));
 });

@@ -83,6 +83,19 @@ export function statusBadge(status: string): { tone: StatusTone; text: string } 
   }
 }
 
+/**
+ * The badge of one open queue row as it is: another user's change waits for that user's
+ * session, and a change that failed as often as the push tries is not sent again on its own.
+ */
+export function operationBadge(op: Pick<SyncOperation, "status" | "otherUser" | "givenUp">): {
+  tone: StatusTone;
+  text: string;
+} {
+  if (op.otherUser) return { tone: "pending", text: "Menunggu login pemiliknya" };
+  if (op.status === "failed" && op.givenUp) return { tone: "failed", text: "Gagal, tidak dicoba otomatis lagi" };
+  return statusBadge(op.status);
+}
+
 const API_CONFLICT = "api_conflict:";
 
 /** The server's reason of a conflict, without the push's prefix. */
@@ -120,14 +133,16 @@ export function syncResultText(answer: unknown): string {
  * What clearing the queue costs, said before the user confirms: the changes that never reached
  * the server are lost; those being sent right now stay.
  */
-export function clearQueueWarning(counts: { pending: number; failed: number; syncing: number }): string[] {
-  const unsent = counts.pending + counts.failed;
+export function clearQueueWarning(counts: { pending: number; failed: number; syncing: number; others?: number }): string[] {
+  const others = Math.max(0, counts.others ?? 0);
+  const unsent = Math.max(0, counts.pending + counts.failed - others);
   const lines = [
     unsent > 0
       ? `${unsent} perubahan yang belum terkirim ke server akan hilang.`
       : "Tidak ada perubahan yang belum terkirim ke server.",
   ];
   if (counts.syncing > 0) lines.push(`${counts.syncing} perubahan yang sedang dikirim tidak ikut dihapus.`);
+  if (others > 0) lines.push(`${others} perubahan milik pengguna lain tidak ikut dihapus.`);
   return lines;
 }
 
@@ -165,6 +180,8 @@ export interface SyncOperation {
   retryCount: number;
   createdAt: string;
   error: string;
+  otherUser: boolean;
+  givenUp: boolean;
 }
 
 export interface SyncStatusReport {
@@ -201,6 +218,8 @@ export function readStatusReport(answer: unknown): SyncStatusReport {
         retryCount: num(r.retryCount),
         createdAt: text(r.createdAt),
         error: text(r.error),
+        otherUser: r.otherUser === true,
+        givenUp: r.givenUp === true,
       };
     }),
   };
