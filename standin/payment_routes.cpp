@@ -14,103 +14,90 @@ namespace {
 constexpr const char* kLedgerRead = "buku-kas:utang-piutang-read";
 constexpr const char* kLedgerWrite = "buku-kas:utang-piutang-write";
 
+using Loader = std::optional<json> (*)(Book&, const std::string&);
+using RecordRule = std::function<Answer(Call&, json)>;
+using PayRule = std::function<Answer(Call&, json nota, const json& body)>;
+
+std::optional<json> kredit(Book& b, const std::string& id) { return b.load("kredits", id); }
+std::optional<json> payment(Book& b, const std::string& id) { return b.load("pembayarans", id); }
+
+Handler refused(Answer a) {
+  return [a = std::move(a)](const Request&) { return a; };
+}
+
+// The ledger is read with one right and written with another; a write asks both.
+std::optional<Answer> ledger_read(const Request& q) { return need(q.who, kLedgerRead); }
+std::optional<Answer> ledger_rights(const Request& q) {
+  if (auto r = need(q.who, kLedgerRead)) return r;
+  if (q.method != "GET") return need(q.who, kLedgerWrite);
+  return std::nullopt;
+}
+
+Answer not_allowed(Call&, json) { return method_not_allowed(); }
+Answer nowhere(Call&, json) { return no_endpoint(); }
+
 }  // namespace
 
 std::vector<Route> PaymentRoutes::routes() {
   // Every row works under the nota lock: a payment changes its nota, a credit and a ledger entry
   // change with a nota's deductions.
-  using Rule = std::function<Answer(Book&, const Request&, const std::string& now)>;
-  auto locked = [this](Rule rule) -> Handler {
+  auto locked = [this](std::function<Answer(Call&)> rule) -> Handler {
     return [this, rule = std::move(rule)](const Request& q) {
       std::lock_guard l(m_);
       Book book{rest_, q.who};
-      return rule(book, q, now_stamp());
+      Call c{book, q.who, now_stamp(), q.query, object_body(q.body), q.params};
+      return rule(c);
     };
   };
-  auto refused = [](Answer a) -> Handler { return [a = std::move(a)](const Request&) { return a; }; };
-
-  // A payment on the nota the path names.
-  using PayRule = std::function<Answer(Book&, json nota, const json& body, const Request&, const std::string& now)>;
+  // A rule on the record the path names; `gone` answers an unknown one.
+  auto on = [&](Loader load, const char* gone, RecordRule rule) {
+    return locked([load, gone, rule = std::move(rule)](Call& c) {
+      auto rec = load(c.book, c.ids.at(0));
+      if (!rec) return missing(gone);
+      return rule(c, std::move(*rec));
+    });
+  };
+  auto on_kredit = [&](RecordRule r) { return on(kredit, "Kredit tidak ditemukan", std::move(r)); };
+  auto on_entry = [&](RecordRule r) { return on(load_ledger_entry, "Utang piutang tidak ditemukan", std::move(r)); };
+  auto on_payment = [&](RecordRule r) { return on(payment, "Pembayaran tidak ditemukan", std::move(r)); };
+  // A payment on the nota the path names: the body is read before the nota.
   auto on_nota = [&](PayRule rule) {
-    return locked([rule = std::move(rule)](Book& book, const Request& q, const std::string& now) {
-      auto body = object_body(q.body);
-      if (!body) return bad("Data harus berupa objek");
-      auto nota = book.load("notas", q.param(0));
+    return locked([rule = std::move(rule)](Call& c) {
+      if (!c.body) return bad("Data harus berupa objek");
+      auto nota = c.book.load("notas", c.ids.at(0));
       if (!nota) return missing("Nota tidak ditemukan");
       for (const char* list : {"items", "potongan", "pembayaran"})
         if (!(*nota)[list].is_array()) (*nota)[list] = json::array();
-      return rule(book, std::move(*nota), *body, q, now);
+      return rule(c, std::move(*nota), *c.body);
     });
   };
 
-  // The credit the path names, once it is known to exist.
+  // The record the path names is known before the right is asked.
   auto kredit_found = [this](const Request& q) -> std::optional<Answer> {
     if (rest_.has_live("kredits", q.param(0))) return std::nullopt;
     return missing("Kredit tidak ditemukan");
   };
-  using RecordRule = std::function<Answer(Book&, json rec, const Request&, const std::string& now)>;
-  auto on_kredit = [&](RecordRule rule) {
-    return locked([rule = std::move(rule)](Book& book, const Request& q, const std::string& now) {
-      auto k = book.load("kredits", q.param(0));
-      if (!k) return missing("Kredit tidak ditemukan");
-      return rule(book, std::move(*k), q, now);
-    });
-  };
-
-  // The ledger is read with one right and written with another; a write asks both.
-  auto ledger_read = [](const Request& q) { return need(q.who, kLedgerRead); };
-  auto ledger_rights = [](const Request& q) -> std::optional<Answer> {
-    if (auto r = need(q.who, kLedgerRead)) return r;
-    if (q.method != "GET") return need(q.who, kLedgerWrite);
-    return std::nullopt;
-  };
-  auto on_entry = [&](RecordRule rule) {
-    return locked([rule = std::move(rule)](Book& book, const Request& q, const std::string& now) {
-      auto e = load_ledger_entry(book, q.param(0));
-      if (!e) return missing("Utang piutang tidak ditemukan");
-      return rule(book, std::move(*e), q, now);
-    });
-  };
-  auto with_body = [](std::function<Answer(Book&, json, const json&, const Request&, const std::string&)> rule) {
-    return [rule = std::move(rule)](Book& book, json rec, const Request& q, const std::string& now) {
-      auto body = object_body(q.body);
-      if (!body) return bad("Data harus berupa objek");
-      return rule(book, std::move(rec), *body, q, now);
-    };
-  };
-
-  // The payment record the path names; reading any payment needs "nota:read" first.
+  // Reading any payment record needs "nota:read" first.
   auto payment_found = [this](const Request& q) -> std::optional<Answer> {
     if (auto r = need(q.who, "nota:read")) return r;
     if (rest_.has_live("pembayarans", q.param(0))) return std::nullopt;
     return missing("Pembayaran tidak ditemukan");
   };
-  auto on_payment = [&](RecordRule rule) {
-    return locked([rule = std::move(rule)](Book& book, const Request& q, const std::string& now) {
-      auto pay = book.load("pembayarans", q.param(0));
-      if (!pay) return missing("Pembayaran tidak ditemukan");
-      return rule(book, std::move(*pay), q, now);
-    });
-  };
 
   const std::string ledger = "/buku-kas/utang-piutang";
   return {
       // ---- payments on a nota ----
-      {"POST", "/notas/{id}/pembayaran", "nota:pay",
-       on_nota([](Book& b, json n, const json& body, const Request& q, const std::string& now) {
-         return record_payment(b, std::move(n), body, q.who, now, {});
+      {"POST", "/notas/{id}/pembayaran", "nota:pay", on_nota([](Call& c, json n, const json& b) {
+         return record_payment(c.book, std::move(n), b, c.who, c.now, {});
        })},
-      {"POST", "/notas/{id}/pembayaran-verify", "nota:pay",
-       on_nota([](Book& b, json n, const json& body, const Request& q, const std::string& now) {
-         return record_payment(b, std::move(n), body, q.who, now, {.verify_now = true, .proof_required = true});
+      {"POST", "/notas/{id}/pembayaran-verify", "nota:pay", on_nota([](Call& c, json n, const json& b) {
+         return record_payment(c.book, std::move(n), b, c.who, c.now, {.verify_now = true, .proof_required = true});
        })},
-      {"POST", "/notas/{id}/pembayaran/{pid}/verify", "nota:pay",
-       on_nota([](Book& b, json n, const json& body, const Request& q, const std::string& now) {
-         return verify_payment(b, std::move(n), q.param(1), body, q.who, now, false);
+      {"POST", "/notas/{id}/pembayaran/{pid}/verify", "nota:pay", on_nota([](Call& c, json n, const json& b) {
+         return verify_payment(c.book, std::move(n), c.ids.at(1), b, c.who, c.now, false);
        })},
-      {"POST", "/notas/{id}/verify-offline-payment", "nota:pay",
-       on_nota([](Book& b, json n, const json& body, const Request& q, const std::string& now) {
-         return verify_payment(b, std::move(n), text(body, "pembayaranId"), body, q.who, now, true);
+      {"POST", "/notas/{id}/verify-offline-payment", "nota:pay", on_nota([](Call& c, json n, const json& b) {
+         return verify_payment(c.book, std::move(n), text(b, "pembayaranId"), b, c.who, c.now, true);
        })},
       {"*", "/notas/{id}/pembayaran", "", refused(method_not_allowed())},
       {"*", "/notas/{id}/pembayaran-verify", "", refused(method_not_allowed())},
@@ -118,79 +105,34 @@ std::vector<Route> PaymentRoutes::routes() {
       {"*", "/notas/{id}/verify-offline-payment", "", refused(method_not_allowed())},
 
       // ---- credit ----
-      {"GET", "/kredits", "",
-       locked([](Book& b, const Request& q, const std::string&) { return list_kredits(b, q.query); })},
-      {"POST", "/kredits", "nota:pay", locked([](Book& b, const Request& q, const std::string& now) {
-         auto body = object_body(q.body);
-         if (!body) return bad("Data harus berupa objek");
-         return create_kredit(b, *body, q.who, now);
-       })},
+      {"GET", "/kredits", "", locked(list_kredits)},
+      {"POST", "/kredits", "nota:pay", locked(create_kredit)},
       {"*", "/kredits", "", refused(method_not_allowed())},
-      {"GET", "/kredits/{id}", "",
-       on_kredit([](Book& b, json k, const Request&, const std::string&) { return read_kredit(b, std::move(k)); }),
-       kredit_found},
-      {"PUT", "/kredits/{id}", "nota:pay",
-       on_kredit(with_body([](Book& b, json k, const json& body, const Request& q, const std::string& now) {
-         return edit_kredit(b, std::move(k), body, q.who, now);
-       })),
-       kredit_found},
-      {"DELETE", "/kredits/{id}", "nota:pay", on_kredit([](Book& b, json k, const Request& q, const std::string& now) {
-         return delete_kredit(b, std::move(k), q.who, now);
-       }),
-       kredit_found},
+      {"GET", "/kredits/{id}", "", on_kredit(read_kredit), kredit_found},
+      {"PUT", "/kredits/{id}", "nota:pay", on_kredit(edit_kredit), kredit_found},
+      {"DELETE", "/kredits/{id}", "nota:pay", on_kredit(delete_kredit), kredit_found},
       {"*", "/kredits/{id}", "nota:pay", refused(method_not_allowed()), kredit_found},
       {"*", "/kredits/{id}/**", "", refused(no_endpoint())},
 
       // ---- debts and receivables ----
-      {"GET", ledger, kLedgerRead,
-       locked([](Book& b, const Request& q, const std::string&) { return list_ledger(b, q.query); })},
-      {"POST", ledger, kLedgerWrite, locked([](Book& b, const Request& q, const std::string& now) {
-         auto body = object_body(q.body);
-         if (!body) return bad("Data harus berupa objek");
-         return create_ledger_entry(b, *body, q.who, now);
-       }),
-       ledger_read},
+      {"GET", ledger, kLedgerRead, locked(list_ledger)},
+      {"POST", ledger, kLedgerWrite, locked(create_ledger_entry), ledger_read},
       {"*", ledger, "", refused(method_not_allowed()), ledger_rights},
-      {"GET", ledger + "/{id}", kLedgerRead, on_entry([](Book&, json e, const Request&, const std::string&) {
-         return Answer{200, ok_envelope(e)};
-       })},
-      {"DELETE", ledger + "/{id}", kLedgerWrite,
-       on_entry([](Book& b, json e, const Request& q, const std::string& now) {
-         return delete_ledger_entry(b, std::move(e), q.who, now);
-       }),
-       ledger_read},
-      {"POST", ledger + "/{id}/pembayaran", kLedgerWrite,
-       on_entry(with_body([](Book& b, json e, const json& body, const Request& q, const std::string& now) {
-         return add_installment(b, std::move(e), body, q.who, now);
-       })),
-       ledger_read},
-      {"DELETE", ledger + "/{id}/pembayaran/{cicilan}", kLedgerWrite,
-       on_entry([](Book& b, json e, const Request& q, const std::string& now) {
-         return remove_installment(b, std::move(e), q.param(1), q.who, now);
-       }),
-       ledger_read},
-      {"*", ledger + "/{id}", "",
-       on_entry([](Book&, json, const Request&, const std::string&) { return method_not_allowed(); }), ledger_rights},
-      {"*", ledger + "/{id}/pembayaran", "",
-       on_entry([](Book&, json, const Request&, const std::string&) { return method_not_allowed(); }), ledger_rights},
-      {"*", ledger + "/{id}/pembayaran/{cicilan}", "",
-       on_entry([](Book&, json, const Request&, const std::string&) { return method_not_allowed(); }), ledger_rights},
-      {"*", ledger + "/{id}/**", "",
-       on_entry([](Book&, json, const Request&, const std::string&) { return no_endpoint(); }), ledger_rights},
+      {"GET", ledger + "/{id}", kLedgerRead, on_entry(read_ledger_entry)},
+      {"DELETE", ledger + "/{id}", kLedgerWrite, on_entry(delete_ledger_entry), ledger_read},
+      {"POST", ledger + "/{id}/pembayaran", kLedgerWrite, on_entry(add_installment), ledger_read},
+      {"DELETE", ledger + "/{id}/pembayaran/{cicilan}", kLedgerWrite, on_entry(remove_installment), ledger_read},
+      {"*", ledger + "/{id}", "", on_entry(not_allowed), ledger_rights},
+      {"*", ledger + "/{id}/pembayaran", "", on_entry(not_allowed), ledger_rights},
+      {"*", ledger + "/{id}/pembayaran/{cicilan}", "", on_entry(not_allowed), ledger_rights},
+      {"*", ledger + "/{id}/**", "", on_entry(nowhere), ledger_rights},
 
-      // ---- payment records ----
-      {"GET", "/pembayarans", "nota:read",
-       locked([](Book& b, const Request& q, const std::string&) { return b.list("pembayarans", q.query); })},
+      // ---- payment records: recorded through their nota, the record itself only takes a note ----
+      {"GET", "/pembayarans", "nota:read", locked([](Call& c) { return c.book.list("pembayarans", c.query); })},
       {"POST", "/pembayarans", "nota:read", refused(bad("Pembayaran dicatat melalui notanya"))},
       {"*", "/pembayarans", "nota:read", refused(method_not_allowed())},
-      {"GET", "/pembayarans/{id}", "nota:read", on_payment([](Book&, json p, const Request&, const std::string&) {
-         return Answer{200, ok_envelope(p)};
-       })},
-      {"PUT", "/pembayarans/{id}", "nota:pay",
-       on_payment(with_body([](Book& b, json p, const json& body, const Request& q, const std::string& now) {
-         return note_payment(b, std::move(p), body, q.who, now);
-       })),
-       payment_found},
+      {"GET", "/pembayarans/{id}", "nota:read", on_payment(read_payment)},
+      {"PUT", "/pembayarans/{id}", "nota:pay", on_payment(note_payment), payment_found},
       {"*", "/pembayarans/{id}", "", refused(method_not_allowed()), payment_found},
       {"*", "/pembayarans/{id}/**", "nota:read", refused(no_endpoint())},
   };

@@ -329,14 +329,20 @@ std::optional<Answer> apply_kredit(Book& book, json& k, const json& body) {
 
 }  // namespace
 
-Answer list_kredits(Book& book, std::string_view query) {
-  Answer a = book.list("kredits", query);
+Answer list_kredits(Call& c) {
+  Book& book = c.book;
+  Answer a = book.list("kredits", c.query);
   if (a.status == 200 && a.body["data"].is_array())
     for (auto& k : a.body["data"]) k = with_supplier(book, std::move(k));
   return a;
 }
 
-Answer create_kredit(Book& book, const json& body, const Actor& who, const std::string& now) {
+Answer create_kredit(Call& c) {
+  if (!c.body) return bad("Data harus berupa objek");
+  const json& body = *c.body;
+  Book& book = c.book;
+  const Actor& who = c.who;
+  const std::string& now = c.now;
   std::string id = text(body, "id");
   if (id.empty()) id = new_uuid();
   if (book.load("kredits", id)) return conflict("Data sudah ada");
@@ -347,16 +353,24 @@ Answer create_kredit(Book& book, const json& body, const Actor& who, const std::
   return {201, ok_envelope(with_supplier(book, k))};
 }
 
-Answer read_kredit(Book& book, json k) { return {200, ok_envelope(with_supplier(book, std::move(k)))}; }
+Answer read_kredit(Call& c, json k) { return {200, ok_envelope(with_supplier(c.book, std::move(k)))}; }
 
-Answer edit_kredit(Book& book, json k, const json& body, const Actor& who, const std::string& now) {
+Answer edit_kredit(Call& c, json k) {
+  if (!c.body) return bad("Data harus berupa objek");
+  const json& body = *c.body;
+  Book& book = c.book;
+  const Actor& who = c.who;
+  const std::string& now = c.now;
   if (auto r = apply_kredit(book, k, body)) return *r;
   stamp(k, who, now);
   book.save("kredits", k);
   return {200, ok_envelope(with_supplier(book, std::move(k)))};
 }
 
-Answer delete_kredit(Book& book, json k, const Actor& who, const std::string& now) {
+Answer delete_kredit(Call& c, json k) {
+  Book& book = c.book;
+  const Actor& who = c.who;
+  const std::string& now = c.now;
   if (number(k, "totalTerpotong") > 0) return conflict("Kredit yang sudah dipotong tidak dapat dihapus");
   k["deletedAt"] = now;
   stamp(k, who, now);
@@ -366,16 +380,21 @@ Answer delete_kredit(Book& book, json k, const Actor& who, const std::string& no
 
 // ---- debts and receivables ---------------------------------------------------------------------
 
-Answer list_ledger(Book& book, std::string_view query) {
+Answer list_ledger(Call& c) {
   // The screens read the rows under `data` of the answer's data.
-  Answer a = book.list(kLedgerResource, query);
+  Answer a = c.book.list(kLedgerResource, c.query);
   if (a.status != 200) return a;
   json page{{"data", std::move(a.body["data"])}};
   if (a.body.contains("meta")) page["meta"] = std::move(a.body["meta"]);
   return {200, ok_envelope(std::move(page))};
 }
 
-Answer create_ledger_entry(Book& book, const json& body, const Actor& who, const std::string& now) {
+Answer create_ledger_entry(Call& c) {
+  if (!c.body) return bad("Data harus berupa objek");
+  const json& body = *c.body;
+  Book& book = c.book;
+  const Actor& who = c.who;
+  const std::string& now = c.now;
   const std::string jenis = text(body, "jenis"), pihak = text(body, "pihakType");
   if (jenis != "utang" && jenis != "piutang") return bad("jenis harus utang atau piutang");
   if (pihak != "supplier" && pihak != "mill") return bad("pihakType harus supplier atau mill");
@@ -427,14 +446,24 @@ Answer keep_entry(Book& book, json& e, const Actor& who, const std::string& now)
 
 }  // namespace
 
-Answer delete_ledger_entry(Book& book, json e, const Actor& who, const std::string& now) {
+Answer read_ledger_entry(Call&, json e) { return {200, ok_envelope(std::move(e))}; }
+
+Answer delete_ledger_entry(Call& c, json e) {
+  Book& book = c.book;
+  const Actor& who = c.who;
+  const std::string& now = c.now;
   e["deletedAt"] = now;
   stamp(e, who, now);
   book.save(kLedgerResource, e);
   return {200, ok_envelope({{"id", text(e, "id")}})};
 }
 
-Answer add_installment(Book& book, json e, const json& body, const Actor& who, const std::string& now) {
+Answer add_installment(Call& c, json e) {
+  if (!c.body) return bad("Data harus berupa objek");
+  const json& body = *c.body;
+  Book& book = c.book;
+  const Actor& who = c.who;
+  const std::string& now = c.now;
   if (text(e, "status") == "lunas") return bad("Utang piutang sudah lunas");
   const double nominal = std::round(number(body, "nominal", 0));
   if (!(nominal >= 1)) return bad("Nominal minimal Rp 1");
@@ -450,7 +479,11 @@ Answer add_installment(Book& book, json e, const json& body, const Actor& who, c
   return keep_entry(book, e, who, now);
 }
 
-Answer remove_installment(Book& book, json e, const std::string& cicilan_id, const Actor& who, const std::string& now) {
+Answer remove_installment(Call& c, json e) {
+  const std::string& cicilan_id = c.ids.at(1);
+  Book& book = c.book;
+  const Actor& who = c.who;
+  const std::string& now = c.now;
   auto& cicilan = e["pembayaran"];
   auto it = std::find_if(cicilan.begin(), cicilan.end(), [&](const json& c) { return text(c, "id") == cicilan_id; });
   if (it == cicilan.end()) return missing("Cicilan tidak ditemukan");
@@ -465,7 +498,14 @@ Answer remove_installment(Book& book, json e, const std::string& cicilan_id, con
 // ---- payment records ---------------------------------------------------------------------------
 
 // Payments are recorded through their nota; the record itself only takes a new note.
-Answer note_payment(Book& book, json pay, const json& body, const Actor& who, const std::string& now) {
+Answer read_payment(Call&, json pay) { return {200, ok_envelope(std::move(pay))}; }
+
+Answer note_payment(Call& c, json pay) {
+  if (!c.body) return bad("Data harus berupa objek");
+  const json& body = *c.body;
+  Book& book = c.book;
+  const Actor& who = c.who;
+  const std::string& now = c.now;
   if (!null_or_text(body, "keterangan")) return bad("keterangan harus berupa teks");
   auto nota = book.load("notas", text(pay, "notaId"));
   if (!nota) return missing("Nota tidak ditemukan");

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace standin {
 
@@ -28,22 +29,32 @@ Answer record_payment(Book& book, nlohmann::json nota, const nlohmann::json& bod
 Answer verify_payment(Book& book, nlohmann::json nota, const std::string& pid, const nlohmann::json& body,
                       const Actor& who, const std::string& now, bool offline);
 
-Answer list_kredits(Book& book, std::string_view query);
-Answer create_kredit(Book& book, const nlohmann::json& body, const Actor& who, const std::string& now);
-Answer read_kredit(Book& book, nlohmann::json k);
-Answer edit_kredit(Book& book, nlohmann::json k, const nlohmann::json& body, const Actor& who, const std::string& now);
-Answer delete_kredit(Book& book, nlohmann::json k, const Actor& who, const std::string& now);
+// What a payment, credit, ledger or payment-record rule is given: the records, who asks, when,
+// the query, the body (nothing when it is not an object) and the path's ids.
+struct Call {
+  Book& book;
+  const Actor& who;
+  std::string now;
+  std::string_view query;
+  std::optional<nlohmann::json> body;
+  std::vector<std::string> ids;
+};
 
-Answer list_ledger(Book& book, std::string_view query);
-Answer create_ledger_entry(Book& book, const nlohmann::json& body, const Actor& who, const std::string& now);
+Answer list_kredits(Call& c);
+Answer create_kredit(Call& c);
+Answer read_kredit(Call& c, nlohmann::json k);
+Answer edit_kredit(Call& c, nlohmann::json k);
+Answer delete_kredit(Call& c, nlohmann::json k);
+
+Answer list_ledger(Call& c);
+Answer create_ledger_entry(Call& c);
 std::optional<nlohmann::json> load_ledger_entry(Book& book, const std::string& id);
-Answer delete_ledger_entry(Book& book, nlohmann::json e, const Actor& who, const std::string& now);
-Answer add_installment(Book& book, nlohmann::json e, const nlohmann::json& body, const Actor& who,
-                       const std::string& now);
-Answer remove_installment(Book& book, nlohmann::json e, const std::string& cicilan_id, const Actor& who,
-                          const std::string& now);
+Answer read_ledger_entry(Call& c, nlohmann::json e);
+Answer delete_ledger_entry(Call& c, nlohmann::json e);
+Answer add_installment(Call& c, nlohmann::json e);
+Answer remove_installment(Call& c, nlohmann::json e);  // the installment: the path's second id
 
-Answer note_payment(Book& book, nlohmann::json pay, const nlohmann::json& body, const Actor& who,
-                    const std::string& now);
+Answer read_payment(Call& c, nlohmann::json pay);
+Answer note_payment(Call& c, nlohmann::json pay);
 
 }  // namespace standin
