@@ -258,10 +258,11 @@ Result<json::Json> remove_nota_item(Services& services, const std::string& nota_
   return data;
 }
 
-Result<json::Json> koreksi_add_items(Services& services, const std::string& nota_id,
-                                     const std::vector<std::string>& reflas_ids,
-                                     const std::optional<std::string>& catatan, const ActionKey& key) {
-  auto acting = server_for(services, key);
+Result<json::Json> koreksi_add_items(Services& services, const ItemsCorrection& c) {
+  const std::string& nota_id = c.notaId;
+  const std::vector<std::string>& reflas_ids = c.reflasIds;
+  const std::optional<std::string>& catatan = c.catatan;
+  auto acting = server_for(services, c.idempotencyKey);
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;
   if (auto stop = gate(services, server, "Koreksi membutuhkan koneksi internet", nota_id, "")) return fail(*stop);
@@ -278,9 +279,11 @@ Result<json::Json> koreksi_add_items(Services& services, const std::string& nota
   return data;
 }
 
-Result<json::Json> koreksi_remove_item(Services& services, const std::string& nota_id, const std::string& item_id,
-                                       const std::optional<std::string>& catatan, const ActionKey& key) {
-  auto acting = server_for(services, key);
+Result<json::Json> koreksi_remove_item(Services& services, const ItemCorrection& c) {
+  const std::string& nota_id = c.notaId;
+  const std::string& item_id = c.itemId;
+  const std::optional<std::string>& catatan = c.catatan;
+  auto acting = server_for(services, c.idempotencyKey);
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;
   if (auto stop = gate(services, server, "Koreksi membutuhkan koneksi internet", nota_id, "")) return fail(*stop);

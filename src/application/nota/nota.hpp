@@ -80,11 +80,24 @@ Result<json::Json> add_nota_items(Services& services, const std::string& nota_id
                                   const std::vector<std::string>& reflas_ids);
 Result<json::Json> remove_nota_item(Services& services, const std::string& nota_id, const std::string& item_id);
 
-Result<json::Json> koreksi_add_items(Services& services, const std::string& nota_id,
-                                     const std::vector<std::string>& reflas_ids,
-                                     const std::optional<std::string>& catatan, const ActionKey& key = {});
-Result<json::Json> koreksi_remove_item(Services& services, const std::string& nota_id, const std::string& item_id,
-                                       const std::optional<std::string>& catatan, const ActionKey& key = {});
+struct ItemsCorrection {
+  std::string notaId;
+  std::vector<std::string> reflasIds;
+  std::optional<std::string> catatan;
+  ActionKey idempotencyKey;
+};
+CVV_RECORD(ItemsCorrection, notaId, reflasIds, catatan, idempotencyKey)
+
+struct ItemCorrection {
+  std::string notaId;
+  std::string itemId;
+  std::optional<std::string> catatan;
+  ActionKey idempotencyKey;
+};
+CVV_RECORD(ItemCorrection, notaId, itemId, catatan, idempotencyKey)
+
+Result<json::Json> koreksi_add_items(Services& services, const ItemsCorrection& c);
+Result<json::Json> koreksi_remove_item(Services& services, const ItemCorrection& c);
 struct MethodCorrection {
   std::string notaId;
   std::string pembayaranId;

@@ -83,7 +83,17 @@ CVV_RECORD(Verification, notaId, pembayaranId, jumlahBayar, metodeBayar, bankAcc
 // and the verified payment into the local copy together.
 Result<json::Json> verify_pembayaran(Services& services, const Verification& v);
 
-Result<json::Json> verify_offline_payment(Services& services, const std::string& nota_id, const Text& pembayaran_id);
+// `userId`, `action` and `catatan` are read and not sent.
+struct OfflineVerification {
+  std::string notaId;
+  std::string userId;
+  Text pembayaranId;
+  Text action;
+  Text catatan;
+};
+CVV_RECORD(OfflineVerification, notaId, userId, pembayaranId, action, catatan)
+
+Result<json::Json> verify_offline_payment(Services& services, const OfflineVerification& v);
 
 // The endpoint of a list read: "pembayarans", or "pembayarans?" and the accepted filters.
 std::string pembayarans_endpoint(const std::optional<json::Json>& filters);

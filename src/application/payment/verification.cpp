@@ -165,7 +165,9 @@ Result<json::Json> verify_pembayaran(Services& services, const Verification& v) 
   return data;
 }
 
-Result<json::Json> verify_offline_payment(Services& services, const std::string& nota_id, const Text& pembayaran_id) {
+Result<json::Json> verify_offline_payment(Services& services, const OfflineVerification& v) {
+  const std::string& nota_id = v.notaId;
+  const Text& pembayaran_id = v.pembayaranId;
   const ServerLink server = services.server();
   kNota.err("📝 IPC verify_offline_payment called: nota_id={}, pembayaran_id={}", shown(nota_id),
             debug_text(pembayaran_id));

@@ -19,12 +19,6 @@ Answer add_nota_items(Services& s, std::string nota_id, Ids reflas_ids) {
 Answer remove_nota_item(Services& s, std::string nota_id, std::string item_id) {
   return answer(app::remove_nota_item(s, nota_id, item_id));
 }
-Answer koreksi_add_items(Services& s, std::string nota_id, Ids reflas_ids, Text catatan, Text key) {
-  return answer(app::koreksi_add_items(s, nota_id, reflas_ids, catatan, key));
-}
-Answer koreksi_remove_item(Services& s, std::string nota_id, std::string item_id, Text catatan, Text key) {
-  return answer(app::koreksi_remove_item(s, nota_id, item_id, catatan, key));
-}
 Answer get_koreksi_history(Services& s, std::string nota_id) { return answer(app::get_koreksi_history(s, nota_id)); }
 Answer mark_nota_printed(Services& s, std::string nota_id) { return answer(app::mark_nota_printed(s, nota_id)); }
 

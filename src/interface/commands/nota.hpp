@@ -1,6 +1,6 @@
 // The nota commands read by key: each reads its keys, runs one use case and answers its result.
-// The creation, the approval cycle and the payment method's correction are bound to their use
-// cases, whose records are their arguments (application/nota/nota.hpp).
+// The creation, the approval cycle and the corrections are bound to their use cases, whose
+// records are their arguments (application/nota/nota.hpp).
 #pragma once
 
 #include "infrastructure/services.hpp"
@@ -21,8 +21,6 @@ Answer get_notas(Services& s, Text id, std::optional<json::Json> filters);
 Answer update_nota(Services& s, std::string nota_id, json::Json data);
 Answer add_nota_items(Services& s, std::string nota_id, Ids reflas_ids);
 Answer remove_nota_item(Services& s, std::string nota_id, std::string item_id);
-Answer koreksi_add_items(Services& s, std::string nota_id, Ids reflas_ids, Text catatan, Text idempotency_key);
-Answer koreksi_remove_item(Services& s, std::string nota_id, std::string item_id, Text catatan, Text idempotency_key);
 Answer get_koreksi_history(Services& s, std::string nota_id);
 Answer mark_nota_printed(Services& s, std::string nota_id);
 

@@ -7,10 +7,6 @@ namespace cvv::interface::payment {
 
 namespace app = application::payment;
 
-Answer verify_offline_payment(Services& s, std::string nota_id, std::string, Text pembayaran_id, Text, Text) {
-  return answer(app::verify_offline_payment(s, nota_id, pembayaran_id));
-}
-
 Answer get_pembayarans(Services& s, Text id, std::optional<json::Json> filters) {
   return answer(app::get_pembayarans(s, id, filters));
 }

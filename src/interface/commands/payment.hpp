@@ -1,4 +1,4 @@
-// The payment commands read by key: the offline verification, the list and the save. The others
+// The payment commands read by key: the list and the save. The others
 // are bound to their use cases, whose records are their arguments (application/payment/payment.hpp).
 #pragma once
 
@@ -14,9 +14,6 @@ namespace cvv::interface::payment {
 using Answer = std::expected<json::Json, std::string>;
 using Text = std::optional<std::string>;
 
-// `userId`, `action` and `catatan` are read and not sent.
-Answer verify_offline_payment(Services& s, std::string nota_id, std::string user_id, Text pembayaran_id, Text action,
-                              Text catatan);
 Answer get_pembayarans(Services& s, Text id, std::optional<json::Json> filters);
 Answer save_pembayaran(Services& s, json::Json data);
 
