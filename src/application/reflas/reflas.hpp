@@ -24,12 +24,14 @@ Result<json::Json> get_reflas(Services& services, const std::optional<std::strin
 // A decoded upload may hold at most this many bytes; a larger one is neither sent nor stored.
 inline constexpr std::size_t kMaxUploadBytes = 5u * 1024 * 1024;
 
+// The arguments of upload_image, under the keys the pages send.
 struct Upload {
-  std::string image_type;
+  std::string imageType;
   std::string date;
-  std::string file_name;
-  std::string file_content;  // standard Base64, padded, no line breaks
+  std::string fileName;
+  std::string fileContent;  // standard Base64, padded, no line breaks
 };
+CVV_RECORD(Upload, imageType, date, fileName, fileContent)
 
 // The content type an upload is sent with, from the end of its file name (any case).
 std::string_view upload_content_type(std::string_view file_name);
