@@ -61,7 +61,7 @@ void BM_CreateNota20Deliveries(benchmark::State& state) {
                     {"bruto", 1000 + d},
                     {"gradingPersen", 2.5},
                     {"existingFotoReflasPath", "/uploads/r.jpg"}});
-  const Json args{{"tanggalNota", "2025-03-21"}, {"supplierId", "S1"}, {"reflasBaru", rows}};
+  const app::NewNota args{{{"tanggalNota", "2025-03-21"}, {"supplierId", "S1"}, {"reflasBaru", rows}}, {}};
   for (auto _ : state) {
     auto nota = app::create_nota(w.svc.s, args);
     if (!nota || (*nota)["items"].size() != kDeliveries) {

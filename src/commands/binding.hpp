@@ -3,16 +3,25 @@
 //
 //   task<&sync::trigger_sync>("trigger_sync")
 //   immediate<&calc::calculate_margin, "hargaKontrak", "hargaKeSupplier">("calculate_margin")
+//   task<&payment::verify_pembayaran>("verify_pembayaran")
 //
 // A parameter `Services&` takes no key: it is the process-wide services the dispatcher was given.
+// A function bound without keys whose one other parameter is a described record reads that
+// record's members as its keys, in declared order, each as a key of its own (an optional member
+// may be left out): the record's description is the one place those keys are written.
+// A `Result<T>` answers T, or the sentence of its error.
 #pragma once
 
 #include "commands/describe.hpp"
 #include "commands/ipc.hpp"
 #include "infrastructure/services.hpp"
+#include "interface/commands/answer.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <fmt/format.h>
+#include <boost/describe/members.hpp>
+#include <boost/mp11/algorithm.hpp>
 
 #include <algorithm>
 #include <array>
@@ -60,6 +69,8 @@ struct fn_traits<R (*)(P...)> {
 
 template <class P>
 inline constexpr bool is_services_v = std::is_same_v<P, Services>;
+template <class P>
+using is_services = std::bool_constant<is_services_v<P>>;
 
 // What the binding keeps for one parameter until the call: the services by address.
 template <class P>
@@ -82,6 +93,21 @@ constexpr std::size_t key_index() {
 template <class Params>
 constexpr std::size_t key_count() {
   return key_index<Params, std::tuple_size_v<Params>>();
+}
+
+// Bound without keys, a function whose one parameter besides the services is a described record
+// takes the record's members as its keys.
+template <class Params, std::size_t Keys>
+constexpr bool takes_record() {
+  using Others = boost::mp11::mp_remove_if<Params, is_services>;
+  if constexpr (Keys == 0 && boost::mp11::mp_size<Others>::value == 1)
+    return json::Record<boost::mp11::mp_front<Others>>;
+  else return false;
+}
+
+template <class Params, std::size_t Keys>
+constexpr bool keys_fit() {
+  return takes_record<Params, Keys>() || key_count<Params>() == Keys;
 }
 
 std::string arg_error(std::string_view name, std::string_view key, std::string_view detail);
@@ -119,10 +145,30 @@ bool read_arg(const ipc::Call& call, std::string_view key, std::optional<T>& out
   return true;
 }
 
+// Reads a record member by member, each under its JSON name as one argument key.
+template <class T>
+bool read_record(const ipc::Call& call, std::optional<T>& out, std::string& err) {
+  T value{};
+  bool ok = true;
+  boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>([&](auto D) {
+    if (!ok) return;
+    using M = std::remove_cvref_t<decltype(value.*D.pointer)>;
+    std::optional<M> one;
+    ok = read_arg<M>(call, json::field_name(D.name), one, err);
+    if (ok) value.*D.pointer = std::move(*one);
+  });
+  if (ok) out.emplace(std::move(value));
+  return ok;
+}
+
 template <class T>
 struct is_expected : std::false_type {};
 template <class V, class E>
 struct is_expected<std::expected<V, E>> : std::true_type {};
+template <class T>
+inline constexpr bool is_coded_v = false;
+template <class V>
+inline constexpr bool is_coded_v<Result<V>> = true;
 
 template <class V>
 ipc::Result answer_value(V&& v) {
@@ -132,7 +178,9 @@ ipc::Result answer_value(V&& v) {
 template <class R>
 ipc::Result finish(R&& r) {
   using T = std::remove_cvref_t<R>;
-  if constexpr (is_expected<T>::value) {
+  if constexpr (is_coded_v<T>) {
+    return finish(interface::answer(std::move(r)));
+  } else if constexpr (is_expected<T>::value) {
     if (!r) return std::unexpected(std::move(r.error()));
     if constexpr (std::is_void_v<typename T::value_type>) return std::string("null");
     else return answer_value(std::move(*r));
@@ -145,7 +193,6 @@ ipc::Result finish(R&& r) {
 template <auto Fn, Key... Keys>
 inline constexpr auto arguments_v = [] {
   using Params = typename fn_traits<decltype(Fn)>::params;
-  static_assert(key_count<Params>() == sizeof...(Keys), "one key per argument that is not the services");
   constexpr std::array<std::string_view, sizeof...(Keys)> keys{Keys.view()...};
   std::array<Field, sizeof...(Keys)> out{};
   [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -163,13 +210,26 @@ inline constexpr auto arguments_v = [] {
   return out;
 }();
 
+// What the entry lists as the command's arguments: the record's members, or the keyed parameters.
+template <auto Fn, Key... Keys>
+constexpr std::span<const Field> arguments() {
+  using Params = typename fn_traits<decltype(Fn)>::params;
+  static_assert(keys_fit<Params, sizeof...(Keys)>(),
+                "one key per argument that is not the services, or none for one described record");
+  if constexpr (takes_record<Params, sizeof...(Keys)>())
+    return fields_v<boost::mp11::mp_front<boost::mp11::mp_remove_if<Params, is_services>>>;
+  else return arguments_v<Fn, Keys...>;
+}
+
 }  // namespace detail
 
 template <auto Fn, Key... Keys>
 ipc::Result bind(Services& services, ipc::Call& call) {
   using Traits = detail::fn_traits<decltype(Fn)>;
   using Params = typename Traits::params;
-  static_assert(detail::key_count<Params>() == sizeof...(Keys), "one key per argument that is not the services");
+  static_assert(detail::keys_fit<Params, sizeof...(Keys)>(),
+                "one key per argument that is not the services, or none for one described record");
+  constexpr bool by_record = detail::takes_record<Params, sizeof...(Keys)>();
   static constexpr std::array<std::string_view, sizeof...(Keys)> keys{Keys.view()...};
 
   return [&]<std::size_t... I>(std::index_sequence<I...>)->ipc::Result {
@@ -180,6 +240,8 @@ ipc::Result bind(Services& services, ipc::Call& call) {
       if constexpr (detail::is_services_v<P>) {
         std::get<J>(values).emplace(&services);
         return true;
+      } else if constexpr (by_record) {
+        return detail::read_record<P>(call, std::get<J>(values), err);
       } else {
         return detail::read_arg<P>(call, keys[detail::key_index<Params, J>()], std::get<J>(values), err);
       }
@@ -201,13 +263,13 @@ ipc::Result bind(Services& services, ipc::Call& call) {
 
 template <auto Fn, Key... Keys>
 constexpr Entry immediate(std::string_view name) {
-  return Entry{name, Mode::Immediate, &bind<Fn, Keys...>, detail::arguments_v<Fn, Keys...>,
+  return Entry{name, Mode::Immediate, &bind<Fn, Keys...>, detail::arguments<Fn, Keys...>(),
                detail::answer_shape<typename detail::fn_traits<decltype(Fn)>::ret>()};
 }
 
 template <auto Fn, Key... Keys>
 constexpr Entry task(std::string_view name) {
-  return Entry{name, Mode::Task, &bind<Fn, Keys...>, detail::arguments_v<Fn, Keys...>,
+  return Entry{name, Mode::Task, &bind<Fn, Keys...>, detail::arguments<Fn, Keys...>(),
                detail::answer_shape<typename detail::fn_traits<decltype(Fn)>::ret>()};
 }
 

@@ -1,5 +1,12 @@
 // Every IPC command: its name, how it runs and its handler. A name that is not listed here is
-// answered "Command {name} not found". Keys are the argument names, in parameter order.
+// answered "Command {name} not found". Keys are the argument names, in parameter order; a
+// handler bound without keys takes a described record, whose members are the keys.
+#include "application/calculations/calculations.hpp"
+#include "application/credit/credit.hpp"
+#include "application/master_data/supplier_bank.hpp"
+#include "application/nota/nota.hpp"
+#include "application/payment/payment.hpp"
+#include "application/reflas/reflas.hpp"
 #include "commands/dispatcher.hpp"
 #include "interface/commands/auth.hpp"
 #include "interface/commands/calculations.hpp"
@@ -25,6 +32,12 @@ namespace sys = interface::system;
 namespace md = interface::master_data;
 namespace nota = interface::nota;
 namespace pay = interface::payment;
+namespace calc_uc = application::calculations;
+namespace credit_uc = application::credit;
+namespace md_uc = application::master_data;
+namespace reflas_uc = application::reflas;
+namespace nota_uc = application::nota;
+namespace pay_uc = application::payment;
 namespace kredit = interface::credit;
 namespace reflas = interface::reflas;
 using MdList = application::master_data::List;
@@ -74,8 +87,7 @@ constexpr auto kTable = sorted_table(std::array{
     immediate<&calc::validate_saldo_cukup, "saldoSekarang", "jumlahKeluar">("validate_saldo_cukup"),
     immediate<&calc::calculate_tax, "dpp">("calculate_tax"),
     immediate<&calc::calculate_ba_totals, "totalNetto", "hargaKontrak">("calculate_ba_totals"),
-    immediate<&calc::calculate_reflas_preview, "bruto", "gradingPersen", "hargaTbs", "insentifHarga", "beratBrondolan",
-              "hargaBrondolan", "beratMentah", "hargaBeratMentah">("calculate_reflas_preview"),
+    immediate<&calc_uc::reflas_preview>("calculate_reflas_preview"),
 
     // ---- tasks: application shell ----
     task<&sys::get_database_size>("get_database_size"),
@@ -161,51 +173,43 @@ constexpr auto kTable = sorted_table(std::array{
 
     // ---- tasks: a supplier's bank accounts ----
     task<&md::get_supplier_bank_accounts, "supplierId">("get_supplier_bank_accounts"),
-    task<&md::add_supplier_bank_account, "supplierId", "namaBank", "noRekening", "atasNama", "isPrimary">(
-        "add_supplier_bank_account"),
-    task<&md::set_supplier_primary_bank_account, "supplierId", "bankAccountId">("set_supplier_primary_bank_account"),
-    task<&md::remove_supplier_bank_account, "supplierId", "bankAccountId">("remove_supplier_bank_account"),
+    task<&md_uc::add_supplier_bank_account>("add_supplier_bank_account"),
+    task<&md_uc::set_supplier_primary_bank_account, "supplierId", "bankAccountId">("set_supplier_primary_bank_account"),
+    task<&md_uc::remove_supplier_bank_account, "supplierId", "bankAccountId">("remove_supplier_bank_account"),
     task<&md::migrate_supplier_bank_accounts>("migrate_supplier_bank_accounts"),
 
     // ---- tasks: purchase receipts (nota) ----
-    task<&nota::create_nota, "args", "idempotencyKey">("create_nota"),
+    task<&nota_uc::create_nota>("create_nota"),
     task<&nota::get_notas, "id", "filters">("get_notas"),
-    task<&nota::approve_nota, "notaId", "userId", "catatan", "updatedAt", "idempotencyKey">("approve_nota"),
-    task<&nota::reject_nota, "notaId", "userId", "catatan", "idempotencyKey">("reject_nota"),
-    task<&nota::request_revision_nota, "notaId", "userId", "catatan", "idempotencyKey">("request_revision_nota"),
-    task<&nota::submit_revision_nota, "notaId", "userId", "idempotencyKey">("submit_revision_nota"),
-    task<&nota::mark_approval_complete, "notaId", "userId", "idempotencyKey">("mark_approval_complete"),
+    task<&nota_uc::approve_nota>("approve_nota"),
+    task<&nota_uc::reject_nota>("reject_nota"),
+    task<&nota_uc::request_revision_nota>("request_revision_nota"),
+    task<&nota_uc::submit_revision_nota>("submit_revision_nota"),
+    task<&nota_uc::mark_approval_complete>("mark_approval_complete"),
     task<&nota::update_nota, "notaId", "data">("update_nota"),
-    task<&nota::delete_nota, "notaId">("delete_nota"),
+    task<&nota_uc::delete_nota, "notaId">("delete_nota"),
     task<&nota::add_nota_items, "notaId", "reflasIds">("add_nota_items"),
     task<&nota::remove_nota_item, "notaId", "itemId">("remove_nota_item"),
-    task<&nota::koreksi_add_items, "notaId", "reflasIds", "catatan", "idempotencyKey">("koreksi_add_items"),
-    task<&nota::koreksi_remove_item, "notaId", "itemId", "catatan", "idempotencyKey">("koreksi_remove_item"),
-    task<&nota::koreksi_metode_pembayaran, "notaId", "pembayaranId", "metodeBayarBaru", "bankAccountId", "catatan",
-         "idempotencyKey">("koreksi_metode_pembayaran"),
+    task<&nota_uc::koreksi_add_items>("koreksi_add_items"),
+    task<&nota_uc::koreksi_remove_item>("koreksi_remove_item"),
+    task<&nota_uc::koreksi_metode_pembayaran>("koreksi_metode_pembayaran"),
     task<&nota::get_koreksi_history, "notaId">("get_koreksi_history"),
     task<&nota::mark_nota_printed, "notaId">("mark_nota_printed"),
 
     // ---- tasks: deliveries to mills and the image upload ----
     task<&reflas::get_reflas, "id", "filters">("get_reflas"),
-    task<&reflas::upload_image, "imageType", "date", "fileName", "fileContent">("upload_image"),
+    task<&reflas_uc::upload_image>("upload_image"),
 
     // ---- tasks: supplier payments and credit ----
-    task<&pay::add_payment, "notaId", "tanggalBayar", "jumlahBayar", "metodeBayar", "keterangan", "buktiTransfer",
-         "anggapLunas">("add_payment"),
-    task<&pay::create_pembayaran, "notaId", "tanggalBayar", "jumlahBayar", "metodeBayar", "bankAccountId",
-         "buktiTransfer", "buktiFotos", "keterangan", "paidBy", "isOffline", "potongan", "anggapLunas">(
-        "create_pembayaran"),
-    task<&pay::verify_pembayaran, "notaId", "pembayaranId", "jumlahBayar", "metodeBayar", "bankAccountId",
-         "jenisTransfer", "companyBankAccountId", "tanggalBayar", "buktiFotoBase64", "keterangan", "potongan",
-         "anggapLunas", "idempotencyKey">("verify_pembayaran"),
-    task<&pay::verify_offline_payment, "notaId", "userId", "pembayaranId", "action", "catatan">(
-        "verify_offline_payment"),
+    task<&pay_uc::add_payment>("add_payment"),
+    task<&pay_uc::create_pembayaran>("create_pembayaran"),
+    task<&pay_uc::verify_pembayaran>("verify_pembayaran"),
+    task<&pay_uc::verify_offline_payment>("verify_offline_payment"),
     task<&pay::get_pembayarans, "id", "filters">("get_pembayarans"),
     task<&pay::save_pembayaran, "data">("save_pembayaran"),
     task<&kredit::get_kredits, "id", "filters">("get_kredits"),
     task<&kredit::save_kredit, "data">("save_kredit"),
-    task<&kredit::delete_kredit, "kreditId">("delete_kredit"),
+    task<&credit_uc::delete_kredit, "kreditId">("delete_kredit"),
     task<&kredit::get_utang_piutang, "filters">("get_utang_piutang"),
     task<&kredit::get_utang_piutang_detail, "utangPiutangId">("get_utang_piutang_detail"),
     task<&kredit::create_utang_piutang, "data", "idempotencyKey">("create_utang_piutang"),

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { goTo, invokeIn, invokeOk, launch, shot, signedIn as signedInWith, standin, toasts, waitForToast } from "./harness.mjs";
+import { goTo, invokeIn, invokeOk, launch, shot, signedIn as signedInWith, standin, waitForToast } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -151,7 +151,9 @@ test("a conflict the server reports is listed with its reason, and both lists ca
   await page.click("button:has-text('Clear Data Sync')");
   await page.click("button:has-text('Ya, Bersihkan')");
   await page.waitForFunction(() => document.querySelector("[data-testid='count-Pending Sync']")?.textContent === "0");
-  assert.ok((await toasts(page)).includes("Data sync berhasil dibersihkan"));
+  // The count may reach 0 a moment before the toast shows.
+  const cleared = await waitForToast(page, "Data sync berhasil dibersihkan");
+  assert.ok(cleared.ok, JSON.stringify(cleared.seen));
   assert.equal((await invokeOk(page, "sync_queue_get_stats")).pending, 0);
 
   await page.click("button:has-text('Clear Konflik')");

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ctime>
 #include <set>
 
@@ -379,13 +378,20 @@ TEST_F(StandinResources, TenThousandSeededRecordsAreListedQuickly) {
                        {"hargaKontrak", 3100 + i % 50},
                        {"hargaKeSupplier", 2900},
                        {"keterangan", "harga harian"}});
-  auto t0 = std::chrono::steady_clock::now();
+  // CPU time of both ends rather than the wall clock: a machine busy with other work makes the
+  // requests wait, not cost more.
+  auto now = [] {
+    const long server = server_->cpu_ms();
+    return server < 0 ? -1 : server + static_cast<long>(std::clock() * 1000 / CLOCKS_PER_SEC);
+  };
+  auto t0 = now();
   seed("harga-tbs", records);
-  auto t1 = std::chrono::steady_clock::now();
+  auto t1 = now();
   auto all = get("/harga-tbs");
-  auto t2 = std::chrono::steady_clock::now();
+  auto t2 = now();
   auto page = get("/harga-tbs?millId=m1&page=3&limit=100&sortBy=hargaKontrak&sortOrder=desc");
-  auto t3 = std::chrono::steady_clock::now();
+  auto t3 = now();
+  ASSERT_GE(t0, 0) << "no CPU time of the stand-in";
   ASSERT_EQ(all.status, 200);
   EXPECT_EQ(all.body["data"].size(), 10000u);
   EXPECT_EQ(all.body["data"][0]["id"], "h-9999");
@@ -393,12 +399,11 @@ TEST_F(StandinResources, TenThousandSeededRecordsAreListedQuickly) {
   EXPECT_EQ(page.body["data"].size(), 100u);
   EXPECT_EQ(page.body["meta"]["total"], 5000);
   EXPECT_EQ(page.body["data"][0]["hargaKontrak"], 3147);  // 200 rows per price
-  auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
-  EXPECT_LT(ms(t1 - t0), 5000) << "seed";
-  EXPECT_LT(ms(t2 - t1), 2000) << "full list";
-  EXPECT_LT(ms(t3 - t2), 2000) << "filtered page";
-  std::cerr << "[ timing ] seed " << ms(t1 - t0) << " ms, full list " << ms(t2 - t1) << " ms, filtered page "
-            << ms(t3 - t2) << " ms\n";
+  EXPECT_LT(t1 - t0, 5000) << "seed";
+  EXPECT_LT(t2 - t1, 2000) << "full list";
+  EXPECT_LT(t3 - t2, 2000) << "filtered page";
+  std::cerr << "[ timing ] CPU: seed " << (t1 - t0) << " ms, full list " << (t2 - t1) << " ms, filtered page "
+            << (t3 - t2) << " ms\n";
 }
 
 TEST_F(StandinResources, DemoSeedsASmallBusiness) {

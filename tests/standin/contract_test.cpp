@@ -60,8 +60,8 @@ constexpr ClientRequest kClientRequests[] = {
     {"POST", "/notas/n-1/pembayaran-verify", "payment/verification"},
     {"POST", "/notas/n-1/pembayaran/p-1/verify", "payment/verification"},
     {"POST", "/notas/n-1/verify-offline-payment", "payment/verification"},
-    {"GET", "/pembayarans", "payment/rules"},
-    {"GET", "/pembayarans/p-1", "payment/rules"},
+    {"GET", "/pembayarans", "payment/payments"},
+    {"GET", "/pembayarans/p-1", "payment/payments"},
     {"POST", "/pembayarans", "payment/payments (hybrid save)"},
     {"PUT", "/pembayarans/p-1", "payment/payments (hybrid save)"},
     // credit and the ledger

@@ -144,7 +144,21 @@ std::string data_dir_of(std::string prefix, Services& services, std::int64_t n) 
   return prefix + (dir ? dir->string() : dir.error()) + std::to_string(n);
 }
 
+// A record as the whole argument object: its members are the keys; a coded error answers its sentence.
+struct Transfer {
+  std::string notaId;
+  double jumlah = 0;
+  std::optional<std::string> catatan;
+};
+CVV_RECORD(Transfer, notaId, jumlah, catatan)
+
+Result<std::string> transfer(Services&, const Transfer& t) {
+  if (t.jumlah < 0) return fail(Error::refused("Jumlah tidak boleh negatif"));
+  return t.notaId + ":" + std::to_string(static_cast<int>(t.jumlah)) + ":" + t.catatan.value_or("-");
+}
+
 constexpr auto kTestTable = commands::sorted_table(std::array{
+    commands::task<&transfer>("transfer"),
     commands::task<&data_dir_of, "prefix", "n">("dir_of"),
     commands::task<&slow_task, "ms">("slow"),
     commands::task<&throwing_task>("throws"),
@@ -170,6 +184,37 @@ TEST(DispatcherTasks, GiveTheirServicesWithoutAKey) {
   EXPECT_EQ(entry->args[1].key, "n");
   EXPECT_EQ(call(d, "dir_of", R"({"prefix":"x"})").error,
             "invalid args `n` for command `dir_of`: command dir_of missing required key n");
+}
+
+TEST(DispatcherTasks, ARecordIsReadKeyByKeyAndACodedErrorAnswersItsSentence) {
+  Runtime rt{1, 2};
+  Services services;
+  commands::Dispatcher d{rt, services, kTestTable};
+  EXPECT_EQ(call(d, "transfer", R"({"notaId":"N1","jumlah":5,"catatan":"ok","extra":1})").value, "N1:5:ok");
+  EXPECT_EQ(call(d, "transfer", R"({"notaId":"N1","jumlah":5,"catatan":null})").value, "N1:5:-");
+  EXPECT_EQ(call(d, "transfer", R"({"notaId":"N1","jumlah":5})").value, "N1:5:-");
+  const TextCase cases[] = {
+      {"transfer", R"({"jumlah":5})",
+       "invalid args `notaId` for command `transfer`: command transfer missing required key notaId"},
+      // Members are read in declared order and the first that fails is the answer.
+      {"transfer", R"({"notaId":1,"jumlah":"x"})",
+       "invalid args `notaId` for command `transfer`: invalid type: integer `1`, expected a string"},
+      {"transfer", R"({"notaId":"N1","jumlah":5,"catatan":7})",
+       "invalid args `catatan` for command `transfer`: invalid type: integer `7`, expected a string"},
+      {"transfer", R"({"notaId":"N1","jumlah":-1})", "Jumlah tidak boleh negatif"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call(d, c.name, c.args).error, c.error) << c.args;
+  EXPECT_EQ(test::call_payload(d, "transfer", ipc::Bytes{1}).error,
+            "invalid args `notaId` for command `transfer`: command transfer expected a value for key notaId but the "
+            "IPC call used a bytes payload");
+  const auto* entry = d.find("transfer");
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->args.size(), 3u);
+  EXPECT_EQ(entry->args[0].key, "notaId");
+  EXPECT_EQ(entry->args[2].key, "catatan");
+  EXPECT_EQ(entry->args[2].shape->kind, commands::Shape::Kind::Optional);
+  ASSERT_NE(entry->answer, nullptr);
+  EXPECT_EQ(entry->answer->kind, commands::Shape::Kind::String);
 }
 
 TEST(DispatcherTasks, RunSideBySideEachAnsweredOnceAndFailuresBecomeTexts) {

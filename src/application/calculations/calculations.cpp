@@ -50,8 +50,8 @@ Result<domain::BATotalsResult> ba_totals(double total_netto, double harga_kontra
 
 Result<domain::ReflasPreview> reflas_preview(const ReflasInput& in) {
   return checked(domain::CalculateReflasPreviewCommand::execute(
-      in.bruto, in.grading_persen, in.harga_tbs, in.insentif_harga, in.berat_brondolan, in.harga_brondolan,
-      in.berat_mentah.value_or(0), in.harga_berat_mentah.value_or(0)));
+      in.bruto, in.gradingPersen, in.hargaTbs, in.insentifHarga, in.beratBrondolan, in.hargaBrondolan,
+      in.beratMentah.value_or(0), in.hargaBeratMentah.value_or(0)));
 }
 
 }  // namespace cvv::application::calculations

@@ -23,16 +23,19 @@ Result<bool> saldo_cukup(double saldo_sekarang, double jumlah_keluar);
 Result<domain::CalculateTaxResult> tax(double dpp);
 Result<domain::BATotalsResult> ba_totals(double total_netto, double harga_kontrak);
 
+// The arguments of calculate_reflas_preview, under the keys the pages send.
 struct ReflasInput {
   double bruto = 0;
-  double grading_persen = 0;
-  std::int64_t harga_tbs = 0;
-  std::int64_t insentif_harga = 0;
-  double berat_brondolan = 0;
-  std::int64_t harga_brondolan = 0;
-  std::optional<double> berat_mentah;  // none: no unripe bunches were weighed
-  std::optional<std::int64_t> harga_berat_mentah;
+  double gradingPersen = 0;
+  std::int64_t hargaTbs = 0;
+  std::int64_t insentifHarga = 0;
+  double beratBrondolan = 0;
+  std::int64_t hargaBrondolan = 0;
+  std::optional<double> beratMentah;  // none: no unripe bunches were weighed
+  std::optional<std::int64_t> hargaBeratMentah;
 };
+CVV_RECORD(ReflasInput, bruto, gradingPersen, hargaTbs, insentifHarga, beratBrondolan, hargaBrondolan, beratMentah,
+           hargaBeratMentah)
 Result<domain::ReflasPreview> reflas_preview(const ReflasInput& in);
 
 }  // namespace cvv::application::calculations

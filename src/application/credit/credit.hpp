@@ -3,6 +3,7 @@
 // server only, reached through the back end so that no page holds the bearer token for it.
 #pragma once
 
+#include "application/done.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
@@ -20,7 +21,7 @@ Result<json::Json> get_kredits(Services& services, const std::optional<std::stri
 Result<json::Json> save_kredit(Services& services, const json::Json& data);
 // {"success": true, "message"}: deleted on the server, or locally with the deletion queued
 // because the server could not be reached. A refusal or an ended session changes nothing.
-Result<json::Json> delete_kredit(Services& services, const std::string& kredit_id);
+Result<Done> delete_kredit(Services& services, const std::string& kredit_id);
 
 // ---- debts and receivables ----
 

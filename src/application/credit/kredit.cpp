@@ -40,11 +40,11 @@ std::optional<Error> amount_fault(const json::Json& data) {
   return std::nullopt;
 }
 
-json::Json deleted(std::string_view message) { return json::Json{{"success", true}, {"message", message}}; }
+Done deleted(std::string_view message) { return Done{std::string(message)}; }
 
 // The local mark and its queued deletion in one transaction: either both are written or the call
 // fails, so a deletion the server has not seen is never lost.
-Result<json::Json> delete_offline(db::Pool& store, const std::string& id, const std::string& when) {
+Result<Done> delete_offline(db::Pool& store, const std::string& id, const std::string& when) {
   // The server refuses to delete a credit it has deducted from; the local copy says so first.
   auto deducted = db::db_select_helper(
       store, "SELECT 1 FROM kredits WHERE id = ? AND deleted_at IS NULL AND COALESCE(total_terpotong, 0) > 0", {id});
@@ -89,7 +89,7 @@ Result<json::Json> save_kredit(Services& services, const json::Json& data) {
   return std::move(*saved);
 }
 
-Result<json::Json> delete_kredit(Services& services, const std::string& kredit_id) {
+Result<Done> delete_kredit(Services& services, const std::string& kredit_id) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   kKredit.err("🗑️ IPC delete_kredit called: id={}", online::shown(kredit_id));
   if (kredit_id.empty()) return fail(Error::invalid_argument("ID is required"));

@@ -120,9 +120,10 @@ Result<json::Json> supplier_bank_accounts(Services& services, const std::string&
 
 Result<std::string> add_supplier_bank_account(Services& services, const NewBankAccount& a) {
   if (!services.store) return fail(Error::local_store(services.store_error));
-  if (auto ok = check_id(a.supplier_id, "Supplier ID"); !ok) return fail(std::move(ok.error()));
-  if (a.nama_bank.size() > kMaxDetailBytes || a.no_rekening.size() > kMaxDetailBytes ||
-      a.atas_nama.size() > kMaxDetailBytes)
+  const bool primary = a.isPrimary.value_or(false);
+  if (auto ok = check_id(a.supplierId, "Supplier ID"); !ok) return fail(std::move(ok.error()));
+  if (a.namaBank.size() > kMaxDetailBytes || a.noRekening.size() > kMaxDetailBytes ||
+      a.atasNama.size() > kMaxDetailBytes)
     return fail(Error::invalid_argument("Data rekening terlalu panjang"));
   if (auto ok = may_change(services); !ok) return fail(std::move(ok.error()));
   db::Pool& store = *services.store;
@@ -135,16 +136,16 @@ Result<std::string> add_supplier_bank_account(Services& services, const NewBankA
   if (!name) return fail(Error::local_store(std::move(name.error())));
   auto done = db::with_transaction(store, [&](db::Connection& c) -> Tx {
     const std::string stamp = now_stamp();
-    if (a.primary)
-      if (auto r = clear_primary(c, a.supplier_id, stamp); !r) return r;
-    if (auto r = insert_account(c, account, a.nama_bank, a.no_rekening, a.atas_nama, *user, *name, stamp); !r) return r;
-    return insert_link(c, link, a.supplier_id, account, a.primary, *user, *name, stamp);
+    if (primary)
+      if (auto r = clear_primary(c, a.supplierId, stamp); !r) return r;
+    if (auto r = insert_account(c, account, a.namaBank, a.noRekening, a.atasNama, *user, *name, stamp); !r) return r;
+    return insert_link(c, link, a.supplierId, account, primary, *user, *name, stamp);
   });
   if (!done) {
-    kLog.err("❌ Failed to add an account to supplier {}: {}", online::shown(a.supplier_id), done.error());
+    kLog.err("❌ Failed to add an account to supplier {}: {}", online::shown(a.supplierId), done.error());
     return fail(store_error(std::move(done.error())));
   }
-  kLog.err("✅ Account {} added to supplier {}{}", account, online::shown(a.supplier_id), a.primary ? " (primary)" : "");
+  kLog.err("✅ Account {} added to supplier {}{}", account, online::shown(a.supplierId), primary ? " (primary)" : "");
   return account;
 }
 

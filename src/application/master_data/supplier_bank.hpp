@@ -15,13 +15,15 @@ namespace cvv::application::master_data {
 // The supplier's live accounts, primary first, then by bank name.
 Result<json::Json> supplier_bank_accounts(Services& services, const std::string& supplier_id);
 
+// The arguments of add_supplier_bank_account, under the keys the pages send.
 struct NewBankAccount {
-  std::string supplier_id;
-  std::string nama_bank;
-  std::string no_rekening;
-  std::string atas_nama;
-  bool primary = false;
+  std::string supplierId;
+  std::string namaBank;
+  std::string noRekening;
+  std::string atasNama;
+  std::optional<bool> isPrimary;  // none: not primary
 };
+CVV_RECORD(NewBankAccount, supplierId, namaBank, noRekening, atasNama, isPrimary)
 // The new account's id.
 Result<std::string> add_supplier_bank_account(Services& services, const NewBankAccount& account);
 Result<void> set_supplier_primary_bank_account(Services& services, const std::string& supplier_id,

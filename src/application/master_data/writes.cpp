@@ -64,7 +64,7 @@ std::optional<double> whole_rupiah(const json::Json& o, const char* key) {
   return v;
 }
 
-json::Json message(std::string_view text) { return json::Json{{"message", text}, {"success", true}}; }
+Done message(std::string_view text) { return Done{std::string(text)}; }
 
 std::string_view price_label(PriceSave id) {
   switch (id) {
@@ -190,7 +190,7 @@ Result<json::Json> save_price(Services& services, const PriceSaveKind& kind, con
   return std::move(*stored);
 }
 
-Result<json::Json> delete_record(Services& services, const DeleteKind& kind, const std::string& id) {
+Result<Done> delete_record(Services& services, const DeleteKind& kind, const std::string& id) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   db::Pool& store = *services.store;
   const log::Logger log{kind.tag};

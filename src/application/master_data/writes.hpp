@@ -4,6 +4,7 @@
 // the local copy together with its queued change.
 #pragma once
 
+#include "application/done.hpp"
 #include "application/master_data/kinds.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
@@ -21,7 +22,7 @@ Result<json::Json> save_record(Services& services, const SaveKind& kind, const j
 Result<json::Json> save_price(Services& services, const PriceSaveKind& kind, const json::Json& data);
 
 // {"message", "success": true}; the message tells whether the server or the queue has it.
-Result<json::Json> delete_record(Services& services, const DeleteKind& kind, const std::string& id);
+Result<Done> delete_record(Services& services, const DeleteKind& kind, const std::string& id);
 
 // The checks of a price row before anything is sent or stored; nothing when it is sound.
 Result<void> check_price(const json::Json& data);

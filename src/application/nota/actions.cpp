@@ -150,7 +150,7 @@ std::string deletion_time() { return time::rfc3339(std::chrono::system_clock::no
 
 // The deletion kept for the server: the local mark and its queue row in one transaction. Only a
 // draft that this device knows can be deleted this way.
-Result<json::Json> delete_offline(db::Pool& store, const std::string& nota_id) {
+Result<Done> delete_offline(db::Pool& store, const std::string& nota_id) {
   std::optional<Error> refusal;
   auto done = db::with_transaction(store, [&](db::Connection& tx) -> std::expected<void, std::string> {
     auto rows =
@@ -173,40 +173,35 @@ Result<json::Json> delete_offline(db::Pool& store, const std::string& nota_id) {
     return {};
   });
   if (!done) return fail(refusal ? std::move(*refusal) : Error::local_store(done.error()));
-  return json::Json{{"success", true}, {"message", "Nota deleted successfully (queued for sync)"}};
+  return Done{"Nota deleted successfully (queued for sync)"};
 }
 
 }  // namespace
 
-Result<json::Json> approve_nota(Services& services, const std::string& nota_id, const std::string& user_id,
-                                const std::optional<std::string>& catatan, const std::optional<std::string>& updated_at,
-                                const ActionKey& key) {
-  json::Json body{{"catatan", catatan ? json::Json(*catatan) : json::Json()}};
-  if (updated_at) {
-    if (updated_at->size() > 64) return fail(Error::invalid_argument("updatedAt tidak valid"));
-    body["updatedAt"] = *updated_at;
+Result<json::Json> approve_nota(Services& services, const Approval& a) {
+  json::Json body{{"catatan", a.catatan ? json::Json(*a.catatan) : json::Json()}};
+  if (a.updatedAt) {
+    if (a.updatedAt->size() > 64) return fail(Error::invalid_argument("updatedAt tidak valid"));
+    body["updatedAt"] = *a.updatedAt;
   }
-  return decide(services, kApprove, nota_id, user_id, std::move(body), key, true);
+  return decide(services, kApprove, a.notaId, a.userId, std::move(body), a.idempotencyKey, true);
 }
 
-Result<json::Json> reject_nota(Services& services, const std::string& nota_id, const std::string& user_id,
-                               const std::string& catatan, const ActionKey& key) {
-  return decide(services, kReject, nota_id, user_id, json::Json{{"catatan", catatan}}, key, true);
+Result<json::Json> reject_nota(Services& services, const Verdict& v) {
+  return decide(services, kReject, v.notaId, v.userId, json::Json{{"catatan", v.catatan}}, v.idempotencyKey, true);
 }
 
-Result<json::Json> request_revision_nota(Services& services, const std::string& nota_id, const std::string& user_id,
-                                         const std::string& catatan, const ActionKey& key) {
-  return decide(services, kRevision, nota_id, user_id, json::Json{{"catatan", catatan}}, key, true, true);
+Result<json::Json> request_revision_nota(Services& services, const Verdict& v) {
+  return decide(services, kRevision, v.notaId, v.userId, json::Json{{"catatan", v.catatan}}, v.idempotencyKey, true,
+                true);
 }
 
-Result<json::Json> submit_revision_nota(Services& services, const std::string& nota_id, const std::string& user_id,
-                                        const ActionKey& key) {
-  return decide(services, kSubmit, nota_id, user_id, json::Json::object(), key, false);
+Result<json::Json> submit_revision_nota(Services& services, const Step& s) {
+  return decide(services, kSubmit, s.notaId, s.userId, json::Json::object(), s.idempotencyKey, false);
 }
 
-Result<json::Json> mark_approval_complete(Services& services, const std::string& nota_id, const std::string& user_id,
-                                          const ActionKey& key) {
-  return decide(services, kComplete, nota_id, user_id, json::Json::object(), key, false);
+Result<json::Json> mark_approval_complete(Services& services, const Step& s) {
+  return decide(services, kComplete, s.notaId, s.userId, json::Json::object(), s.idempotencyKey, false);
 }
 
 Result<json::Json> update_nota(Services& services, const std::string& nota_id, const json::Json& data) {
@@ -222,7 +217,7 @@ Result<json::Json> update_nota(Services& services, const std::string& nota_id, c
   return answer;
 }
 
-Result<json::Json> delete_nota(Services& services, const std::string& nota_id) {
+Result<Done> delete_nota(Services& services, const std::string& nota_id) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   const ServerLink server = services.server();
   kNota.err("📝 IPC delete_nota called: nota_id={}", shown(nota_id));
@@ -242,7 +237,7 @@ Result<json::Json> delete_nota(Services& services, const std::string& nota_id) {
   }
   (void)db::db_execute_helper(*services.store, "UPDATE notas SET deleted_at = ? WHERE id = ?",
                               {deletion_time(), nota_id});
-  return json::Json{{"success", true}, {"message", "Nota deleted successfully"}};
+  return Done{"Nota deleted successfully"};
 }
 
 Result<json::Json> add_nota_items(Services& services, const std::string& nota_id,
@@ -276,10 +271,11 @@ Result<json::Json> remove_nota_item(Services& services, const std::string& nota_
   return data;
 }
 
-Result<json::Json> koreksi_add_items(Services& services, const std::string& nota_id,
-                                     const std::vector<std::string>& reflas_ids,
-                                     const std::optional<std::string>& catatan, const ActionKey& key) {
-  auto acting = server_for(services, key);
+Result<json::Json> koreksi_add_items(Services& services, const ItemsCorrection& c) {
+  const std::string& nota_id = c.notaId;
+  const std::vector<std::string>& reflas_ids = c.reflasIds;
+  const std::optional<std::string>& catatan = c.catatan;
+  auto acting = server_for(services, c.idempotencyKey);
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;
   if (auto stop = gate(services, server, "Koreksi membutuhkan koneksi internet", nota_id, "")) return fail(*stop);
@@ -294,9 +290,11 @@ Result<json::Json> koreksi_add_items(Services& services, const std::string& nota
   return data;
 }
 
-Result<json::Json> koreksi_remove_item(Services& services, const std::string& nota_id, const std::string& item_id,
-                                       const std::optional<std::string>& catatan, const ActionKey& key) {
-  auto acting = server_for(services, key);
+Result<json::Json> koreksi_remove_item(Services& services, const ItemCorrection& c) {
+  const std::string& nota_id = c.notaId;
+  const std::string& item_id = c.itemId;
+  const std::optional<std::string>& catatan = c.catatan;
+  auto acting = server_for(services, c.idempotencyKey);
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;
   if (auto stop = gate(services, server, "Koreksi membutuhkan koneksi internet", nota_id, "")) return fail(*stop);
@@ -310,18 +308,18 @@ Result<json::Json> koreksi_remove_item(Services& services, const std::string& no
   return data;
 }
 
-Result<json::Json> koreksi_metode_pembayaran(Services& services, const std::string& nota_id,
-                                             const std::string& pembayaran_id, const std::string& metode_bayar_baru,
-                                             const std::optional<std::string>& bank_account_id,
-                                             const std::string& catatan, const ActionKey& key) {
-  auto acting = server_for(services, key);
+Result<json::Json> koreksi_metode_pembayaran(Services& services, const MethodCorrection& c) {
+  const std::string& nota_id = c.notaId;
+  const std::string& pembayaran_id = c.pembayaranId;
+  const std::optional<std::string>& bank_account_id = c.bankAccountId;
+  auto acting = server_for(services, c.idempotencyKey);
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;
   if (auto stop = gate(services, server, "Koreksi metode pembayaran membutuhkan koneksi internet", nota_id, ""))
     return fail(*stop);
   if (auto bad = bad_id("pembayarans", pembayaran_id)) return fail(std::move(*bad));
   if (auto refused = missing_right(services, server, permissions::kNotaUpdate)) return fail(std::move(*refused));
-  json::Json body{{"metodeBayarBaru", metode_bayar_baru}, {"catatan", catatan}};
+  json::Json body{{"metodeBayarBaru", c.metodeBayarBaru}, {"catatan", c.catatan}};
   if (bank_account_id) body["bankAccountId"] = *bank_account_id;
   return call(server, Method::Put, nota_path(nota_id, "/pembayaran/" + percent::encode(pembayaran_id) + "/metode"),
               &body, {"", "", "Gagal koreksi metode pembayaran: "});

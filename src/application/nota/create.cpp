@@ -243,8 +243,9 @@ void cache_children(db::Pool* store, const json::Json& data, const char* key, st
 
 }  // namespace
 
-Result<json::Json> create_nota(Services& services, const json::Json& args, const ActionKey& key) {
-  auto acting = online::server_for(services, key);
+Result<json::Json> create_nota(Services& services, const NewNota& n) {
+  const json::Json& args = n.args;
+  auto acting = online::server_for(services, n.idempotencyKey);
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;
   log::Logger{"NOTA"}.err("📝 IPC create_nota called");

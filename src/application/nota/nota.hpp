@@ -4,6 +4,7 @@
 // and keep the local copy current. Only the deletion and the reads work without the server.
 #pragma once
 
+#include "application/done.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
@@ -20,43 +21,91 @@ inline constexpr std::size_t kMaxRows = 500;
 // The idempotency key of the user's action (none: each write gets its own).
 using ActionKey = std::optional<std::string>;
 
-Result<json::Json> create_nota(Services& services, const json::Json& args, const ActionKey& key = {});
+// The arguments of the commands below, under the keys the pages send (the command binding reads
+// them member by member, in this order).
+struct NewNota {
+  json::Json args;
+  ActionKey idempotencyKey;
+};
+CVV_RECORD(NewNota, args, idempotencyKey)
+
+Result<json::Json> create_nota(Services& services, const NewNota& n);
 
 // The endpoint of a list read: "notas", or "notas?" and the accepted filters in their fixed order.
 std::string notas_endpoint(const std::optional<json::Json>& filters);
 Result<json::Json> get_notas(Services& services, const std::optional<std::string>& id,
                              const std::optional<json::Json>& filters);
 
-// `updated_at` is the nota's `updatedAt` as the approver saw it: the server refuses the approval
-// when the nota has changed since.
-Result<json::Json> approve_nota(Services& services, const std::string& nota_id, const std::string& user_id,
-                                const std::optional<std::string>& catatan,
-                                const std::optional<std::string>& updated_at = {}, const ActionKey& key = {});
-Result<json::Json> reject_nota(Services& services, const std::string& nota_id, const std::string& user_id,
-                               const std::string& catatan, const ActionKey& key = {});
-Result<json::Json> request_revision_nota(Services& services, const std::string& nota_id, const std::string& user_id,
-                                         const std::string& catatan, const ActionKey& key = {});
-Result<json::Json> submit_revision_nota(Services& services, const std::string& nota_id, const std::string& user_id,
-                                        const ActionKey& key = {});
-Result<json::Json> mark_approval_complete(Services& services, const std::string& nota_id, const std::string& user_id,
-                                          const ActionKey& key = {});
+struct Approval {
+  std::string notaId;
+  std::string userId;
+  std::optional<std::string> catatan;
+  // The nota's `updatedAt` as the approver saw it: the server refuses the approval when the nota
+  // has changed since.
+  std::optional<std::string> updatedAt;
+  ActionKey idempotencyKey;
+};
+CVV_RECORD(Approval, notaId, userId, catatan, updatedAt, idempotencyKey)
+
+// A rejection or a request for revision: the note is required.
+struct Verdict {
+  std::string notaId;
+  std::string userId;
+  std::string catatan;
+  ActionKey idempotencyKey;
+};
+CVV_RECORD(Verdict, notaId, userId, catatan, idempotencyKey)
+
+// A step without a note: the revision submitted, the approval completed.
+struct Step {
+  std::string notaId;
+  std::string userId;
+  ActionKey idempotencyKey;
+};
+CVV_RECORD(Step, notaId, userId, idempotencyKey)
+
+Result<json::Json> approve_nota(Services& services, const Approval& a);
+Result<json::Json> reject_nota(Services& services, const Verdict& v);
+Result<json::Json> request_revision_nota(Services& services, const Verdict& v);
+Result<json::Json> submit_revision_nota(Services& services, const Step& s);
+Result<json::Json> mark_approval_complete(Services& services, const Step& s);
 
 Result<json::Json> update_nota(Services& services, const std::string& nota_id, const json::Json& data);
-Result<json::Json> delete_nota(Services& services, const std::string& nota_id);
+Result<Done> delete_nota(Services& services, const std::string& nota_id);
 
 Result<json::Json> add_nota_items(Services& services, const std::string& nota_id,
                                   const std::vector<std::string>& reflas_ids);
 Result<json::Json> remove_nota_item(Services& services, const std::string& nota_id, const std::string& item_id);
 
-Result<json::Json> koreksi_add_items(Services& services, const std::string& nota_id,
-                                     const std::vector<std::string>& reflas_ids,
-                                     const std::optional<std::string>& catatan, const ActionKey& key = {});
-Result<json::Json> koreksi_remove_item(Services& services, const std::string& nota_id, const std::string& item_id,
-                                       const std::optional<std::string>& catatan, const ActionKey& key = {});
-Result<json::Json> koreksi_metode_pembayaran(Services& services, const std::string& nota_id,
-                                             const std::string& pembayaran_id, const std::string& metode_bayar_baru,
-                                             const std::optional<std::string>& bank_account_id,
-                                             const std::string& catatan, const ActionKey& key = {});
+struct ItemsCorrection {
+  std::string notaId;
+  std::vector<std::string> reflasIds;
+  std::optional<std::string> catatan;
+  ActionKey idempotencyKey;
+};
+CVV_RECORD(ItemsCorrection, notaId, reflasIds, catatan, idempotencyKey)
+
+struct ItemCorrection {
+  std::string notaId;
+  std::string itemId;
+  std::optional<std::string> catatan;
+  ActionKey idempotencyKey;
+};
+CVV_RECORD(ItemCorrection, notaId, itemId, catatan, idempotencyKey)
+
+Result<json::Json> koreksi_add_items(Services& services, const ItemsCorrection& c);
+Result<json::Json> koreksi_remove_item(Services& services, const ItemCorrection& c);
+struct MethodCorrection {
+  std::string notaId;
+  std::string pembayaranId;
+  std::string metodeBayarBaru;
+  std::optional<std::string> bankAccountId;
+  std::string catatan;
+  ActionKey idempotencyKey;
+};
+CVV_RECORD(MethodCorrection, notaId, pembayaranId, metodeBayarBaru, bankAccountId, catatan, idempotencyKey)
+
+Result<json::Json> koreksi_metode_pembayaran(Services& services, const MethodCorrection& c);
 Result<json::Json> get_koreksi_history(Services& services, const std::string& nota_id);
 
 Result<json::Json> mark_nota_printed(Services& services, const std::string& nota_id);

@@ -17,44 +17,78 @@ namespace cvv::application::payment {
 using Text = std::optional<std::string>;
 using Values = std::optional<std::vector<json::Json>>;
 
+// The arguments of the payment commands, under the keys the pages send (read by the command
+// binding, member by member, in this order).
 struct NewPayment {
-  std::string nota_id;
-  std::string tanggal_bayar;
-  double jumlah_bayar = 0;
-  std::string metode_bayar;
+  std::string notaId;
+  std::string tanggalBayar;
+  double jumlahBayar = 0;
+  std::string metodeBayar;
   Text keterangan;
-  Text bukti_transfer;
-  std::optional<bool> anggap_lunas;
+  Text buktiTransfer;
+  std::optional<bool> anggapLunas;
 };
+CVV_RECORD(NewPayment, notaId, tanggalBayar, jumlahBayar, metodeBayar, keterangan, buktiTransfer, anggapLunas)
 
 // The plain payment; the answered nota, payment and cash entry are cached.
 Result<json::Json> add_payment(Services& services, const NewPayment& p);
 
+// `bankAccountId`, `buktiFotos` and `paidBy` are read and not sent: the server takes the payer
+// from the session.
+struct NewPembayaran {
+  std::string notaId;
+  std::string tanggalBayar;
+  double jumlahBayar = 0;
+  std::string metodeBayar;
+  Text bankAccountId;
+  Text buktiTransfer;
+  std::optional<std::vector<std::string>> buktiFotos;
+  Text keterangan;
+  std::string paidBy;
+  bool isOffline = false;
+  Values potongan;
+  std::optional<bool> anggapLunas;
+};
+CVV_RECORD(NewPembayaran, notaId, tanggalBayar, jumlahBayar, metodeBayar, bankAccountId, buktiTransfer, buktiFotos,
+           keterangan, paidBy, isOffline, potongan, anggapLunas)
+
 // The payment with the offline flag and its deductions; the nota's new totals are written at
 // once and the whole nota is read again.
-Result<json::Json> create_pembayaran(Services& services, const NewPayment& p, bool is_offline, Values potongan);
+Result<json::Json> create_pembayaran(Services& services, const NewPembayaran& p);
 
 struct Verification {
-  std::string nota_id;
-  Text pembayaran_id;  // none: the payment is described by the fields below
-  std::optional<double> jumlah_bayar;
-  Text metode_bayar;
-  Text bank_account_id;
-  Text jenis_transfer;
-  Text company_bank_account_id;
-  Text tanggal_bayar;
-  Text bukti_foto_base64;
+  std::string notaId;
+  Text pembayaranId;  // none: the payment is described by the fields below
+  std::optional<double> jumlahBayar;
+  Text metodeBayar;
+  Text bankAccountId;
+  Text jenisTransfer;
+  Text companyBankAccountId;
+  Text tanggalBayar;
+  Text buktiFotoBase64;
   Text keterangan;
   Values potongan;
-  std::optional<bool> anggap_lunas;
-  Text action_key;  // the idempotency key of the user's action
+  std::optional<bool> anggapLunas;
+  Text idempotencyKey;  // the key of the user's action
 };
+CVV_RECORD(Verification, notaId, pembayaranId, jumlahBayar, metodeBayar, bankAccountId, jenisTransfer,
+           companyBankAccountId, tanggalBayar, buktiFotoBase64, keterangan, potongan, anggapLunas, idempotencyKey)
 
 // Uploads the proof, has the server book the verification, and writes the nota's new totals
 // and the verified payment into the local copy together.
 Result<json::Json> verify_pembayaran(Services& services, const Verification& v);
 
-Result<json::Json> verify_offline_payment(Services& services, const std::string& nota_id, const Text& pembayaran_id);
+// `userId`, `action` and `catatan` are read and not sent.
+struct OfflineVerification {
+  std::string notaId;
+  std::string userId;
+  Text pembayaranId;
+  Text action;
+  Text catatan;
+};
+CVV_RECORD(OfflineVerification, notaId, userId, pembayaranId, action, catatan)
+
+Result<json::Json> verify_offline_payment(Services& services, const OfflineVerification& v);
 
 // The endpoint of a list read: "pembayarans", or "pembayarans?" and the accepted filters.
 std::string pembayarans_endpoint(const std::optional<json::Json>& filters);

@@ -24,13 +24,15 @@ constexpr log::Logger kCreate{"CREATE-PEMBAYARAN"};
 
 json::Json text_or_null(const Text& t) { return t ? json::Json(*t) : json::Json(); }
 
-json::Json plain_body(const NewPayment& p) {
-  json::Json body{{"tanggalBayar", p.tanggal_bayar},
-                  {"jumlahBayar", p.jumlah_bayar},
-                  {"metodeBayar", p.metode_bayar},
+// The fields both payment commands send.
+template <class P>
+json::Json plain_body(const P& p) {
+  json::Json body{{"tanggalBayar", p.tanggalBayar},
+                  {"jumlahBayar", p.jumlahBayar},
+                  {"metodeBayar", p.metodeBayar},
                   {"keterangan", text_or_null(p.keterangan)},
-                  {"buktiTransfer", text_or_null(p.bukti_transfer)}};
-  if (p.anggap_lunas) body["anggapLunas"] = *p.anggap_lunas;
+                  {"buktiTransfer", text_or_null(p.buktiTransfer)}};
+  if (p.anggapLunas) body["anggapLunas"] = *p.anggapLunas;
   return body;
 }
 
@@ -122,13 +124,13 @@ std::optional<Error> deductions_fault(const std::vector<json::Json>* potongan) {
 
 Result<json::Json> add_payment(Services& services, const NewPayment& p) {
   const ServerLink server = services.server();
-  kNota.err("📝 IPC add_payment called: nota_id={}, jumlah_bayar={}", shown(p.nota_id), p.jumlah_bayar);
+  kNota.err("📝 IPC add_payment called: nota_id={}, jumlah_bayar={}", shown(p.notaId), p.jumlahBayar);
   if (auto stop =
           online::offline_refusal(server, "Pembayaran nota membutuhkan koneksi ke server. Coba lagi saat online."))
     return fail(std::move(*stop));
-  if (auto stop = payment_gate(services, server, p.nota_id, p.jumlah_bayar, nullptr)) return fail(std::move(*stop));
+  if (auto stop = payment_gate(services, server, p.notaId, p.jumlahBayar, nullptr)) return fail(std::move(*stop));
   const json::Json body = plain_body(p);
-  auto data = online::call(server, Method::Post, payments_path(p.nota_id), &body, online::post_failure("ADD-PAYMENT"));
+  auto data = online::call(server, Method::Post, payments_path(p.notaId), &body, online::post_failure("ADD-PAYMENT"));
   if (!data) return fail(std::move(data.error()));
   if (data->is_object()) {
     if (const json::Json* n = member(*data, "nota"); n && n->is_object())
@@ -139,18 +141,20 @@ Result<json::Json> add_payment(Services& services, const NewPayment& p) {
   return data;
 }
 
-Result<json::Json> create_pembayaran(Services& services, const NewPayment& p, bool is_offline, Values potongan) {
+Result<json::Json> create_pembayaran(Services& services, const NewPembayaran& p) {
+  const bool is_offline = p.isOffline;
+  const Values& potongan = p.potongan;
   const ServerLink server = services.server();
   if (auto stop = online::offline_refusal(server, "Pembayaran membutuhkan koneksi ke server. Coba lagi saat online."))
     return fail(std::move(*stop));
-  if (auto stop = payment_gate(services, server, p.nota_id, p.jumlah_bayar, potongan ? &*potongan : nullptr))
+  if (auto stop = payment_gate(services, server, p.notaId, p.jumlahBayar, potongan ? &*potongan : nullptr))
     return fail(std::move(*stop));
   json::Json body = plain_body(p);
   body["isOffline"] = is_offline;
   body["needsVerification"] = is_offline;
-  body["potongan"] = potongan ? json::Json(std::move(*potongan)) : json::Json::array();
+  body["potongan"] = potongan ? json::Json(*potongan) : json::Json::array();
   auto data =
-      online::call(server, Method::Post, payments_path(p.nota_id), &body, online::post_failure("CREATE-PEMBAYARAN"));
+      online::call(server, Method::Post, payments_path(p.notaId), &body, online::post_failure("CREATE-PEMBAYARAN"));
   if (!data) return fail(std::move(data.error()));
 
   kCreate.err("✅ API POST success, caching response to local...");
@@ -159,10 +163,10 @@ Result<json::Json> create_pembayaran(Services& services, const NewPayment& p, bo
     const json::Json* paid = member(*data, "newTotalTerbayar");
     const json::Json* status = member(*data, "newStatus");
     figures = paid && paid->is_number() && status && status->is_string();
-    if (figures && services.store) write_totals(*services.store, p.nota_id, *data);
+    if (figures && services.store) write_totals(*services.store, p.notaId, *data);
     else if (!figures) kCreate.err("⚠️ Payment response missing newTotalTerbayar, newSisaBelumBayar, or newStatus");
   }
-  refresh_nota(services, server, p.nota_id, *data, figures);
+  refresh_nota(services, server, p.notaId, *data, figures);
   return data;
 }
 

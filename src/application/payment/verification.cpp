@@ -28,16 +28,16 @@ json::Json verification_body(const Verification& v, const std::string& proof_url
   json::Json body{{"buktiTransfer", proof_url},
                   {"keterangan", v.keterangan ? json::Json(*v.keterangan) : json::Json()},
                   {"potongan", v.potongan ? json::Json(*v.potongan) : json::Json::array()}};
-  if (v.pembayaran_id) body["pembayaranId"] = *v.pembayaran_id;
-  if (v.jumlah_bayar) body["jumlahBayar"] = *v.jumlah_bayar;
-  const std::pair<const char*, const Text*> texts[] = {{"metodeBayar", &v.metode_bayar},
-                                                       {"bankAccountId", &v.bank_account_id},
-                                                       {"jenisTransfer", &v.jenis_transfer},
-                                                       {"companyBankAccountId", &v.company_bank_account_id},
-                                                       {"tanggalBayar", &v.tanggal_bayar}};
+  if (v.pembayaranId) body["pembayaranId"] = *v.pembayaranId;
+  if (v.jumlahBayar) body["jumlahBayar"] = *v.jumlahBayar;
+  const std::pair<const char*, const Text*> texts[] = {{"metodeBayar", &v.metodeBayar},
+                                                       {"bankAccountId", &v.bankAccountId},
+                                                       {"jenisTransfer", &v.jenisTransfer},
+                                                       {"companyBankAccountId", &v.companyBankAccountId},
+                                                       {"tanggalBayar", &v.tanggalBayar}};
   for (const auto& [key, value] : texts)
     if (*value) body[key] = **value;
-  if (v.anggap_lunas) body["anggapLunas"] = *v.anggap_lunas;
+  if (v.anggapLunas) body["anggapLunas"] = *v.anggapLunas;
   return body;
 }
 
@@ -128,42 +128,44 @@ std::string proof_date(const Text& tanggal_bayar) {
 }
 
 Result<json::Json> verify_pembayaran(Services& services, const Verification& v) {
-  auto acting = online::server_for(services, v.action_key);
+  auto acting = online::server_for(services, v.idempotencyKey);
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;
-  kNota.err("📝 IPC verify_pembayaran called: nota_id={}, pembayaran_id={}, jumlah_bayar={}", shown(v.nota_id),
-            online::shown_option(v.pembayaran_id), debug_number(v.jumlah_bayar));
+  kNota.err("📝 IPC verify_pembayaran called: nota_id={}, pembayaran_id={}, jumlah_bayar={}", shown(v.notaId),
+            online::shown_option(v.pembayaranId), debug_number(v.jumlahBayar));
   if (auto stop = online::offline_refusal(server, "Verifikasi pembayaran membutuhkan koneksi internet"))
     return fail(std::move(*stop));
-  if (!v.bukti_foto_base64) return fail(Error::invalid_argument(std::string(kNoProof)));
-  if (auto bad = online::bad_id("notas", v.nota_id)) return fail(std::move(*bad));
-  if (v.pembayaran_id)
-    if (auto bad = online::bad_id("pembayarans", *v.pembayaran_id)) return fail(std::move(*bad));
+  if (!v.buktiFotoBase64) return fail(Error::invalid_argument(std::string(kNoProof)));
+  if (auto bad = online::bad_id("notas", v.notaId)) return fail(std::move(*bad));
+  if (v.pembayaranId)
+    if (auto bad = online::bad_id("pembayarans", *v.pembayaranId)) return fail(std::move(*bad));
   // A payment described here is a new one: it needs an amount the server can book.
-  if (v.jumlah_bayar || !v.pembayaran_id)
-    if (auto bad = online::amount_fault(v.jumlah_bayar.value_or(0), "Jumlah bayar")) return fail(std::move(*bad));
+  if (v.jumlahBayar || !v.pembayaranId)
+    if (auto bad = online::amount_fault(v.jumlahBayar.value_or(0), "Jumlah bayar")) return fail(std::move(*bad));
   if (auto bad = deductions_fault(v.potongan ? &*v.potongan : nullptr)) return fail(std::move(*bad));
-  auto proof = read_proof(*v.bukti_foto_base64);
+  auto proof = read_proof(*v.buktiFotoBase64);
   if (!proof) return fail(std::move(proof.error()));
   if (auto refused = online::missing_right(services, server, permissions::kNotaPay)) return fail(std::move(*refused));
 
-  auto url = upload_proof(server, std::move(*proof), v.tanggal_bayar);
+  auto url = upload_proof(server, std::move(*proof), v.tanggalBayar);
   if (!url) return fail(std::move(url.error()));
   const json::Json body = verification_body(v, *url);
   const std::string path =
-      v.pembayaran_id
-          ? online::record_path("/notas", v.nota_id, "/pembayaran/" + percent::encode(*v.pembayaran_id) + "/verify")
-          : online::record_path("/notas", v.nota_id, "/pembayaran-verify");
+      v.pembayaranId
+          ? online::record_path("/notas", v.notaId, "/pembayaran/" + percent::encode(*v.pembayaranId) + "/verify")
+          : online::record_path("/notas", v.notaId, "/pembayaran-verify");
   auto data = online::call(server, online::Method::Post, path, &body,
                            {"VERIFY-PEMBAYARAN", "❌ API POST failed: ", "Gagal verifikasi pembayaran: "});
   if (!data) return fail(std::move(data.error()));
   if (services.store && data->is_object() && data->contains("newTotalTerbayar") &&
       (*data)["newTotalTerbayar"].is_number() && data->contains("newStatus") && (*data)["newStatus"].is_string())
-    write_verification(*services.store, v.nota_id, *data, *url);
+    write_verification(*services.store, v.notaId, *data, *url);
   return data;
 }
 
-Result<json::Json> verify_offline_payment(Services& services, const std::string& nota_id, const Text& pembayaran_id) {
+Result<json::Json> verify_offline_payment(Services& services, const OfflineVerification& v) {
+  const std::string& nota_id = v.notaId;
+  const Text& pembayaran_id = v.pembayaranId;
   const ServerLink server = services.server();
   kNota.err("📝 IPC verify_offline_payment called: nota_id={}, pembayaran_id={}", shown(nota_id),
             online::shown_option(pembayaran_id));

@@ -20,12 +20,14 @@ std::string reflas_endpoint(const std::optional<json::Json>& filters);
 Result<json::Json> get_reflas(Services& services, const std::optional<std::string>& id,
                               const std::optional<json::Json>& filters);
 
+// The arguments of upload_image, under the keys the pages send.
 struct Upload {
-  std::string image_type;
+  std::string imageType;
   std::string date;
-  std::string file_name;
-  std::string file_content;  // standard Base64, padded, no line breaks
+  std::string fileName;
+  std::string fileContent;  // standard Base64, padded, no line breaks
 };
+CVV_RECORD(Upload, imageType, date, fileName, fileContent)
 
 // The content type an upload is sent with, from the end of its file name (any case).
 std::string_view upload_content_type(std::string_view file_name);

@@ -42,9 +42,9 @@ std::string too_big() { return fmt::format("Berkas terlalu besar: maksimal {} MB
 
 Result<json::Json> upload_online(const ServerLink& server, const Upload& u, std::string bytes) {
   std::vector<api::MultipartPart> form;
-  form.push_back({"type", u.image_type, std::nullopt, std::nullopt});
+  form.push_back({"type", u.imageType, std::nullopt, std::nullopt});
   form.push_back({"date", u.date, std::nullopt, std::nullopt});
-  form.push_back({"image", std::move(bytes), u.file_name, std::string(upload_content_type(u.file_name))});
+  form.push_back({"image", std::move(bytes), u.fileName, std::string(upload_content_type(u.fileName))});
   auto reply = server.api.post_multipart(online::kUploadImagePath, std::move(form));
   // The client's text is kept whole, so "SESSION_EXPIRED" stays visible to the pages.
   if (!reply) return fail(reply.error().prefixed("Upload failed: "));
@@ -56,7 +56,7 @@ Result<json::Json> upload_online(const ServerLink& server, const Upload& u, std:
     return fail(Error::refused("Response missing 'url' field"));
   auto name = data.find("filename");
   const bool named = name != data.end() && name->is_string();
-  return json::Json{{"url", *url}, {"filename", named ? *name : json::Json(u.file_name)}};
+  return json::Json{{"url", *url}, {"filename", named ? *name : json::Json(u.fileName)}};
 }
 
 Result<json::Json> upload_offline(Services& services, const Upload& u, const std::string& bytes) {
@@ -64,10 +64,10 @@ Result<json::Json> upload_offline(Services& services, const Upload& u, const std
   if (!services.data_dir) return fail(Error::internal("Gagal resolve app data dir: no data directory"));
   auto dir = services.data_dir->app_data_dir();
   if (!dir) return fail(Error::local_store("Gagal resolve app data dir: " + dir.error()));
-  auto stored = pending_photos::store(*dir, id, bytes, {u.image_type, u.date, u.file_name});
+  auto stored = pending_photos::store(*dir, id, bytes, {u.imageType, u.date, u.fileName});
   if (!stored) return fail(std::move(stored.error()));
   kLog.err("📴 Offline - foto disimpan pending (id={})", id);
-  return json::Json{{"filename", u.file_name}, {"offline", true}, {"url", pending_photos::address(id)}};
+  return json::Json{{"filename", u.fileName}, {"offline", true}, {"url", pending_photos::address(id)}};
 }
 
 // A name the server takes and a header can carry: printable, bounded, one of the known kinds.
@@ -92,15 +92,15 @@ std::string_view upload_content_type(std::string_view file_name) {
 }
 
 Result<json::Json> upload_image(Services& services, const Upload& u) {
-  kLog.err("Starting upload: type={}, date={}, file={}", online::shown(u.image_type), online::shown(u.date),
-           online::shown(u.file_name));
-  if (auto bad = upload_name_fault(u.file_name)) return fail(std::move(*bad));
+  kLog.err("Starting upload: type={}, date={}, file={}", online::shown(u.imageType), online::shown(u.date),
+           online::shown(u.fileName));
+  if (auto bad = upload_name_fault(u.fileName)) return fail(std::move(*bad));
   // A photo belongs to the signed-in user's work: nobody signed in, nothing is kept or sent.
   if (!services.store) return fail(Error::local_store(services.store_error));
   if (auto user = db::get_current_user_id(*services.store); !user || user->empty())
     return fail(Error::refused("User not logged in"));
-  if (u.file_content.size() > kMaxUploadText) return fail(Error::invalid_argument(too_big()));
-  auto bytes = base64::decode_strict(u.file_content);
+  if (u.fileContent.size() > kMaxUploadText) return fail(Error::invalid_argument(too_big()));
+  auto bytes = base64::decode_strict(u.fileContent);
   if (!bytes) return fail(Error::invalid_argument("Failed to decode base64: " + bytes.error()));
   if (bytes->size() > online::kMaxFileBytes) return fail(Error::invalid_argument(too_big()));
   kLog.err("Decoded {} bytes", bytes->size());

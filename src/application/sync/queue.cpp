@@ -40,11 +40,10 @@ bool engine_step(std::string_view from, std::string_view to, bool with_error) {
 
 }  // namespace
 
-Result<Json> queue_stats(db::Pool& store) {
+Result<QueueCounts> queue_stats(db::Pool& store) {
   auto counts = q::get_stats(store);
   if (!counts) return fail(counts.error());
-  Json out = Json::object();
-  for (const auto& [k, v] : *counts) out[k] = v;
+  QueueCounts out = std::move(*counts);
   auto waiting = q::waiting_for_signed_in_user(store);
   if (!waiting) return fail(waiting.error());
   out["waiting"] = *waiting;

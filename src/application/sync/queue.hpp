@@ -19,11 +19,12 @@
 namespace cvv::application::sync {
 
 using cvv::sync::AddToQueueParams;
+using cvv::sync::QueueCounts;
 using cvv::sync::SyncQueueItem;
 
 // The four statuses, `waiting` (unsent rows of other users) and `others` (their pending and
 // failed rows, which clearing leaves).
-Result<json::Json> queue_stats(db::Pool& store);
+Result<QueueCounts> queue_stats(db::Pool& store);
 Result<std::vector<SyncQueueItem>> pending_items(db::Pool& store, std::int64_t limit);
 // Device and user are this installation's and the signed-in user's, whatever the caller said. A
 // change needs a session and the right of the command that writes its table; a table no

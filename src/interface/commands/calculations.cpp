@@ -41,11 +41,4 @@ std::expected<domain::BATotalsResult, std::string> calculate_ba_totals(double to
   return answer(calc::ba_totals(total_netto, harga_kontrak));
 }
 
-std::expected<domain::ReflasPreview, std::string> calculate_reflas_preview(
-    double bruto, double grading_persen, std::int64_t harga_tbs, std::int64_t insentif_harga, double berat_brondolan,
-    std::int64_t harga_brondolan, std::optional<double> berat_mentah, std::optional<std::int64_t> harga_berat_mentah) {
-  return answer(calc::reflas_preview({bruto, grading_persen, harga_tbs, insentif_harga, berat_brondolan,
-                                      harga_brondolan, berat_mentah, harga_berat_mentah}));
-}
-
 }  // namespace cvv::interface

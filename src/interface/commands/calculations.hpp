@@ -41,8 +41,5 @@ std::expected<double, std::string> calculate_saldo_after(double saldo_sekarang, 
 std::expected<bool, std::string> validate_saldo_cukup(double saldo_sekarang, double jumlah_keluar);
 std::expected<domain::CalculateTaxResult, std::string> calculate_tax(double dpp);
 std::expected<domain::BATotalsResult, std::string> calculate_ba_totals(double total_netto, double harga_kontrak);
-std::expected<domain::ReflasPreview, std::string> calculate_reflas_preview(
-    double bruto, double grading_persen, std::int64_t harga_tbs, std::int64_t insentif_harga, double berat_brondolan,
-    std::int64_t harga_brondolan, std::optional<double> berat_mentah, std::optional<std::int64_t> harga_berat_mentah);
 
 }  // namespace cvv::interface

@@ -11,7 +11,6 @@ Answer get_kredits(Services& s, Text id, std::optional<json::Json> filters) {
   return answer(app::get_kredits(s, id, filters));
 }
 Answer save_kredit(Services& s, json::Json data) { return answer(app::save_kredit(s, data)); }
-Answer delete_kredit(Services& s, std::string kredit_id) { return answer(app::delete_kredit(s, kredit_id)); }
 
 Answer get_utang_piutang(Services& s, std::optional<json::Json> filters) {
   return answer(app::get_utang_piutang(s, filters));

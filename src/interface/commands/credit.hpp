@@ -15,7 +15,6 @@ using Text = std::optional<std::string>;
 
 Answer get_kredits(Services& s, Text id, std::optional<json::Json> filters);
 Answer save_kredit(Services& s, json::Json data);
-Answer delete_kredit(Services& s, std::string kredit_id);
 
 Answer get_utang_piutang(Services& s, std::optional<json::Json> filters);
 Answer get_utang_piutang_detail(Services& s, std::string utang_piutang_id);

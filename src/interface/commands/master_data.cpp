@@ -21,35 +21,12 @@ std::expected<json::Json, std::string> save_price(Services& services, md::PriceS
   return answer(md::save_price(services, md::price_save_kind(kind), data));
 }
 
-std::expected<json::Json, std::string> remove(Services& services, md::Delete kind, const std::string& id) {
+std::expected<application::Done, std::string> remove(Services& services, md::Delete kind, const std::string& id) {
   return answer(md::delete_record(services, md::delete_kind(kind), id));
 }
 
 std::expected<json::Json, std::string> get_supplier_bank_accounts(Services& services, std::string supplier_id) {
   return answer(md::supplier_bank_accounts(services, supplier_id));
-}
-
-std::expected<std::string, std::string> add_supplier_bank_account(Services& services, std::string supplier_id,
-                                                                  std::string nama_bank, std::string no_rekening,
-                                                                  std::string atas_nama,
-                                                                  std::optional<bool> is_primary) {
-  return answer(
-      md::add_supplier_bank_account(services, {std::move(supplier_id), std::move(nama_bank), std::move(no_rekening),
-                                               std::move(atas_nama), is_primary.value_or(false)}));
-}
-
-std::expected<json::Json, std::string> set_supplier_primary_bank_account(Services& services, std::string supplier_id,
-                                                                         std::string bank_account_id) {
-  auto r = answer(md::set_supplier_primary_bank_account(services, supplier_id, bank_account_id));
-  if (!r) return std::unexpected(std::move(r.error()));
-  return json::Json(nullptr);
-}
-
-std::expected<json::Json, std::string> remove_supplier_bank_account(Services& services, std::string supplier_id,
-                                                                    std::string bank_account_id) {
-  auto r = answer(md::remove_supplier_bank_account(services, supplier_id, bank_account_id));
-  if (!r) return std::unexpected(std::move(r.error()));
-  return json::Json(nullptr);
 }
 
 std::expected<std::string, std::string> migrate_supplier_bank_accounts(Services& services) {

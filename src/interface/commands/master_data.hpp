@@ -2,6 +2,7 @@
 // member's row of constants.
 #pragma once
 
+#include "application/done.hpp"
 #include "application/master_data/queries.hpp"
 #include "application/master_data/supplier_bank.hpp"
 #include "application/master_data/writes.hpp"
@@ -34,7 +35,7 @@ std::expected<json::Json, std::string> get_current(Services& services) {
 
 std::expected<json::Json, std::string> save(Services& services, md::Save kind, const json::Json& data);
 std::expected<json::Json, std::string> save_price(Services& services, md::PriceSave kind, const json::Json& data);
-std::expected<json::Json, std::string> remove(Services& services, md::Delete kind, const std::string& id);
+std::expected<application::Done, std::string> remove(Services& services, md::Delete kind, const std::string& id);
 
 // `data`: the record as the screen built it.
 template <md::Save S>
@@ -47,19 +48,11 @@ std::expected<json::Json, std::string> save_price_row(Services& services, json::
 }
 // The id under the member's own key.
 template <md::Delete D>
-std::expected<json::Json, std::string> delete_record(Services& services, std::string id) {
+std::expected<application::Done, std::string> delete_record(Services& services, std::string id) {
   return remove(services, D, id);
 }
 
 std::expected<json::Json, std::string> get_supplier_bank_accounts(Services& services, std::string supplier_id);
-std::expected<std::string, std::string> add_supplier_bank_account(Services& services, std::string supplier_id,
-                                                                  std::string nama_bank, std::string no_rekening,
-                                                                  std::string atas_nama,
-                                                                  std::optional<bool> is_primary);
-std::expected<json::Json, std::string> set_supplier_primary_bank_account(Services& services, std::string supplier_id,
-                                                                         std::string bank_account_id);
-std::expected<json::Json, std::string> remove_supplier_bank_account(Services& services, std::string supplier_id,
-                                                                    std::string bank_account_id);
 std::expected<std::string, std::string> migrate_supplier_bank_accounts(Services& services);
 
 }  // namespace cvv::interface::master_data

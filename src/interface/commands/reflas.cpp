@@ -11,10 +11,4 @@ Answer get_reflas(Services& s, std::optional<std::string> id, std::optional<json
   return answer(app::get_reflas(s, id, filters));
 }
 
-Answer upload_image(Services& s, std::string image_type, std::string date, std::string file_name,
-                    std::string file_content) {
-  return answer(
-      app::upload_image(s, {std::move(image_type), std::move(date), std::move(file_name), std::move(file_content)}));
-}
-
 }  // namespace cvv::interface::reflas

@@ -13,7 +13,5 @@ namespace cvv::interface::reflas {
 using Answer = std::expected<json::Json, std::string>;
 
 Answer get_reflas(Services& s, std::optional<std::string> id, std::optional<json::Json> filters);
-Answer upload_image(Services& s, std::string image_type, std::string date, std::string file_name,
-                    std::string file_content);
 
 }  // namespace cvv::interface::reflas

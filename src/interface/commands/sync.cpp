@@ -9,7 +9,7 @@ namespace cvv::interface::sync {
 
 namespace uc = application::sync;
 
-std::expected<json::Json, std::string> sync_queue_get_stats(Services& s) {
+std::expected<cvv::sync::QueueCounts, std::string> sync_queue_get_stats(Services& s) {
   return on_store(s, [](db::Pool& store) { return uc::queue_stats(store); });
 }
 
@@ -44,13 +44,10 @@ std::expected<void, std::string> clear_sync_data(Services& s) {
 
 // The sync page tells the user how many queued changes this run sent and how many it could not,
 // and why a run that reached nothing did not.
-json::Json trigger_sync(Services& s) {
+SyncRunAnswer trigger_sync(Services& s) {
   const auto run = uc::sync(s);
-  const auto verdict = uc::run_verdict(run);
-  return json::Json{{"success", verdict.success},
-                    {"message", verdict.message},
-                    {"syncedCount", run.push.completed},
-                    {"failedCount", run.push.failed}};
+  auto verdict = uc::run_verdict(run);
+  return {run.push.failed, std::move(verdict.message), verdict.success, run.push.completed};
 }
 
 std::string force_sync(Services& s) {
@@ -58,11 +55,11 @@ std::string force_sync(Services& s) {
   return "Sync completed";
 }
 
-json::Json pull_data(Services& s) {
+application::Done pull_data(Services& s) {
   constexpr log::Logger kPullData{"PULL-DATA"};
   kPullData.err("Full sync requested after login (PUSH + PULL)");
   (void)uc::sync(s);
-  return json::Json{{"success", true}, {"message", "Sync completed successfully"}};
+  return application::Done{"Sync completed successfully"};
 }
 
 }  // namespace cvv::interface::sync

@@ -1,6 +1,7 @@
 // The queue commands of the IPC bridge.
 #pragma once
 
+#include "application/done.hpp"
 #include "infrastructure/services.hpp"
 #include "infrastructure/sync/queue.hpp"
 #include "support/json.hpp"
@@ -12,7 +13,7 @@
 
 namespace cvv::interface::sync {
 
-std::expected<json::Json, std::string> sync_queue_get_stats(Services& services);
+std::expected<cvv::sync::QueueCounts, std::string> sync_queue_get_stats(Services& services);
 std::expected<json::Json, std::string> sync_queue_get_pending(Services& services, std::optional<std::int64_t> limit);
 std::expected<std::int64_t, std::string> sync_queue_add(Services& services, cvv::sync::AddToQueueParams params);
 std::expected<void, std::string> sync_queue_update_status(Services& services, std::int64_t id, std::string status,
@@ -21,9 +22,18 @@ std::expected<void, std::string> sync_queue_retry_failed(Services& services, std
 std::expected<void, std::string> sync_queue_cleanup(Services& services, std::optional<std::int64_t> days);
 std::expected<void, std::string> clear_sync_data(Services& services);
 
+// What the sync page is told of a run: members in the order the answer has always carried them.
+struct SyncRunAnswer {
+  std::uint64_t failedCount = 0;
+  std::string message;
+  bool success = true;
+  std::uint64_t syncedCount = 0;
+};
+CVV_RECORD(SyncRunAnswer, failedCount, message, success, syncedCount)
+
 // One whole synchronisation, answered when it has ended; they never fail.
-json::Json trigger_sync(Services& services);
+SyncRunAnswer trigger_sync(Services& services);
 std::string force_sync(Services& services);
-json::Json pull_data(Services& services);
+application::Done pull_data(Services& services);
 
 }  // namespace cvv::interface::sync

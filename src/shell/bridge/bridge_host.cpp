@@ -13,8 +13,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace cvv::shell {
 
@@ -212,8 +214,14 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
       auto self = shared_from_this();
       auto version = req.version();
       bool keep = req.keep_alive();
-      host_.router_->handle_message(req.body(), std::nullopt, [self, version, keep](std::string answer) {
-        asio::post(self->host_.io_, [self, version, keep, answer = std::move(answer)]() mutable {
+      ++host_.answers_due_;
+      std::shared_ptr<void> due(nullptr, [&host = host_](void*) { --host.answers_due_; });
+      host_.router_->handle_message(req.body(), std::nullopt, [self, version, keep, due](std::string answer) mutable {
+        // The connection goes to the io thread with the answer: released on a pool thread it
+        // would close its stream beside (or after) the io context that owns it.
+        if (!self) return;
+        auto& io = self->host_.io_;
+        asio::post(io, [self = std::move(self), version, keep, answer = std::move(answer)]() mutable {
           Response res{http::status::ok, version};
           res.set(http::field::content_type, "application/json");
           res.set(http::field::cache_control, "no-store");
@@ -305,7 +313,10 @@ BridgeHost::BridgeHost(const std::string& addr, BridgeSettings settings)
   windows_.insert("main");
 }
 
-BridgeHost::~BridgeHost() = default;
+BridgeHost::~BridgeHost() {
+  // A command still running holds its answer callback; give it a while to finish.
+  for (int i = 0; i < 2000 && answers_due_.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 std::string BridgeHost::address() const { return fmt::format("http://127.0.0.1:{}/?secret={}", port_, secret_); }
 

@@ -99,6 +99,9 @@ class BridgeHost final : public ShellHost {
   std::atomic<std::size_t> connections_{0};
   std::atomic<std::size_t> live_streams_{0};
   std::atomic<std::size_t> queued_bytes_{0};
+  // Commands whose answer callback still lives on a pool thread: it reaches io_ and holds its
+  // connection, so the host outlives them.
+  std::atomic<std::size_t> answers_due_{0};
   boost::asio::io_context io_;
   boost::asio::ip::tcp::acceptor acceptor_;
   unsigned short port_ = 0;
