@@ -1,4 +1,5 @@
-// Reading a route's JSON body and its members: a member of the wrong type counts as absent.
+// The one reader of a request's JSON body (part of the route kit): bounded in nesting, never
+// throwing; a member of the wrong type counts as absent.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -28,9 +29,13 @@ inline bool too_deep(const std::string& text) {
   return false;
 }
 
-// An empty body is an empty object; anything but an object is nothing.
-inline std::optional<nlohmann::json> object_body(const std::string& text) {
+enum class Empty { Object, Refused };
+
+// An empty body is an empty object (or nothing, where a route takes none); anything but an
+// object is nothing.
+inline std::optional<nlohmann::json> object_body(const std::string& text, Empty empty = Empty::Object) {
   if (too_deep(text)) return std::nullopt;
+  if (text.empty() && empty == Empty::Refused) return std::nullopt;
   nlohmann::json b = nlohmann::json::parse(text.empty() ? std::string("{}") : text, nullptr, false);
   if (!b.is_object()) return std::nullopt;
   return b;

@@ -1,423 +1,14 @@
 #include "nota_routes.hpp"
-#include "body.hpp"
-#include "book.hpp"
 
-#include <fmt/format.h>
+#include "body.hpp"
+#include "nota_rules.hpp"
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <functional>
-#include <map>
-#include <set>
 
 namespace standin {
 
 using nlohmann::json;
-
-namespace {
-
-const std::set<std::string> kWaiting{"draft", "validasi_1", "validasi_2"};
-const std::set<std::string> kApproved{"siap_bayar", "sebagian", "lunas"};
-
-Answer refuse(int status, std::string code, std::string message) {
-  return {status, error_envelope(std::move(code), std::move(message))};
-}
-Answer bad(std::string message) { return refuse(400, "VALIDATION_ERROR", std::move(message)); }
-Answer nota_missing() { return refuse(404, "NOT_FOUND", "Nota tidak ditemukan"); }
-
-std::vector<std::string> segments(std::string_view path) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    out.push_back(
-        pct_decode(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start)));
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-  return out;
-}
-
-bool valid_date(const std::string& d) {
-  if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
-  for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (!std::isdigit(static_cast<unsigned char>(d[i]))) return false;
-  int m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
-  return m >= 1 && m <= 12 && day >= 1 && day <= 31;
-}
-double whole(double x) { return std::round(x); }
-bool has(const std::vector<std::string>& rights, const std::string& key) {
-  return std::find(rights.begin(), rights.end(), key) != rights.end();
-}
-
-}  // namespace
-
-// ---- the stored records ----------------------------------------------------------------------
-
-namespace {
-
-void stamp(json& rec, const Actor& who, const std::string& now) {
-  rec["updatedAt"] = now;
-  rec["updatedBy"] = who.id;
-  rec["updatedByNama"] = who.nama;
-}
-
-// A nota's `updatedAt` names the version an approver saw, so two changes within one millisecond
-// must not share it: the later one gets the next millisecond.
-std::string later_stamp(const std::string& now, const std::string& before) {
-  if (now > before) return now;
-  std::tm tm{};
-  int ms = 0;
-  if (std::sscanf(before.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
-                  &tm.tm_min, &tm.tm_sec, &ms) != 7)
-    return now;
-  tm.tm_year -= 1900;
-  tm.tm_mon -= 1;
-  const auto t = std::chrono::system_clock::from_time_t(timegm(&tm)) + std::chrono::milliseconds(ms + 1);
-  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  const long millis =
-      static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000);
-  std::tm out{};
-  gmtime_r(&secs, &out);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &out);
-  return fmt::format("{}.{:03}Z", buf, millis);
-}
-
-}  // namespace
-
-void recompute(json& nota) {
-  double nilai = 0, potongan = 0, terbayar = 0, pending = 0;
-  for (const auto& it : nota["items"]) nilai += number(it, "jumlah");
-  for (const auto& p : nota["potongan"]) potongan += number(p, "nominal");
-  for (const auto& p : nota["pembayaran"]) {
-    if (p.contains("verifiedAt") && !p["verifiedAt"].is_null()) terbayar += number(p, "jumlahBayar");
-    else pending += number(p, "jumlahBayar");
-  }
-  nota["totalNilaiReflas"] = nilai;
-  nota["totalPotongan"] = potongan;
-  nota["totalHarusBayar"] = nilai - potongan;
-  nota["totalTerbayar"] = terbayar;
-  nota["sisaBelumBayar"] = nilai - potongan - terbayar;
-  nota["totalPendingPayments"] = pending;
-  nota["jumlahReflas"] = nota["items"].size();
-}
-
-namespace {
-
-// An item from a delivery, with the weight, price and value the server works out.
-json item_of(const json& row, const std::string& nota_id, const std::string& reflas_id, const json& mill) {
-  const double bruto = std::max(0.0, std::ceil(number(row, "bruto")));
-  const double grading = number(row, "gradingPersen");
-  const double grading_kg = whole(grading / 100 * bruto);
-  const double netto =
-      row.contains("netto") && row["netto"].is_number() ? row["netto"].get<double>() : bruto - grading_kg;
-  const double harga_tbs = number(row, "hargaTbs"), insentif = number(row, "insentifHarga");
-  const double harga = harga_tbs + insentif;
-  const double masak = number(row, "beratMasak"), mentah = number(row, "beratMentah");
-  double jumlah = 0;
-  if (row.contains("nilaiReflas") && row["nilaiReflas"].is_number()) jumlah = row["nilaiReflas"].get<double>();
-  else if (masak > 0 && mentah > 0) jumlah = whole(masak * harga + mentah * number(row, "hargaBeratMentah"));
-  else jumlah = whole(netto * harga);
-  return {{"id", new_uuid()},
-          {"notaId", nota_id},
-          {"reflasId", reflas_id},
-          {"noReflas", text(row, "noReflas")},
-          {"tanggalReflas", text(row, "tanggalReflas")},
-          {"millId", text(row, "millId")},
-          {"millKode", text(mill, "kode")},
-          {"supir", text(row, "supir")},
-          {"bruto", bruto},
-          {"gradingPersen", grading},
-          {"gradingKg", bruto - netto},
-          {"netto", netto},
-          {"harga", harga},
-          {"hargaStandar", harga_tbs},
-          {"insentifHarga", insentif},
-          {"jumlah", jumlah},
-          {"beratMasak", row.value("beratMasak", json())},
-          {"beratMentah", row.value("beratMentah", json())},
-          {"hargaBeratMentah", row.value("hargaBeratMentah", json())},
-          {"fotoReflas", row.value("fotoReflas", json())}};
-}
-
-// Approvals given since the last revision request: the current round.
-std::vector<json> current_round(const json& nota) {
-  std::vector<json> out;
-  auto steps = nota.find("approvals");  // a record seeded without steps has none
-  if (steps == nota.end() || !steps->is_array()) return out;
-  for (const auto& a : *steps) {
-    if (text(a, "status") == "revision") out.clear();
-    else if (text(a, "status") == "approved") out.push_back(a);
-  }
-  return out;
-}
-// The approvals of the round no longer count: they stay in the history as cancelled.
-void clear_round(json& nota, const std::string& now) {
-  for (auto& a : nota["approvals"])
-    if (text(a, "status") == "approved") {
-      a["status"] = "dibatalkan";
-      a["cancelledAt"] = now;
-    }
-}
-bool approved_by(const json& nota, const std::string& user) {
-  for (const auto& a : current_round(nota))
-    if (text(a, "userId") == user) return true;
-  return false;
-}
-std::string creator(const json& nota) { return text(nota, "createdBy"); }
-bool open_revision(const json& nota) { return truth(nota, "hasPendingRevision"); }
-// The status after items changed under a correction: what the payments now cover.
-std::string paid_status(const json& nota) {
-  const double due = number(nota, "totalHarusBayar"), paid = number(nota, "totalTerbayar");
-  if (paid > 0 && paid >= due) return "lunas";
-  if (paid > 0) return "sebagian";
-  return "siap_bayar";
-}
-
-using Presenter = std::function<json(json)>;
-
-std::optional<bool> flag(const std::map<std::string, std::string>& o, const char* key) {
-  auto it = o.find(key);
-  if (it == o.end() || (it->second != "true" && it->second != "false")) return std::nullopt;
-  return it->second == "true";
-}
-std::optional<long> count_of(const std::string& v) {
-  if (v.empty() || v.size() > 7 || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  return std::stol(v);
-}
-
-// The list: the filters the client sends, newest first unless sorted otherwise, one page.
-// `needsVerification` selects the notas that wait for someone: an approval or a payment check.
-Answer list_notas(Book& book, std::string_view query, const Actor& who, const Presenter& present) {
-  const auto o = query_options(query);
-  std::optional<long> page, limit;
-  for (const char* key : {"page", "limit"})
-    if (auto it = o.find(key); it != o.end()) {
-      auto n = count_of(it->second);
-      if (!n) return bad(std::string(key) + " harus bilangan bulat tidak negatif");
-      (std::string(key) == "page" ? page : limit) = n;
-    }
-  auto value = [&](const char* key) -> std::optional<std::string> {
-    auto it = o.find(key);
-    if (it == o.end()) return std::nullopt;
-    return it->second;
-  };
-  const auto supplier = value("supplierId"), status = value("status"), from = value("tanggalFrom"),
-             to = value("tanggalTo");
-  const std::string search = lower_ascii(value("search").value_or(""));
-  const auto offline = flag(o, "isOfflinePayment"), verification = flag(o, "needsVerification"),
-             mine = flag(o, "needMyApproval"), printed = flag(o, "printed");
-  std::vector<json> hits;
-  for (auto& n : book.all("notas")) {
-    const std::string st = text(n, "status"), day = text(n, "tanggalNota");
-    if (supplier && text(n, "supplierId") != *supplier) continue;
-    if (status && !status->empty() && st != *status) continue;
-    if (from && !from->empty() && day < *from) continue;
-    if (to && !to->empty() && day > *to) continue;
-    if (!search.empty() && lower_ascii(text(n, "noNota")).find(search) == std::string::npos) continue;
-    if (offline && truth(n, "isOfflinePayment") != *offline) continue;
-    if (verification) {
-      const bool waits = kWaiting.count(st) > 0 || truth(n, "needsVerification");
-      if (waits != *verification) continue;
-    }
-    if (mine && *mine) {
-      if (!kWaiting.count(st) || creator(n) == who.id || open_revision(n) || approved_by(n, who.id)) continue;
-    }
-    if (printed && n.value("printedAt", json()).is_null() == *printed) continue;
-    hits.push_back(std::move(n));
-  }
-  const std::string sort_by = value("sortBy").value_or("createdAt");
-  const bool asc = lower_ascii(value("sortOrder").value_or("desc")) == "asc";
-  std::stable_sort(hits.begin(), hits.end(), [&](const json& a, const json& b) {
-    const json x = a.value(sort_by, json()), y = b.value(sort_by, json());
-    return asc ? x < y : y < x;
-  });
-  const long total = static_cast<long>(hits.size());
-  if (limit) {
-    const long p = page && *page > 0 ? *page : 1;
-    const long start = std::min(total, (p - 1) * *limit), end = std::min(total, start + *limit);
-    hits = std::vector<json>(hits.begin() + start, hits.begin() + end);
-  }
-  json data = json::array();
-  for (auto& n : hits) data.push_back(present(std::move(n)));
-  json body = ok_envelope(std::move(data));
-  if (limit) body["meta"] = {{"page", page.value_or(1)}, {"limit", *limit}, {"total", total}};
-  return {200, std::move(body)};
-}
-
-std::string rupiah_text(double amount) {
-  std::string digits = fmt::format("{:.0f}", std::round(amount));
-  std::string out;
-  const bool negative = !digits.empty() && digits[0] == '-';
-  if (negative) digits.erase(0, 1);
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back('.');
-    out.push_back(digits[i]);
-  }
-  return (negative ? "-Rp " : "Rp ") + out;
-}
-
-// The deductions of a nota never exceed what its deliveries are worth, and a deduction that pays
-// off a credit or closes a ledger entry names one of this supplier's, a credit's no more than
-// is left of it.
-std::optional<Answer> check_deductions(Book& book, const std::string& supplier_id, const json& items,
-                                       const json& potongan) {
-  double worth = 0, cut = 0;
-  for (const auto& it : items) worth += number(it, "jumlah");
-  for (const auto& p : potongan) cut += number(p, "nominal");
-  if (cut > worth)
-    return bad(
-        fmt::format("Total potongan ({}) melebihi total nilai reflas ({})", rupiah_text(cut), rupiah_text(worth)));
-  std::map<std::string, double> per_kredit;
-  for (const auto& p : potongan) {
-    if (const std::string kid = text(p, "kreditId"); !kid.empty()) {
-      auto k = book.load("kredits", kid);
-      if (!k) return bad("Kredit " + kid + " tidak ditemukan");
-      if (text(*k, "supplierId") != supplier_id) return bad("Kredit " + kid + " bukan milik relasi nota ini");
-      per_kredit[kid] += number(p, "nominal");
-      if (per_kredit[kid] > number(*k, "sisa"))
-        return bad(fmt::format("Potongan kredit melebihi sisa kredit ({})", rupiah_text(number(*k, "sisa"))));
-    }
-    if (const std::string uid = text(p, "utangPiutangId"); !uid.empty()) {
-      auto e = book.load("buku-kas/utang-piutang", uid);
-      if (!e) return bad("Utang piutang " + uid + " tidak ditemukan");
-      if (text(*e, "pihakType") != "supplier" || text(*e, "pihakId") != supplier_id)
-        return bad("Utang piutang " + uid + " bukan milik relasi nota ini");
-      if (text(*e, "status") == "lunas") return bad("Utang piutang " + uid + " sudah lunas");
-    }
-  }
-  return std::nullopt;
-}
-
-// A new nota: every delivery checked first (an existing one must wait for a nota and belong to
-// the supplier), then the deliveries marked and the nota stored, so a refusal changes nothing.
-Answer create_nota(Book& book, const json& b, const Actor& who, const std::string& now, int configured, long& sequence,
-                   const std::function<Answer(json)>& answer) {
-  const std::string tanggal = text(b, "tanggalNota"), supplier_id = text(b, "supplierId");
-  if (!valid_date(tanggal)) return bad("tanggalNota harus berformat yyyy-MM-dd");
-  auto supplier = book.load("suppliers", supplier_id);
-  if (!supplier) return bad("Relasi tidak ditemukan");
-  const json rows = b.value("reflasBaru", json());
-  if (!rows.is_array()) return bad("reflasBaru harus berupa daftar");
-  if (rows.empty()) return bad("Nota harus memiliki minimal 1 reflas");
-  if (rows.size() > 500) return bad("reflasBaru terlalu banyak");
-  const json cuts = b.value("potongan", json::array());
-  if (!cuts.is_array() || cuts.size() > 200) return bad("potongan harus berupa daftar");
-  if (b.contains("fotoNota") && !b["fotoNota"].is_null() && !b["fotoNota"].is_string())
-    return bad("fotoNota harus berupa teks");
-
-  json items = json::array();
-  std::vector<json> deliveries;
-  std::set<std::string> seen;
-  std::map<std::string, json> mills;
-  const std::string nota_id = new_uuid();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const json& row = rows[i];
-    const std::string at = fmt::format("reflasBaru[{}]", i);
-    if (!row.is_object()) return bad(at + " harus berupa objek");
-    if (!valid_date(text(row, "tanggalReflas"))) return bad(at + ".tanggalReflas harus berformat yyyy-MM-dd");
-    const std::string mill_id = text(row, "millId");
-    if (!mills.count(mill_id)) {
-      auto mill = book.load("mills", mill_id);
-      if (!mill) return bad(at + ": mill tidak ditemukan");
-      mills[mill_id] = std::move(*mill);
-    }
-    if (!(number(row, "bruto") > 0)) return bad(at + ": bruto harus lebih dari 0");
-    const double grading = number(row, "gradingPersen");
-    if (grading < 0 || grading > 100) return bad(at + ": grading harus antara 0-100%");
-    if (!(number(row, "hargaTbs") > 0)) return bad(at + ": harga TBS harus lebih dari 0");
-    std::string reflas_id = text(row, "id");
-    json delivery;
-    json priced = row;  // the figures the item is worked out from
-    if (!reflas_id.empty()) {
-      auto known = book.load("reflas", reflas_id);
-      if (!known) return bad(at + ": reflas tidak ditemukan");
-      if (text(*known, "status") != "belum_dinota")
-        return bad("Reflas " + text(*known, "noReflas") + " sudah masuk nota");
-      if (text(*known, "supplierId") != supplier_id)
-        return bad("Reflas " + text(*known, "noReflas") + " bukan milik relasi nota ini");
-      // A recorded delivery keeps its own weights: the nota prices them, it does not weigh again.
-      for (const char* key : {"bruto", "gradingPersen", "netto", "beratMasak", "beratMentah"}) {
-        if (known->contains(key)) priced[key] = (*known)[key];
-        else priced.erase(key);
-      }
-      priced.erase("nilaiReflas");
-      delivery = std::move(*known);
-    } else {
-      reflas_id = new_uuid();
-      delivery = row;
-      delivery.erase("id");
-      delivery["id"] = reflas_id;
-      delivery["supplierId"] = supplier_id;
-      delivery["createdAt"] = now;
-      delivery["createdBy"] = who.id;
-      delivery["createdByNama"] = who.nama;
-    }
-    if (!seen.insert(reflas_id).second) return bad("Reflas " + reflas_id + " disebut dua kali");
-    items.push_back(item_of(priced, nota_id, reflas_id, mills[mill_id]));
-    if (text(row, "id").empty()) {
-      delivery["netto"] = items.back()["netto"];
-      delivery["nilaiReflas"] = items.back()["jumlah"];
-    }
-    delivery["status"] = "dalam_nota";
-    delivery["notaId"] = nota_id;
-    deliveries.push_back(std::move(delivery));
-  }
-  json potongan = json::array();
-  for (const auto& c : cuts) {
-    if (!c.is_object()) return bad("potongan harus berupa daftar objek");
-    const double nominal = number(c, "nominal", -1);
-    if (nominal < 0) return bad("Nominal potongan tidak boleh negatif");
-    potongan.push_back({{"id", new_uuid()},
-                        {"notaId", nota_id},
-                        {"jenisPotongan", text(c, "jenisPotongan")},
-                        {"keterangan", text(c, "keterangan")},
-                        {"nominal", nominal},
-                        {"kreditId", c.value("kreditId", json())},
-                        {"utangPiutangId", c.value("utangPiutangId", json())}});
-  }
-  if (auto refused = check_deductions(book, supplier_id, items, potongan)) return *refused;
-  const int required =
-      configured > 0 ? configured : static_cast<int>(std::clamp(number(b, "requiredApprovals", 2), 1.0, 10.0));
-  const std::string compact = tanggal.substr(0, 4) + tanggal.substr(5, 2) + tanggal.substr(8, 2);
-  json nota{{"id", nota_id},
-            {"noNota", fmt::format("NT-{}-{:04}", compact, ++sequence)},
-            {"tanggalNota", tanggal},
-            {"supplierId", supplier_id},
-            {"status", "draft"},
-            {"requiredApprovals", required},
-            {"fotoNota", b.value("fotoNota", json())},
-            {"printedAt", nullptr},
-            {"hasKoreksi", false},
-            {"isOfflinePayment", false},
-            {"needsVerification", false},
-            {"hasPendingRevision", false},
-            {"revisionCount", 0},
-            {"items", std::move(items)},
-            {"potongan", std::move(potongan)},
-            {"pembayaran", json::array()},
-            {"approvals", json::array()},
-            {"revisions", json::array()},
-            {"createdAt", now},
-            {"createdBy", who.id},
-            {"createdByNama", who.nama}};
-  recompute(nota);
-  stamp(nota, who, now);
-  for (auto& d : deliveries) {
-    stamp(d, who, now);
-    book.save("reflas", std::move(d));
-  }
-  book.save("notas", nota);
-  return answer(std::move(nota));
-}
-}  // namespace
-
-bool NotaRoutes::serves(std::string_view path) const { return path == "/notas" || path.starts_with("/notas/"); }
 
 std::optional<Answer> NotaRoutes::control(const json& b) {
   if (text(b, "action") != "nota_config") return std::nullopt;
@@ -426,338 +17,67 @@ std::optional<Answer> NotaRoutes::control(const json& b) {
   return Answer{200, ok_envelope(nullptr)};
 }
 
-Answer NotaRoutes::handle(std::string_view method, std::string_view path, std::string_view query,
-                          const std::string& body_text, const Actor& who, const std::vector<std::string>& rights) {
-  std::lock_guard l(m_);
-  Book book{rest_, who};
-  const std::string now = now_stamp();
-  std::vector<std::string> seg = segments(path.substr(std::string_view("/notas").size()));
-  if (!seg.empty() && seg.front().empty()) seg.erase(seg.begin());  // the leading "/"
-  if (seg.size() == 1 && path == "/notas") seg.clear();
-
-  auto need = [&](const char* right) -> std::optional<Answer> {
-    if (!has(rights, right)) return forbidden(right);
-    return std::nullopt;
-  };
-  auto present = [&](json nota) {
-    nota.erase("_koreksi");
-    if (auto s = book.load("suppliers", text(nota, "supplierId")))
-      nota["supplier"] = {{"id", text(*s, "id")}, {"nama", text(*s, "nama")}, {"alamat", text(*s, "alamat")}};
-    nota["approvalCount"] = current_round(nota).size();
-    return nota;
-  };
-  auto answer = [&](json nota, int status = 200) { return Answer{status, ok_envelope(present(std::move(nota)))}; };
-  auto body = object_body(body_text);
-
-  // ---- the collection ----
-  if (seg.empty()) {
-    if (method == "GET") {
-      if (auto r = need("nota:read")) return *r;
-      return list_notas(book, query, who, [&](json n) { return present(std::move(n)); });
-    }
-    if (method == "POST") {
-      if (auto r = need("nota:create")) return *r;
-      if (!body) return bad("Data harus berupa objek");
-      return create_nota(book, *body, who, now, required_approvals_, sequence_,
-                         [&](json n) { return answer(std::move(n), 201); });
-    }
-    return refuse(405, "METHOD_NOT_ALLOWED", "Metode tidak didukung");
-  }
-
-  const std::string& id = seg[0];
-  auto stored = book.load("notas", id);
-  if (!stored || id.empty()) return nota_missing();
-  json nota = std::move(*stored);
-  const std::string status = text(nota, "status");
-  if (!nota["items"].is_array()) nota["items"] = json::array();
-  if (!nota["potongan"].is_array()) nota["potongan"] = json::array();
-  if (!nota["pembayaran"].is_array()) nota["pembayaran"] = json::array();
-  if (!nota["approvals"].is_array()) nota["approvals"] = json::array();
-  if (!nota["revisions"].is_array()) nota["revisions"] = json::array();
-  auto keep = [&](json& n) {
-    stamp(n, who, later_stamp(now, text(n, "updatedAt")));
-    book.save("notas", n);
-  };
-  // The nota's deliveries wait for a nota again.
-  auto release = [&](const json& n) {
-    for (const auto& item : n["items"])
-      if (auto r = book.load("reflas", text(item, "reflasId"))) {
-        (*r)["status"] = "belum_dinota";
-        (*r)["notaId"] = nullptr;
-        stamp(*r, who, now);
-        book.save("reflas", std::move(*r));
-      }
-  };
-  const std::string action = seg.size() >= 2 ? seg[1] : std::string();
-
-  if (seg.size() == 1) {
-    if (method == "GET") {
-      if (auto r = need("nota:read")) return *r;
-      return answer(nota);
-    }
-    if (method == "PUT") {
-      if (auto r = need("nota:update")) return *r;
-      if (!body) return bad("Data harus berupa objek");
-      if (status != "draft") return bad("Nota hanya dapat diubah saat berstatus draft");
-      if (body->contains("tanggalNota")) {
-        const std::string d = text(*body, "tanggalNota");
-        if (!valid_date(d)) return bad("tanggalNota harus berformat yyyy-MM-dd");
-        nota["tanggalNota"] = d;
-      }
-      if (body->contains("fotoNota")) {
-        const json& f = (*body)["fotoNota"];
-        if (!f.is_null() && !f.is_string()) return bad("fotoNota harus berupa teks");
-        nota["fotoNota"] = f;
-      }
-      keep(nota);
-      return answer(nota);
-    }
-    if (method == "DELETE") {
-      if (auto r = need("nota:delete")) return *r;
-      if (status != "draft") return bad("Nota hanya dapat dihapus saat berstatus draft");
-      release(nota);
-      nota["deletedAt"] = now;
-      keep(nota);
-      return {200, ok_envelope({{"id", id}})};
-    }
-    return refuse(405, "METHOD_NOT_ALLOWED", "Metode tidak didukung");
-  }
-
-  // ---- the approval cycle ----
-  if (seg.size() == 2 && method == "POST" &&
-      (action == "approve" || action == "reject" || action == "request-revision" ||
-       action == "mark-approval-complete")) {
-    if (auto r = need("nota:approve")) return *r;
-    if (!body) return bad("Data harus berupa objek");
-    if (!kWaiting.count(status)) return bad("Nota tidak dalam status menunggu approval");
-    if (creator(nota) == who.id) return refuse(403, "FORBIDDEN", "Admin tidak bisa approve nota yang dibuat sendiri");
-    const json catatan = body->contains("catatan") && (*body)["catatan"].is_string() ? (*body)["catatan"] : json();
-    const int required = static_cast<int>(number(nota, "requiredApprovals", 2));
-    auto step = [&](const char* kind) {
-      json a{{"id", new_uuid()},  {"urutan", nota["approvals"].size() + 1},
-             {"userId", who.id},  {"user", {{"id", who.id}, {"nama", who.nama}}},
-             {"status", kind},    {"catatan", catatan},
-             {"approvedAt", now}, {"createdBy", who.id}};
-      if (std::string(kind) == "revision") a["revisionNote"] = catatan;
-      nota["approvals"].push_back(std::move(a));
+std::vector<Route> NotaRoutes::routes() {
+  // A rule on the nota the path names, under the nota lock.
+  auto on = [this](std::function<Answer(NotaCase&, const Request&)> rule) -> Handler {
+    return [this, rule = std::move(rule)](const Request& q) {
+      std::lock_guard l(m_);
+      Book book{rest_, q.who};
+      auto c = open_nota(book, q.who, q.param(0), q.body);
+      if (!c) return nota_missing();
+      return rule(*c, q);
     };
-    if (action == "approve") {
-      // The approval is of the nota the approver saw; one changed since is read again first.
-      if (body->contains("updatedAt")) {
-        const json& seen = (*body)["updatedAt"];
-        if (!seen.is_string()) return bad("updatedAt harus berupa teks");
-        if (seen.get<std::string>() != text(nota, "updatedAt"))
-          return refuse(409, "CONFLICT", "Nota sudah berubah sejak Anda membukanya. Muat ulang nota sebelum approve.");
-      }
-      if (open_revision(nota)) return bad("Nota sedang dalam revisi");
-      if (approved_by(nota, who.id)) return bad("Admin tidak bisa approve 2x di nota yang sama");
-      const int count = static_cast<int>(current_round(nota).size());
-      if (count >= required) return bad("Nota sudah mendapat semua approval");
-      step("approved");
-      const int now_count = count + 1;
-      nota["status"] = now_count >= required ? "siap_bayar" : now_count == 1 ? "validasi_1" : "validasi_2";
-    } else if (action == "mark-approval-complete") {
-      if (open_revision(nota)) return bad("Nota sedang dalam revisi");
-      if (static_cast<int>(current_round(nota).size()) < required)
-        return bad(
-            fmt::format("Nota membutuhkan {} approval dari approver yang berbeda sebelum ditandai selesai", required));
-      nota["status"] = "siap_bayar";
-    } else {
-      if (!catatan.is_string() || catatan.get<std::string>().empty()) return bad("Catatan wajib diisi");
-      if (action == "reject") {
-        // A nota is turned down only after its maker was given the chance to mend it.
-        const auto& steps = nota["approvals"];
-        if (std::none_of(steps.begin(), steps.end(), [](const json& a) { return text(a, "status") == "revision"; }))
-          return bad("Tolak nota hanya bisa dilakukan jika sudah ada revisi terlebih dahulu.");
-        step("rejected");
-        nota["status"] = "ditolak";
-        nota["hasPendingRevision"] = false;
-        release(nota);
-      } else {
-        if (open_revision(nota)) return bad("Nota sudah dalam revisi");
-        clear_round(nota, now);
-        step("revision");
-        nota["revisions"].push_back({{"id", new_uuid()},
-                                     {"note", catatan},
-                                     {"requestedBy", who.id},
-                                     {"requestedByNama", who.nama},
-                                     {"requestedAt", now},
-                                     {"submittedAt", nullptr},
-                                     {"resolvedAt", nullptr}});
-        nota["status"] = "draft";
-        nota["hasPendingRevision"] = true;
-        nota["pendingRevisionByName"] = who.nama;
-      }
-    }
-    keep(nota);
-    return answer(nota);
-  }
-  if (seg.size() == 2 && method == "POST" && action == "submit-revision") {
-    if (auto r = need("nota:create")) return *r;
-    if (creator(nota) != who.id) return refuse(403, "FORBIDDEN", "Hanya pembuat nota yang dapat mengajukan revisi");
-    if (!open_revision(nota)) return bad("Tidak ada permintaan revisi yang terbuka");
-    auto& rounds = nota["revisions"];
-    if (!rounds.empty()) rounds.back()["submittedAt"] = now;
-    nota["hasPendingRevision"] = false;
-    nota["pendingRevisionByName"] = nullptr;
-    nota["revisionCount"] = number(nota, "revisionCount") + 1;
-    nota["lastRevisionSubmittedAt"] = now;
-    keep(nota);
-    return answer(nota);
-  }
-  if (seg.size() == 2 && method == "POST" && action == "mark-printed") {
-    if (auto r = need("nota:read")) return *r;
-    if (nota.value("printedAt", json()).is_null()) {
-      nota["printedAt"] = now;
-      keep(nota);
-    }
-    return answer(nota);
-  }
-
-  // ---- items and corrections ----
-  const bool correction = action == "koreksi";
-  const bool add = (seg.size() == 2 && action == "items" && method == "POST") ||
-                   (seg.size() == 3 && correction && seg[2] == "add-items" && method == "POST");
-  const bool remove = (seg.size() == 3 && action == "items" && method == "DELETE") ||
-                      (seg.size() == 3 && correction && seg[2] == "remove-item" && method == "POST");
-  if (add || remove) {
-    if (auto r = need("nota:update")) return *r;
-    if (!body) return bad("Data harus berupa objek");
-    if (correction && !kApproved.count(status)) return bad("Koreksi hanya untuk nota yang sudah disetujui");
-    if (!correction && status != "draft" && status != "validasi_1")
-      return bad("Item hanya dapat diubah saat nota berstatus draft atau validasi_1");
-    const double before = number(nota, "totalHarusBayar");
-    json entry{{"id", new_uuid()}, {"createdAt", now}, {"createdBy", who.id}, {"createdByNama", who.nama}};
-    if (body->contains("catatan") && (*body)["catatan"].is_string()) entry["catatan"] = (*body)["catatan"];
-    if (add) {
-      const json& ids = body->contains("reflasIds") ? (*body)["reflasIds"] : json();
-      if (!ids.is_array() || !std::all_of(ids.begin(), ids.end(), [](const json& e) { return e.is_string(); }))
-        return bad("reflasIds harus berupa daftar teks");
-      if (ids.empty()) return bad("reflasIds tidak boleh kosong");
-      std::set<std::string> seen;
-      std::vector<json> picked;
-      for (const auto& rid : ids) {
-        const std::string r = rid.get<std::string>();
-        if (!seen.insert(r).second) return bad("Reflas " + r + " disebut dua kali");
-        auto reflas = book.load("reflas", r);
-        if (!reflas) return bad("Reflas " + r + " tidak ditemukan");
-        if (text(*reflas, "status") != "belum_dinota")
-          return bad("Reflas " + text(*reflas, "noReflas") + " sudah masuk nota");
-        if (text(*reflas, "supplierId") != text(nota, "supplierId"))
-          return bad("Reflas " + text(*reflas, "noReflas") + " bukan milik relasi nota ini");
-        picked.push_back(std::move(*reflas));
-      }
-      for (auto& reflas : picked) {
-        auto mill = book.load("mills", text(reflas, "millId"));
-        nota["items"].push_back(item_of(reflas, id, text(reflas, "id"), mill.value_or(json::object())));
-        reflas["status"] = "dalam_nota";
-        reflas["notaId"] = id;
-        stamp(reflas, who, now);
-        book.save("reflas", reflas);
-      }
-      entry["action"] = "add_items";
-      entry["reflasIds"] = ids;
-    } else {
-      const std::string item_id = action == "items" ? seg[2] : text(*body, "itemId");
-      auto& items = nota["items"];
-      auto it = std::find_if(items.begin(), items.end(), [&](const json& i) { return text(i, "id") == item_id; });
-      if (item_id.empty() || it == items.end()) return refuse(404, "NOT_FOUND", "Item nota tidak ditemukan");
-      if (items.size() <= 1) return bad("Nota harus memiliki minimal 1 reflas");
-      const double worth = number(nota, "totalNilaiReflas") - number(*it, "jumlah");
-      if (number(nota, "totalPotongan") > worth)
-        return bad(fmt::format("Total potongan ({}) melebihi total nilai reflas ({})",
-                               rupiah_text(number(nota, "totalPotongan")), rupiah_text(worth)));
-      if (auto reflas = book.load("reflas", text(*it, "reflasId"))) {
-        (*reflas)["status"] = "belum_dinota";
-        (*reflas)["notaId"] = nullptr;
-        stamp(*reflas, who, now);
-        book.save("reflas", std::move(*reflas));
-      }
-      items.erase(it);
-      entry["action"] = "remove_item";
-      entry["itemId"] = item_id;
-    }
-    recompute(nota);
-    if (!correction && !current_round(nota).empty()) {
-      // Approvals were given to other items and totals: the round starts again.
-      clear_round(nota, now);
-      nota["status"] = "draft";
-    }
-    if (correction) {
-      if (status != "siap_bayar") nota["status"] = paid_status(nota);
-      entry["totalTagihanBefore"] = before;
-      entry["totalTagihanAfter"] = nota["totalHarusBayar"];
-      if (!nota["_koreksi"].is_array()) nota["_koreksi"] = json::array();
-      nota["_koreksi"].push_back(std::move(entry));
-      nota["hasKoreksi"] = true;
-    }
-    keep(nota);
-    return answer(nota);
-  }
-  if (seg.size() == 2 && correction && method == "GET") {
-    if (auto r = need("nota:read")) return *r;
-    json history = nota["_koreksi"].is_array() ? nota["_koreksi"] : json::array();
-    std::reverse(history.begin(), history.end());
-    return {200, ok_envelope(std::move(history))};
-  }
-  if (seg.size() == 4 && action == "pembayaran" && seg[3] == "metode" && method == "PUT") {
-    if (auto r = need("nota:update")) return *r;
-    if (!body) return bad("Data harus berupa objek");
-    if (!kApproved.count(status)) return bad("Koreksi hanya untuk nota yang sudah disetujui");
-    const std::string metode = text(*body, "metodeBayarBaru");
-    if (metode != "cash" && metode != "transfer") return bad("metodeBayarBaru harus cash atau transfer");
-    if (text(*body, "catatan").empty()) return bad("Catatan wajib diisi");
-    auto& pays = nota["pembayaran"];
-    auto it = std::find_if(pays.begin(), pays.end(), [&](const json& p) { return text(p, "id") == seg[2]; });
-    if (it == pays.end()) return refuse(404, "NOT_FOUND", "Pembayaran tidak ditemukan");
-    if (text(*it, "metodeBayar") == metode) return bad("Metode pembayaran sudah sama");
-    const std::string from = text(*it, "metodeBayar");
-    (*it)["metodeBayar"] = metode;
-    (*it)["bankAccountId"] = metode == "transfer" ? body->value("bankAccountId", json()) : json();
-    const double due = number(nota, "totalHarusBayar");
-    if (!nota["_koreksi"].is_array()) nota["_koreksi"] = json::array();
-    nota["_koreksi"].push_back({{"id", new_uuid()},
-                                {"createdAt", now},
-                                {"createdBy", who.id},
-                                {"createdByNama", who.nama},
-                                {"action", "koreksi_metode_pembayaran"},
-                                {"pembayaranId", seg[2]},
-                                {"metodeLama", from},
-                                {"metodeBaru", metode},
-                                {"catatan", (*body)["catatan"]},
-                                {"totalTagihanBefore", due},
-                                {"totalTagihanAfter", due}});
-    nota["hasKoreksi"] = true;
-    json paid = *it;
-    // A booked payment moves between the field cash and the bank: the old method's money comes
-    // back, the new method's leaves.
-    if (!paid.value("verifiedAt", json()).is_null()) {
-      const double amount = number(paid, "jumlahBayar");
-      auto entry = [&](const char* jenis, const std::string& metode, const char* words) {
-        json e{{"id", new_uuid()},
-               {"tanggal", now.substr(0, 10)},
-               {"jenis", jenis},
-               {"jumlah", amount},
-               {"debit", std::string(jenis) == "masuk" ? amount : 0.0},
-               {"kredit", std::string(jenis) == "keluar" ? amount : 0.0},
-               {"keterangan", fmt::format("Koreksi metode pembayaran nota {}: {}", text(nota, "noNota"), words)},
-               {"referensiId", id},
-               {"referensiType", "koreksi_nota"},
-               {"metodeBayar", metode},
-               {"createdAt", now},
-               {"createdBy", who.id},
-               {"createdByNama", who.nama}};
-        stamp(e, who, now);
-        book.save("kas/transaksi-history", std::move(e));
-      };
-      entry("masuk", from, from == "cash" ? "uang tunai dikembalikan" : "transfer dibatalkan");
-      entry("keluar", metode, metode == "cash" ? "dibayar tunai" : "dibayar transfer");
-    }
-    book.save("pembayarans", paid);
-    keep(nota);
-    return {200, ok_envelope(std::move(paid))};
-  }
-  return refuse(404, "NOT_FOUND", "Endpoint tidak ditemukan");
+  };
+  auto found = [this](const Request& q) -> std::optional<Answer> {
+    if (!q.param(0).empty() && rest_.has_live("notas", q.param(0))) return std::nullopt;
+    return nota_missing();
+  };
+  auto decide = [&](const char* action) {
+    return on([action](NotaCase& c, const Request&) { return decide_nota(c, action); });
+  };
+  auto items = [&](ItemChange change, bool correction) {
+    return on([change, correction](NotaCase& c, const Request& q) {
+      return change_items(c, change, correction, q.params.size() > 1 ? q.param(1) : std::string());
+    });
+  };
+  return {
+      {"GET", "/notas", "nota:read",
+       [this](const Request& q) {
+         std::lock_guard l(m_);
+         Book book{rest_, q.who};
+         return list_notas(book, q.query, q.who);
+       }},
+      {"POST", "/notas", "nota:create",
+       [this](const Request& q) {
+         std::lock_guard l(m_);
+         Book book{rest_, q.who};
+         auto body = object_body(q.body);
+         if (!body) return bad("Data harus berupa objek");
+         return create_nota(book, *body, q.who, now_stamp(), required_approvals_, sequence_);
+       }},
+      {"*", "/notas", "", [](const Request&) { return method_not_allowed(); }},
+      {"GET", "/notas/{id}", "nota:read", on([](NotaCase& c, const Request&) { return read_nota(c); }), found},
+      {"PUT", "/notas/{id}", "nota:update", on([](NotaCase& c, const Request&) { return edit_nota(c); }), found},
+      {"DELETE", "/notas/{id}", "nota:delete", on([](NotaCase& c, const Request&) { return delete_nota(c); }), found},
+      {"*", "/notas/{id}", "", [](const Request&) { return method_not_allowed(); }, found},
+      {"POST", "/notas/{id}/approve", "nota:approve", decide("approve"), found},
+      {"POST", "/notas/{id}/reject", "nota:approve", decide("reject"), found},
+      {"POST", "/notas/{id}/request-revision", "nota:approve", decide("request-revision"), found},
+      {"POST", "/notas/{id}/mark-approval-complete", "nota:approve", decide("mark-approval-complete"), found},
+      {"POST", "/notas/{id}/submit-revision", "nota:create",
+       on([](NotaCase& c, const Request&) { return submit_revision(c); }), found},
+      {"POST", "/notas/{id}/mark-printed", "nota:read", on([](NotaCase& c, const Request&) { return mark_printed(c); }),
+       found},
+      {"POST", "/notas/{id}/items", "nota:update", items(ItemChange::Add, false), found},
+      {"DELETE", "/notas/{id}/items/{item}", "nota:update", items(ItemChange::Remove, false), found},
+      {"POST", "/notas/{id}/koreksi/add-items", "nota:update", items(ItemChange::Add, true), found},
+      {"POST", "/notas/{id}/koreksi/remove-item", "nota:update", items(ItemChange::Remove, true), found},
+      {"GET", "/notas/{id}/koreksi", "nota:read", on([](NotaCase& c, const Request&) { return correction_history(c); }),
+       found},
+      {"PUT", "/notas/{id}/pembayaran/{pid}/metode", "nota:update",
+       on([](NotaCase& c, const Request& q) { return correct_payment_method(c, q.param(1)); }), found},
+      {"*", "/notas/{id}/**", "", [](const Request&) { return no_endpoint(); }, found},
+  };
 }
 
 }  // namespace standin

@@ -1,18 +1,9 @@
 #include "payment_routes.hpp"
+
 #include "body.hpp"
-#include "book.hpp"
+#include "payment_rules.hpp"
 
-#include "nota_routes.hpp"
-
-#include <fmt/format.h>
-
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <ctime>
 #include <functional>
-#include <map>
-#include <optional>
 
 namespace standin {
 
@@ -20,611 +11,131 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::string_view kLedger = "/buku-kas/utang-piutang";
-constexpr std::string_view kLedgerResource = "buku-kas/utang-piutang";
-// A remainder this small may be written off when the payer asks the nota to count as paid.
-constexpr double kWriteOffLimit = 10000;
+constexpr const char* kLedgerRead = "buku-kas:utang-piutang-read";
+constexpr const char* kLedgerWrite = "buku-kas:utang-piutang-write";
 
-Answer refuse(int status, std::string code, std::string message) {
-  return {status, error_envelope(std::move(code), std::move(message))};
-}
-Answer bad(std::string message) { return refuse(400, "VALIDATION_ERROR", std::move(message)); }
-Answer missing(std::string message) { return refuse(404, "NOT_FOUND", std::move(message)); }
+using Loader = std::optional<json> (*)(Book&, const std::string&);
+using RecordRule = std::function<Answer(Call&, json)>;
+using PayRule = std::function<Answer(Call&, json nota, const json& body)>;
 
-// The segments after `prefix`, decoded.
-std::vector<std::string> segments(std::string_view path) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start < path.size()) {
-    size_t slash = path.find('/', start);
-    out.push_back(
-        pct_decode(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start)));
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-    if (start == path.size()) out.emplace_back();
-  }
-  return out;
+std::optional<json> kredit(Book& b, const std::string& id) { return b.load("kredits", id); }
+std::optional<json> payment(Book& b, const std::string& id) { return b.load("pembayarans", id); }
+
+Handler refused(Answer a) {
+  return [a = std::move(a)](const Request&) { return a; };
 }
 
-bool valid_date(const std::string& d) {
-  if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
-  for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (!std::isdigit(static_cast<unsigned char>(d[i]))) return false;
-  int m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
-  return m >= 1 && m <= 12 && day >= 1 && day <= 31;
-}
-bool null_or_text(const json& o, const char* key) {
-  auto it = o.find(key);
-  return it == o.end() || it->is_null() || it->is_string();
-}
-std::string rupiah(double amount) {
-  std::string digits = fmt::format("{:.0f}", std::round(amount));
-  std::string out;
-  const size_t lead = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i && (i - lead) % 3 == 0 && i >= lead) out.push_back('.');
-    out.push_back(digits[i]);
-  }
-  return "Rp " + out;
-}
-std::string today_local() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
-
-void stamp(json& rec, const Actor& who, const std::string& now) {
-  rec["updatedAt"] = now;
-  rec["updatedBy"] = who.id;
-  rec["updatedByNama"] = who.nama;
-}
-json created(json rec, const Actor& who, const std::string& now) {
-  rec["createdAt"] = now;
-  rec["createdBy"] = who.id;
-  rec["createdByNama"] = who.nama;
-  stamp(rec, who, now);
-  return rec;
-}
-
-// ---- payments ----------------------------------------------------------------------------------
-
-const std::vector<std::string> kPayable{"siap_bayar", "sebagian"};
-
-bool payable(const json& nota) {
-  return std::find(kPayable.begin(), kPayable.end(), text(nota, "status")) != kPayable.end();
-}
-
-// What may still be paid: the amount due less every payment recorded, verified or not.
-double room(const json& nota) {
-  double recorded = 0;
-  for (const auto& p : nota["pembayaran"]) recorded += number(p, "jumlahBayar");
-  return number(nota, "totalHarusBayar") - recorded;
-}
-
-// The status the payments now give the nota.
-void settle(json& nota) {
-  recompute(nota);
-  const double left = number(nota, "sisaBelumBayar");
-  if (left <= 0) nota["status"] = "lunas";
-  else if (number(nota, "totalTerbayar") > 0) nota["status"] = "sebagian";
-  bool waiting = false;
-  for (const auto& p : nota["pembayaran"]) waiting = waiting || p.value("verifiedAt", json()).is_null();
-  nota["needsVerification"] = waiting;
-}
-
-// The deductions a payment brings, checked: objects with a whole, non-negative amount.
-std::optional<Answer> read_cuts(const json& body, const std::string& nota_id, const std::string& pembayaran_id,
-                                json& out, double& total) {
-  out = json::array();
-  total = 0;
-  auto it = body.find("potongan");
-  if (it == body.end() || it->is_null()) return std::nullopt;
-  if (!it->is_array() || it->size() > 200) return bad("potongan harus berupa daftar");
-  for (const auto& c : *it) {
-    if (!c.is_object()) return bad("potongan harus berupa daftar objek");
-    const double nominal = std::round(number(c, "nominal", -1));
-    if (nominal < 0) return bad("Nominal potongan tidak boleh negatif");
-    if (!null_or_text(c, "kreditId") || !null_or_text(c, "utangPiutangId"))
-      return bad("kreditId dan utangPiutangId harus berupa teks");
-    total += nominal;
-    out.push_back({{"id", new_uuid()},
-                   {"notaId", nota_id},
-                   {"pembayaranId", pembayaran_id},
-                   {"jenisPotongan", text(c, "jenisPotongan")},
-                   {"keterangan", text(c, "keterangan")},
-                   {"nominal", nominal},
-                   {"kreditId", c.value("kreditId", json())},
-                   {"utangPiutangId", c.value("utangPiutangId", json())}});
-  }
+// The ledger is read with one right and written with another; a write asks both.
+std::optional<Answer> ledger_read(const Request& q) { return need(q.who, kLedgerRead); }
+std::optional<Answer> ledger_rights(const Request& q) {
+  if (auto r = need(q.who, kLedgerRead)) return r;
+  if (q.method != "GET") return need(q.who, kLedgerWrite);
   return std::nullopt;
 }
 
-// Books the nota's deductions against the credits and ledger entries they name, once each. A
-// credit deduction above the credit's remainder is refused and nothing is booked; a ledger
-// entry is lowered, never below zero.
-std::optional<Answer> book_deductions(Book& book, json& nota, const Actor& who, const std::string& now,
-                                      std::vector<std::pair<std::string, json>>& writes) {
-  std::map<std::string, json> kredits, entries;
-  for (auto& cut : nota["potongan"]) {
-    if (!cut.value("bookedAt", json()).is_null()) continue;
-    const double nominal = number(cut, "nominal");
-    if (const std::string kid = text(cut, "kreditId"); !kid.empty()) {
-      if (!kredits.count(kid)) {
-        auto k = book.load("kredits", kid);
-        if (!k) return bad("Kredit " + kid + " tidak ditemukan");
-        kredits[kid] = std::move(*k);
-      }
-      json& k = kredits[kid];
-      const double sisa = number(k, "sisa");
-      if (nominal > sisa) return bad(fmt::format("Potongan kredit melebihi sisa kredit ({})", rupiah(sisa)));
-      k["totalTerpotong"] = number(k, "totalTerpotong") + nominal;
-      k["sisa"] = sisa - nominal;
-      k["status"] = sisa - nominal <= 0 ? "lunas" : "aktif";
-      if (!k["pelunasan"].is_array()) k["pelunasan"] = json::array();
-      k["pelunasan"].push_back(created({{"id", new_uuid()},
-                                        {"kreditId", kid},
-                                        {"notaId", text(nota, "id")},
-                                        {"noNota", text(nota, "noNota")},
-                                        {"tanggal", today_local()},
-                                        {"nominal", nominal}},
-                                       who, now));
-      stamp(k, who, now);
-    }
-    if (const std::string uid = text(cut, "utangPiutangId"); !uid.empty()) {
-      if (!entries.count(uid)) {
-        auto e = book.load(kLedgerResource, uid);
-        if (!e) return bad("Utang piutang " + uid + " tidak ditemukan");
-        entries[uid] = std::move(*e);
-      }
-      json& e = entries[uid];
-      const double sisa = number(e, "nominalSisa");
-      const double taken = std::min(sisa, nominal);
-      if (!e["pembayaran"].is_array()) e["pembayaran"] = json::array();
-      if (taken > 0)
-        e["pembayaran"].push_back({{"id", new_uuid()},
-                                   {"tanggal", today_local()},
-                                   {"nominal", taken},
-                                   {"catatan", "Potongan nota " + text(nota, "noNota")},
-                                   {"notaId", text(nota, "id")},
-                                   {"noNota", text(nota, "noNota")}});
-      e["nominalSisa"] = sisa - taken;
-      e["status"] = sisa - taken <= 0 ? "lunas" : "aktif";
-      stamp(e, who, now);
-    }
-    cut["bookedAt"] = now;
-  }
-  for (auto& [id, k] : kredits) writes.emplace_back("kredits", std::move(k));
-  for (auto& [id, e] : entries) writes.emplace_back(std::string(kLedgerResource), std::move(e));
-  return std::nullopt;
-}
-
-// The cash leaving for a booked payment, as the cash history keeps it.
-json cash_entry(const json& nota, const json& pay, const Actor& who, const std::string& now) {
-  const double amount = number(pay, "jumlahBayar");
-  return created({{"id", new_uuid()},
-                  {"tanggal", text(pay, "tanggalBayar").substr(0, 10)},
-                  {"jenis", "keluar"},
-                  {"jumlah", amount},
-                  {"debit", 0},
-                  {"kredit", amount},
-                  {"keterangan", "Pembayaran nota " + text(nota, "noNota")},
-                  {"referensiId", text(nota, "id")},
-                  {"referensiType", "nota"},
-                  {"metodeBayar", text(pay, "metodeBayar")}},
-                 who, now);
-}
-
-json presented(Book& book, json nota) {
-  if (auto s = book.load("suppliers", text(nota, "supplierId")))
-    nota["supplier"] = {{"id", text(*s, "id")}, {"nama", text(*s, "nama")}, {"alamat", text(*s, "alamat")}};
-  nota.erase("_koreksi");
-  return nota;
-}
-
-struct Booking {
-  bool verify_now = false;  // booked at once: a verification or a payment that needs none
-  bool proof_required = false;
-};
-
-// One payment on the nota: recorded, and booked when it needs no later verification. Every check
-// comes before the first write, so a refusal changes nothing.
-Answer record_payment(Book& book, json nota, const json& body, const Actor& who, const std::string& now, Booking how) {
-  if (!payable(nota)) return bad("Pembayaran hanya untuk nota berstatus siap bayar atau sebagian terbayar");
-  const double amount = std::round(number(body, "jumlahBayar", 0));
-  if (!(amount >= 1)) return bad("Jumlah bayar minimal Rp 1");
-  const std::string metode = text(body, "metodeBayar");
-  if (metode != "cash" && metode != "transfer") return bad("metodeBayar harus cash atau transfer");
-  const std::string tanggal = text(body, "tanggalBayar");
-  if (tanggal.size() < 10 || !valid_date(tanggal.substr(0, 10))) return bad("tanggalBayar harus diawali yyyy-MM-dd");
-  if (!null_or_text(body, "keterangan") || !null_or_text(body, "buktiTransfer")) return bad("Data tidak valid");
-  const std::string proof = text(body, "buktiTransfer");
-  if (how.proof_required && proof.empty()) return bad("Bukti pembayaran wajib diupload");
-  const bool waits = !how.verify_now && (truth(body, "needsVerification") || truth(body, "isOffline"));
-  const std::string pid = new_uuid();
-  json cuts;
-  double cut_total = 0;
-  if (auto r = read_cuts(body, text(nota, "id"), pid, cuts, cut_total)) return *r;
-  const double left = room(nota);
-  if (amount + cut_total > left)
-    return bad(fmt::format("Jumlah bayar melebihi sisa tagihan ({})", rupiah(std::max(0.0, left))));
-  const double remainder = left - amount - cut_total;
-  const bool write_off = truth(body, "anggapLunas") && remainder > 0;
-  if (write_off && remainder > kWriteOffLimit)
-    return bad(fmt::format("Anggap lunas hanya untuk sisa paling banyak {}", rupiah(kWriteOffLimit)));
-
-  for (auto& c : cuts) nota["potongan"].push_back(std::move(c));
-  if (write_off)
-    nota["potongan"].push_back({{"id", new_uuid()},
-                                {"notaId", text(nota, "id")},
-                                {"pembayaranId", pid},
-                                {"jenisPotongan", "Anggap Lunas"},
-                                {"keterangan", "Sisa kecil dianggap lunas"},
-                                {"nominal", remainder}});
-  json pay = created({{"id", pid},
-                      {"notaId", text(nota, "id")},
-                      {"urutan", nota["pembayaran"].size() + 1},
-                      {"tanggalBayar", tanggal},
-                      {"jumlahBayar", amount},
-                      {"metodeBayar", metode},
-                      {"keterangan", body.value("keterangan", json())},
-                      {"buktiTransfer", proof.empty() ? json() : json(proof)},
-                      {"bankAccountId", body.value("bankAccountId", json())},
-                      {"jenisTransfer", body.value("jenisTransfer", json())},
-                      {"companyBankAccountId", body.value("companyBankAccountId", json())},
-                      {"isOffline", truth(body, "isOffline")},
-                      {"needsVerification", waits},
-                      {"verifiedAt", waits ? json() : json(now)},
-                      {"anggapLunas", write_off},
-                      {"paidBy", who.id},
-                      {"paidByUser", {{"id", who.id}, {"nama", who.nama}}},
-                      {"potongan", json::array()}},
-                     who, now);
-  for (const auto& c : nota["potongan"])
-    if (text(c, "pembayaranId") == pid) pay["potongan"].push_back(c);
-  nota["pembayaran"].push_back(pay);
-  if (waits) {
-    nota["isOfflinePayment"] = true;
-    nota["offlinePaymentAt"] = now;
-  }
-  std::vector<std::pair<std::string, json>> writes;
-  json cash;
-  if (!waits) {
-    if (auto r = book_deductions(book, nota, who, now, writes)) return *r;
-    cash = cash_entry(nota, pay, who, now);
-    writes.emplace_back("kas/transaksi-history", cash);
-  }
-  settle(nota);
-  stamp(nota, who, now);
-  for (auto& [resource, rec] : writes) book.save(resource, rec);
-  book.save("pembayarans", pay);
-  book.save("notas", nota);
-  return {201, ok_envelope({{"nota", presented(book, nota)},
-                            {"pembayaran", pay},
-                            {"transaksiHistory", cash},
-                            {"pembayaranId", pid},
-                            {"verifiedAt", pay["verifiedAt"]},
-                            {"newTotalTerbayar", nota["totalTerbayar"]},
-                            {"newTotalPotongan", nota["totalPotongan"]},
-                            {"newSisaBelumBayar", nota["sisaBelumBayar"]},
-                            {"newStatus", nota["status"]}})};
-}
-
-// The verification of a recorded payment: once, with its proof.
-Answer verify_payment(Book& book, json nota, const std::string& pid, const json& body, const Actor& who,
-                      const std::string& now, bool offline) {
-  auto& pays = nota["pembayaran"];
-  auto it = std::find_if(pays.begin(), pays.end(), [&](const json& p) { return text(p, "id") == pid; });
-  if (pid.empty() || it == pays.end()) return missing("Pembayaran tidak ditemukan");
-  if (!it->value("verifiedAt", json()).is_null()) return refuse(409, "CONFLICT", "Pembayaran sudah diverifikasi");
-  if (!payable(nota)) return bad("Pembayaran hanya untuk nota berstatus siap bayar atau sebagian terbayar");
-  const std::string proof = offline ? text(*it, "buktiTransfer") : text(body, "buktiTransfer");
-  if (proof.empty()) return bad("Bukti pembayaran wajib diupload");
-  json cuts;
-  double cut_total = 0;
-  if (!offline)
-    if (auto r = read_cuts(body, text(nota, "id"), pid, cuts, cut_total)) return *r;
-  const double left = room(nota);
-  if (cut_total > left) return bad(fmt::format("Potongan melebihi sisa tagihan ({})", rupiah(std::max(0.0, left))));
-  for (auto& c : cuts) {
-    (*it)["potongan"].push_back(c);
-    nota["potongan"].push_back(std::move(c));
-  }
-  (*it)["verifiedAt"] = now;
-  (*it)["needsVerification"] = false;
-  (*it)["buktiTransfer"] = proof;
-  (*it)["verifiedBy"] = who.id;
-  if (!offline && body.contains("keterangan") && body["keterangan"].is_string())
-    (*it)["keterangan"] = body["keterangan"];
-  stamp(*it, who, now);
-  json pay = *it;
-  std::vector<std::pair<std::string, json>> writes;
-  if (auto r = book_deductions(book, nota, who, now, writes)) return *r;
-  json cash = cash_entry(nota, pay, who, now);
-  writes.emplace_back("kas/transaksi-history", cash);
-  if (offline) {
-    nota["verifiedAfterOffline"] = true;
-    nota["verifiedAt"] = now;
-  }
-  settle(nota);
-  stamp(nota, who, now);
-  for (auto& [resource, rec] : writes) book.save(resource, rec);
-  book.save("pembayarans", pay);
-  book.save("notas", nota);
-  if (offline) return {200, ok_envelope(presented(book, nota))};
-  return {200, ok_envelope({{"pembayaranId", pid},
-                            {"verifiedAt", now},
-                            {"pembayaran", pay},
-                            {"transaksiHistory", cash},
-                            {"newTotalTerbayar", nota["totalTerbayar"]},
-                            {"newSisaBelumBayar", nota["sisaBelumBayar"]},
-                            {"newStatus", nota["status"]}})};
-}
-
-// ---- credit ------------------------------------------------------------------------------------
-
-json with_supplier(Book& book, json k) {
-  if (auto s = book.load("suppliers", text(k, "supplierId")))
-    k["supplier"] = {{"id", text(*s, "id")}, {"nama", text(*s, "nama")}};
-  if (!k["pelunasan"].is_array()) k["pelunasan"] = json::array();
-  return k;
-}
-
-// The fields of a credit a client may set; the deducted total, remainder and status are the
-// server's.
-std::optional<Answer> apply_kredit(Book& book, json& k, const json& body) {
-  if (body.contains("supplierId")) k["supplierId"] = body["supplierId"];
-  if (!book.load("suppliers", text(k, "supplierId"))) return bad("Relasi tidak ditemukan");
-  for (const char* key : {"tanggalKredit", "jenisKredit", "keterangan", "nilaiAwal"})
-    if (body.contains(key)) k[key] = body[key];
-  if (!valid_date(text(k, "tanggalKredit"))) return bad("tanggalKredit harus berformat yyyy-MM-dd");
-  if (text(k, "jenisKredit").empty()) return bad("Jenis kredit wajib diisi");
-  if (!null_or_text(k, "keterangan")) return bad("keterangan harus berupa teks");
-  const double awal = std::round(number(k, "nilaiAwal", 0));
-  if (!(awal >= 1)) return bad("Nilai awal kredit minimal Rp 1");
-  const double terpotong = number(k, "totalTerpotong");
-  if (awal < terpotong) return bad("Nilai awal tidak boleh kurang dari total terpotong");
-  k["nilaiAwal"] = awal;
-  k["totalTerpotong"] = terpotong;
-  k["sisa"] = awal - terpotong;
-  k["status"] = awal - terpotong <= 0 ? "lunas" : "aktif";
-  if (!k["pelunasan"].is_array()) k["pelunasan"] = json::array();
-  return std::nullopt;
-}
-
-Answer kredit_route(Book& book, std::string_view method, const std::vector<std::string>& seg, std::string_view query,
-                    const std::string& body_text, const Actor& who, const std::string& now) {
-  auto body = object_body(body_text);
-  if (seg.empty()) {
-    if (method == "GET") {
-      Answer a = book.list("kredits", query);
-      if (a.status == 200 && a.body["data"].is_array())
-        for (auto& k : a.body["data"]) k = with_supplier(book, std::move(k));
-      return a;
-    }
-    if (method != "POST") return refuse(405, "METHOD_NOT_ALLOWED", "Metode tidak didukung");
-    if (!who.may("nota:pay")) return forbidden("nota:pay");
-    if (!body) return bad("Data harus berupa objek");
-    std::string id = text(*body, "id");
-    if (id.empty()) id = new_uuid();
-    if (book.load("kredits", id)) return refuse(409, "CONFLICT", "Data sudah ada");
-    json k{{"id", id}, {"totalTerpotong", 0}};
-    if (auto r = apply_kredit(book, k, *body)) return *r;
-    k = created(std::move(k), who, now);
-    book.save("kredits", k);
-    return {201, ok_envelope(with_supplier(book, k))};
-  }
-  if (seg.size() != 1) return missing("Endpoint tidak ditemukan");
-  auto k = book.load("kredits", seg[0]);
-  if (!k) return missing("Kredit tidak ditemukan");
-  if (method == "GET") return {200, ok_envelope(with_supplier(book, std::move(*k)))};
-  if (!who.may("nota:pay")) return forbidden("nota:pay");
-  if (method == "PUT") {
-    if (!body) return bad("Data harus berupa objek");
-    if (auto r = apply_kredit(book, *k, *body)) return *r;
-    stamp(*k, who, now);
-    book.save("kredits", *k);
-    return {200, ok_envelope(with_supplier(book, std::move(*k)))};
-  }
-  if (method == "DELETE") {
-    if (number(*k, "totalTerpotong") > 0)
-      return refuse(409, "CONFLICT", "Kredit yang sudah dipotong tidak dapat dihapus");
-    (*k)["deletedAt"] = now;
-    stamp(*k, who, now);
-    book.save("kredits", *k);
-    return {200, ok_envelope({{"id", seg[0]}})};
-  }
-  return refuse(405, "METHOD_NOT_ALLOWED", "Metode tidak didukung");
-}
-
-// ---- debts and receivables ---------------------------------------------------------------------
-
-Answer ledger_route(Book& book, std::string_view method, const std::vector<std::string>& seg, std::string_view query,
-                    const std::string& body_text, const Actor& who, const std::string& now) {
-  if (!who.may("buku-kas:utang-piutang-read")) return forbidden("buku-kas:utang-piutang-read");
-  const bool write = method != "GET";
-  if (write && !who.may("buku-kas:utang-piutang-write")) return forbidden("buku-kas:utang-piutang-write");
-  auto body = object_body(body_text);
-  if (seg.empty()) {
-    if (method == "GET") {
-      // The screens read the rows under `data` of the answer's data.
-      Answer a = book.list(kLedgerResource, query);
-      if (a.status != 200) return a;
-      json page{{"data", std::move(a.body["data"])}};
-      if (a.body.contains("meta")) page["meta"] = std::move(a.body["meta"]);
-      return {200, ok_envelope(std::move(page))};
-    }
-    if (method != "POST") return refuse(405, "METHOD_NOT_ALLOWED", "Metode tidak didukung");
-    if (!body) return bad("Data harus berupa objek");
-    const std::string jenis = text(*body, "jenis"), pihak = text(*body, "pihakType");
-    if (jenis != "utang" && jenis != "piutang") return bad("jenis harus utang atau piutang");
-    if (pihak != "supplier" && pihak != "mill") return bad("pihakType harus supplier atau mill");
-    auto party = book.load(pihak == "supplier" ? "suppliers" : "mills", text(*body, "pihakId"));
-    if (!party) return bad("Pihak tidak ditemukan");
-    const double nominal = std::round(number(*body, "nominalAwal", 0));
-    if (!(nominal >= 1)) return bad("Nominal minimal Rp 1");
-    const std::string terjadi = text(*body, "tanggalTerjadi");
-    if (!valid_date(terjadi)) return bad("tanggalTerjadi harus berformat yyyy-MM-dd");
-    const json due = body->value("jatuhTempo", json());
-    if (!due.is_null() && !(due.is_string() && valid_date(due.get<std::string>())))
-      return bad("jatuhTempo harus berformat yyyy-MM-dd");
-    if (!null_or_text(*body, "keterangan")) return bad("keterangan harus berupa teks");
-    std::string nama = text(*body, "pihakNama");
-    if (nama.empty()) nama = text(*party, "nama");
-    json e = created({{"id", new_uuid()},
-                      {"jenis", jenis},
-                      {"pihakType", pihak},
-                      {"pihakId", text(*party, "id")},
-                      {"pihakNama", nama},
-                      {"nominalAwal", nominal},
-                      {"nominalSisa", nominal},
-                      {"status", "aktif"},
-                      {"sumber", "manual"},
-                      {"tanggalTerjadi", terjadi},
-                      {"jatuhTempo", due},
-                      {"keterangan", body->value("keterangan", json())},
-                      {"pembayaran", json::array()}},
-                     who, now);
-    book.save(kLedgerResource, e);
-    return {201, ok_envelope(std::move(e))};
-  }
-  auto e = book.load(kLedgerResource, seg[0]);
-  if (!e) return missing("Utang piutang tidak ditemukan");
-  if (!(*e)["pembayaran"].is_array()) (*e)["pembayaran"] = json::array();
-  auto keep = [&]() {
-    const double sisa = number(*e, "nominalSisa");
-    (*e)["status"] = sisa <= 0 ? "lunas" : "aktif";
-    stamp(*e, who, now);
-    book.save(kLedgerResource, *e);
-    return Answer{200, ok_envelope(*e)};
-  };
-  if (seg.size() == 1) {
-    if (method == "GET") return {200, ok_envelope(std::move(*e))};
-    if (method == "DELETE") {
-      (*e)["deletedAt"] = now;
-      stamp(*e, who, now);
-      book.save(kLedgerResource, *e);
-      return {200, ok_envelope({{"id", seg[0]}})};
-    }
-    return refuse(405, "METHOD_NOT_ALLOWED", "Metode tidak didukung");
-  }
-  if (seg[1] != "pembayaran" || seg.size() > 3) return missing("Endpoint tidak ditemukan");
-  auto& cicilan = (*e)["pembayaran"];
-  if (seg.size() == 2 && method == "POST") {
-    if (!body) return bad("Data harus berupa objek");
-    if (text(*e, "status") == "lunas") return bad("Utang piutang sudah lunas");
-    const double nominal = std::round(number(*body, "nominal", 0));
-    if (!(nominal >= 1)) return bad("Nominal minimal Rp 1");
-    const double sisa = number(*e, "nominalSisa");
-    if (nominal > sisa) return bad(fmt::format("Nominal melebihi sisa ({})", rupiah(sisa)));
-    const std::string tanggal = text(*body, "tanggal");
-    if (!valid_date(tanggal)) return bad("tanggal harus berformat yyyy-MM-dd");
-    if (!null_or_text(*body, "catatan")) return bad("catatan harus berupa teks");
-    cicilan.push_back(created(
-        {{"id", new_uuid()}, {"tanggal", tanggal}, {"nominal", nominal}, {"catatan", body->value("catatan", json())}},
-        who, now));
-    (*e)["nominalSisa"] = sisa - nominal;
-    return keep();
-  }
-  if (seg.size() == 3 && method == "DELETE") {
-    auto it = std::find_if(cicilan.begin(), cicilan.end(), [&](const json& c) { return text(c, "id") == seg[2]; });
-    if (it == cicilan.end()) return missing("Cicilan tidak ditemukan");
-    // The nota still deducts it: removing it here would put the debt back a second time.
-    if (!text(*it, "notaId").empty())
-      return refuse(409, "CONFLICT",
-                    "Cicilan dari potongan nota " + text(*it, "noNota") + " tidak dapat dihapus dari sini");
-    (*e)["nominalSisa"] = number(*e, "nominalSisa") + number(*it, "nominal");
-    cicilan.erase(it);
-    return keep();
-  }
-  return refuse(405, "METHOD_NOT_ALLOWED", "Metode tidak didukung");
-}
-
-// ---- payment records ---------------------------------------------------------------------------
-
-// Payments are recorded through their nota; the record itself only takes a new note.
-Answer payment_record_route(Book& book, std::string_view method, const std::vector<std::string>& seg,
-                            std::string_view query, const std::string& body_text, const Actor& who,
-                            const std::string& now) {
-  if (!who.may("nota:read")) return forbidden("nota:read");
-  if (seg.empty()) {
-    if (method == "GET") return book.list("pembayarans", query);
-    if (method == "POST") return bad("Pembayaran dicatat melalui notanya");
-    return refuse(405, "METHOD_NOT_ALLOWED", "Metode tidak didukung");
-  }
-  if (seg.size() != 1) return missing("Endpoint tidak ditemukan");
-  auto pay = book.load("pembayarans", seg[0]);
-  if (!pay) return missing("Pembayaran tidak ditemukan");
-  if (method == "GET") return {200, ok_envelope(std::move(*pay))};
-  if (method != "PUT") return refuse(405, "METHOD_NOT_ALLOWED", "Metode tidak didukung");
-  if (!who.may("nota:pay")) return forbidden("nota:pay");
-  auto body = object_body(body_text);
-  if (!body) return bad("Data harus berupa objek");
-  if (!null_or_text(*body, "keterangan")) return bad("keterangan harus berupa teks");
-  auto nota = book.load("notas", text(*pay, "notaId"));
-  if (!nota) return missing("Nota tidak ditemukan");
-  if (body->contains("keterangan")) (*pay)["keterangan"] = (*body)["keterangan"];
-  stamp(*pay, who, now);
-  for (auto& p : (*nota)["pembayaran"])
-    if (text(p, "id") == seg[0]) p = *pay;
-  book.save("pembayarans", *pay);
-  book.save("notas", *nota);
-  return {200, ok_envelope(std::move(*pay))};
-}
-
-// "/notas/{id}/pembayaran", "/notas/{id}/pembayaran/{pid}/verify", "/notas/{id}/pembayaran-verify",
-// "/notas/{id}/verify-offline-payment": the nota's id and what follows it.
-std::optional<std::vector<std::string>> nota_payment_path(std::string_view path) {
-  if (!path.starts_with("/notas/")) return std::nullopt;
-  auto seg = segments(path.substr(7));
-  if (seg.size() == 2 &&
-      (seg[1] == "pembayaran" || seg[1] == "pembayaran-verify" || seg[1] == "verify-offline-payment"))
-    return seg;
-  if (seg.size() == 4 && seg[1] == "pembayaran" && seg[3] == "verify") return seg;
-  return std::nullopt;
-}
-
-std::optional<std::vector<std::string>> under(std::string_view path, std::string_view base) {
-  if (path == base) return std::vector<std::string>{};
-  if (!path.starts_with(base) || path.size() <= base.size() || path[base.size()] != '/') return std::nullopt;
-  return segments(path.substr(base.size() + 1));
-}
+Answer not_allowed(Call&, json) { return method_not_allowed(); }
+Answer nowhere(Call&, json) { return no_endpoint(); }
 
 }  // namespace
 
-bool PaymentRoutes::serves(std::string_view path) const {
-  return nota_payment_path(path) || under(path, "/kredits") || under(path, "/pembayarans") || under(path, kLedger);
-}
+std::vector<Route> PaymentRoutes::routes() {
+  // Every row works under the nota lock: a payment changes its nota, a credit and a ledger entry
+  // change with a nota's deductions.
+  auto locked = [this](std::function<Answer(Call&)> rule) -> Handler {
+    return [this, rule = std::move(rule)](const Request& q) {
+      std::lock_guard l(m_);
+      Book book{rest_, q.who};
+      Call c{book, q.who, now_stamp(), q.query, object_body(q.body), q.params};
+      return rule(c);
+    };
+  };
+  // A rule on the record the path names; `gone` answers an unknown one.
+  auto on = [&](Loader load, const char* gone, RecordRule rule) {
+    return locked([load, gone, rule = std::move(rule)](Call& c) {
+      auto rec = load(c.book, c.ids.at(0));
+      if (!rec) return missing(gone);
+      return rule(c, std::move(*rec));
+    });
+  };
+  auto on_kredit = [&](RecordRule r) { return on(kredit, "Kredit tidak ditemukan", std::move(r)); };
+  auto on_entry = [&](RecordRule r) { return on(load_ledger_entry, "Utang piutang tidak ditemukan", std::move(r)); };
+  auto on_payment = [&](RecordRule r) { return on(payment, "Pembayaran tidak ditemukan", std::move(r)); };
+  // A payment on the nota the path names: the body is read before the nota.
+  auto on_nota = [&](PayRule rule) {
+    return locked([rule = std::move(rule)](Call& c) {
+      if (!c.body) return bad("Data harus berupa objek");
+      auto nota = c.book.load("notas", c.ids.at(0));
+      if (!nota) return missing("Nota tidak ditemukan");
+      for (const char* list : {"items", "potongan", "pembayaran"})
+        if (!(*nota)[list].is_array()) (*nota)[list] = json::array();
+      return rule(c, std::move(*nota), *c.body);
+    });
+  };
 
-Answer PaymentRoutes::handle(std::string_view method, std::string_view path, std::string_view query,
-                             const std::string& body_text, const Actor& who) {
-  std::lock_guard l(m_);
-  Book book{rest_, who};
-  const std::string now = now_stamp();
-  if (auto seg = under(path, "/kredits")) return kredit_route(book, method, *seg, query, body_text, who, now);
-  if (auto seg = under(path, kLedger)) return ledger_route(book, method, *seg, query, body_text, who, now);
-  if (auto seg = under(path, "/pembayarans"))
-    return payment_record_route(book, method, *seg, query, body_text, who, now);
+  // The record the path names is known before the right is asked.
+  auto kredit_found = [this](const Request& q) -> std::optional<Answer> {
+    if (rest_.has_live("kredits", q.param(0))) return std::nullopt;
+    return missing("Kredit tidak ditemukan");
+  };
+  // Reading any payment record needs "nota:read" first.
+  auto payment_found = [this](const Request& q) -> std::optional<Answer> {
+    if (auto r = need(q.who, "nota:read")) return r;
+    if (rest_.has_live("pembayarans", q.param(0))) return std::nullopt;
+    return missing("Pembayaran tidak ditemukan");
+  };
 
-  auto seg = nota_payment_path(path);
-  if (!seg) return missing("Endpoint tidak ditemukan");
-  if (method != "POST") return refuse(405, "METHOD_NOT_ALLOWED", "Metode tidak didukung");
-  if (!who.may("nota:pay")) return forbidden("nota:pay");
-  auto body = object_body(body_text);
-  if (!body) return bad("Data harus berupa objek");
-  auto nota = book.load("notas", (*seg)[0]);
-  if (!nota) return missing("Nota tidak ditemukan");
-  for (const char* list : {"items", "potongan", "pembayaran"})
-    if (!(*nota)[list].is_array()) (*nota)[list] = json::array();
-  const std::string& action = (*seg)[1];
-  if (seg->size() == 4) return verify_payment(book, std::move(*nota), (*seg)[2], *body, who, now, false);
-  if (action == "verify-offline-payment")
-    return verify_payment(book, std::move(*nota), text(*body, "pembayaranId"), *body, who, now, true);
-  if (action == "pembayaran-verify")
-    return record_payment(book, std::move(*nota), *body, who, now, {.verify_now = true, .proof_required = true});
-  return record_payment(book, std::move(*nota), *body, who, now, {});
+  const std::string ledger = "/buku-kas/utang-piutang";
+  return {
+      // ---- payments on a nota ----
+      {"POST", "/notas/{id}/pembayaran", "nota:pay", on_nota([](Call& c, json n, const json& b) {
+         return record_payment(c.book, std::move(n), b, c.who, c.now, {});
+       })},
+      {"POST", "/notas/{id}/pembayaran-verify", "nota:pay", on_nota([](Call& c, json n, const json& b) {
+         return record_payment(c.book, std::move(n), b, c.who, c.now, {.verify_now = true, .proof_required = true});
+       })},
+      {"POST", "/notas/{id}/pembayaran/{pid}/verify", "nota:pay", on_nota([](Call& c, json n, const json& b) {
+         return verify_payment(c.book, std::move(n), c.ids.at(1), b, c.who, c.now, false);
+       })},
+      {"POST", "/notas/{id}/verify-offline-payment", "nota:pay", on_nota([](Call& c, json n, const json& b) {
+         return verify_payment(c.book, std::move(n), text(b, "pembayaranId"), b, c.who, c.now, true);
+       })},
+      {"*", "/notas/{id}/pembayaran", "", refused(method_not_allowed())},
+      {"*", "/notas/{id}/pembayaran-verify", "", refused(method_not_allowed())},
+      {"*", "/notas/{id}/pembayaran/{pid}/verify", "", refused(method_not_allowed())},
+      {"*", "/notas/{id}/verify-offline-payment", "", refused(method_not_allowed())},
+
+      // ---- credit ----
+      {"GET", "/kredits", "", locked(list_kredits)},
+      {"POST", "/kredits", "nota:pay", locked(create_kredit)},
+      {"*", "/kredits", "", refused(method_not_allowed())},
+      {"GET", "/kredits/{id}", "", on_kredit(read_kredit), kredit_found},
+      {"PUT", "/kredits/{id}", "nota:pay", on_kredit(edit_kredit), kredit_found},
+      {"DELETE", "/kredits/{id}", "nota:pay", on_kredit(delete_kredit), kredit_found},
+      {"*", "/kredits/{id}", "nota:pay", refused(method_not_allowed()), kredit_found},
+      {"*", "/kredits/{id}/**", "", refused(no_endpoint())},
+
+      // ---- debts and receivables ----
+      {"GET", ledger, kLedgerRead, locked(list_ledger)},
+      {"POST", ledger, kLedgerWrite, locked(create_ledger_entry), ledger_read},
+      {"*", ledger, "", refused(method_not_allowed()), ledger_rights},
+      {"GET", ledger + "/{id}", kLedgerRead, on_entry(read_ledger_entry)},
+      {"DELETE", ledger + "/{id}", kLedgerWrite, on_entry(delete_ledger_entry), ledger_read},
+      {"POST", ledger + "/{id}/pembayaran", kLedgerWrite, on_entry(add_installment), ledger_read},
+      {"DELETE", ledger + "/{id}/pembayaran/{cicilan}", kLedgerWrite, on_entry(remove_installment), ledger_read},
+      {"*", ledger + "/{id}", "", on_entry(not_allowed), ledger_rights},
+      {"*", ledger + "/{id}/pembayaran", "", on_entry(not_allowed), ledger_rights},
+      {"*", ledger + "/{id}/pembayaran/{cicilan}", "", on_entry(not_allowed), ledger_rights},
+      {"*", ledger + "/{id}/**", "", on_entry(nowhere), ledger_rights},
+
+      // ---- payment records: recorded through their nota, the record itself only takes a note ----
+      {"GET", "/pembayarans", "nota:read", locked([](Call& c) { return c.book.list("pembayarans", c.query); })},
+      {"POST", "/pembayarans", "nota:read", refused(bad("Pembayaran dicatat melalui notanya"))},
+      {"*", "/pembayarans", "nota:read", refused(method_not_allowed())},
+      {"GET", "/pembayarans/{id}", "nota:read", on_payment(read_payment)},
+      {"PUT", "/pembayarans/{id}", "nota:pay", on_payment(note_payment), payment_found},
+      {"*", "/pembayarans/{id}", "", refused(method_not_allowed()), payment_found},
+      {"*", "/pembayarans/{id}/**", "nota:read", refused(no_endpoint())},
+  };
 }
 
 }  // namespace standin

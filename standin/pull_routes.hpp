@@ -25,7 +25,6 @@ class PullRoutes {
   // Installs the change log on the records' database.
   explicit PullRoutes(Records& records);
 
-  bool serves(std::string_view path) const { return path == "/sync/pull"; }
   Answer handle(std::string_view method, const std::string& body, const Actor& who);
 
   // Test controls: "pull_inject" (raw changes added to the next answer), "pull_write" (records

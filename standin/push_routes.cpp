@@ -58,10 +58,6 @@ constexpr const char* kPushSchema = R"(
                                            PRIMARY KEY (user_id, device, change_id));
 )";
 
-Answer push_refusal(int status, std::string code, std::string message) {
-  return {status, error_envelope(std::move(code), std::move(message))};
-}
-
 const PushTable* push_table(std::string_view name) {
   for (const auto& t : kPushTables)
     if (t.table == name) return &t;
@@ -124,7 +120,7 @@ PushRoutes::Outcome PushRoutes::apply(const json& change, const Actor& who) {
   Outcome out;
   auto refused = [&](int status, std::string code, std::string message) {
     out.kind = Outcome::Refused;
-    out.refusal = push_refusal(status, std::move(code), std::move(message));
+    out.refusal = refuse(status, std::move(code), std::move(message));
     return out;
   };
   if (!change.is_object()) return refused(400, "VALIDATION_ERROR", "change harus berupa objek");
@@ -138,11 +134,12 @@ PushRoutes::Outcome PushRoutes::apply(const json& change, const Actor& who) {
   if (!t)
     return refused(403, "FORBIDDEN",
                    fmt::format("Tabel {} tidak dapat diubah lewat sinkronisasi", table.substr(0, 64)));
-  if (t->via == Via::Kept && !who.may(t->kept_right)) {
-    out.kind = Outcome::Refused;
-    out.refusal = forbidden(t->kept_right);
-    return out;
-  }
+  if (t->via == Via::Kept)
+    if (auto no = need(who, t->kept_right)) {
+      out.kind = Outcome::Refused;
+      out.refusal = std::move(*no);
+      return out;
+    }
 
   std::string device = text(change, "deviceId");
   if (device.empty() || device.size() > kMaxIdLength) device = "user:" + who.id;
@@ -196,9 +193,7 @@ PushRoutes::Outcome PushRoutes::apply(const json& change, const Actor& who) {
     if (t->via == Via::Kept) {
       json rec = *current;
       rec["deletedAt"] = now;
-      rec["updatedAt"] = now;
-      rec["updatedBy"] = who.id;
-      rec["updatedByNama"] = who.nama;
+      stamp(rec, who, now);
       keep_record(records_, resource, rec);
     } else {
       written = route_("DELETE", path, "", who);
@@ -212,12 +207,10 @@ PushRoutes::Outcome PushRoutes::apply(const json& change, const Actor& who) {
     }
     json body = write_body(*t, data);
     if (t->via == Via::Kept) {
-      json rec = current ? *current : json{{"createdAt", now}, {"createdBy", who.id}, {"createdByNama", who.nama}};
+      json rec = current ? *current : created(json::object(), who, now);
       for (auto& [k, v] : body.items()) rec[k] = v;
       rec["id"] = id;
-      rec["updatedAt"] = now;
-      rec["updatedBy"] = who.id;
-      rec["updatedByNama"] = who.nama;
+      stamp(rec, who, now);
       keep_record(records_, resource, rec);
     } else if (t->via == Via::Price) {
       body["id"] = id;
@@ -245,14 +238,14 @@ PushRoutes::Outcome PushRoutes::apply(const json& change, const Actor& who) {
 }
 
 Answer PushRoutes::handle(std::string_view method, const std::string& text_body, const Actor& who) {
-  if (method != "POST") return push_refusal(405, "METHOD_NOT_ALLOWED", "Metode tidak didukung");
-  if (too_deep(text_body)) return push_refusal(400, "VALIDATION_ERROR", "Body terlalu dalam");
+  if (method != "POST") return refuse(405, "METHOD_NOT_ALLOWED", "Metode tidak didukung");
+  if (too_deep(text_body)) return refuse(400, "VALIDATION_ERROR", "Body terlalu dalam");
   json body = json::parse(text_body, nullptr, false);
   if (!body.is_object() || !body.contains("changes") || !body["changes"].is_array())
-    return push_refusal(400, "VALIDATION_ERROR", "changes harus berupa daftar");
+    return refuse(400, "VALIDATION_ERROR", "changes harus berupa daftar");
   const json& changes = body["changes"];
   if (changes.size() > kMaxChanges)
-    return push_refusal(400, "VALIDATION_ERROR", fmt::format("Paling banyak {} change per request", kMaxChanges));
+    return refuse(400, "VALIDATION_ERROR", fmt::format("Paling banyak {} change per request", kMaxChanges));
 
   std::lock_guard l(m_);
   // One change sent again after its answer was lost gets the first answer, and nothing is

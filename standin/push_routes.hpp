@@ -26,7 +26,6 @@ class PushRoutes {
  public:
   PushRoutes(Records& records, InternalRoute route);
 
-  bool serves(std::string_view path) const { return path == "/sync/push"; }
   Answer handle(std::string_view method, const std::string& body, const Actor& who);
 
   // Test control "push_wipe": the id mappings and the answers kept for repeated changes.

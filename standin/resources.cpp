@@ -1,4 +1,5 @@
 #include "resources.hpp"
+#include "body.hpp"
 #include "sqlite.hpp"
 
 #include "jwt.hpp"
@@ -113,9 +114,7 @@ constexpr std::string_view kErrors = "errors";
 // Marks a record deleted by `who` at `now`.
 void soft_delete(json& rec, const Actor& who, const std::string& now) {
   rec["deletedAt"] = now;
-  rec["updatedAt"] = now;
-  rec["updatedBy"] = who.id;
-  rec["updatedByNama"] = who.nama;
+  stamp(rec, who, now);
 }
 
 // A supplier's default incentives ride along with it.
@@ -154,16 +153,6 @@ using Options = QueryOptions;
 std::string text_field(const json& rec, const char* key) {
   auto it = rec.find(key);
   return it != rec.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// The local calendar day, as the business keeps its price dates.
-std::string today_local() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
 }
 
 std::string day_of(const json& rec) { return text_field(rec, "tanggal").substr(0, 10); }
@@ -368,9 +357,7 @@ void write_supplier_incentives(sqlite3* db, const json& list, const std::string&
       if (k != "createdAt" && k != "createdBy" && k != "createdByNama") rec[k] = v;
     rec["id"] = id;
     rec["supplierId"] = supplier_id;
-    rec["updatedAt"] = now;
-    rec["updatedBy"] = who.id;
-    rec["updatedByNama"] = who.nama;
+    stamp(rec, who, now);
     put(db, kIncentives, rec);
     listed.insert(id);
   }
@@ -394,6 +381,7 @@ struct Resource {
   NarrowFn narrow = nullptr;  // list keys of the resource's own
   DeriveFn derive = nullptr;  // fields the server works out for answered records
   bool dated = false;         // records of a day (`tanggal`): listed newest day first, with "/current"
+  bool own_rows = false;      // another route file answers its paths; read here by the server's routes
   // The right a write needs: "{area}:create", ":update" or ":delete"; a fixed key instead for
   // every write; neither: any signed-in user may write.
   std::string_view area = {};
@@ -425,7 +413,7 @@ constexpr Resource kResources[] = {
      .derive = derive_suppliers,
      .area = "supplier"},
     {.path = "bank-accounts", .area = "bank-account"},
-    {"notas", true, embed_nota_supplier},
+    {.path = "notas", .embed = embed_nota_supplier, .own_rows = true},
     {.path = "reflas", .narrow = narrow_reflas, .read_right = "reflas:read", .search_in = kReflasSearch},
     {.path = "harga-tbs", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
     {.path = "harga-brondolan", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
@@ -439,10 +427,10 @@ constexpr Resource kResources[] = {
     {"berita-acaras"},
     {"kas"},
     {kIncentives, false},
-    // Kept and guarded by the payment routes, which answer these paths first.
-    {"kredits"},
-    {"pembayarans"},
-    {"buku-kas/utang-piutang"},
+    // Kept and guarded by the payment routes.
+    {.path = "kredits", .own_rows = true},
+    {.path = "pembayarans", .own_rows = true},
+    {.path = "buku-kas/utang-piutang", .own_rows = true},
 };
 
 const Resource* resource_named(std::string_view name) {
@@ -451,14 +439,14 @@ const Resource* resource_named(std::string_view name) {
   return nullptr;
 }
 
-struct Route {
+struct Target {
   const Resource* resource = nullptr;
   std::optional<std::string> id;
 };
 
 // "/{resource}" or "/{resource}/{one segment}"; the longest resource path wins, so
 // "/kas/transaksi-history" is its own resource and not a record of "kas".
-std::optional<Route> match(std::string_view path) {
+std::optional<Target> match(std::string_view path) {
   if (!path.starts_with('/')) return std::nullopt;
   path.remove_prefix(1);
   const Resource* best = nullptr;
@@ -468,10 +456,10 @@ std::optional<Route> match(std::string_view path) {
       if (!best || r.path.size() > best->path.size()) best = &r;
   }
   if (!best) return std::nullopt;
-  if (path.size() == best->path.size()) return Route{best, std::nullopt};
+  if (path.size() == best->path.size()) return Target{best, std::nullopt};
   std::string_view rest = path.substr(best->path.size() + 1);
   if (rest.empty() || rest.find('/') != std::string_view::npos) return std::nullopt;
-  return Route{best, pct_decode(rest)};
+  return Target{best, pct_decode(rest)};
 }
 
 // Answers carry the embedded records; the stored body never does.
@@ -608,8 +596,9 @@ Answer current(sqlite3* db, const Resource& r) {
 }
 
 Answer create(sqlite3* db, const Resource& r, const std::string& text, const Actor& who) {
-  json body = json::parse(text, nullptr, false);
-  if (!body.is_object()) return {400, error_envelope("VALIDATION_ERROR", "Data harus berupa objek")};
+  auto read = object_body(text, Empty::Refused);
+  if (!read) return bad("Data harus berupa objek");
+  json body = std::move(*read);
   std::optional<json> nested;
   if (auto bad = clean_body(r, body, nested)) return *bad;
   std::string id = body.contains("id") && body["id"].is_string() ? body["id"].get<std::string>() : "";
@@ -618,9 +607,7 @@ Answer create(sqlite3* db, const Resource& r, const std::string& text, const Act
   if (load_live(db, r.path, id)) return {409, error_envelope("CONFLICT", "Data sudah ada")};
   const std::string now = now_stamp();
   body["id"] = id;
-  body["createdAt"] = body["updatedAt"] = now;
-  body["createdBy"] = body["updatedBy"] = who.id;
-  body["createdByNama"] = body["updatedByNama"] = who.nama;
+  body = created(std::move(body), who, now);
   put(db, r.path, body);
   if (nested) r.write_nested(db, *nested, id, who, now);
   json answer = present(db, r, std::move(body));
@@ -629,8 +616,9 @@ Answer create(sqlite3* db, const Resource& r, const std::string& text, const Act
 }
 
 Answer update(sqlite3* db, const Resource& r, const std::string& id, const std::string& text, const Actor& who) {
-  json body = json::parse(text, nullptr, false);
-  if (!body.is_object()) return {400, error_envelope("VALIDATION_ERROR", "Data harus berupa objek")};
+  auto read = object_body(text, Empty::Refused);
+  if (!read) return bad("Data harus berupa objek");
+  json body = std::move(*read);
   std::optional<json> nested;
   if (auto bad = clean_body(r, body, nested)) return *bad;
   Transaction tx(db);
@@ -639,9 +627,7 @@ Answer update(sqlite3* db, const Resource& r, const std::string& id, const std::
   for (auto& [k, v] : body.items())
     if (k != "id" && k != "createdAt" && k != "createdBy" && k != "createdByNama") (*rec)[k] = v;
   const std::string now = now_stamp();
-  (*rec)["updatedAt"] = now;
-  (*rec)["updatedBy"] = who.id;
-  (*rec)["updatedByNama"] = who.nama;
+  stamp(*rec, who, now);
   put(db, r.path, *rec);
   if (nested) r.write_nested(db, *nested, id, who, now);
   json answer = present(db, r, std::move(*rec));
@@ -660,9 +646,7 @@ Answer remove(sqlite3* db, const Resource& r, const std::string& id, const Actor
     for (auto& other : load_all_live(db, r.detached)) {
       if (text_field(other, field.c_str()) != id) continue;
       other[field] = nullptr;
-      other["updatedAt"] = now_stamp();
-      other["updatedBy"] = who.id;
-      other["updatedByNama"] = who.nama;
+      stamp(other, who, now_stamp());
       put(db, r.detached, other);
     }
   }
@@ -672,8 +656,9 @@ Answer remove(sqlite3* db, const Resource& r, const std::string& id, const Actor
 
 // Error reports from the client: the text as given, attributed to the sender.
 Answer post_error(sqlite3* db, const std::string& text, const Actor& who) {
-  json body = json::parse(text, nullptr, false);
-  if (!body.is_object()) return {400, error_envelope("VALIDATION_ERROR", "Data harus berupa objek")};
+  auto read = object_body(text, Empty::Refused);
+  if (!read) return bad("Data harus berupa objek");
+  const json& body = *read;
   auto data = body.find("errorData");
   if (data == body.end() || !data->is_string()) return validation("errorData", "wajib diisi");
   auto text_or = [&](const char* key, const std::string& fallback) {
@@ -689,24 +674,14 @@ Answer post_error(sqlite3* db, const std::string& text, const Actor& who) {
   return {201, ok_envelope(std::move(report))};
 }
 
-std::optional<Answer> refuse(const Resource& r, const Actor& who, std::string_view action) {
-  std::string key = r.fixed_right.empty() ? fmt::format("{}:{}", r.area, action) : std::string(r.fixed_right);
-  if (r.area.empty() && r.fixed_right.empty()) return std::nullopt;
-  if (who.may(key)) return std::nullopt;
-  return forbidden(key);
+// The right a write of the resource needs; empty: any signed-in user.
+std::string write_right(const Resource& r, std::string_view action) {
+  if (!r.fixed_right.empty()) return std::string(r.fixed_right);
+  if (r.area.empty()) return {};
+  return fmt::format("{}:{}", r.area, action);
 }
-
-Answer method_not_allowed() { return {405, error_envelope("METHOD_NOT_ALLOWED", "Metode tidak didukung")}; }
 
 }  // namespace
-
-bool Actor::may(std::string_view key) const {
-  return std::find(permissions.begin(), permissions.end(), key) != permissions.end();
-}
-
-Answer forbidden(std::string_view key) {
-  return {403, error_envelope("FORBIDDEN", fmt::format("Anda tidak memiliki akses: {}", key))};
-}
 
 bool Records::has_live(std::string_view resource, std::string_view id) {
   std::lock_guard l(m_);
@@ -716,14 +691,6 @@ bool Records::has_live(std::string_view resource, std::string_view id) {
 std::optional<json> Records::find(std::string_view resource, std::string_view id) {
   std::lock_guard l(m_);
   return load_any(db_, resource, id);
-}
-
-json ok_envelope(json data) { return {{"success", true}, {"data", std::move(data)}}; }
-
-json error_envelope(std::string code, std::string message, json details) {
-  json e{{"code", std::move(code)}, {"message", std::move(message)}};
-  if (!details.is_null()) e["details"] = std::move(details);
-  return {{"success", false}, {"error", std::move(e)}};
 }
 
 std::string now_stamp() {
@@ -763,13 +730,28 @@ Records::Records(const std::string& path) {
 
 Records::~Records() { sqlite3_close(db_); }
 
-bool Records::serves(std::string_view path) const { return path == "/errors" || match(path).has_value(); }
-
-std::optional<Answer> Records::refuse_read(std::string_view method, std::string_view path, const Actor& who) const {
-  if (method != "GET") return std::nullopt;
-  auto route = match(path);
-  if (!route || route->resource->read_right.empty() || who.may(route->resource->read_right)) return std::nullopt;
-  return forbidden(route->resource->read_right);
+std::vector<Route> Records::routes() {
+  auto serve = [this](const Request& q) { return handle(q.method, q.path, q.query, q.body, q.who); };
+  // An unknown id is not found for everyone; the right is asked of a record that exists.
+  auto exists = [this](std::string_view resource) {
+    return [this, resource](const Request& q) -> std::optional<Answer> {
+      if (has_live(resource, q.param(0))) return std::nullopt;
+      return not_found();
+    };
+  };
+  std::vector<Route> rows{{"POST", "/errors", "", serve}, {"GET", "/errors", "", serve}, {"*", "/errors", "", serve}};
+  for (const auto& r : kResources) {
+    if (!r.routed || r.own_rows) continue;
+    const std::string base = "/" + std::string(r.path), one = base + "/{id}", read(r.read_right);
+    rows.push_back({"GET", base, read, serve});
+    rows.push_back({"POST", base, write_right(r, "create"), serve});
+    rows.push_back({"*", base, "", serve});
+    rows.push_back({"GET", one, read, serve});
+    rows.push_back({"PUT", one, write_right(r, "update"), serve, exists(r.path)});
+    rows.push_back({"DELETE", one, write_right(r, "delete"), serve, exists(r.path)});
+    rows.push_back({"*", one, "", serve});
+  }
+  return rows;
 }
 
 Answer Records::handle(std::string_view method, std::string_view path, std::string_view query, const std::string& body,
@@ -781,22 +763,14 @@ Answer Records::handle(std::string_view method, std::string_view path, std::stri
     return method_not_allowed();
   }
   auto route = match(path);
-  if (!route) return {404, error_envelope("NOT_FOUND", "Endpoint tidak ditemukan")};
+  if (!route) return no_endpoint();
   const Resource& r = *route->resource;
   if (!route->id) {
     if (method == "GET") return list(db_, r, query);
-    if (method == "POST") {
-      if (auto no = refuse(r, who, "create")) return *no;
-      return create(db_, r, body, who);
-    }
+    if (method == "POST") return create(db_, r, body, who);
     return method_not_allowed();
   }
   const std::string& id = *route->id;
-  if (method == "PUT" || method == "DELETE") {
-    // An unknown id is not found for everyone; the right is asked of a record that exists.
-    if (!load_live(db_, r.path, id)) return not_found();
-    if (auto no = refuse(r, who, method == "PUT" ? "update" : "delete")) return *no;
-  }
   if (method == "GET") {
     if (r.dated && id == "current") return current(db_, r);
     auto rec = load_live(db_, r.path, id);

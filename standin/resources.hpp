@@ -4,6 +4,8 @@
 // field a client sends.
 #pragma once
 
+#include "route_kit.hpp"
+
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
@@ -15,26 +17,6 @@
 #include <vector>
 
 namespace standin {
-
-struct Answer {
-  int status = 200;
-  nlohmann::json body;
-};
-
-// The signed-in user a write is attributed to.
-struct Actor {
-  std::string id;
-  std::string nama;
-  std::vector<std::string> permissions;
-
-  bool may(std::string_view key) const;
-};
-
-// A write the actor lacks the right for.
-Answer forbidden(std::string_view key);
-
-nlohmann::json ok_envelope(nlohmann::json data);
-nlohmann::json error_envelope(std::string code, std::string message, nlohmann::json details = nullptr);
 
 // RFC 3986 percent-decoding ("+" stays a plus sign, a broken escape stays as it is) and its
 // encoding of everything but the unreserved characters.
@@ -57,12 +39,11 @@ class Records {
   Records(const Records&) = delete;
   Records& operator=(const Records&) = delete;
 
-  // Whether the path (without query) is a business route: a resource, one of its records, or "/errors".
-  bool serves(std::string_view path) const;
-  // A client's read of a resource that needs a right the actor lacks; the server's own routes
-  // read what they need without it.
-  std::optional<Answer> refuse_read(std::string_view method, std::string_view path, const Actor& who) const;
-  // One request on a route that `serves` accepted; the caller has checked the token.
+  // The rows of the resources and "/errors", each with the right its table names; a client's
+  // request comes through them.
+  std::vector<Route> routes();
+  // One request on a resource path; the rights are the rows' (the server's own routes read
+  // through here what they need without them).
   Answer handle(std::string_view method, std::string_view path, std::string_view query, const std::string& body,
                 const Actor& who);
 

@@ -1,5 +1,6 @@
 #include "sync_routes.hpp"
 
+#include "body.hpp"
 #include "pull_routes.hpp"
 #include "sqlite.hpp"
 
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace standin {
 
@@ -26,8 +28,6 @@ constexpr PriceRoute kPrices[] = {
     {"/masters/harga-brondolan", "harga-brondolan", "harga-brondolan", "Brondolan"},
     {"/masters/harga-berat-mentah", "harga-berat-mentah", "harga-berat-mentah", "Berat Mentah"},
     {"/masters/mill-pajak-rates", "mill-pajak-rates", "harga-tbs", ""}};
-
-Answer sync_bad(std::string message) { return {400, error_envelope("VALIDATION_ERROR", std::move(message))}; }
 
 bool live_record(const json& rec) {
   return rec.is_object() && (!rec.contains("deletedAt") || rec["deletedAt"].is_null());
@@ -76,13 +76,13 @@ std::string header_value(const std::string& head, const std::string& prefix, cha
 // contract price. Nothing when sound.
 std::optional<Answer> price_fault(Records& rest, const json& body) {
   const std::string mill = member_text(body, "millId");
-  if (mill.empty()) return sync_bad("millId wajib diisi");
-  if (!rest.has_live("mills", mill)) return Answer{404, error_envelope("NOT_FOUND", "Mill tidak ditemukan")};
+  if (mill.empty()) return bad("millId wajib diisi");
+  if (!rest.has_live("mills", mill)) return missing("Mill tidak ditemukan");
   const std::string day = member_text(body, "tanggal");
   int y = 0, m = 0, d = 0;
   if (day.size() != 10 || std::sscanf(day.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3 || m < 1 || m > 12 || d < 1 ||
       d > 31 || day[4] != '-' || day[7] != '-')
-    return sync_bad("tanggal harus berformat YYYY-MM-DD");
+    return bad("tanggal harus berformat YYYY-MM-DD");
   auto whole = [&](const char* key) -> std::optional<long long> {
     if (!body.contains(key) || !body[key].is_number()) return std::nullopt;
     const double v = body[key].get<double>();
@@ -91,8 +91,8 @@ std::optional<Answer> price_fault(Records& rest, const json& body) {
   };
   auto kontrak = whole("hargaKontrak");
   auto supplier = whole("hargaKeSupplier");
-  if (!kontrak || !supplier) return sync_bad("Harga harus bilangan bulat dan tidak negatif");
-  if (*supplier > *kontrak) return sync_bad("Harga Supplier tidak boleh lebih dari harga kontrak");
+  if (!kontrak || !supplier) return bad("Harga harus bilangan bulat dan tidak negatif");
+  if (*supplier > *kontrak) return bad("Harga Supplier tidak boleh lebih dari harga kontrak");
   return std::nullopt;
 }
 
@@ -105,34 +105,46 @@ std::optional<Answer> second_price(Records& rest, const PriceRoute& route, const
   if (same_mill.status != 200 || !same_mill.body["data"].is_array()) return std::nullopt;
   for (const auto& rec : same_mill.body["data"])
     if (member_text(rec, "tanggal").substr(0, 10) == day && member_text(rec, "id") != id)
-      return Answer{409, error_envelope("CONFLICT", fmt::format("Harga {} untuk mill ini pada tanggal {} sudah ada. "
-                                                                "Ubah harga yang sudah ada.",
-                                                                route.label, day))};
+      return conflict(fmt::format("Harga {} untuk mill ini pada tanggal {} sudah ada. Ubah harga yang sudah ada.",
+                                  route.label, day));
   return std::nullopt;
 }
 
 }  // namespace
 
-bool SyncRoutes::serves(std::string_view path) const {
-  if (path == "/upload/image" || path == "/reflas/bulk") return true;
-  for (const auto& p : kPrices)
-    if (path == p.path || (path.starts_with(p.path) && path.size() > p.path.size() && path[p.path.size()] == '/'))
-      return true;
-  return false;
-}
-
-Answer SyncRoutes::handle(std::string_view method, std::string_view path, const std::string& body,
-                          std::string_view content_type, const Actor& who) {
-  std::lock_guard l(m_);
-  if (path == "/upload/image") return method == "POST" ? upload(body, content_type) : sync_bad("Metode tidak didukung");
-  if (path == "/reflas/bulk") return method == "POST" ? bulk(body, who) : sync_bad("Metode tidak didukung");
+std::vector<Route> SyncRoutes::routes() {
+  auto locked = [this](std::function<Answer(const Request&)> f) -> Handler {
+    return [this, f = std::move(f)](const Request& q) {
+      std::lock_guard l(m_);
+      return f(q);
+    };
+  };
+  auto refused = [](const Request&) { return bad("Metode tidak didukung"); };
+  std::vector<Route> rows{
+      {"POST", "/upload/image", "", locked([this](const Request& q) { return upload(q.body, q.content_type); })},
+      {"*", "/upload/image", "", refused},
+      {"POST", "/reflas/bulk", "", locked([this](const Request& q) { return bulk(q.body, q.who); })},
+      {"*", "/reflas/bulk", "", refused},
+  };
+  // A price's rights depend on whether its row exists: `master` asks them.
   for (const auto& p : kPrices) {
-    if (!path.starts_with(p.path)) continue;
-    std::optional<std::string> id;
-    if (path.size() > p.path.size()) id = pct_decode(path.substr(p.path.size() + 1));
-    return master(method, std::string(p.resource), std::string(p.area), id, body, who);
+    // The id: none, the one segment the pattern names, or the rest of the path.
+    enum class Id { None, Segment, Rest };
+    auto serve = [this, &p, &locked](Id from) {
+      return locked([this, &p, from](const Request& q) {
+        std::optional<std::string> id;
+        if (from == Id::Segment) id = q.param(0);
+        if (from == Id::Rest) id = pct_decode(q.param(0));
+        return master(q.method, std::string(p.resource), std::string(p.area), id, q.body, q.who);
+      });
+    };
+    const std::string path(p.path);
+    rows.push_back({"POST", path, "", serve(Id::None)});
+    rows.push_back({"*", path, "", serve(Id::None)});
+    rows.push_back({"DELETE", path + "/{id}", "", serve(Id::Segment)});
+    rows.push_back({"*", path + "/**", "", serve(Id::Rest)});
   }
-  return {404, error_envelope("NOT_FOUND", "Endpoint tidak ditemukan")};
+  return rows;
 }
 
 Answer SyncRoutes::master(std::string_view method, const std::string& resource, const std::string& area,
@@ -142,47 +154,44 @@ Answer SyncRoutes::master(std::string_view method, const std::string& resource, 
     if (p.resource == resource) route = &p;
   const std::string now = now_stamp();
   if (method == "DELETE" && id) {
-    if (!who.may(area + ":delete")) return forbidden(area + ":delete");
+    if (auto r = need(who, area + ":delete")) return *r;
     auto rec = rest_.find(resource, *id);
-    if (!rec || !live_record(*rec)) return {404, error_envelope("NOT_FOUND", "Data tidak ditemukan")};
+    if (!rec || !live_record(*rec)) return missing("Data tidak ditemukan");
     (*rec)["deletedAt"] = now;
-    (*rec)["updatedAt"] = now;
-    (*rec)["updatedBy"] = who.id;
-    (*rec)["updatedByNama"] = who.nama;
+    stamp(*rec, who, now);
     keep_record(rest_, resource, *rec);
     return {200, ok_envelope({{"id", *id}})};
   }
-  if (method != "POST" || id) return sync_bad("Metode tidak didukung");
-  json body = json::parse(text, nullptr, false);
-  if (!body.is_object()) return sync_bad("Data harus berupa objek");
+  if (method != "POST" || id) return bad("Metode tidak didukung");
+  auto read = object_body(text, Empty::Refused);
+  if (!read) return bad("Data harus berupa objek");
+  const json& body = *read;
   std::string rid = member_text(body, "id");
   if (rid.empty()) rid = new_uuid();
   auto existing = rest_.find(resource, rid);
   const bool fresh = !existing || !live_record(*existing);
   const std::string right = area + (fresh ? ":create" : ":update");
-  if (!who.may(right)) return forbidden(right);
+  if (auto r = need(who, right)) return *r;
   if (route && !route->label.empty()) {
     if (auto fault = price_fault(rest_, body)) return *fault;
     if (auto twice = second_price(rest_, *route, body, rid, who)) return *twice;
   }
   if (!fresh && already_holds(*existing, body)) return {200, ok_envelope(*existing)};
-  json rec = fresh ? json{{"createdAt", now}, {"createdBy", who.id}, {"createdByNama", who.nama}} : *existing;
+  json rec = fresh ? created(json::object(), who, now) : *existing;
   for (auto& [k, v] : body.items())
     if (!kept_by_server(k)) rec[k] = v;
   rec["id"] = rid;
   rec.erase("deletedAt");
-  rec["updatedAt"] = now;
-  rec["updatedBy"] = who.id;
-  rec["updatedByNama"] = who.nama;
+  stamp(rec, who, now);
   keep_record(rest_, resource, rec);
   return {fresh ? 201 : 200, ok_envelope(rec)};
 }
 
 Answer SyncRoutes::upload(const std::string& body, std::string_view content_type) {
   if (content_type.find("multipart/form-data") == std::string_view::npos)
-    return sync_bad("multipart diperlukan: " + std::string(content_type.substr(0, 60)));
+    return bad("multipart diperlukan: " + std::string(content_type.substr(0, 60)));
   auto image = form_field(body, "image");
-  if (!image || image->second.empty()) return sync_bad("image wajib diisi");
+  if (!image || image->second.empty()) return bad("image wajib diisi");
   auto type = form_field(body, "type");
   auto date = form_field(body, "date");
   ++uploads_;
@@ -195,8 +204,9 @@ Answer SyncRoutes::upload(const std::string& body, std::string_view content_type
 }
 
 Answer SyncRoutes::bulk(const std::string& text, const Actor& who) {
-  json body = json::parse(text, nullptr, false);
-  if (!body.is_object() || !body.contains("items") || !body["items"].is_array()) return sync_bad("items wajib diisi");
+  auto read = object_body(text, Empty::Refused);
+  if (!read || !read->contains("items") || !(*read)["items"].is_array()) return bad("items wajib diisi");
+  const json& body = *read;
   json errors = json::array();
   long created = 0;
   const auto& items = body["items"];
@@ -223,14 +233,12 @@ Answer SyncRoutes::bulk(const std::string& text, const Actor& who) {
       continue;
     }
     const std::string now = now_stamp();
-    json rec = json{{"createdAt", now}, {"createdBy", who.id}, {"createdByNama", who.nama}};
+    json rec = standin::created(json::object(), who, now);
     for (auto& [key, v] : item.items())
       if (!kept_by_server(key)) rec[key] = v;
     std::string id = member_text(item, "id");
     rec["id"] = id.empty() ? new_uuid() : id;
-    rec["updatedAt"] = now;
-    rec["updatedBy"] = who.id;
-    rec["updatedByNama"] = who.nama;
+    stamp(rec, who, now);
     keep_record(rest_, "reflas", rec);
     ++created;
   }

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace standin {
 
@@ -19,9 +20,7 @@ class SyncRoutes {
  public:
   explicit SyncRoutes(Records& rest) : rest_(rest) {}
 
-  bool serves(std::string_view path) const;
-  Answer handle(std::string_view method, std::string_view path, const std::string& body, std::string_view content_type,
-                const Actor& who);
+  std::vector<Route> routes();
 
   // Test controls: "sync_state" (every record by table, live or deleted, how often each was
   // created, and the uploads), "sync_reject" (the next bulk post rejects these delivery numbers),

@@ -1,8 +1,10 @@
 // Lint rules of the user interface, run by `npm run check` (no warning may stand).
 //
-// Imports flow one way: routes → features → shared code (components, lib, stores) → shell.
-// A feature never imports another one; what two features need is shared code. Only src/shell
-// talks to the back end, and back-end commands are called only from a feature's api/ files.
+// Imports flow one way: routes → features → entities → shared code (components, lib, stores) →
+// shell. A feature never imports another one; a record two features read is an entity (its
+// types, reads and query keys), other shared code lives in components, lib and stores. An
+// entity reaches only lib and the shell. Only src/shell talks to the back end, and back-end
+// commands are called only from a feature's api/ files and an entity's api.ts.
 import { readdirSync } from "node:fs";
 import path from "node:path";
 import js from "@eslint/js";
@@ -14,9 +16,12 @@ import globals from "globals";
 import tseslint from "typescript-eslint";
 
 const root = import.meta.dirname;
-const features = readdirSync(path.join(root, "src/features"), { withFileTypes: true })
-  .filter((d) => d.isDirectory())
-  .map((d) => d.name);
+const folders = (dir) =>
+  readdirSync(path.join(root, dir), { withFileTypes: true })
+    .filter((d) => d.isDirectory())
+    .map((d) => d.name);
+const features = folders("src/features");
+const entities = folders("src/entities");
 
 const SHARED = ["./src/components", "./src/lib", "./src/stores"];
 const BACK_END = "Only src/shell talks to the back end: call it through @/shell.";
@@ -26,6 +31,16 @@ const backEndSyntax = [
   { selector: "TemplateElement[value.raw=/^\\/__(ipc|events)\\b/]", message: BACK_END },
 ];
 
+// A permission key written anywhere but the rights table. Server event names such as
+// "nota:created" share the look of a key and are left alone.
+const AREAS = "ba|bank-account|berita-acara|buku-kas|harga-[a-z-]+|kas|master|mill|nota|pajak|pembukuan|perusahaan|reflas|report|supplier|user";
+const KEY = `/^(${AREAS}):(?!created$|approved$)[a-z-]+$/`;
+const RIGHTS_ONCE = "Permission keys are written once, in src/lib/rights.ts: use RIGHTS.";
+const permissionKeySyntax = [
+  { selector: `Literal[value=${KEY}]`, message: RIGHTS_ONCE },
+  { selector: `TemplateLiteral[expressions.length=0] > TemplateElement[value.raw=${KEY}]`, message: RIGHTS_ONCE },
+];
+
 const zones = [
   ...features.map((name) => ({
     target: `./src/features/${name}`,
@@ -33,15 +48,27 @@ const zones = [
     except: [`./${name}`],
     message: "A feature does not import another feature; move what both need into shared code.",
   })),
+  ...entities.map((name) => ({
+    target: `./src/entities/${name}`,
+    from: "./src/entities",
+    except: [`./${name}`],
+    message: "An entity does not import another entity.",
+  })),
   {
-    target: [...SHARED, "./src/features"],
+    target: [...SHARED, "./src/features", "./src/entities"],
     from: "./src/routes",
     message: "Routes import features, not the other way round.",
   },
-  { target: SHARED, from: "./src/features", message: "Shared code imports no feature." },
+  { target: [...SHARED, "./src/entities"], from: "./src/features", message: "Shared code and entities import no feature." },
+  { target: SHARED, from: "./src/entities", message: "Shared code imports no entity: entities sit above it." },
+  {
+    target: "./src/entities",
+    from: ["./src/components", "./src/stores"],
+    message: "An entity reaches only src/lib and src/shell.",
+  },
   {
     target: "./src/shell",
-    from: [...SHARED, "./src/features", "./src/routes"],
+    from: [...SHARED, "./src/features", "./src/entities", "./src/routes"],
     message: "The shell is the bottom layer: it imports nothing of the pages.",
   },
 ];
@@ -66,7 +93,7 @@ export default defineConfig([
       "import-x/no-cycle": ["error", { ignoreExternal: true }],
       "react-hooks/rules-of-hooks": "error",
       "react-hooks/exhaustive-deps": "error",
-      "no-restricted-syntax": ["error", ...backEndSyntax],
+      "no-restricted-syntax": ["error", ...backEndSyntax, ...permissionKeySyntax],
       "no-restricted-imports": [
         "error",
         {
@@ -74,7 +101,7 @@ export default defineConfig([
             {
               group: ["@/shell", "**/shell", "@/shell/*", "**/shell/*"],
               importNames: ["invoke", "invokePlugin", "invokePending", "invokeIfRegistered"],
-              message: "Back-end commands are called from a feature's api/<command>.ts file.",
+              message: "Back-end commands are called from a feature's api/<command>.ts file or an entity's api.ts.",
             },
           ],
         },
@@ -82,13 +109,14 @@ export default defineConfig([
     },
   },
   {
-    // The door itself, and the api files that name the commands a feature calls.
-    files: ["src/shell/**", "src/features/*/api/**"],
+    // The door itself, and the api files that name the commands a feature or an entity calls.
+    files: ["src/shell/**", "src/features/*/api/**", "src/entities/*/api.ts"],
     rules: { "no-restricted-imports": "off" },
   },
+  // Tests stand in for the back end by mocking the door itself, and hand users their keys.
+  { files: ["src/**/*.test.{ts,tsx}"], rules: { "no-restricted-imports": "off", "no-restricted-syntax": ["error", ...backEndSyntax] } },
   { files: ["src/shell/**"], rules: { "no-restricted-syntax": "off" } },
-  // Tests stand in for the back end by mocking the door itself.
-  { files: ["src/**/*.test.{ts,tsx}"], rules: { "no-restricted-imports": "off" } },
+  { files: ["src/lib/rights.ts"], rules: { "no-restricted-syntax": ["error", ...backEndSyntax] } },
   {
     files: ["*.{js,ts}"],
     languageOptions: { globals: globals.node },

@@ -1,11 +1,10 @@
 // The frame of the application against the stand-in's demo business: sign-in, guard, layout,
 // menu, session expiry, idle sign-out, offline sign-in, the not-found page.
 import assert from "node:assert/strict";
-import path from "node:path";
 import zlib from "node:zlib";
 import { after, before, test } from "node:test";
 
-import { demoPassword, launch, openWindow, origin, standin, recordToasts, toasts } from "./harness.mjs";
+import { launch, openWindow, origin, standin, recordToasts, shot, shotsDir, signIn, signInToLayout, toasts } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -14,8 +13,6 @@ before(async () => {
 after(async () => {
   await browser?.close();
 });
-
-const shots = process.env.CVV_SCREENSHOTS;
 
 // Every toast text a page shows, kept in session storage so that it survives the page's own
 // reload to the sign-in page.
@@ -28,17 +25,9 @@ async function freshPage(route = "/", { clock = false } = {}) {
   return { context, page };
 }
 
-async function signIn(page, username, password = demoPassword) {
-  await page.waitForSelector("#username");
-  await page.fill("#username", username);
-  await page.fill("#password", password);
-  await page.click("button[type=submit]");
-}
-
 async function signedInAs(page, username) {
   await page.goto(new URL("/login", origin).toString());
-  await signIn(page, username);
-  await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 20000 });
+  await signInToLayout(page, username);
 }
 
 async function menuOf(page) {
@@ -52,7 +41,7 @@ test("an address asked for without a session leads to the sign-in page, keeping 
   assert.equal(u.pathname, "/login");
   assert.ok(u.searchParams.get("redirect").startsWith("/nota/buat?supplier=7"), u.search);
   assert.equal(await page.textContent("[data-testid='login-version']"), "v2.6.0");
-  if (shots) await page.screenshot({ path: path.join(shots, "login.png") });
+  await shot(page, "login");
   await context.close();
 });
 
@@ -108,11 +97,11 @@ test("the owner signs in, lands on the layout with header and menu, and signs ou
   // Header widgets of subsystems not built yet stay away, and say nothing.
   assert.equal(await page.$("[data-testid='cash-chip']"), null);
   assert.ok(!(await toasts(page)).some((t) => /not found/i.test(t)));
-  if (shots) {
+  if (shotsDir) {
     await page.waitForSelector("[data-sonner-toast]", { state: "detached", timeout: 10000 }).catch(() => {});
-    await page.screenshot({ path: path.join(shots, "layout-owner.png") });
+    await shot(page, "layout-owner");
     await page.click("[data-testid='user-menu']");
-    await page.screenshot({ path: path.join(shots, "layout-user-menu.png") });
+    await shot(page, "layout-user-menu");
     await page.keyboard.press("Escape");
     await page.waitForSelector("text=Akun Saya", { state: "detached" });
   }

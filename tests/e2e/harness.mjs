@@ -1,5 +1,6 @@
 // Shared set-up for the end-to-end tests: Debian's Chromium through playwright-core, resolved
 // from ui/node_modules first and then from NODE_PATH.
+import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -251,4 +252,72 @@ export async function waitForToast(page, start, limitMs = 15000) {
     if (seen.some((t) => t.startsWith(start))) return { ok: true, seen };
     if (Date.now() >= until) return { ok: false, seen };
   }
+}
+
+// ---- the steps every screen's test takes ----------------------------------------------------
+
+/** Where this run keeps screenshots; unset, none are taken (steps only a screenshot needs may go). */
+export const shotsDir = process.env.CVV_SCREENSHOTS || undefined;
+
+/** Keeps a screenshot of the page as `name`.png when CVV_SCREENSHOTS names a directory. */
+export async function shot(page, name, options = {}) {
+  if (shotsDir) await page.screenshot({ path: path.join(shotsDir, `${name}.png`), ...options });
+}
+
+/** Fills in the sign-in form and sends it; what follows is the caller's to wait for. */
+export async function signIn(page, username = "owner", password = demoPassword) {
+  await page.waitForSelector("#username");
+  await page.fill("#username", username);
+  await page.fill("#password", password);
+  await page.click("button[type=submit]");
+}
+
+export const LAYOUT = "[data-testid='app-sidebar']";
+
+/** Signs in and waits for the signed-in layout. */
+export async function signInToLayout(page, username = "owner") {
+  await signIn(page, username);
+  await page.waitForSelector(LAYOUT, { timeout: 30000 });
+}
+
+/** Moves the page to a route of the application the way its own links do, without a reload. */
+export async function goTo(page, route) {
+  await page.evaluate((r) => {
+    history.pushState({}, "", r);
+    dispatchEvent(new PopStateEvent("popstate"));
+  }, route);
+}
+
+/**
+ * A new browser context with the main window on the sign-in page, signed in as `username` and
+ * then, with `route`, moved there. The toasts the page shows are recorded (see `toasts`);
+ * `arrange(page)` runs on the sign-in page before the form is filled in, and its answer comes
+ * back as `arranged`.
+ */
+export async function signedIn(
+  browser,
+  { username = "owner", route, viewport = { width: 1400, height: 900 }, timezoneId, clock = false, arrange } = {},
+) {
+  const context = await browser.newContext({ viewport, ...(timezoneId ? { timezoneId } : {}) });
+  if (clock) await context.clock.install();
+  await context.addInitScript(recordToasts);
+  const page = await openWindow(context, "main", "/login");
+  await page.waitForSelector("#username");
+  const arranged = arrange ? await arrange(page) : undefined;
+  await signInToLayout(page, username);
+  if (route) await goTo(page, route);
+  return { context, page, arranged };
+}
+
+/** One call from inside the page that must succeed; its value. */
+export async function invokeOk(page, cmd, args = {}) {
+  const r = await invokeIn(page, cmd, args);
+  assert.ok(r.ok, `${cmd}: ${r.error}`);
+  return r.value;
+}
+
+/** Today in the local calendar of this machine, "yyyy-MM-dd". */
+export function localToday() {
+  const d = new Date();
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
 }

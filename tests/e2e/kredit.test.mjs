@@ -4,16 +4,14 @@
 // a debt due today, an instalment recorded and deleted, the summary cards, a mill receivable
 // stored by the mill's name and deleted.
 import assert from "node:assert/strict";
-import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { demoPassword, launch, openWindow, standin, recordToasts } from "./harness.mjs";
+import { demoPassword, launch, shot, signedIn, standin } from "./harness.mjs";
 
 // The supplier the other screens' tests leave alone: its notas and credits here are this file's.
 const KOPERASI = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b24";
 const MILL = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c11";
 const ZONE = "Asia/Jakarta";
-const shots = process.env.CVV_SCREENSHOTS;
 
 let browser;
 before(async () => {
@@ -30,27 +28,8 @@ async function toastSeen(page, text) {
   await page.waitForFunction((t) => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").some((x) => x.includes(t)), text, { timeout: 15000 });
 }
 
-async function shot(page, name) {
-  if (shots) await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true });
-}
-
-async function goTo(page, route) {
-  await page.evaluate((r) => {
-    history.pushState({}, "", r);
-    dispatchEvent(new PopStateEvent("popstate"));
-  }, route);
-}
-
 async function signedInAt(route, ready) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, timezoneId: ZONE });
-  await context.addInitScript(recordToasts);
-  const page = await openWindow(context, "main", "/login");
-  await page.waitForSelector("#username");
-  await page.fill("#username", "owner");
-  await page.fill("#password", demoPassword);
-  await page.click("button[type=submit]");
-  await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 30000 });
-  await goTo(page, route);
+  const { context, page } = await signedIn(browser, { route, timezoneId: ZONE });
   await page.waitForSelector(ready);
   return { context, page };
 }
@@ -121,7 +100,7 @@ test("a credit entered on the form is paid down by nota deductions until it is p
   await page.click("[role=option]:has-text('Koperasi Tani Maju')");
   await page.waitForSelector("[role=listbox]", { state: "detached" });
   assert.match(await page.textContent("button[role=combobox]"), /Koperasi Tani Maju/);
-  await shot(page, "kredit-create");
+  await shot(page, "kredit-create", { fullPage: true });
   await page.click("button:has-text('Simpan Kredit')");
   await page.waitForURL((u) => u.pathname === "/kredit" || u.pathname === "/kredit/");
   await toastSeen(page, "Kredit berhasil ditambahkan");
@@ -153,7 +132,7 @@ test("a credit entered on the form is paid down by nota deductions until it is p
   await page.waitForFunction((j) => ![...document.querySelectorAll("[data-testid='list-table'] tbody tr")].some((tr) => tr.textContent.includes(j)), jenis);
   await page.click("button:has-text('Aktif')");
   await kreditRow(page, jenis).waitFor();
-  await shot(page, "kredit-list");
+  await shot(page, "kredit-list", { fullPage: true });
 
   // An edit below what was already deducted is the back end's refusal; the dialog stays open.
   await kreditRow(page, jenis).click({ button: "right" });
@@ -244,7 +223,7 @@ test("the ledger: a debt due today, an instalment recorded and deleted, paid off
   assert.doesNotMatch(await ledgerRow(page, "PKS Sungai Mandau").textContent(), /PKS-SMS —/);
   assert.match(await ledgerRow(page, "PKS Sungai Mandau").textContent(), /\(-1h\)/);
   await cardsMoved(page, before, [1, 2000000], [1, 300000]);
-  await shot(page, "utang-piutang");
+  await shot(page, "utang-piutang", { fullPage: true });
 
   // An instalment, capped at the remainder while typed.
   await ledgerRow(page, "Budi Santoso").click();
@@ -262,7 +241,7 @@ test("the ledger: a debt due today, an instalment recorded and deleted, paid off
   await toastSeen(page, "Pembayaran dicatat");
   await page.waitForSelector("[role=tab]:has-text('Cicilan (1)')");
   await page.waitForSelector("[data-testid='cicilan-list'] >> text=transfer BRI");
-  await shot(page, "utang-piutang-detail");
+  await shot(page, "utang-piutang-detail", { fullPage: true });
   await page.click("[role=dialog] button:has-text('Tutup')");
   await cardsMoved(page, before, [1, 1500000], [1, 300000]);
   assert.match(await ledgerRow(page, "Budi Santoso").textContent(), /Rp 1\.500\.000dari Rp 2\.000\.000/);

@@ -3,10 +3,9 @@
 // supplier dialog's changes, a price screen offline, and the time to show a page of 5,000
 // suppliers.
 import assert from "node:assert/strict";
-import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { demoPassword, invokeIn, launch, openWindow, origin, standin, recordToasts, toasts } from "./harness.mjs";
+import { demoPassword, invokeIn, launch, shot, signedIn, standin, toasts } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -15,8 +14,6 @@ before(async () => {
 after(async () => {
   await browser?.close();
 });
-
-const shots = process.env.CVV_SCREENSHOTS;
 
 // Every IPC call the page makes, with its arguments.
 function recordCalls(page) {
@@ -34,18 +31,7 @@ function recordCalls(page) {
 }
 
 async function signedInAt(route, username = "owner") {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-  await context.addInitScript(recordToasts);
-  const page = await openWindow(context, "main", "/login");
-  await page.waitForSelector("#username");
-  await page.fill("#username", username);
-  await page.fill("#password", demoPassword);
-  await page.click("button[type=submit]");
-  await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 30000 });
-  await page.evaluate((r) => {
-    history.pushState({}, "", r);
-    dispatchEvent(new PopStateEvent("popstate"));
-  }, route);
+  const { context, page } = await signedIn(browser, { username, route });
   await page.waitForSelector("[data-testid='list-table']");
   return { context, page, calls: recordCalls(page) };
 }
@@ -78,10 +64,6 @@ async function standinPost(token, resource, record) {
 const sent = (calls, cmd) => calls.filter((c) => c.cmd === cmd && c.args?.data).at(-1)?.args.data;
 
 const rows = (page) => page.$$eval("[data-testid='list-table'] tbody tr", (trs) => trs.map((tr) => tr.textContent));
-
-async function shot(page, name) {
-  if (shots) await page.screenshot({ path: path.join(shots, `${name}.png`) });
-}
 
 test("a row menu holds only the user's actions: the owner edits and deletes, a reader gets no menu", async () => {
   const owner = await signedInAt("/master/supplier");

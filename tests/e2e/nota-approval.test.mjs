@@ -2,10 +2,9 @@
 // open it in its review window, check every row and approve; each approver's list in the main
 // window follows the decision over the broadcast channel, without a reload.
 import assert from "node:assert/strict";
-import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { demoPassword, invokeIn, launch, openWindow, recordToasts, toasts } from "./harness.mjs";
+import { goTo, invokeIn, launch, localToday, openWindow, shot, signedIn as signedInWith, toasts } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -15,35 +14,11 @@ after(async () => {
   await browser?.close();
 });
 
-const shots = process.env.CVV_SCREENSHOTS;
-async function shot(page, name) {
-  if (shots) await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true });
-}
-
-async function signedIn(username, route) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-  await context.addInitScript(recordToasts);
-  const page = await openWindow(context, "main", "/login");
-  await page.waitForSelector("#username");
-  await page.fill("#username", username);
-  await page.fill("#password", demoPassword);
-  await page.click("button[type=submit]");
-  await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 30000 });
-  if (route) {
-    await page.evaluate((r) => {
-      history.pushState({}, "", r);
-      dispatchEvent(new PopStateEvent("popstate"));
-    }, route);
-  }
-  return { context, page };
-}
+// Each user signs in in a browser context of their own.
+const signedIn = (username, route) => signedInWith(browser, { username, route });
 
 const MILL = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c11";
 const SUPPLIER = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b21";
-const today = () => {
-  const d = new Date();
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
-};
 
 // Each IPC call the page makes: `names` by command, `sent` with its arguments.
 function recordCalls(page) {
@@ -82,12 +57,12 @@ async function closedAfterDecision(review, calls) {
 function draftArgs() {
   return {
     args: {
-      tanggalNota: today(),
+      tanggalNota: localToday(),
       supplierId: SUPPLIER,
       reflasBaru: [
-        { noReflas: `E2E-A-${Date.now()}`, tanggalReflas: today(), millId: MILL, bruto: 4200, gradingPersen: 2, hargaTbs: 2500,
+        { noReflas: `E2E-A-${Date.now()}`, tanggalReflas: localToday(), millId: MILL, bruto: 4200, gradingPersen: 2, hargaTbs: 2500,
           supir: "Joko", existingFotoReflasPath: "/uploads/demo-reflas.jpg" },
-        { noReflas: `E2E-B-${Date.now()}`, tanggalReflas: today(), millId: MILL, bruto: 3000, gradingPersen: 0, hargaTbs: 2500,
+        { noReflas: `E2E-B-${Date.now()}`, tanggalReflas: localToday(), millId: MILL, bruto: 3000, gradingPersen: 0, hargaTbs: 2500,
           beratMasak: 2000, beratMentah: 1000, hargaBeratMentah: 1800, supir: "Anto", existingFotoReflasPath: "/uploads/demo-reflas.jpg" },
       ],
     },
@@ -125,7 +100,7 @@ async function approveAs(username, nota, expectAfter, shotName) {
   assert.equal(await approve.isDisabled(), false);
   if (shotName) {
     await review.waitForTimeout(300); // the last check mark's colour transition
-    await shot(review, shotName);
+    await shot(review, shotName, { fullPage: true });
   }
 
   await approve.click();
@@ -158,16 +133,13 @@ test("two approvers approve a staff member's draft; each list follows through th
   const nota = { id: made.value.id, noNota: made.value.noNota };
   assert.ok(nota.id && nota.noNota);
   // Without the approve right the screen is closed to the staff member.
-  await staff.page.evaluate(() => {
-    history.pushState({}, "", "/nota/approval");
-    dispatchEvent(new PopStateEvent("popstate"));
-  });
+  await goTo(staff.page, "/nota/approval");
   await staff.page.waitForSelector("text=Anda tidak memiliki permission untuk mengakses halaman Approval Nota.");
   await staff.context.close();
 
   const owner = await approveAs("owner", nota, "1/2", "nota-approval-review");
   assert.equal(owner.before, "0/2");
-  await shot(owner.page, "nota-approval-list");
+  await shot(owner.page, "nota-approval-list", { fullPage: true });
   assert.ok((await toasts(owner.page)).some((t) => t.includes(`Nota ${nota.noNota} dibuka di jendela baru`)));
   await owner.context.close();
 
@@ -214,7 +186,7 @@ test("a revision asked on one row reaches the maker, who sees the row marked and
   await own.page.click("button:has-text('Lihat Revisi')");
   await own.page.waitForSelector("text=Detail perbaikan dari reviewer.");
   await own.page.waitForTimeout(400); // the dialog's opening animation
-  await shot(own.page, "nota-approval-revision-notes");
+  await shot(own.page, "nota-approval-revision-notes", { fullPage: true });
   await own.page.keyboard.press("Escape");
   await own.page.click("button:has-text('Ajukan Revisi')");
   await closedAfterDecision(own.page, own.calls);
@@ -251,17 +223,14 @@ test("staff hands a revision back from the detail screen; the two approvers then
   await review.page.close();
 
   // The detail screen shows the notes and hands the revision back.
-  await staff.page.evaluate((r) => {
-    history.pushState({}, "", r);
-    dispatchEvent(new PopStateEvent("popstate"));
-  }, `/nota/detail?notaId=${encodeURIComponent(nota.id)}`);
+  await goTo(staff.page, `/nota/detail?notaId=${encodeURIComponent(nota.id)}`);
   const panel = staff.page.locator("[data-testid='revision-handback']");
   await panel.waitFor();
   assert.match(await panel.textContent(), /Periksa baris 2, berat masak tidak sesuai/);
   // Staff may not change a nota's items or fields: the screen offers neither.
   assert.equal(await staff.page.locator("button:has-text('Edit')").count(), 0);
   assert.equal(await staff.page.locator("[data-testid='nota-items'] button[title='Hapus item']").count(), 0);
-  await shot(staff.page, "nota-detail-revision");
+  await shot(staff.page, "nota-detail-revision", { fullPage: true });
   await panel.locator("button:has-text('Ajukan Revisi')").click();
   await staff.page.waitForFunction(() =>
     JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").some((t) => t.includes("Revisi berhasil diajukan. Menunggu approval admin.")),
@@ -279,17 +248,14 @@ test("staff hands a revision back from the detail screen; the two approvers then
     assert.equal(ok.ok, true, ok.error);
     if (name === "owner") {
       assert.equal(ok.value.status, "siap_bayar");
-      await who.page.evaluate((r) => {
-        history.pushState({}, "", r);
-        dispatchEvent(new PopStateEvent("popstate"));
-      }, `/nota/detail?notaId=${encodeURIComponent(nota.id)}`);
+      await goTo(who.page, `/nota/detail?notaId=${encodeURIComponent(nota.id)}`);
       await who.page.click("button:has-text('Export / Print')", { timeout: 15000 });
       const names = who.page.locator("[data-testid='nota-signature-names'] td");
       await names.first().waitFor();
       const cells = (await names.allTextContents()).map((t) => t.trim());
       // "Diperiksa oleh": the two approvers in their order, not the reviewer's revision step twice.
       assert.deepEqual(cells.slice(2, 4), ["Admin Kantor", "Pemilik Usaha"]);
-      await shot(who.page, "nota-print-approvers");
+      await shot(who.page, "nota-print-approvers", { fullPage: true });
     }
     await who.context.close();
   }

@@ -2,10 +2,9 @@
 // waiting for a nota, one incentive changed, one deduction, the summary, and the nota as the
 // server stored it.
 import assert from "node:assert/strict";
-import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { demoPassword, invokeIn, launch, openWindow, recordToasts, toasts } from "./harness.mjs";
+import { invokeOk, launch, shot, signedIn, toasts } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -15,60 +14,38 @@ after(async () => {
   await browser?.close();
 });
 
-const shots = process.env.CVV_SCREENSHOTS;
-
-async function signedInAt(route) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1200 } });
-  await context.addInitScript(recordToasts);
-  const page = await openWindow(context, "main", "/login");
-  await page.waitForSelector("#username");
-  await page.fill("#username", "owner");
-  await page.fill("#password", demoPassword);
-  await page.click("button[type=submit]");
-  await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 30000 });
-  await page.evaluate((r) => {
-    history.pushState({}, "", r);
-    dispatchEvent(new PopStateEvent("popstate"));
-  }, route);
-  return { context, page };
-}
+const signedInAt = (route) => signedIn(browser, { route, viewport: { width: 1400, height: 1200 } });
 
 const rupiah = new Intl.NumberFormat("id-ID", { style: "currency", currency: "IDR", minimumFractionDigits: 0, maximumFractionDigits: 0 });
 const squash = (s) => (s ?? "").replace(/\s+/g, " ").trim();
 const money = (n) => squash(rupiah.format(n));
-
-async function value(page, cmd, args) {
-  const r = await invokeIn(page, cmd, args);
-  assert.equal(r.ok, true, `${cmd}: ${r.error}`);
-  return r.value;
-}
 
 test("a nota from two waiting deliveries with a changed incentive and a deduction: the summary, then the stored nota", async () => {
   const { context, page } = await signedInAt("/nota/buat");
   await page.waitForSelector("[data-testid='create-nota-page']");
 
   // The demo supplier with the most deliveries still waiting, and two of them.
-  const waiting = await value(page, "get_reflas", { id: null, filters: { status: "belum_dinota", limit: 50 } });
+  const waiting = await invokeOk(page, "get_reflas", { id: null, filters: { status: "belum_dinota", limit: 50 } });
   const bySupplier = new Map();
   for (const r of waiting) bySupplier.set(r.supplierId, [...(bySupplier.get(r.supplierId) ?? []), r]);
   const [supplierId, deliveries] = [...bySupplier].sort((a, b) => b[1].length - a[1].length)[0];
   assert.ok(deliveries.length >= 2, "the demo business has two deliveries of one supplier waiting for a nota");
   const [first, second] = deliveries;
-  const supplier = (await value(page, "get_suppliers", { id: supplierId, filters: null }))[0];
+  const supplier = (await invokeOk(page, "get_suppliers", { id: supplierId, filters: null }))[0];
 
   await page.click(`[data-testid='supplier-list'] label:has-text('${supplier.nama}')`);
   await page.click("button:has-text('Pilih Existing')");
   await page.waitForSelector("[data-testid='picker-row']");
   await page.click(`[aria-label='Pilih ${first.noReflas}']`);
   await page.click(`[aria-label='Pilih ${second.noReflas}']`);
-  if (shots) await page.screenshot({ path: path.join(shots, "nota-create-picker.png") });
+  await shot(page, "nota-create-picker");
   assert.match(squash(await page.textContent("[data-testid='picker-count']")), /^2 reflas dipilih dari \d+ tersedia$/);
   await page.click("button:has-text('Pilih 2 Reflas')");
   await page.waitForSelector("[data-testid='reflas-picker']", { state: "detached" });
   assert.equal((await page.$$("[data-testid='cart-row']")).length, 2);
 
   // Another supplier would empty the cart: the user is asked first, and "Batal" keeps it all.
-  const other = (await value(page, "get_suppliers", { id: null, filters: { isActive: true, hasReflasBelumDinota: true, limit: 100 } })).find(
+  const other = (await invokeOk(page, "get_suppliers", { id: null, filters: { isActive: true, hasReflasBelumDinota: true, limit: 100 } })).find(
     (s) => s.id !== supplierId,
   );
   if (other) {
@@ -108,7 +85,7 @@ test("a nota from two waiting deliveries with a changed incentive and a deductio
   assert.equal(squash(await page.textContent("[data-testid='summary-total-nilai']")), money(total));
   assert.equal(squash(await page.textContent("[data-testid='summary-total-potongan']")), money(150000));
   assert.equal(squash(await firstRow.locator("[data-testid='cart-row-nilai']").textContent()), money(jumlah(first, 25)));
-  if (shots) await page.screenshot({ path: path.join(shots, "nota-create.png"), fullPage: true });
+  await shot(page, "nota-create", { fullPage: true });
 
   await page.click("button:has-text('Simpan Nota')");
   await page.waitForURL(/\/nota(\?|$)/, { timeout: 30000 });
@@ -118,7 +95,7 @@ test("a nota from two waiting deliveries with a changed incentive and a deductio
 
   // The server's nota: the figure the summary showed, its rows valued at each delivery's price
   // plus its incentive.
-  const notas = await value(page, "get_notas", { id: null, filters: { supplierId, sortOrder: "desc" } });
+  const notas = await invokeOk(page, "get_notas", { id: null, filters: { supplierId, sortOrder: "desc" } });
   const nota = notas.find((n) => n.noNota === noNota);
   assert.ok(nota, `nota ${noNota} is listed`);
   assert.equal(nota.status, "draft");
@@ -143,7 +120,7 @@ test("a nota from two waiting deliveries with a changed incentive and a deductio
   );
 
   // Both deliveries are on the nota now, so the picker no longer offers them.
-  const still = await value(page, "get_reflas", { id: null, filters: { status: "belum_dinota", supplierId, limit: 50 } });
+  const still = await invokeOk(page, "get_reflas", { id: null, filters: { status: "belum_dinota", supplierId, limit: 50 } });
   assert.deepEqual(still.filter((r) => r.id === first.id || r.id === second.id), []);
   await context.close();
 });

@@ -10,10 +10,22 @@ import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
-import { chromium, control, demoPassword, invokeIn, launch, openWindow, recordToasts, toasts } from "./harness.mjs";
+import {
+  chromium,
+  control,
+  demoPassword,
+  goTo,
+  invokeOk,
+  launch,
+  localToday,
+  openWindow,
+  shot,
+  signedIn,
+  signInToLayout,
+  toasts,
+} from "./harness.mjs";
 
 const ExcelJS = createRequire(path.join(path.dirname(fileURLToPath(import.meta.url)), "../../ui/package.json"))("exceljs");
-const shots = process.env.CVV_SCREENSHOTS;
 // A supplier of the demo business with no deliveries of its own: every delivery here is new.
 const SUPPLIER = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b23";
 const MILL = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c11";
@@ -28,25 +40,10 @@ async function waitToast(page, text) {
   await page.waitForFunction((t) => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").some((x) => x.includes(t)), text, { timeout: 15000 });
 }
 
-async function shot(page, name) {
-  if (shots) await page.screenshot({ path: path.join(shots, `${name}.png`) });
-}
-
-function today() {
-  const d = new Date();
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
-}
-
-async function ok(page, cmd, args) {
-  const r = await invokeIn(page, cmd, args);
-  assert.ok(r.ok, `${cmd}: ${r.error}`);
-  return r.value;
-}
-
 // A draft of new deliveries, priced by the server's table for today.
 async function createNota(page, brutos) {
   const reflasBaru = brutos.map((bruto, i) => ({
-    tanggalReflas: today(),
+    tanggalReflas: localToday(),
     millId: MILL,
     noReflas: `RF-E2E-${run}-${Object.keys(made).length}${i}`,
     supir: "Joko",
@@ -54,25 +51,10 @@ async function createNota(page, brutos) {
     gradingPersen: 2,
     existingFotoReflasPath: "/uploads/demo-reflas.jpg",
   }));
-  return ok(page, "create_nota", { args: { tanggalNota: today(), supplierId: SUPPLIER, reflasBaru } });
+  return invokeOk(page, "create_nota", { args: { tanggalNota: localToday(), supplierId: SUPPLIER, reflasBaru } });
 }
 
-const login = (page, username) => ok(page, "login", { username, password: demoPassword });
-
-async function signIn(page, username = "owner") {
-  await page.waitForSelector("#username");
-  await page.fill("#username", username);
-  await page.fill("#password", demoPassword);
-  await page.click("button[type=submit]");
-  await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 30000 });
-}
-
-async function goTo(page, route) {
-  await page.evaluate((r) => {
-    history.pushState({}, "", r);
-    dispatchEvent(new PopStateEvent("popstate"));
-  }, route);
-}
+const login = (page, username) => invokeOk(page, "login", { username, password: demoPassword });
 
 const rows = (page) => page.$$eval("[data-testid='list-table'] tbody tr", (trs) => trs.map((tr) => tr.textContent));
 const rowOf = (page, noNota) => page.locator("[data-testid='list-table'] tbody tr", { hasText: noNota });
@@ -87,9 +69,9 @@ before(async () => {
   made.ready = await createNota(page, [3000, 2500]);
   made.draft = await createNota(page, [1800]);
   await login(page, "owner");
-  await ok(page, "approve_nota", { notaId: made.ready.id, userId: "ignored", catatan: null });
+  await invokeOk(page, "approve_nota", { notaId: made.ready.id, userId: "ignored", catatan: null });
   await login(page, "admin");
-  const approved = await ok(page, "approve_nota", { notaId: made.ready.id, userId: "ignored", catatan: "oke" });
+  const approved = await invokeOk(page, "approve_nota", { notaId: made.ready.id, userId: "ignored", catatan: "oke" });
   assert.equal(approved.status, "siap_bayar");
   await context.close();
 });
@@ -98,11 +80,7 @@ after(async () => {
 });
 
 test("the list shows this month's notas with their states, offers actions by status and deletes a draft", async () => {
-  const context = await browser.newContext({ viewport: { width: 1500, height: 950 } });
-  await context.addInitScript(recordToasts);
-  const page = await openWindow(context, "main", "/login");
-  await signIn(page);
-  await goTo(page, "/nota");
+  const { context, page } = await signedIn(browser, { route: "/nota", viewport: { width: 1500, height: 950 } });
   await page.waitForSelector(`text=${made.ready.noNota}`);
 
   // The default range: the first of this month up to today.
@@ -169,7 +147,7 @@ test("the list shows this month's notas with their states, offers actions by sta
   const fresh = await createNota(page, [2100]);
   await login(page, "owner");
   assert.ok(!(await rows(page)).some((r) => r.includes(fresh.noNota)));
-  await ok(page, "plugin:event|emit", { event: "websocket:message", payload: { type: "nota:created", data: { nota_id: fresh.id } } });
+  await invokeOk(page, "plugin:event|emit", { event: "websocket:message", payload: { type: "nota:created", data: { nota_id: fresh.id } } });
   await page.waitForSelector(`text=${fresh.noNota}`, { timeout: 10000 });
   await context.close();
 });
@@ -180,7 +158,7 @@ test("the list's filters narrow the rows and come back after the browser restart
   try {
     let context = await open();
     let page = await openWindow(context, "main", "/login");
-    await signIn(page);
+    await signInToLayout(page);
     await goTo(page, "/nota");
     await page.waitForSelector(`text=${made.ready.noNota}`);
     await page.fill("#nota-search", made.ready.noNota);
@@ -218,16 +196,13 @@ test("the list's filters narrow the rows and come back after the browser restart
 });
 
 test("the detail window shows the nota in full, and a correction removes an item with its audit entry", async () => {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  await context.addInitScript(recordToasts);
-  const main = await openWindow(context, "main", "/login");
-  await signIn(main);
+  const { context, page: main } = await signedIn(browser, { viewport: { width: 1280, height: 900 } });
   // A first payment, so the nota is partly paid and its history has an entry with a proof.
-  const paid = await ok(main, "verify_pembayaran", {
+  const paid = await invokeOk(main, "verify_pembayaran", {
     notaId: made.ready.id,
     jumlahBayar: 1000000,
     metodeBayar: "cash",
-    tanggalBayar: today(),
+    tanggalBayar: localToday(),
     buktiFotoBase64: PNG,
   });
   assert.equal(paid.newStatus, "sebagian");

@@ -3,10 +3,9 @@
 // then "lunas"; a draft nota cannot be paid, here nor at the server; a user without the right
 // to pay is turned away; offline the payment cannot be sent.
 import assert from "node:assert/strict";
-import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { demoPassword, invokeIn, launch, openWindow, origin, secret, standin, untilOnline } from "./harness.mjs";
+import { demoPassword, invokeIn, invokeOk, launch, localToday, openWindow, origin, secret, shot, signedIn as signedInWith, standin, untilOnline } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -16,18 +15,7 @@ after(async () => {
   await browser?.close();
 });
 
-const shots = process.env.CVV_SCREENSHOTS;
-async function shot(page, name) {
-  if (shots) await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true });
-}
-
 const toastShown = (win, text) => win.waitForSelector(`[data-sonner-toast]:has-text("${text}")`, { timeout: 15000 });
-
-async function ok(page, cmd, args = {}) {
-  const r = await invokeIn(page, cmd, args);
-  assert.ok(r.ok, `${cmd}: ${r.error}`);
-  return r.value;
-}
 
 const MILL = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c11";
 const SUPPLIER = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b21";
@@ -36,22 +24,18 @@ const PNG = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
   "base64",
 );
-const today = () => {
-  const d = new Date();
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
-};
 
 // A nota of one new delivery (980 kg netto at the day's price), made by the staff user and, with
 // `approved`, approved by the admin and the owner.
 async function arrangeNota(page, { approved }) {
-  await ok(page, "login", { username: "staff", password: demoPassword });
-  const made = await ok(page, "create_nota", {
+  await invokeOk(page, "login", { username: "staff", password: demoPassword });
+  const made = await invokeOk(page, "create_nota", {
     args: {
-      tanggalNota: today(),
+      tanggalNota: localToday(),
       supplierId: SUPPLIER,
       reflasBaru: [
         {
-          tanggalReflas: today(),
+          tanggalReflas: localToday(),
           millId: MILL,
           noReflas: `RF-PAY-${Date.now()}`,
           bruto: 1000,
@@ -64,24 +48,15 @@ async function arrangeNota(page, { approved }) {
   });
   if (approved) {
     for (const user of ["admin", "owner"]) {
-      await ok(page, "login", { username: user, password: demoPassword });
-      await ok(page, "approve_nota", { notaId: made.id, userId: "ignored" });
+      await invokeOk(page, "login", { username: user, password: demoPassword });
+      await invokeOk(page, "approve_nota", { notaId: made.id, userId: "ignored" });
     }
   }
   return made;
 }
 
-async function signedIn(username, arrange) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
-  const page = await openWindow(context, "main", "/login");
-  await page.waitForSelector("#username");
-  const arranged = arrange ? await arrange(page) : undefined;
-  await page.fill("#username", username);
-  await page.fill("#password", demoPassword);
-  await page.click("button[type=submit]");
-  await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 30000 });
-  return { context, page, arranged };
-}
+// `arrange` makes the test's nota on the sign-in page, before the user signs in.
+const signedIn = (username, arrange) => signedInWith(browser, { username, arrange, viewport: { width: 1280, height: 860 } });
 
 // The verification window for a nota under its opener's label, opened by the main page so that
 // it may close itself as the desktop window does.
@@ -102,7 +77,7 @@ async function chooseOption(win, trigger, option) {
   await win.click(`[role=option]:has-text('${option}')`);
 }
 
-const status = async (page, id) => (await ok(page, "get_notas", { id, filters: null }))[0];
+const status = async (page, id) => (await invokeOk(page, "get_notas", { id, filters: null }))[0];
 
 test("a nota ready to pay is paid in two parts with a proof: first in part, then the rest by transfer", async () => {
   const { context, page, arranged: nota } = await signedIn("owner", (p) => arrangeNota(p, { approved: true }));
@@ -127,7 +102,7 @@ test("a nota ready to pay is paid in two parts with a proof: first in part, then
   await toastShown(win, "Bukti foto pembayaran wajib diupload");
   await win.setInputFiles("[data-testid='proof-input']", { name: "bukti.png", mimeType: "image/png", buffer: PNG });
   await win.waitForSelector("[data-testid='proof-previews'] img");
-  await shot(win, "nota-payment-dialog");
+  await shot(win, "nota-payment-dialog", { fullPage: true });
   const closed = win.waitForEvent("close", { timeout: 15000 }).then(
     () => true,
     () => false,
@@ -182,7 +157,7 @@ test("a draft nota cannot be paid: the window says so, and the server refuses to
     notaId: nota.id,
     jumlahBayar: 1000,
     metodeBayar: "cash",
-    tanggalBayar: `${today()}T10:00:00+07:00`,
+    tanggalBayar: `${localToday()}T10:00:00+07:00`,
     buktiFotoBase64: `data:image/png;base64,${PNG.toString("base64")}`,
   });
   assert.equal(refused.ok, false);
@@ -213,7 +188,7 @@ test("offline the payment cannot be sent and the window says it needs the server
     await win.waitForSelector("[data-testid='payment-offline']", { timeout: 40000 });
     assert.match(await win.textContent("[data-testid='payment-offline']"), /Pembayaran membutuhkan koneksi ke server/);
     assert.ok(await win.isDisabled("[data-testid='payment-submit']"));
-    await shot(win, "nota-payment-offline");
+    await shot(win, "nota-payment-offline", { fullPage: true });
   } finally {
     await standin.start();
     await untilOnline(page);

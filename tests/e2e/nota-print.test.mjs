@@ -11,14 +11,13 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
-import { control, demoPassword, invokeIn, launch, openWindow } from "./harness.mjs";
+import { control, goTo, invokeIn, launch, shot, shotsDir, signedIn as signedInWith } from "./harness.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const ui = path.join(here, "../../ui");
 const uiRequire = createRequire(path.join(ui, "package.json"));
 const ExcelJS = uiRequire("exceljs");
 
-const shots = process.env.CVV_SCREENSHOTS;
 const SUPPLIER = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b21";
 const MILL = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c11";
 
@@ -35,24 +34,12 @@ after(async () => {
 
 // The nota detail opens the preview with "Export / Print".
 async function openPreview(page, notaId) {
-  await page.evaluate((r) => {
-    history.pushState({}, "", r);
-    dispatchEvent(new PopStateEvent("popstate"));
-  }, `/nota/detail?notaId=${encodeURIComponent(notaId)}`);
+  await goTo(page, `/nota/detail?notaId=${encodeURIComponent(notaId)}`);
   await page.click("button:has-text('Export / Print')", { timeout: 15000 });
   await page.waitForSelector("[data-testid='nota-print-sheet']");
 }
 
-async function signedIn() {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-  const page = await openWindow(context, "main", "/login");
-  await page.waitForSelector("#username");
-  await page.fill("#username", "owner");
-  await page.fill("#password", demoPassword);
-  await page.click("button[type=submit]");
-  await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 30000 });
-  return { context, page };
-}
+const signedIn = () => signedInWith(browser);
 
 async function createNota(page, count) {
   const day = (k) => `2026-11-${String((k % 28) + 1).padStart(2, "0")}`;
@@ -88,10 +75,10 @@ test("a nota of 23 rows prints three pages of at most ten rows and saves as a sp
 
   await openPreview(page, nota.id);
   assert.match(await page.textContent("[role=dialog] h2"), new RegExp(`Preview Excel - ${nota.noNota}`));
-  if (shots) await page.screenshot({ path: path.join(shots, "nota-print-preview.png") });
+  await shot(page, "nota-print-preview");
   await page.click("[role=dialog] button:has-text('Font size')");
   await page.waitForSelector("[data-testid='nota-font-panel']");
-  if (shots) await page.screenshot({ path: path.join(shots, "nota-print-font-panel.png") });
+  await shot(page, "nota-print-font-panel");
   await page.keyboard.press("Escape");
   await page.waitForSelector("[data-testid='nota-font-panel']", { state: "detached" });
 
@@ -119,7 +106,7 @@ test("a nota of 23 rows prints three pages of at most ten rows and saves as a sp
   assert.match(p3, /JUMLAH TOTAL/);
   assert.ok(p3.includes(idr(total)), `total ${idr(total)} in the last page`);
   assert.ok(p3.includes(idr(total - 150000)), "the remaining amount");
-  if (shots) execFileSync("pdftoppm", ["-png", "-r", "60", pdf, path.join(shots, "nota-print-page")]);
+  if (shotsDir) execFileSync("pdftoppm", ["-png", "-r", "60", pdf, path.join(shotsDir, "nota-print-page")]);
 
   // After printing the copy and its style go; the nota was marked printed on the server.
   await page.evaluate(() => window.dispatchEvent(new Event("afterprint")));

@@ -2,10 +2,9 @@
 // the header and on the page, the sync button, conflicts with their reason, clearing the queue
 // and the conflict list, and the one background poller per page.
 import assert from "node:assert/strict";
-import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { demoPassword, invokeIn, launch, openWindow, standin, recordToasts, toasts, waitForToast } from "./harness.mjs";
+import { goTo, invokeIn, invokeOk, launch, shot, signedIn as signedInWith, standin, toasts, waitForToast } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -15,46 +14,18 @@ after(async () => {
   await browser?.close();
 });
 
-const shots = process.env.CVV_SCREENSHOTS;
-async function shot(page, name) {
-  if (shots) await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true });
-}
-
-async function go(page, route) {
-  await page.evaluate((r) => {
-    history.pushState({}, "", r);
-    dispatchEvent(new PopStateEvent("popstate"));
-  }, route);
-}
-
-async function signedIn({ clock = false, username = "owner" } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
-  if (clock) await context.clock.install();
-  await context.addInitScript(recordToasts);
-  const page = await openWindow(context, "main", "/login");
-  await page.waitForSelector("#username");
-  await page.fill("#username", username);
-  await page.fill("#password", demoPassword);
-  await page.click("button[type=submit]");
-  await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 30000 });
-  return { context, page };
-}
-
-async function ok(page, cmd, args = {}) {
-  const r = await invokeIn(page, cmd, args);
-  assert.ok(r.ok, `${cmd}: ${r.error}`);
-  return r.value;
-}
+const signedIn = ({ clock = false, username = "owner" } = {}) =>
+  signedInWith(browser, { clock, username, viewport: { width: 1400, height: 1000 } });
 
 // A fresh queue and conflict list for each test.
 async function emptyQueue(page) {
-  await ok(page, "clear_sync_data");
-  await ok(page, "sync_queue_cleanup", { days: -1 });
-  await ok(page, "clear_sync_conflicts");
+  await invokeOk(page, "clear_sync_data");
+  await invokeOk(page, "sync_queue_cleanup", { days: -1 });
+  await invokeOk(page, "clear_sync_conflicts");
 }
 
 const queueSupplier = (page, id, nama) =>
-  ok(page, "sync_queue_add", {
+  invokeOk(page, "sync_queue_add", {
     params: { device_id: "", user_id: "", table_name: "suppliers", operation: "INSERT", record_id: id, data: { id, nama } },
   });
 
@@ -62,14 +33,14 @@ const headerPending = (page) => page.getAttribute("[data-testid='connection-stat
 const cardCount = (page, title) => page.textContent(`[data-testid='count-${title}']`);
 
 async function openSyncPage(page) {
-  await go(page, "/pengaturan/sync");
+  await goTo(page, "/pengaturan/sync");
   await page.waitForSelector("[data-testid='sync-status-page']");
 }
 
 test("a change saved offline waits in the header and on the page, and the page says it is offline", async (t) => {
   const { context, page } = await signedIn();
   await emptyQueue(page);
-  const mills = await ok(page, "get_mills", { filters: { limit: 1 } });
+  const mills = await invokeOk(page, "get_mills", { filters: { limit: 1 } });
   await standin.stop();
   try {
     // The monitor reuses an answer for 5 seconds.
@@ -113,11 +84,11 @@ test("queued changes are labelled, counted in the header, and the sync button se
   const { context, page } = await signedIn();
   // Runs started elsewhere (the sign-in's warm-up, the server coming back in the test before)
   // are over before this test queues its change, so the button's run is the one that sends it.
-  await ok(page, "trigger_sync");
+  await invokeOk(page, "trigger_sync");
   await emptyQueue(page);
   // The monitor keeps an offline answer from the test before for a few seconds; the page reads
   // the state once when it opens.
-  for (let i = 0; i < 40 && !(await ok(page, "get_sync_status")).isOnline; i++) await page.waitForTimeout(250);
+  for (let i = 0; i < 40 && !(await invokeOk(page, "get_sync_status")).isOnline; i++) await page.waitForTimeout(250);
   await openSyncPage(page);
   await page.waitForSelector("text=Semua data sudah tersinkronisasi dengan server.");
   assert.ok(await page.isDisabled("button:has-text('Sync Sekarang (Push ke API)')"));
@@ -133,7 +104,7 @@ test("queued changes are labelled, counted in the header, and the sync button se
   assert.equal(await cardCount(page, "Pending Sync"), "1");
   assert.equal(await page.$("text=Semua data sudah tersinkronisasi dengan server."), null);
   assert.ok(await page.isEnabled("button:has-text('Sync Sekarang (Push ke API)')"));
-  await shot(page, "sync-status-page");
+  await shot(page, "sync-status-page", { fullPage: true });
 
   await page.click("button:has-text('Sync Sekarang (Push ke API)')");
   await page.waitForFunction(() => document.querySelector("[data-testid='count-Pending Sync']")?.textContent === "0", null, {
@@ -153,13 +124,13 @@ test("a conflict the server reports is listed with its reason, and both lists ca
   // A second change of the record is taken as it is; one made on a copy that another office
   // changed meanwhile is a conflict, and the server keeps its copy.
   await queueSupplier(page, id, "Relasi A");
-  await ok(page, "trigger_sync");
+  await invokeOk(page, "trigger_sync");
   await queueSupplier(page, id, "Relasi B");
-  await ok(page, "trigger_sync");
-  assert.deepEqual(await ok(page, "conflict_get_unresolved"), []);
+  await invokeOk(page, "trigger_sync");
+  assert.deepEqual(await invokeOk(page, "conflict_get_unresolved"), []);
   await standin.control({ action: "pull_write", table: "suppliers", records: [{ id, nama: "Relasi Kantor" }] });
   await queueSupplier(page, id, "Relasi C");
-  await ok(page, "trigger_sync");
+  await invokeOk(page, "trigger_sync");
   await openSyncPage(page);
   await page.waitForSelector("[data-testid='conflict-table']");
   assert.equal(await cardCount(page, "Konflik"), "1");
@@ -171,7 +142,7 @@ test("a conflict the server reports is listed with its reason, and both lists ca
   await queueSupplier(page, crypto.randomUUID(), "Relasi E");
   await page.click("button:has-text('Clear Data Sync')");
   await page.waitForSelector("text=2 perubahan yang belum terkirim ke server akan hilang.");
-  await shot(page, "sync-clear-dialog");
+  await shot(page, "sync-clear-dialog", { fullPage: true });
   // A click beside the dialog leaves it open; Escape closes it.
   await page.mouse.click(10, 500);
   assert.ok(await page.isVisible("text=Bersihkan Data Sync?"));
@@ -181,13 +152,13 @@ test("a conflict the server reports is listed with its reason, and both lists ca
   await page.click("button:has-text('Ya, Bersihkan')");
   await page.waitForFunction(() => document.querySelector("[data-testid='count-Pending Sync']")?.textContent === "0");
   assert.ok((await toasts(page)).includes("Data sync berhasil dibersihkan"));
-  assert.equal((await ok(page, "sync_queue_get_stats")).pending, 0);
+  assert.equal((await invokeOk(page, "sync_queue_get_stats")).pending, 0);
 
   await page.click("button:has-text('Clear Konflik')");
   await page.click("button:has-text('Ya, Bersihkan Konflik')");
   await page.waitForSelector("[data-testid='conflict-card']", { state: "detached" });
   assert.equal(await cardCount(page, "Konflik"), "0");
-  assert.deepEqual(await ok(page, "conflict_get_unresolved"), []);
+  assert.deepEqual(await invokeOk(page, "conflict_get_unresolved"), []);
   await context.close();
 });
 
@@ -195,10 +166,10 @@ test("another user's change and one that failed as often as the push tries are s
   // The staff member queues a change on this device, then signs out.
   const staff = await signedIn({ username: "staff" });
   await emptyQueue(staff.page);
-  await ok(staff.page, "sync_queue_add", {
+  await invokeOk(staff.page, "sync_queue_add", {
     params: { device_id: "", user_id: "", table_name: "notas", operation: "INSERT", record_id: crypto.randomUUID(), data: {} },
   });
-  await ok(staff.page, "logout");
+  await invokeOk(staff.page, "logout");
   await staff.context.close();
 
   const { context, page } = await signedIn();
@@ -207,7 +178,7 @@ test("another user's change and one that failed as often as the push tries are s
   await queueSupplier(page, id, "Relasi Gagal");
   for (let i = 0; i < 5; i++) {
     await standin.control({ action: "fail_next", path: "/sync/push", status: 500 });
-    await ok(page, "trigger_sync");
+    await invokeOk(page, "trigger_sync");
   }
   await openSyncPage(page);
   await page.waitForSelector("text=Menunggu login pemiliknya");
@@ -215,7 +186,7 @@ test("another user's change and one that failed as often as the push tries are s
   const rows = await page.$$eval("[data-testid='operations-table'] tbody tr", (trs) => trs.map((tr) => tr.textContent));
   assert.ok(rows.some((r) => r.startsWith(`Relasi (${id.slice(0, 8)}...)BuatGagal, tidak dicoba otomatis lagi`)), JSON.stringify(rows));
   assert.ok(rows.some((r) => r.startsWith("Nota (") && r.includes("BuatMenunggu login pemiliknya")), JSON.stringify(rows));
-  await shot(page, "sync-status-waiting-and-given-up");
+  await shot(page, "sync-status-waiting-and-given-up", { fullPage: true });
 
   // Clearing drops only this user's change, and says so first.
   await page.click("button:has-text('Clear Data Sync')");
@@ -230,7 +201,7 @@ test("the background poller keeps one timer after leaving the page and coming ba
   const { context, page } = await signedIn({ clock: true });
   await openSyncPage(page);
   for (const route of ["/master/mill", "/pengaturan/sync", "/master/supplier", "/pengaturan/sync"]) {
-    await go(page, route);
+    await goTo(page, route);
     await page.waitForTimeout(300);
   }
   await page.waitForSelector("[data-testid='sync-status-page']");

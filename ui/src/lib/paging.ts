@@ -1,3 +1,5 @@
+import { asList } from "./records";
+
 // Paging for list commands that answer a plain array: the total is only known once a page
 // comes back short, so a full page always offers one more.
 
@@ -27,7 +29,7 @@ export function estimatePageMeta(page: number | undefined, limit: number | undef
 }
 
 export function paged<T>(answer: unknown, page: number | undefined, limit: number | undefined): Paged<T> {
-  const data = Array.isArray(answer) ? (answer as T[]) : [];
+  const data = asList<T>(answer);
   return { data, meta: estimatePageMeta(page, limit, data.length) };
 }
 

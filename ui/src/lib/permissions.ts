@@ -1,5 +1,6 @@
 import { create } from "zustand";
 import { getErrorMessage } from "@/lib/errors";
+import { RIGHTS } from "@/lib/rights";
 import { toast } from "@/lib/toast";
 import { useAuthStore } from "@/stores/auth-store";
 
@@ -24,7 +25,7 @@ export function isPermissionError(error: unknown): boolean {
   const l = t.toLowerCase();
   return (
     l.includes("permission") ||
-    l.includes("user:manage") ||
+    l.includes(RIGHTS.user.manage) ||
     l.includes("forbidden") ||
     STATUS_403.test(t) ||
     l.includes("unauthorized")
@@ -35,7 +36,7 @@ export function isPermissionError(error: unknown): boolean {
 export function isSilentPermissionError(error: unknown): boolean {
   const l = getErrorMessage(error).toLowerCase();
   return (
-    (l.includes("user:manage") && (l.includes("permission") || l.includes("get_permission") || l.includes("/permission"))) ||
+    (l.includes(RIGHTS.user.manage) && (l.includes("permission") || l.includes("get_permission") || l.includes("/permission"))) ||
     (l.includes("offline mode not supported") && l.includes("permissions query")) ||
     (l.includes("permission") && (l.includes("forbidden") || l.includes("403") || l.includes("you do not have permission")))
   );

@@ -56,15 +56,6 @@ export function HelpList({ items }: { items: string[] }) {
   );
 }
 
-/** "Aktif" / "Tidak Aktif" status badge. */
-export function StatusBadge({ active }: { active: boolean | undefined }) {
-  return active === false ? (
-    <span className="inline-flex rounded-full border px-2 py-0.5 text-xs font-medium text-muted-foreground">Tidak Aktif</span>
-  ) : (
-    <span className="inline-flex rounded-full bg-emerald-600 px-2 py-0.5 text-xs font-medium text-white">Aktif</span>
-  );
-}
-
 export function Dash({ value }: { value: unknown }) {
   return <>{typeof value === "string" && value.trim() !== "" ? value : typeof value === "number" ? String(value) : "-"}</>;
 }

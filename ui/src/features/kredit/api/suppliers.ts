@@ -1,18 +1,10 @@
 import { useQuery } from "@tanstack/react-query";
-import { invoke } from "@/shell";
+import { supplierQueries } from "@/entities/supplier/api";
+import type { Supplier } from "@/entities/supplier/types";
 
-export interface SupplierOption {
-  id: string;
-  nama: string;
-}
+export type SupplierOption = Pick<Supplier, "id" | "nama">;
 
 /** The active suppliers for the credit screens' pickers. */
 export function useActiveSuppliers() {
-  return useQuery({
-    queryKey: ["suppliers", { isActive: true }],
-    queryFn: async () => {
-      const rows = await invoke("get_suppliers", { filters: { isActive: true, limit: 100 } });
-      return Array.isArray(rows) ? (rows as SupplierOption[]) : [];
-    },
-  });
+  return useQuery(supplierQueries.active(100));
 }

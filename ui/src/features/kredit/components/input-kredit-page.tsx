@@ -2,7 +2,7 @@ import { zodResolver } from "@hookform/resolvers/zod";
 import { useNavigate } from "@tanstack/react-router";
 import { ArrowLeftIcon } from "lucide-react";
 import { useForm, useWatch } from "react-hook-form";
-import { useWrite } from "@/components/list/use-write";
+import { useWrite } from "@/lib/use-write";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { DatePicker } from "@/components/ui/date-picker";
@@ -14,7 +14,7 @@ import { toCalendarDay } from "@/lib/calendar-day";
 import { terbilang } from "@/lib/format";
 import { kreditService } from "../api/kredit-service";
 import { useActiveSuppliers } from "../api/suppliers";
-import { shownWholeAmount, typedWholeAmount } from "@/lib/input-rules";
+import { AmountInput } from "@/components/form/amount-input";
 import { inputKreditSchema, kreditInputOf, type InputKreditValues } from "../lib/kredit-form";
 import { KREDIT_INVALIDATES } from "./kredit-form-dialog";
 
@@ -128,23 +128,17 @@ export function InputKreditPage() {
                     <FormLabel>
                       <Required>Nilai Kredit (Rp)</Required>
                     </FormLabel>
-                    <div className="relative">
-                      <span className="absolute top-1/2 left-3 -translate-y-1/2 text-sm text-muted-foreground">Rp</span>
-                      <FormControl>
-                        <Input
-                          className="pl-10"
-                          inputMode="numeric"
-                          autoComplete="off"
-                          placeholder="0"
-                          name={field.name}
-                          ref={field.ref}
-                          maxLength={20}
-                          value={shownWholeAmount(field.value ?? 0)}
-                          onChange={(e) => field.onChange(typedWholeAmount(e.target.value))}
-                          onBlur={field.onBlur}
-                        />
-                      </FormControl>
-                    </div>
+                    <FormControl>
+                      <AmountInput
+                        prefixed
+                        placeholder="0"
+                        name={field.name}
+                        ref={field.ref}
+                        value={field.value ?? 0}
+                        onValue={field.onChange}
+                        onBlur={field.onBlur}
+                      />
+                    </FormControl>
                     <FormMessage />
                   </FormItem>
                 )}

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
 import { Dash } from "@/components/list/page-header";
 import type { RowAction } from "@/components/list/row-menu";
-import { Badge } from "@/components/ui/badge";
+import { StatusBadge } from "@/components/form/status-badge";
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
@@ -13,19 +13,9 @@ import { formatCurrency } from "@/lib/format";
 import { DEFAULT_LIMIT } from "@/lib/paging";
 import { kreditService, type Kredit } from "../api/kredit-service";
 import { useActiveSuppliers } from "../api/suppliers";
-import { kreditStatusLook } from "../lib/kredit-form";
 import { KreditFormDialog } from "./kredit-form-dialog";
 
 const ALL = "__all__";
-
-export function KreditStatusBadge({ status }: { status: string }) {
-  const look = kreditStatusLook(status);
-  return (
-    <Badge variant="outline" className={look.className}>
-      {look.label}
-    </Badge>
-  );
-}
 
 const COLUMNS: ListColumn<Kredit>[] = [
   { header: "Relasi", cell: (k) => <span className="font-medium">{k.supplier?.nama || "-"}</span> },
@@ -34,7 +24,7 @@ const COLUMNS: ListColumn<Kredit>[] = [
   { header: "Nilai Awal", cell: (k) => formatCurrency(k.nilaiAwal), className: "text-right" },
   { header: "Terpotong", cell: (k) => formatCurrency(k.totalTerpotong), className: "text-right" },
   { header: "Sisa", cell: (k) => <span className="font-medium text-red-600">{formatCurrency(k.sisa)}</span>, className: "text-right" },
-  { header: "Status", cell: (k) => <KreditStatusBadge status={k.status} /> },
+  { header: "Status", cell: (k) => <StatusBadge of="kredit" status={k.status} /> },
   { header: "Keterangan", cell: (k) => <Dash value={k.keterangan} />, className: "max-w-[16rem] truncate" },
 ];
 

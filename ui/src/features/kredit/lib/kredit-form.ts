@@ -1,4 +1,5 @@
 import { z } from "zod";
+import { statusLook, type StatusLook } from "@/lib/status";
 import { toCalendarDay } from "@/lib/calendar-day";
 import type { Kredit, KreditInput } from "../api/kredit-service";
 
@@ -50,14 +51,7 @@ export function kreditInputOf(v: { supplierId: string; tanggalKredit: string; je
 }
 
 
-export interface StatusBadgeLook {
-  label: string;
-  className: string;
-}
-
 /** "aktif" yellow, "lunas" green, any other status as its own text. */
-export function kreditStatusLook(status: string | null | undefined): StatusBadgeLook {
-  if (status === "aktif") return { label: "Aktif", className: "border-transparent bg-yellow-100 text-yellow-800" };
-  if (status === "lunas") return { label: "Lunas", className: "border-transparent bg-emerald-100 text-emerald-800" };
-  return { label: status ?? "-", className: "" };
+export function kreditStatusLook(status: string | null | undefined): StatusLook {
+  return statusLook("kredit", status);
 }

@@ -1,4 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
+import { kasKeys } from "@/entities/kas/keys";
 import { invokeIfRegistered } from "@/shell";
 
 export interface KasEntry {
@@ -10,7 +11,7 @@ export interface KasEntry {
 /** The cash list (no id, no filters); unavailable until the cash book's commands land. */
 export function useKasList() {
   return useQuery({
-    queryKey: ["kas"],
+    queryKey: kasKeys.all,
     queryFn: () => invokeIfRegistered<KasEntry[]>("get_kas", { id: null, filters: null }),
   });
 }

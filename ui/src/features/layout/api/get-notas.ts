@@ -1,4 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
+import { notaKeys } from "@/entities/nota/keys";
 import { invokeIfRegistered } from "@/shell";
 
 function total(answer: unknown): number {
@@ -11,7 +12,7 @@ function total(answer: unknown): number {
 /** True when at least one nota waits for verification; false until the nota commands land. */
 export function useApprovalPending(): boolean {
   const q = useQuery({
-    queryKey: ["notas", "approval", "exists"],
+    queryKey: notaKeys.approvalPending,
     queryFn: async () => {
       const r = await invokeIfRegistered<unknown>("get_notas", { filters: { needsVerification: true, page: 1, limit: 1 } });
       return r.available && total(r.value) > 0;

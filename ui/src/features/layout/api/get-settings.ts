@@ -1,11 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
-import { invokeIfRegistered } from "@/shell";
+import { settingQueries } from "@/entities/settings/api";
 
 /** One setting by key: `{value}` or null; unavailable until the settings commands land. */
 export function useSetting(key: string) {
-  return useQuery({
-    queryKey: ["settings", key],
-    queryFn: () => invokeIfRegistered<unknown>("get_settings", { key }),
-    refetchOnMount: "always",
-  });
+  return useQuery(settingQueries.one(key));
 }

@@ -24,6 +24,7 @@ import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover
 import { Avatar, AvatarFallback } from "@/components/ui/small";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
 import { formatCurrency } from "@/lib/format";
+import { RIGHTS } from "@/lib/rights";
 import { initials, roleLabel } from "@/lib/roles";
 import { toast } from "@/lib/toast";
 import { cn } from "@/lib/utils";
@@ -66,7 +67,7 @@ function CashChip() {
 
 function DataHealthButton() {
   const summary = useDataHealthSummary();
-  const allowed = useAuthStore((s) => s.hasPermission("ba:reconcile"));
+  const allowed = useAuthStore((s) => s.hasPermission(RIGHTS.ba.reconcile));
   const navigate = useNavigate();
   const total = summary.data?.available ? summary.data.value?.totalIssues : 0;
   const count = allowed && typeof total === "number" && total > 0 ? total : 0;

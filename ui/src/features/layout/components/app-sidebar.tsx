@@ -4,6 +4,7 @@ import { useMemo } from "react";
 import { Button } from "@/components/ui/button";
 import { ScrollArea } from "@/components/ui/small";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
+import { RIGHTS } from "@/lib/rights";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth-store";
 import { useNotificationStore } from "@/stores/notification-store";
@@ -18,7 +19,7 @@ const EMPTY: string[] = [];
 function useKasMenu(): MenuEntry | null {
   const user = useAuthStore((s) => s.user);
   const held = user?.permissions ?? EMPTY;
-  const check = !!user && held.length > 0 && held.includes("user:manage");
+  const check = !!user && held.length > 0 && held.includes(RIGHTS.user.manage);
   const active = useActivePermissions(check);
   const slugs = useMemo(() => (check && active.data ? active.data.map((p) => p.slug) : null), [check, active.data]);
   return useMemo(() => kasMenu(held, slugs), [held, slugs]);

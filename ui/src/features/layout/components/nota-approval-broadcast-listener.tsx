@@ -1,5 +1,6 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
+import { notaDecisionKeys } from "@/entities/nota/keys";
 import { subscribeNotaApprovalBroadcast } from "@/lib/nota-approval-broadcast";
 
 /** Mounted once per window: another window's approval decision refreshes this window's notas. */
@@ -8,7 +9,7 @@ export function NotaApprovalBroadcastListener() {
   useEffect(
     () =>
       subscribeNotaApprovalBroadcast((notaId) => {
-        for (const queryKey of [["notas"], ["notas", "approval"], ["notas", "approval", "exists"], ["nota", notaId]])
+        for (const queryKey of notaDecisionKeys(notaId))
           void queryClient.invalidateQueries({ queryKey });
       }),
     [queryClient],

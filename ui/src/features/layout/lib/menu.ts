@@ -45,6 +45,7 @@ import {
   WalletIcon,
   WorkflowIcon,
 } from "lucide-react";
+import { RIGHTS } from "@/lib/rights";
 import { filterMenuByPermissions } from "@/lib/route-permissions";
 import { isOfToday, type AppNotification } from "@/stores/notification-store";
 
@@ -136,28 +137,28 @@ export const mainMenu: readonly MenuEntry[] = [
 ];
 
 export const kasMenuItems: readonly KasMenuItem[] = [
-  { permission: "kas:ambil-modal", title: "Ambil Modal", path: "/kas/ambil-modal", icon: BanknoteIcon },
+  { permission: RIGHTS.kas.ambilModal, title: "Ambil Modal", path: "/kas/ambil-modal", icon: BanknoteIcon },
   {
-    permission: "kas:transfer-antar-kas-internal",
+    permission: RIGHTS.kas.transferAntarKasInternal,
     title: "Transfer Antar Kas Internal",
     path: "/kas/transfer",
     icon: ArrowLeftRightIcon,
   },
   {
-    permission: "kas:transfer-keluar-non-tbs",
+    permission: RIGHTS.kas.transferKeluarNonTbs,
     title: "Transfer Keluar Non TBS",
     path: "/kas/transfer-internal",
     icon: ArrowUpRightIcon,
   },
-  { permission: "kas:operasional", title: "Operasional", path: "/kas/pengeluaran", icon: ReceiptIcon },
+  { permission: RIGHTS.kas.operasional, title: "Operasional", path: "/kas/pengeluaran", icon: ReceiptIcon },
   {
-    permission: "kas:laporan-harian-pembukuan",
+    permission: RIGHTS.kas.laporanHarianPembukuan,
     title: "Laporan Harian Pembukuan",
     path: "/kas/laporan-harian-pembukuan",
     icon: NotebookIcon,
   },
-  { permission: "kas:history-alokasi-modal", title: "History Alokasi Modal", path: "/kas/history", icon: HistoryIcon },
-  { permission: "kas:settings-modal", title: "Settings Modal", path: "/kas/settings-modal", icon: SlidersHorizontalIcon },
+  { permission: RIGHTS.kas.historyAlokasiModal, title: "History Alokasi Modal", path: "/kas/history", icon: HistoryIcon },
+  { permission: RIGHTS.kas.settingsModal, title: "Settings Modal", path: "/kas/settings-modal", icon: SlidersHorizontalIcon },
 ];
 
 /**
@@ -166,7 +167,7 @@ export const kasMenuItems: readonly KasMenuItem[] = [
  * its entry even though the user still holds it.
  */
 export function kasMenu(held: readonly string[], activeSlugs: readonly string[] | null): MenuEntry | null {
-  const check = held.includes("user:manage") && held.length > 0 && activeSlugs !== null && activeSlugs.length > 0;
+  const check = held.includes(RIGHTS.user.manage) && held.length > 0 && activeSlugs !== null && activeSlugs.length > 0;
   const shown = kasMenuItems.filter((k) => held.includes(k.permission) && (!check || activeSlugs.includes(k.permission)));
   if (shown.length === 0) return null;
   return { title: "Kas & Modal", path: "/kas", icon: BookOpenIcon, children: shown.map((k) => e(k.title, k.path, k.icon)) };

@@ -1,40 +1,6 @@
 import type * as React from "react";
 import { Input } from "@/components/ui/input";
-import { Label } from "@/components/ui/label";
 import { isWholeNumberKey, isWholeNumberText } from "@/lib/input-rules";
-
-/** Label, control, help line and the field's message. */
-export function Field({
-  label,
-  required,
-  htmlFor,
-  help,
-  error,
-  children,
-}: {
-  label: string;
-  required?: boolean;
-  htmlFor?: string;
-  help?: string;
-  error?: string;
-  children: React.ReactNode;
-}) {
-  return (
-    <div className="grid gap-1.5">
-      <Label htmlFor={htmlFor}>
-        {label}
-        {required && <span className="text-red-500">*</span>}
-      </Label>
-      {children}
-      {help && <p className="text-xs text-muted-foreground">{help}</p>}
-      {error && (
-        <p className="text-sm text-destructive" data-testid={htmlFor ? `${htmlFor}-error` : undefined}>
-          {error}
-        </p>
-      )}
-    </div>
-  );
-}
 
 /** A text field holding a whole number: digits or nothing. */
 export function WholeNumberInput({

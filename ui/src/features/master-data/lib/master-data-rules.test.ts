@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { Mill } from "../api/mill-service";
-import type { Supplier } from "../api/supplier-service";
+import type { Mill } from "@/entities/mill/types";
+import type { Supplier } from "@/entities/supplier/types";
 import { checkHargaForm } from "./harga-form";
 import { initialMillSelection, toggleAll } from "./mill-assignment";
 import { millDataIssue } from "./mill-issue";

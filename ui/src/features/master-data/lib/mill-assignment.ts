@@ -1,4 +1,5 @@
-import type { Mill, Perusahaan } from "../api/mill-service";
+import type { Mill } from "@/entities/mill/types";
+import type { Perusahaan } from "@/entities/perusahaan/types";
 
 // Which mills a company dialog offers and starts with.
 

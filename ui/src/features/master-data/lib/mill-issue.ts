@@ -1,4 +1,4 @@
-import type { Mill } from "../api/mill-service";
+import type { Mill } from "@/entities/mill/types";
 
 export type MillDataIssue = "no-pt" | "nama-pt" | undefined;
 

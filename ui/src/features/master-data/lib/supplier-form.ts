@@ -1,8 +1,26 @@
 import { z } from "zod";
-import type { BankAccountLine, InsentifLine, LinkedBankAccount, Supplier } from "../api/supplier-service";
+import type { LinkedBankAccount, Supplier, SupplierIncentive } from "@/entities/supplier/types";
 
 // The supplier dialog's rules: where its accounts come from, which mill may still take which
 // incentive type, and which lines an edit sends (only those that changed).
+
+type LineAction = "create" | "update" | "delete";
+
+/** A bank account line of a save, marked with what the save does to it. */
+export interface BankAccountLine {
+  id?: string;
+  namaBank: string;
+  noRekening: string;
+  atasNama: string;
+  isPrimary: boolean;
+  isActive?: boolean;
+  action?: LineAction;
+}
+
+/** An incentive line of a save. */
+export interface InsentifLine extends SupplierIncentive {
+  action?: LineAction;
+}
 
 export interface AccountDraft {
   id?: string;

@@ -1,51 +1,28 @@
 import { useQuery } from "@tanstack/react-query";
-import { invoke } from "@/shell";
+import { bankAccountQueries } from "@/entities/bank-account/api";
+import type { BankAccount } from "@/entities/bank-account/types";
+import { supplierQueries } from "@/entities/supplier/api";
+import type { Supplier } from "@/entities/supplier/types";
 
 // The accounts a transfer names: the supplier's (its own list, or for older records the single
 // bank fields) and the business's own.
 
-export interface BankAccountRef {
-  id: string;
-  namaBank: string;
-  noRekening: string;
-  atasNama: string;
-  isActive?: boolean | number | null;
-}
-
-export interface PayeeSupplier {
-  id: string;
-  nama?: string;
-  namaBank?: string | null;
-  noRekening?: string | null;
-  bankAccounts?: BankAccountRef[] | null;
-}
-
-const asList = <T>(v: unknown): T[] => (Array.isArray(v) ? (v as T[]) : []);
+/** An account as the payment dialog offers it. */
+export type AccountChoice = Pick<BankAccount, "id" | "namaBank" | "noRekening" | "atasNama">;
 
 export function useSupplierForPayment(supplierId: string | undefined, enabled: boolean) {
-  return useQuery({
-    queryKey: ["supplier", supplierId ?? ""],
-    queryFn: async (): Promise<PayeeSupplier> => {
-      const rows = asList<PayeeSupplier>(await invoke("get_suppliers", { id: supplierId, filters: null }));
-      if (!rows[0]) throw new Error("Relasi not found");
-      return rows[0];
-    },
-    enabled: enabled && !!supplierId,
-  });
+  return useQuery({ ...supplierQueries.one(supplierId ?? ""), enabled: enabled && !!supplierId });
 }
 
 export function useCompanyBankAccounts(enabled: boolean) {
-  return useQuery({
-    queryKey: ["bankAccounts"],
-    queryFn: async () => asList<BankAccountRef>(await invoke("get_bank_accounts", { filters: null })),
-    enabled,
-  });
+  return useQuery({ ...bankAccountQueries.all(), enabled });
 }
 
-const active = (a: BankAccountRef) => a.isActive === true || a.isActive === 1;
+// Local copies keep flags as 0 and 1.
+const active = (a: { isActive?: boolean | number | null }) => a.isActive === true || a.isActive === 1;
 
 /** The supplier's accounts a transfer may go to. */
-export function supplierAccounts(supplier: PayeeSupplier | undefined, company: readonly BankAccountRef[]): BankAccountRef[] {
+export function supplierAccounts(supplier: Supplier | undefined, company: readonly BankAccount[]): AccountChoice[] {
   if (!supplier) return [];
   if (supplier.bankAccounts && supplier.bankAccounts.length > 0) return supplier.bankAccounts.filter(active);
   if (supplier.namaBank && supplier.noRekening) {
@@ -56,4 +33,4 @@ export function supplierAccounts(supplier: PayeeSupplier | undefined, company: r
   return [];
 }
 
-export const activeAccounts = (list: readonly BankAccountRef[]): BankAccountRef[] => list.filter(active);
+export const activeAccounts = (list: readonly BankAccount[]): BankAccount[] => list.filter(active);

@@ -1,14 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
+import { notaKeys } from "@/entities/nota/keys";
 import { notaService } from "./nota-service";
 import type { NotaListParams } from "./types";
-
-// Screens refresh every list by invalidating ["notas"], and one nota by ["nota", id].
-
-export const notaKeys = {
-  lists: ["notas"] as const,
-  list: (params: NotaListParams) => ["notas", params] as const,
-  one: (notaId: string) => ["nota", notaId] as const,
-};
 
 export function useNotas(params: NotaListParams) {
   return useQuery({

@@ -1,5 +1,7 @@
+import { reflasService } from "@/entities/reflas/api";
 import { invoke } from "@/shell";
 import { listFilters } from "@/lib/paging";
+import type { PickedReflas } from "../lib/create-nota-form";
 
 // The deliveries the nota screens read: the rows of one nota, and those of a supplier that are
 // on no nota yet. Only the fields these screens show are named here.
@@ -41,4 +43,9 @@ export async function getReflasByIds(ids: readonly string[]): Promise<Map<string
 /** The supplier's deliveries that are on no nota yet, at most 100. */
 export async function getAvailableReflas(supplierId: string): Promise<NotaReflas[]> {
   return rows(await invoke("get_reflas", { filters: listFilters({ supplierId, status: "belum_dinota", limit: 100 }) }));
+}
+
+/** The supplier's deliveries waiting for a nota ("belum_dinota") that match the search, at most 50. */
+export async function getOpenReflas(supplierId: string, search: string): Promise<PickedReflas[]> {
+  return (await reflasService.getReflas({ status: "belum_dinota", supplierId, search: search || undefined, limit: 50 })).data;
 }

@@ -1,5 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
-import { invokeIfRegistered } from "@/shell";
+import { settingQueries } from "@/entities/settings/api";
 import { NOTA_SIGNATORY_DEFAULT } from "../lib/print-layout";
 
 // Who signs printed notas for the business is one setting of the installation. Until it is set
@@ -15,10 +15,6 @@ export function signatoryFromSetting(answer: unknown): string {
 }
 
 export function useNotaSignatory(): string {
-  const q = useQuery({
-    queryKey: ["settings", NOTA_SIGNATORY_SETTING],
-    queryFn: () => invokeIfRegistered<unknown>("get_settings", { key: NOTA_SIGNATORY_SETTING }),
-    refetchOnMount: "always",
-  });
+  const q = useQuery(settingQueries.one(NOTA_SIGNATORY_SETTING));
   return signatoryFromSetting(q.data?.available ? q.data.value : null);
 }

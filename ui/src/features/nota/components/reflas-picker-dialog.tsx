@@ -6,6 +6,7 @@ import { Checkbox } from "@/components/ui/checkbox";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Skeleton } from "@/components/ui/small";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import { reflasKeys } from "@/entities/reflas/api";
 import { formatCalendarDay } from "@/lib/calendar-day";
 import { formatInteger } from "@/lib/format";
 import { readNumber } from "@/lib/numbers";
@@ -45,7 +46,7 @@ export function ReflasPickerDialog({
   const w = WORDS[variant];
   const [picked, setPicked] = useState<string[]>([]);
   const available = useQuery({
-    queryKey: ["reflas", "available", supplierId, ...(queryScope ?? [])],
+    queryKey: reflasKeys.available(supplierId, ...(queryScope ?? [])),
     queryFn: () => getAvailableReflas(supplierId ?? ""),
     enabled: open && !!supplierId,
   });

@@ -1,4 +1,5 @@
 import { useMutation, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { notaDecisionKeys } from "@/entities/nota/keys";
 import { useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { LocalActionStore } from "@/lib/local-actions";
@@ -57,11 +58,7 @@ const RULES: Record<ApprovalDecision, DecisionRule> = {
 
 /** The approval refresh: every nota list, the approval lists and the mark, and the nota itself. */
 export function refreshApproval(queryClient: QueryClient, notaId: string): Promise<unknown> {
-  return Promise.all(
-    [["notas"], ["notas", "approval"], ["notas", "approval", "exists"], ["nota", notaId]].map((queryKey) =>
-      queryClient.invalidateQueries({ queryKey }),
-    ),
-  );
+  return Promise.all(notaDecisionKeys(notaId).map((queryKey) => queryClient.invalidateQueries({ queryKey })));
 }
 
 export interface DecisionInput {

@@ -1,3 +1,4 @@
+import { RIGHTS } from "@/lib/rights";
 import type { Nota } from "../api/types";
 import { getApprovalNote } from "../api/nota-service";
 import { notaCreatorId } from "./labels";
@@ -47,7 +48,7 @@ const WAITING = ["draft", "validasi_1", "validasi_2"];
  */
 export function canMarkCompleteRow(nota: Decidable, user: ApprovalViewer | null | undefined): boolean {
   return (
-    has(user, "nota:approve") &&
+    has(user, RIGHTS.nota.approve) &&
     !isNotaCreator(nota, user) &&
     approvalCountOf(nota) >= requiredApprovalsOf(nota) &&
     WAITING.includes(nota.status ?? "")
@@ -65,13 +66,13 @@ export function approvalFlags(
   revisionRequested = false,
 ): ApprovalFlags {
   const isCreator = isNotaCreator(nota, user);
-  const isApprover = has(user, "nota:approve");
+  const isApprover = has(user, RIGHTS.nota.approve);
   const fullyApproved = approvalCountOf(nota) >= requiredApprovalsOf(nota);
   const canDecide = isApprover && !isCreator && !fullyApproved;
   const hasRevisionStep = (nota.approvals ?? []).some((a) => a?.status === "revision");
   const openRevision = revisionRequested || (nota.revisions ?? []).some((r) => !r?.submittedAt && !r?.resolvedAt);
   const items = nota.items?.length ?? 0;
-  const canEditItems = isCreator && has(user, "nota:update") && nota.status === "draft";
+  const canEditItems = isCreator && has(user, RIGHTS.nota.update) && nota.status === "draft";
   return {
     isCreator,
     isApprover,

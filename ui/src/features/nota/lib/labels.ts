@@ -1,14 +1,7 @@
+import { statusLabels, statusLook } from "@/lib/status";
 import type { Nota, NotaStatus } from "../api/types";
 
-export const NotaStatusLabels: Readonly<Record<NotaStatus, string>> = {
-  draft: "Menunggu Approval",
-  validasi_1: "Validasi 1",
-  validasi_2: "Validasi 2",
-  siap_bayar: "Siap Bayar",
-  sebagian: "Sebagian Terverifikasi",
-  lunas: "Lunas",
-  ditolak: "Ditolak",
-};
+export const NotaStatusLabels: Readonly<Record<NotaStatus, string>> = statusLabels("nota");
 
 /** The shorter labels of the list export. */
 export const NotaStatusExportLabels: Readonly<Record<NotaStatus, string>> = {
@@ -18,7 +11,7 @@ export const NotaStatusExportLabels: Readonly<Record<NotaStatus, string>> = {
 };
 
 export function notaStatusLabel(status: string | null | undefined): string {
-  return (status && NotaStatusLabels[status as NotaStatus]) || status || "-";
+  return statusLook("nota", status).label;
 }
 
 export const MetodeBayarLabels: Readonly<Record<string, string>> = { cash: "Cash", transfer: "Transfer" };

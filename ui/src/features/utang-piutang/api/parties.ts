@@ -1,25 +1,17 @@
-import { useQuery } from "@tanstack/react-query";
-import { invoke } from "@/shell";
+import { useQuery, type UseQueryResult } from "@tanstack/react-query";
+import { millQueries } from "@/entities/mill/api";
+import { supplierQueries } from "@/entities/supplier/api";
 
+/** A supplier or a mill the ledger can name. */
 export interface PartyOption {
   id: string;
   nama: string;
   kode?: string;
 }
 
-const rowsOf = (answer: unknown): PartyOption[] => (Array.isArray(answer) ? (answer as PartyOption[]) : []);
-
 /** The active suppliers or mills the ledger can name, read only while `enabled`. */
-export function useActiveParties(kind: "supplier" | "mill", enabled: boolean) {
-  const suppliers = useQuery({
-    queryKey: ["suppliers-active"],
-    enabled: enabled && kind === "supplier",
-    queryFn: async () => rowsOf(await invoke("get_suppliers", { filters: { isActive: true, limit: 200 } })),
-  });
-  const mills = useQuery({
-    queryKey: ["mills-active"],
-    enabled: enabled && kind === "mill",
-    queryFn: async () => rowsOf(await invoke("get_mills", { filters: { isActive: true, limit: 200 } })),
-  });
+export function useActiveParties(kind: "supplier" | "mill", enabled: boolean): UseQueryResult<PartyOption[]> {
+  const suppliers = useQuery({ ...supplierQueries.active(200), enabled: enabled && kind === "supplier" });
+  const mills = useQuery({ ...millQueries.rows({ isActive: true, limit: 200 }), enabled: enabled && kind === "mill" });
   return kind === "supplier" ? suppliers : mills;
 }

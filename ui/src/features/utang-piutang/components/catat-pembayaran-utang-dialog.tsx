@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { useWrite } from "@/components/list/use-write";
+import { useWrite } from "@/lib/use-write";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
@@ -10,7 +10,7 @@ import { terbilang } from "@/lib/format";
 import { toast } from "@/lib/toast";
 import { utangPiutangService, type UtangPiutang } from "../api/utang-piutang-service";
 import { LEDGER_INVALIDATES, rupiah, sisaSetelahBayar } from "../lib/ledger";
-import { AmountField } from "./amount-field";
+import { AmountInput } from "@/components/form/amount-input";
 
 interface Cicilan {
   tanggal: string;
@@ -53,7 +53,7 @@ export function CatatPembayaranUtangDialog({ entry, onClose }: { entry: UtangPiu
           </div>
           <div className="grid gap-1.5">
             <Label htmlFor="cicilan-nominal">Nominal (Rp)</Label>
-            <AmountField id="cicilan-nominal" value={nominal} limit={sisa} onChange={setNominal} />
+            <AmountInput id="cicilan-nominal" placeholder="0" value={nominal} limit={sisa} onValue={setNominal} />
             <Button type="button" variant="link" size="sm" className="h-auto justify-start p-0" onClick={() => setNominal(sisa)}>
               Isi penuh sisa ({rupiah(sisa)})
             </Button>

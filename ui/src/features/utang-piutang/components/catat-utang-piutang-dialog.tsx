@@ -1,6 +1,6 @@
 import { useState } from "react";
 import type * as React from "react";
-import { useWrite } from "@/components/list/use-write";
+import { useWrite } from "@/lib/use-write";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
@@ -13,7 +13,7 @@ import { terbilang } from "@/lib/format";
 import { toast } from "@/lib/toast";
 import { useActiveParties, type PartyOption } from "../api/parties";
 import { utangPiutangService, type NewUtangPiutang } from "../api/utang-piutang-service";
-import { AmountField } from "./amount-field";
+import { AmountInput } from "@/components/form/amount-input";
 
 interface Draft {
   jenis: "utang" | "piutang";
@@ -125,7 +125,7 @@ export function CatatUtangPiutangDialog({ onClose }: { onClose: () => void }) {
             itemLabel={(p) => (d.pihakType === "mill" && p.kode ? `${p.kode} — ${p.nama}` : p.nama)}
           />
           <Row label="Nominal (Rp)" htmlFor="up-nominal">
-            <AmountField id="up-nominal" value={d.nominal} onChange={(nominal) => set({ nominal })} />
+            <AmountInput id="up-nominal" placeholder="0" value={d.nominal} onValue={(nominal) => set({ nominal })} />
             {d.nominal > 0 && <p className="text-xs italic text-muted-foreground">{terbilang(d.nominal)}</p>}
           </Row>
           <div className="grid grid-cols-2 gap-3">

@@ -21,14 +21,6 @@ export function JenisBadge({ jenis }: { jenis: string }) {
   );
 }
 
-export function StatusBadge({ status }: { status: string }) {
-  return status === "lunas" ? (
-    <Badge className="border-transparent bg-emerald-600 text-white">Lunas</Badge>
-  ) : (
-    <Badge variant="secondary">Aktif</Badge>
-  );
-}
-
 const DUE_CLASSES = {
   overdue: "border-transparent bg-red-600 text-white",
   soon: "border-transparent bg-primary text-primary-foreground",

@@ -2,8 +2,8 @@ import { useQuery } from "@tanstack/react-query";
 import { Trash2Icon } from "lucide-react";
 import { useState } from "react";
 import type * as React from "react";
-import { useWrite } from "@/components/list/use-write";
-import { Badge } from "@/components/ui/badge";
+import { useWrite } from "@/lib/use-write";
+import { StatusBadge } from "@/components/form/status-badge";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/small";
@@ -80,7 +80,7 @@ export function UtangPiutangDetailDialog({
         <DialogHeader>
           <DialogTitle className="flex items-center gap-2">
             {isUtang(e) ? "Utang ke" : "Piutang dari"} {e.pihakNama}
-            {e.status === "lunas" && <Badge className="border-transparent bg-emerald-600 text-white">Lunas</Badge>}
+            {e.status === "lunas" && <StatusBadge of="ledger" status="lunas" />}
           </DialogTitle>
           <DialogDescription>
             {e.pihakType === "mill" ? "Mill" : "Supplier"} • Catat sejak {day(e.tanggalTerjadi)}

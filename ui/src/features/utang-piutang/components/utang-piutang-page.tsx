@@ -1,8 +1,9 @@
 import { useQuery } from "@tanstack/react-query";
 import { ChevronRightIcon, PlusIcon, SearchIcon } from "lucide-react";
 import { useState } from "react";
+import { StatusBadge } from "@/components/form/status-badge";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
-import { useWrite } from "@/components/list/use-write";
+import { useWrite } from "@/lib/use-write";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
@@ -13,13 +14,12 @@ import { Skeleton, Tabs, TabsList, TabsTrigger } from "@/components/ui/small";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { getErrorMessage } from "@/lib/errors";
 import { usePermission } from "@/lib/permissions";
+import { RIGHTS } from "@/lib/rights";
 import { utangPiutangService, type UtangPiutang } from "../api/utang-piutang-service";
 import { DEFAULT_FILTERS, listParamsOf, outstanding, rupiah, type ListFilterState } from "../lib/ledger";
 import { CatatUtangPiutangDialog } from "./catat-utang-piutang-dialog";
-import { JatuhTempo, JenisBadge, StatusBadge } from "./ledger-bits";
+import { JatuhTempo, JenisBadge } from "./ledger-bits";
 import { UtangPiutangDetailDialog } from "./utang-piutang-detail-dialog";
-
-export const WRITE_PERMISSION = "buku-kas:utang-piutang-write";
 
 const HELP = [
   {
@@ -135,7 +135,7 @@ function EntryRows({
             {Number(e.nominalSisa) < Number(e.nominalAwal) && <div className="text-xs text-muted-foreground">dari {rupiah(e.nominalAwal)}</div>}
           </TableCell>
           <TableCell>
-            <StatusBadge status={e.status} />
+            <StatusBadge of="ledger" status={e.status} />
           </TableCell>
           <TableCell>
             <JatuhTempo entry={e} />
@@ -150,7 +150,7 @@ function EntryRows({
 }
 
 export function UtangPiutangPage() {
-  const canWrite = usePermission(WRITE_PERMISSION);
+  const canWrite = usePermission(RIGHTS.bukuKas.utangPiutangWrite);
   const [filters, setFilters] = useState<ListFilterState>(DEFAULT_FILTERS);
   const [creating, setCreating] = useState(false);
   const [opened, setOpened] = useState<UtangPiutang | null>(null);

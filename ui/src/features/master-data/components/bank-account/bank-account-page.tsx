@@ -3,22 +3,24 @@ import { useState } from "react";
 import { z } from "zod";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
-import { ListPageHeader, StatusBadge } from "@/components/list/page-header";
+import { ActiveBadge } from "@/components/form/status-badge";
+import { ListPageHeader } from "@/components/list/page-header";
 import type { RowAction } from "@/components/list/row-menu";
-import { useWrite } from "@/components/list/use-write";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
 import { FilterActions } from "@/components/ui/composites";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
-import { BANK_ACCOUNTS_KEY, bankAccountService, useBankAccounts, type BankAccount } from "../../api/bank-account-service";
-import { Field } from "../fields";
+import { RIGHTS } from "@/lib/rights";
+import type { BankAccount } from "@/entities/bank-account/types";
+import { useBankAccountList, useBankAccountWrites } from "../../api/bank-account-writes";
+import { Field } from "@/components/form/field";
 
 const COLUMNS: ListColumn<BankAccount>[] = [
   { header: "Nama Bank", cell: (a) => <span className="font-semibold">{a.namaBank}</span> },
   { header: "No Rekening", cell: (a) => a.noRekening },
   { header: "Atas Nama", cell: (a) => a.atasNama },
-  { header: "Status", cell: (a) => <StatusBadge active={a.isActive} /> },
+  { header: "Status", cell: (a) => <ActiveBadge active={a.isActive} /> },
 ];
 
 const schema = z.object({
@@ -40,7 +42,7 @@ export function filterBankAccounts(rows: BankAccount[], search: string, active: 
 }
 
 export function BankAccountPage() {
-  const { data, isLoading, isFetching, refetch } = useBankAccounts();
+  const { data, isLoading, isFetching, refetch } = useBankAccountList();
   const [search, setSearch] = useState("");
   const [active, setActive] = useState<boolean | undefined>(undefined);
   const [opened, setOpened] = useState<{ row: BankAccount | null; n: number } | null>(null);
@@ -51,31 +53,10 @@ export function BankAccountPage() {
   };
   const rows = filterBankAccounts(data ?? [], search, active);
 
-  const write = { invalidates: [BANK_ACCOUNTS_KEY], awaitRefetch: true } as const;
-  const create = useWrite({
-    ...write,
-    run: (f: Form) => bankAccountService.createBankAccount(f),
-    success: "Bank Account berhasil ditambahkan",
-    fallback: "Gagal menambahkan bank account",
-    onDone: () => setOpened(null),
-  });
-  const update = useWrite({
-    ...write,
-    run: ({ id, f }: { id: string; f: Form }) => bankAccountService.updateBankAccount(id, f),
-    success: "Bank Account berhasil diupdate",
-    fallback: "Gagal mengupdate bank account",
-    onDone: () => setOpened(null),
-  });
-  const remove = useWrite({
-    ...write,
-    run: (a: BankAccount) => bankAccountService.deleteBankAccount(a.id),
-    success: "Bank Account berhasil dihapus",
-    fallback: "Gagal menghapus bank account",
-    onDone: () => setToDelete(null),
-  });
+  const { create, update, remove } = useBankAccountWrites({ saved: () => setOpened(null), deleted: () => setToDelete(null) });
   const actions: RowAction<BankAccount>[] = [
-    { label: "Edit", permission: "bank-account:update", onSelect: (row) => setOpened({ row, n: Date.now() }) },
-    { label: "Hapus", permission: "bank-account:delete", variant: "destructive", onSelect: setToDelete },
+    { label: "Edit", permission: RIGHTS.bankAccount.update, onSelect: (row) => setOpened({ row, n: Date.now() }) },
+    { label: "Hapus", permission: RIGHTS.bankAccount.delete, variant: "destructive", onSelect: setToDelete },
   ];
   const anyFilter = search !== "" || active !== undefined;
 
@@ -91,7 +72,7 @@ export function BankAccountPage() {
           { label: "Tips", body: "Nonaktifkan (jangan hapus) rekening yang sudah tak dipakai supaya histori transaksi lama tetap utuh." },
         ]}
         addLabel="Tambah Bank Account"
-        addPermission="bank-account:create"
+        addPermission={RIGHTS.bankAccount.create}
         onAdd={() => setOpened({ row: null, n: Date.now() })}
       />
       <div className="flex flex-wrap items-center gap-2">
@@ -142,6 +123,9 @@ export function BankAccountPage() {
   );
 }
 
+/** The stored flag as the checkbox shows it: a row that says nothing is active. */
+const activeFlag = (v: BankAccount["isActive"]) => (v === undefined || v === null ? true : v === true || v === 1);
+
 function BankAccountDialog({
   row,
   isPending,
@@ -157,7 +141,7 @@ function BankAccountDialog({
     namaBank: row?.namaBank ?? "",
     noRekening: row?.noRekening ?? "",
     atasNama: row?.atasNama ?? "",
-    isActive: row?.isActive ?? true,
+    isActive: activeFlag(row?.isActive),
   });
   const [errors, setErrors] = useState<Record<string, string>>({});
   const submit = () => {

@@ -1,13 +1,16 @@
+import { hargaTables, type HargaService } from "@/entities/harga/api";
+import { millKeys } from "@/entities/mill/api";
+import { RIGHTS, type CrudRights } from "@/lib/rights";
 import type { MasterType } from "../../api/data-health";
-import { hargaTables, type HargaService } from "../../api/harga-service";
 import { errorTextOrMessage, getErrorMessage, messageOnly } from "../../lib/errors";
 
 /** What sets one price screen apart from the other two. */
 export interface HargaScreen {
   service: HargaService;
-  area: "harga-tbs" | "harga-brondolan" | "harga-berat-mentah";
+  rights: CrudRights;
+  /** Names the screen's saved filters and its list's timing mark. */
   queryKey: string;
-  invalidates: string[][];
+  invalidates: readonly (readonly string[])[];
   millFilters: { isActive: true; limit: 1000 } | null;
   banner: { type: MasterType; label: string };
   title: string;
@@ -38,9 +41,10 @@ const TIPS = "Jangan edit baris lama untuk mengubah harga periode baru; selalu t
 
 export const HARGA_TBS: HargaScreen = {
   service: hargaTables.tbs,
-  area: "harga-tbs",
+  rights: RIGHTS.hargaTbs,
   queryKey: "hargaTbs",
-  invalidates: [["hargaTbs"], ["mills"]],
+  // The mill list shows the TBS contract price in force.
+  invalidates: [hargaTables.tbs.keys.all, millKeys.all],
   millFilters: { isActive: true, limit: 1000 },
   banner: { type: "harga_tbs", label: "Harga TBS" },
   title: "Master Data - Harga TBS",
@@ -80,9 +84,9 @@ export const HARGA_TBS: HargaScreen = {
 export const HARGA_BRONDOLAN: HargaScreen = {
   ...HARGA_TBS,
   service: hargaTables.brondolan,
-  area: "harga-brondolan",
+  rights: RIGHTS.hargaBrondolan,
   queryKey: "hargaBrondolan",
-  invalidates: [["hargaBrondolan"], ["mills"]],
+  invalidates: [hargaTables.brondolan.keys.all, millKeys.all],
   millFilters: null,
   banner: { type: "harga_brondolan", label: "Harga Brondolan" },
   title: "Master Data - Harga Brondolan",
@@ -126,9 +130,9 @@ export const HARGA_BRONDOLAN: HargaScreen = {
 export const HARGA_BERAT_MENTAH: HargaScreen = {
   ...HARGA_TBS,
   service: hargaTables.beratMentah,
-  area: "harga-berat-mentah",
+  rights: RIGHTS.hargaBeratMentah,
   queryKey: "hargaBeratMentah",
-  invalidates: [["hargaBeratMentah"]],
+  invalidates: [hargaTables.beratMentah.keys.all],
   millFilters: null,
   banner: { type: "harga_berat_mentah", label: "Harga Berat Mentah" },
   title: "Master Data - Harga Berat Mentah",

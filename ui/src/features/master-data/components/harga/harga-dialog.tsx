@@ -5,10 +5,11 @@ import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, D
 import { SearchableSelect } from "@/components/ui/searchable-select";
 import { fromCalendarDay } from "@/lib/calendar-day";
 import { wholeNumberOf } from "@/lib/input-rules";
-import type { HargaRow } from "../../api/harga-service";
-import type { Mill } from "../../api/mill-service";
+import type { HargaRow } from "@/entities/harga/types";
+import type { Mill } from "@/entities/mill/types";
 import { checkHargaForm, type HargaDraft, type HargaFormValues } from "../../lib/harga-form";
-import { Field, WholeNumberInput } from "../fields";
+import { Field } from "@/components/form/field";
+import { WholeNumberInput } from "../fields";
 import type { HargaScreen } from "./harga-config";
 import { MarginBox } from "./margin-box";
 

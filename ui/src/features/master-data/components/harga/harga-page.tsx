@@ -4,7 +4,6 @@ import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
 import { HelpList, ListPageHeader } from "@/components/list/page-header";
 import type { RowAction } from "@/components/list/row-menu";
-import { useWrite } from "@/components/list/use-write";
 import { Button } from "@/components/ui/button";
 import { FilterActions } from "@/components/ui/composites";
 import { DatePicker } from "@/components/ui/date-picker";
@@ -15,9 +14,9 @@ import { formatDecimal4 } from "@/lib/format";
 import { DEFAULT_LIMIT } from "@/lib/paging";
 import { cn } from "@/lib/utils";
 import { useListFilters } from "@/stores/saved-filters";
-import type { HargaRow } from "../../api/harga-service";
-import { millService } from "../../api/mill-service";
-import type { HargaFormValues } from "../../lib/harga-form";
+import type { HargaListFilters, HargaRow } from "@/entities/harga/types";
+import { millQueries } from "@/entities/mill/api";
+import { useHargaWrites } from "../../api/harga-writes";
 import { MillsMissingMasterBanner } from "../mills-missing-banner";
 import type { HargaScreen } from "./harga-config";
 import { HargaDialog, millLabel } from "./harga-dialog";
@@ -55,23 +54,21 @@ export function HargaPage({ screen }: { screen: HargaScreen }) {
   const [dialog, setDialog] = useState<{ row: HargaRow | null; n: number } | null>(null);
   const [toDelete, setToDelete] = useState<HargaRow | null>(null);
 
-  const mills = useQuery({
-    queryKey: ["mills", "all"],
-    queryFn: async () => (await millService.getMills(screen.millFilters ?? {})).data,
-  });
+  const mills = useQuery(millQueries.rows(screen.millFilters ?? {}));
 
+  const shown: HargaListFilters = {
+    page,
+    limit: DEFAULT_LIMIT,
+    millId: filters.millId || undefined,
+    tanggalFrom: from && toCalendarDay(from),
+    tanggalTo: to && toCalendarDay(to),
+  };
   const list = useQuery({
-    queryKey: [screen.queryKey, page, filters.millId || undefined, from?.toISOString(), to?.toISOString()],
+    queryKey: screen.service.keys.list(shown),
     placeholderData: keepPreviousData,
     queryFn: async () => {
       try {
-        return await screen.service.list({
-          page,
-          limit: DEFAULT_LIMIT,
-          millId: filters.millId || undefined,
-          tanggalFrom: from && toCalendarDay(from),
-          tanggalTo: to && toCalendarDay(to),
-        });
+        return await screen.service.list(shown);
       } catch (error) {
         if (screen.pageLogTag) console.error(`${screen.pageLogTag} Error in queryFn:`, error);
         throw error;
@@ -89,34 +86,11 @@ export function HargaPage({ screen }: { screen: HargaScreen }) {
   };
   const anyFilter = !!filters.millId || !!filters.from || !!filters.to;
 
-  const create = useWrite({
-    run: (v: HargaFormValues) => screen.service.create(toInput(v)),
-    invalidates: screen.invalidates,
-    success: screen.toasts.created,
-    fallback: screen.fallbacks.create,
-    errorText: screen.errorText,
-    onDone: () => setDialog(null),
-  });
-  const update = useWrite({
-    run: ({ row, v }: { row: HargaRow; v: HargaFormValues }) => screen.service.update(row.id, toInput(v), row.createdAt),
-    invalidates: screen.invalidates,
-    success: screen.toasts.updated,
-    fallback: screen.fallbacks.update,
-    errorText: screen.errorText,
-    onDone: () => setDialog(null),
-  });
-  const remove = useWrite({
-    run: (row: HargaRow) => screen.service.remove(row.id),
-    invalidates: screen.invalidates,
-    success: screen.toasts.deleted,
-    fallback: screen.fallbacks.delete,
-    errorText: screen.errorText,
-    onDone: () => setToDelete(null),
-  });
+  const { create, update, remove } = useHargaWrites(screen, { saved: () => setDialog(null), deleted: () => setToDelete(null) });
 
   const actions: RowAction<HargaRow>[] = [
-    { label: "Edit", permission: `${screen.area}:update`, onSelect: (row) => setDialog({ row, n: Date.now() }) },
-    { label: "Hapus", permission: `${screen.area}:delete`, variant: "destructive", onSelect: setToDelete },
+    { label: "Edit", permission: screen.rights.update, onSelect: (row) => setDialog({ row, n: Date.now() }) },
+    { label: "Hapus", permission: screen.rights.delete, variant: "destructive", onSelect: setToDelete },
   ];
 
   const millItems = mills.data ?? [];
@@ -132,7 +106,7 @@ export function HargaPage({ screen }: { screen: HargaScreen }) {
           { label: "Tips", body: screen.help.tips },
         ]}
         addLabel={screen.addLabel}
-        addPermission={`${screen.area}:create`}
+        addPermission={screen.rights.create}
         onAdd={() => setDialog({ row: null, n: Date.now() })}
       />
       <MillsMissingMasterBanner type={screen.banner.type} label={screen.banner.label} />
@@ -201,8 +175,4 @@ export function HargaPage({ screen }: { screen: HargaScreen }) {
       />
     </div>
   );
-}
-
-function toInput(v: HargaFormValues) {
-  return { millId: v.millId, tanggal: toCalendarDay(v.tanggal), hargaKontrak: v.hargaKontrak, hargaKeSupplier: v.hargaKeSupplier };
 }

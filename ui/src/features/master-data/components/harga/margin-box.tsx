@@ -1,7 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { formatDecimal4 } from "@/lib/format";
 import { cn } from "@/lib/utils";
-import { calculateMargin } from "../../api/harga-service";
+import { calculateMargin } from "../../api/margin";
 
 const SMALL_MARGIN = 100;
 

@@ -4,9 +4,9 @@ import { useState } from "react";
 import { z } from "zod";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
-import { Dash, ListPageHeader, StatusBadge } from "@/components/list/page-header";
+import { ActiveBadge } from "@/components/form/status-badge";
+import { Dash, ListPageHeader } from "@/components/list/page-header";
 import type { RowAction } from "@/components/list/row-menu";
-import { useWrite } from "@/components/list/use-write";
 import { Button } from "@/components/ui/button";
 import { FilterActions } from "@/components/ui/composites";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
@@ -17,11 +17,16 @@ import { formatCalendarDay } from "@/lib/calendar-day";
 import { formatCurrency } from "@/lib/format";
 import { upperCase } from "@/lib/input-rules";
 import { DEFAULT_LIMIT } from "@/lib/paging";
+import { RIGHTS } from "@/lib/rights";
 import { useListFilters } from "@/stores/saved-filters";
-import { hargaTbsService } from "../../api/harga-service";
-import { millService, perusahaanService, type Mill } from "../../api/mill-service";
+import { hargaTbsService } from "@/entities/harga/api";
+import { millApi, millKeys, millQueries } from "@/entities/mill/api";
+import type { Mill, NamedListFilters } from "@/entities/mill/types";
+import { perusahaanQueries } from "@/entities/perusahaan/api";
+import { useMillWrites } from "../../api/mill-writes";
 import { countMillIssues, millDataIssue, withCurrentPrice } from "../../lib/mill-issue";
-import { Field, RuleInput } from "../fields";
+import { Field } from "@/components/form/field";
+import { RuleInput } from "../fields";
 
 const COLUMNS: ListColumn<Mill>[] = [
   { header: "Kode", cell: (m) => <span className="font-semibold">{m.kode}</span> },
@@ -51,7 +56,7 @@ const COLUMNS: ListColumn<Mill>[] = [
         <span className="text-muted-foreground">- Belum ada harga -</span>
       ),
   },
-  { header: "Status", cell: (m) => <StatusBadge active={m.isActive} /> },
+  { header: "Status", cell: (m) => <ActiveBadge active={m.isActive} /> },
 ];
 
 const tint = (m: Mill) => {
@@ -61,10 +66,7 @@ const tint = (m: Mill) => {
 
 /** Mills whose master data needs mending, counted over up to 1000 of them. */
 function MillDataQualityNotice() {
-  const { data } = useQuery({
-    queryKey: ["mills", "all-quality"],
-    queryFn: async () => (await millService.getMills({ limit: 1000 })).data,
-  });
+  const { data } = useQuery(millQueries.rows({ limit: 1000 }));
   const { noPt, namaPt } = countMillIssues(data ?? []);
   if (noPt === 0 && namaPt === 0) return null;
   return (
@@ -97,13 +99,14 @@ export function MillPage() {
   const [opened, setOpened] = useState<{ row: Mill | null; n: number } | null>(null);
   const [toDelete, setToDelete] = useState<Mill | null>(null);
 
+  const shown: NamedListFilters = { page, limit: DEFAULT_LIMIT, search: filters.search || undefined };
   const list = useQuery({
-    queryKey: ["mills", page, filters.search],
+    queryKey: millKeys.joined("with-current-price", shown),
     placeholderData: keepPreviousData,
     queryFn: async () => {
       let result;
       try {
-        result = await millService.getMills({ page, limit: DEFAULT_LIMIT, search: filters.search || undefined });
+        result = await millApi.list(shown);
       } catch (error) {
         console.error("[MILL-PAGE] Error in queryFn:", error);
         throw error;
@@ -127,30 +130,10 @@ export function MillPage() {
   };
 
   const close = () => setOpened(null);
-  const create = useWrite({
-    run: (f: MillForm) => millService.createMill({ ...f, isActive: true }),
-    invalidates: [["mills"]],
-    success: "Mill berhasil ditambahkan",
-    fallback: "Gagal menambahkan mill",
-    onDone: close,
-  });
-  const update = useWrite({
-    run: ({ id, f }: { id: string; f: MillForm }) => millService.updateMill(id, f),
-    invalidates: [["mills"]],
-    success: "Mill berhasil diupdate",
-    fallback: "Gagal mengupdate mill",
-    onDone: close,
-  });
-  const remove = useWrite({
-    run: (m: Mill) => millService.deleteMill(m.id),
-    invalidates: [["mills"]],
-    success: "Mill berhasil dihapus",
-    fallback: "Gagal menghapus mill",
-    onDone: () => setToDelete(null),
-  });
+  const { create, update, remove } = useMillWrites({ saved: close, deleted: () => setToDelete(null) });
   const actions: RowAction<Mill>[] = [
-    { label: "Edit", permission: "mill:update", onSelect: (row) => setOpened({ row, n: Date.now() }) },
-    { label: "Hapus", permission: "mill:delete", variant: "destructive", onSelect: setToDelete },
+    { label: "Edit", permission: RIGHTS.mill.update, onSelect: (row) => setOpened({ row, n: Date.now() }) },
+    { label: "Hapus", permission: RIGHTS.mill.delete, variant: "destructive", onSelect: setToDelete },
   ];
 
   return (
@@ -168,7 +151,7 @@ export function MillPage() {
           { label: "Tips", body: "Kalau mill baru belum muncul di dropdown transaksi, cek dulu sudah ditambah di sini." },
         ]}
         addLabel="Tambah Mill"
-        addPermission="mill:create"
+        addPermission={RIGHTS.mill.create}
         onAdd={() => setOpened({ row: null, n: Date.now() })}
       />
       <MillDataQualityNotice />
@@ -227,7 +210,7 @@ function MillDialog({ row, isPending, onSubmit, onClose }: { row: Mill | null; i
   const [f, setF] = useState({ kode: row?.kode ?? "", nama: row?.nama ?? "", alamat: row?.alamat ?? "", kontakPic: row?.kontakPic ?? "", ptId: row?.ptId ?? "" });
   const [errors, setErrors] = useState<Record<string, string>>({});
   const [tried, setTried] = useState(false);
-  const companies = useQuery({ queryKey: ["perusahaan-all"], queryFn: () => perusahaanService.getAllPerusahaan() });
+  const companies = useQuery(perusahaanQueries.active());
   const check = (next: typeof f) => {
     const r = millSchema.safeParse(next);
     const e: Record<string, string> = {};

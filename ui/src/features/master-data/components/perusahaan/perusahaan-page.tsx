@@ -4,9 +4,9 @@ import { useState } from "react";
 import { z } from "zod";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
-import { Dash, ListPageHeader, StatusBadge } from "@/components/list/page-header";
+import { ActiveBadge } from "@/components/form/status-badge";
+import { Dash, ListPageHeader } from "@/components/list/page-header";
 import type { RowAction } from "@/components/list/row-menu";
-import { useWrite } from "@/components/list/use-write";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
 import { FilterActions } from "@/components/ui/composites";
@@ -15,10 +15,15 @@ import { Input } from "@/components/ui/input";
 import { Textarea } from "@/components/ui/textarea";
 import { upperCase } from "@/lib/input-rules";
 import { DEFAULT_LIMIT } from "@/lib/paging";
+import { RIGHTS } from "@/lib/rights";
 import { useListFilters } from "@/stores/saved-filters";
-import { millService, perusahaanService, type Perusahaan } from "../../api/mill-service";
+import { millQueries } from "@/entities/mill/api";
+import { perusahaanApi, perusahaanKeys } from "@/entities/perusahaan/api";
+import type { Perusahaan, PerusahaanListFilters } from "@/entities/perusahaan/types";
+import { usePerusahaanWrites } from "../../api/perusahaan-writes";
 import { assignableMills, initialMillSelection, searchMills, toggleAll } from "../../lib/mill-assignment";
-import { Field, RuleInput } from "../fields";
+import { Field } from "@/components/form/field";
+import { RuleInput } from "../fields";
 
 const COLUMNS: ListColumn<Perusahaan>[] = [
   { header: "Nama PT", cell: (p) => <span className="font-semibold">{p.nama}</span> },
@@ -27,23 +32,23 @@ const COLUMNS: ListColumn<Perusahaan>[] = [
   { header: "Kontak PIC", cell: (p) => <Dash value={p.kontakPic} /> },
   { header: "No HP", cell: (p) => <Dash value={p.noHp} /> },
   { header: "Jumlah Mill", cell: (p) => <span className="inline-flex rounded-full border px-2 py-0.5 text-xs">{p.jumlahMill ?? 0} mill</span> },
-  { header: "Status", cell: (p) => <StatusBadge active={p.isActive} /> },
+  { header: "Status", cell: (p) => <ActiveBadge active={p.isActive} /> },
 ];
 
 const NO_FILTERS = { search: "" };
-const WRITES = [["perusahaan"], ["mills"]];
 
 export function PerusahaanPage() {
   const [page, setPage] = useState(1);
   const { filters, setFilters, resetFilters } = useListFilters("perusahaan", NO_FILTERS);
   const [opened, setOpened] = useState<{ row: Perusahaan | null; n: number } | null>(null);
   const [toDelete, setToDelete] = useState<Perusahaan | null>(null);
+  const shown: PerusahaanListFilters = { page, limit: DEFAULT_LIMIT, search: filters.search || undefined };
   const list = useQuery({
-    queryKey: ["perusahaan", page, filters.search],
+    queryKey: perusahaanKeys.list(shown),
     placeholderData: keepPreviousData,
     queryFn: async () => {
       try {
-        return await perusahaanService.getPerusahaan({ page, limit: DEFAULT_LIMIT, search: filters.search || undefined });
+        return await perusahaanApi.list(shown);
       } catch (error) {
         console.error("[PERUSAHAAN-PAGE] Error in queryFn:", error);
         throw error;
@@ -56,37 +61,17 @@ export function PerusahaanPage() {
   };
   const openEdit = async (row: Perusahaan) => {
     try {
-      setOpened({ row: await perusahaanService.getPerusahaanById(row.id, true), n: Date.now() });
+      setOpened({ row: await perusahaanApi.byId(row.id, true), n: Date.now() });
     } catch (error) {
       console.error("Failed to fetch perusahaan with mills:", error);
       setOpened({ row, n: Date.now() });
     }
   };
   const close = () => setOpened(null);
-  const create = useWrite({
-    run: (f: CompanyForm) => perusahaanService.createPerusahaan({ ...f, isActive: true }),
-    invalidates: WRITES,
-    success: "PT berhasil ditambahkan",
-    fallback: "Gagal menambahkan PT",
-    onDone: close,
-  });
-  const update = useWrite({
-    run: ({ id, f }: { id: string; f: CompanyForm }) => perusahaanService.updatePerusahaan(id, f),
-    invalidates: WRITES,
-    success: "PT berhasil diupdate",
-    fallback: "Gagal mengupdate PT",
-    onDone: close,
-  });
-  const remove = useWrite({
-    run: (p: Perusahaan) => perusahaanService.deletePerusahaan(p.id),
-    invalidates: WRITES,
-    success: "PT berhasil dihapus",
-    fallback: "Gagal menghapus PT",
-    onDone: () => setToDelete(null),
-  });
+  const { create, update, remove } = usePerusahaanWrites<CompanyForm>({ saved: close, deleted: () => setToDelete(null) });
   const actions: RowAction<Perusahaan>[] = [
-    { label: "Edit", permission: "perusahaan:update", onSelect: (row) => void openEdit(row) },
-    { label: "Hapus", permission: "perusahaan:delete", variant: "destructive", onSelect: setToDelete },
+    { label: "Edit", permission: RIGHTS.perusahaan.update, onSelect: (row) => void openEdit(row) },
+    { label: "Hapus", permission: RIGHTS.perusahaan.delete, variant: "destructive", onSelect: setToDelete },
   ];
   return (
     <div className="space-y-4 p-6">
@@ -100,7 +85,7 @@ export function PerusahaanPage() {
           { label: "Tips", body: "Tambah PT dulu sebelum tambah mill, karena tiap mill perlu memilih PT induk." },
         ]}
         addLabel="Tambah PT"
-        addPermission="perusahaan:create"
+        addPermission={RIGHTS.perusahaan.create}
         onAdd={() => setOpened({ row: null, n: Date.now() })}
       />
       <div className="flex flex-wrap items-center gap-2">
@@ -186,10 +171,7 @@ function PerusahaanDialog({
   const [errors, setErrors] = useState<Record<string, string>>({});
   const [search, setSearch] = useState("");
   const [chosen, setChosen] = useState<string[] | undefined>(undefined);
-  const mills = useQuery({
-    queryKey: ["mills", "all", "active"],
-    queryFn: async () => (await millService.getMills({ isActive: true, limit: 1000 })).data,
-  });
+  const mills = useQuery(millQueries.rows({ isActive: true, limit: 1000 }));
   const selected = chosen ?? initialMillSelection(row, mills.data) ?? [];
   const available = assignableMills(mills.data ?? [], row?.id);
   const shown = searchMills(available, search);

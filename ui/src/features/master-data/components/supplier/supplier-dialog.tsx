@@ -12,7 +12,7 @@ import { Textarea } from "@/components/ui/textarea";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
 import { digitsOnly, upperCase } from "@/lib/input-rules";
 import { cn } from "@/lib/utils";
-import { millService } from "../../api/mill-service";
+import { millQueries } from "@/entities/mill/api";
 import {
   allMillsTaken,
   checkSupplierForm,
@@ -23,7 +23,8 @@ import {
   type InsentifDraft,
   type SupplierDraft,
 } from "../../lib/supplier-form";
-import { Field, RuleInput } from "../fields";
+import { Field } from "@/components/form/field";
+import { RuleInput } from "../fields";
 
 export interface SupplierDialogProps {
   editing: boolean;
@@ -37,11 +38,7 @@ export interface SupplierDialogProps {
 export function SupplierDialog({ editing, initial, isPending, onSubmit, onClose }: SupplierDialogProps) {
   const [d, setD] = useState<SupplierDraft>(initial);
   const [errors, setErrors] = useState<Record<string, string>>({});
-  const mills = useQuery({
-    queryKey: ["mills", "supplier-form"],
-    staleTime: 0,
-    queryFn: async () => (await millService.getMills({ limit: 100, isActive: true })).data,
-  });
+  const mills = useQuery({ ...millQueries.rows({ isActive: true, limit: 100 }), staleTime: 0 });
   const millList = mills.data ?? [];
 
   const set = (patch: Partial<SupplierDraft>) => setD((x) => ({ ...x, ...patch }));

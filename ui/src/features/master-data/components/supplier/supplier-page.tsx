@@ -3,24 +3,20 @@ import { SearchIcon } from "lucide-react";
 import { useState } from "react";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
-import { Dash, ListPageHeader, StatusBadge } from "@/components/list/page-header";
+import { ActiveBadge } from "@/components/form/status-badge";
+import { Dash, ListPageHeader } from "@/components/list/page-header";
 import type { RowAction } from "@/components/list/row-menu";
-import { useWrite } from "@/components/list/use-write";
 import { Button } from "@/components/ui/button";
 import { FilterActions } from "@/components/ui/composites";
 import { Input } from "@/components/ui/input";
 import { formatCurrency } from "@/lib/format";
 import { DEFAULT_LIMIT } from "@/lib/paging";
+import { RIGHTS } from "@/lib/rights";
 import { useListFilters } from "@/stores/saved-filters";
-import { supplierService, type Supplier } from "../../api/supplier-service";
-import {
-  emptySupplierDraft,
-  newSupplierPayload,
-  resolveAccounts,
-  supplierDraftOf,
-  updateSupplierPayload,
-  type SupplierDraft,
-} from "../../lib/supplier-form";
+import { supplierApi, supplierKeys } from "@/entities/supplier/api";
+import type { Supplier, SupplierListFilters } from "@/entities/supplier/types";
+import { useSupplierWrites } from "../../api/supplier-writes";
+import { emptySupplierDraft, resolveAccounts, supplierDraftOf, type SupplierDraft } from "../../lib/supplier-form";
 import { SupplierDialog } from "./supplier-dialog";
 
 const COLUMNS: ListColumn<Supplier>[] = [
@@ -30,7 +26,7 @@ const COLUMNS: ListColumn<Supplier>[] = [
   { header: "No Rekening", cell: (s) => <Dash value={s.noRekening} /> },
   { header: "Nama Bank", cell: (s) => <Dash value={s.namaBank} /> },
   { header: "Total Kredit Aktif", cell: (s) => (s.totalKreditAktif ? formatCurrency(s.totalKreditAktif) : "-") },
-  { header: "Status", cell: (s) => <StatusBadge active={s.isActive} /> },
+  { header: "Status", cell: (s) => <ActiveBadge active={s.isActive} /> },
 ];
 
 const NO_FILTERS: { search: string; isActive?: boolean; hasKredit?: boolean } = { search: "" };
@@ -47,18 +43,19 @@ export function SupplierPage() {
   const [opened, setOpened] = useState<Opened | null>(null);
   const [toDelete, setToDelete] = useState<Supplier | null>(null);
 
+  const shown: SupplierListFilters = {
+    page,
+    limit: DEFAULT_LIMIT,
+    search: filters.search || undefined,
+    isActive: filters.isActive,
+    hasKredit: filters.hasKredit,
+  };
   const list = useQuery({
-    queryKey: ["suppliers", page, filters.search, filters.isActive, filters.hasKredit],
+    queryKey: supplierKeys.list(shown),
     placeholderData: keepPreviousData,
     queryFn: async () => {
       try {
-        const answer = await supplierService.getSuppliers({
-          page,
-          limit: DEFAULT_LIMIT,
-          search: filters.search || undefined,
-          isActive: filters.isActive,
-          hasKredit: filters.hasKredit,
-        });
+        const answer = await supplierApi.list(shown);
         performance.mark("suppliers:answer");
         return answer;
       } catch (error) {
@@ -78,37 +75,16 @@ export function SupplierPage() {
   };
 
   const openEdit = async (s: Supplier) => {
-    const accounts = await resolveAccounts(s, supplierService.getLinkedBankAccounts);
+    const accounts = await resolveAccounts(s, supplierApi.linkedBankAccounts);
     setOpened({ supplier: s, draft: supplierDraftOf(s, accounts), n: Date.now() });
   };
 
   const close = () => setOpened(null);
-  const create = useWrite({
-    run: (d: SupplierDraft) => supplierService.createSupplier(newSupplierPayload(d)),
-    invalidates: [["suppliers"]],
-    success: "Relasi berhasil ditambahkan",
-    fallback: "Gagal menambahkan supplier",
-    onDone: close,
-  });
-  const update = useWrite({
-    run: ({ s, before, d }: { s: Supplier; before: SupplierDraft; d: SupplierDraft }) =>
-      supplierService.updateSupplier(s.id, updateSupplierPayload(s.id, before, d)),
-    invalidates: [["suppliers"]],
-    success: "Relasi berhasil diupdate",
-    fallback: "Gagal mengupdate supplier",
-    onDone: close,
-  });
-  const remove = useWrite({
-    run: (s: Supplier) => supplierService.deleteSupplier(s.id),
-    invalidates: [["suppliers"]],
-    success: "Relasi berhasil dihapus",
-    fallback: "Gagal menghapus supplier",
-    onDone: () => setToDelete(null),
-  });
+  const { create, update, remove } = useSupplierWrites({ saved: close, deleted: () => setToDelete(null) });
 
   const actions: RowAction<Supplier>[] = [
-    { label: "Edit", permission: "supplier:update", onSelect: (s) => void openEdit(s) },
-    { label: "Hapus", permission: "supplier:delete", variant: "destructive", onSelect: setToDelete },
+    { label: "Edit", permission: RIGHTS.supplier.update, onSelect: (s) => void openEdit(s) },
+    { label: "Hapus", permission: RIGHTS.supplier.delete, variant: "destructive", onSelect: setToDelete },
   ];
 
   const toggle = (key: "isActive" | "hasKredit", value: boolean) => change({ [key]: filters[key] === value ? undefined : value });
@@ -125,7 +101,7 @@ export function SupplierPage() {
           { label: "Tips", body: "Penamaan yang konsisten bikin rekap pembelian per-relasi lebih akurat." },
         ]}
         addLabel="Tambah Relasi"
-        addPermission="supplier:create"
+        addPermission={RIGHTS.supplier.create}
         onAdd={() => setOpened({ supplier: null, draft: emptySupplierDraft(), n: Date.now() })}
       />
       <div className="flex flex-wrap items-center gap-2">

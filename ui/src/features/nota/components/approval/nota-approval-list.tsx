@@ -1,4 +1,4 @@
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { CheckCircle2Icon, RefreshCwIcon } from "lucide-react";
 import { useState } from "react";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
@@ -11,15 +11,16 @@ import { SearchableSelect } from "@/components/ui/searchable-select";
 import { Skeleton } from "@/components/ui/small";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
+import { notaKeys } from "@/entities/nota/keys";
+import { supplierQueries } from "@/entities/supplier/api";
 import { fromCalendarDay, formatCalendarDay, toCalendarDay } from "@/lib/calendar-day";
-import { getErrorMessage } from "@/lib/errors";
 import { formatCurrency, formatDate } from "@/lib/format";
 import { LocalActionStore } from "@/lib/local-actions";
 import { toast } from "@/lib/toast";
 import { cn } from "@/lib/utils";
 import { messageId, useWebSocketMessage } from "@/lib/realtime";
 import { useAuthStore } from "@/stores/auth-store";
-import { getActiveSuppliers } from "../../api/lookups";
+import { useApprovalListDelete } from "../../api/nota-item-writes";
 import { notaService } from "../../api/nota-service";
 import type { Nota } from "../../api/types";
 import { approvalCountOf, canMarkCompleteRow, isNotaCreator, requiredApprovalsOf } from "../../lib/approval-rules";
@@ -63,7 +64,7 @@ export function NotaApprovalList({ isOnline }: { isOnline: boolean }) {
   const [toDelete, setToDelete] = useState<Nota | null>(null);
 
   const list = useQuery({
-    queryKey: ["notas", "approval", page, filters.supplierId, filters.tanggalFrom, filters.tanggalTo],
+    queryKey: notaKeys.approvalPage(page, filters),
     queryFn: () =>
       notaService.getNotas({
         page,
@@ -76,12 +77,12 @@ export function NotaApprovalList({ isOnline }: { isOnline: boolean }) {
         sortOrder: "desc",
       }),
   });
-  const suppliers = useQuery({ queryKey: ["suppliers", "all-active"], queryFn: () => getActiveSuppliers(500), staleTime: 5 * 60_000 });
+  const suppliers = useQuery({ ...supplierQueries.active(500), staleTime: 5 * 60_000 });
 
   const refreshLists = () =>
     Promise.all([
-      queryClient.invalidateQueries({ queryKey: ["notas", "approval"] }),
-      queryClient.invalidateQueries({ queryKey: ["notas", "approval", "exists"] }),
+      queryClient.invalidateQueries({ queryKey: notaKeys.approval }),
+      queryClient.invalidateQueries({ queryKey: notaKeys.approvalPending }),
     ]);
 
   const unlessOwn = (type: string) => (data: Record<string, unknown>) => {
@@ -98,17 +99,9 @@ export function NotaApprovalList({ isOnline }: { isOnline: boolean }) {
   });
 
   const afterChange = () =>
-    Promise.all([refreshLists(), queryClient.invalidateQueries({ queryKey: ["notas"] })]);
+    Promise.all([refreshLists(), queryClient.invalidateQueries({ queryKey: notaKeys.lists })]);
   const { decide, isPending: deciding } = useNotaApprovalActions(() => void afterChange());
-  const remove = useMutation({
-    mutationFn: (nota: Nota) => notaService.deleteNota(nota.id),
-    onSuccess: () => {
-      void afterChange();
-      toast.success("Nota berhasil dihapus (soft delete)");
-      setToDelete(null);
-    },
-    onError: (error) => toast.error(getErrorMessage(error, "Gagal menghapus nota")),
-  });
+  const remove = useApprovalListDelete(() => setToDelete(null));
 
   const setFilter = (patch: Filters) => {
     setFilters((f) => ({ ...f, ...patch }));

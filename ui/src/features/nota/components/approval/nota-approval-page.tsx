@@ -1,5 +1,6 @@
 import { AccessDeniedDialog } from "@/components/permission/access-denied-dialog";
 import { PermissionGuard } from "@/components/permission/permission-guard";
+import { RIGHTS } from "@/lib/rights";
 import { NotaApprovalList } from "./nota-approval-list";
 import { NotaApprovalWindow } from "./nota-approval-window";
 
@@ -13,12 +14,12 @@ const DENIED = <AccessDeniedDialog message="Anda tidak memiliki permission untuk
 export function NotaApprovalPage({ notaId, isOnline }: { notaId?: string; isOnline: boolean }) {
   if (notaId)
     return (
-      <PermissionGuard permission="nota:read" fallback={DENIED}>
+      <PermissionGuard permission={RIGHTS.nota.read} fallback={DENIED}>
         <NotaApprovalWindow key={notaId} notaId={notaId} isOnline={isOnline} />
       </PermissionGuard>
     );
   return (
-    <PermissionGuard permission="nota:approve" fallback={DENIED}>
+    <PermissionGuard permission={RIGHTS.nota.approve} fallback={DENIED}>
       <NotaApprovalList isOnline={isOnline} />
     </PermissionGuard>
   );

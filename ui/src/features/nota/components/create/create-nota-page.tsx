@@ -1,5 +1,5 @@
 import { zodResolver } from "@hookform/resolvers/zod";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { ArrowLeftIcon, Loader2Icon } from "lucide-react";
 import { useState } from "react";
@@ -22,15 +22,11 @@ import { Form, FormControl, FormField, FormItem, FormLabel, FormMessage } from "
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { RadioGroup, RadioGroupItem } from "@/components/ui/small";
-import { useActionKeys } from "@/lib/action-key";
-import { setLocalAction } from "@/lib/local-actions";
-import { getErrorMessage } from "@/lib/errors";
+import { millQueries } from "@/entities/mill/api";
+import { supplierQueries } from "@/entities/supplier/api";
 import { toast } from "@/lib/toast";
-import { useAuthStore } from "@/stores/auth-store";
-import { buildCreateNotaArgs } from "../../api/create-nota-args";
+import { useCreateNota } from "../../api/create-nota";
 import type { CreateNotaSources } from "../../api/create-nota-sources";
-import { notaService } from "../../api/nota-service";
-import { notaKeys } from "../../api/queries";
 import { useNotaTotals } from "../../hooks/use-nota-totals";
 import {
   cartRowOf,
@@ -64,30 +60,11 @@ const resolver = zodResolver(notaFormSchema) as unknown as Resolver<NotaFormValu
 
 const emptyForm = (tanggalNota: Date, supplierId = ""): NotaFormValues => ({ tanggalNota, supplierId, fotoNota: null, reflasBaru: [], potongan: [] });
 
-type Json = Record<string, unknown>;
-const isObject = (v: unknown): v is Json => typeof v === "object" && v !== null && !Array.isArray(v);
-const textOf = (v: unknown): string | undefined => (typeof v === "string" && v !== "" ? v : undefined);
-
-/** The number of the created nota as the server answered it. */
-function createdNoNota(answer: unknown): string | undefined {
-  if (!isObject(answer)) return undefined;
-  return textOf(answer.noNota) ?? textOf(answer.no_nota) ?? (isObject(answer.data) ? textOf(answer.data.noNota) : undefined);
-}
-
-/** The id of the created nota and of the deliveries it made, as the server answered them. */
-function createdIds(answer: unknown): { notaId?: string; reflasIds: string[] } {
-  if (!isObject(answer)) return { reflasIds: [] };
-  const data = isObject(answer.data) ? answer.data : {};
-  const notaId = textOf(answer.id) ?? textOf(answer.notaId) ?? textOf(data.id);
-  const list = Array.isArray(answer.reflasIds) ? answer.reflasIds : Array.isArray(data.reflasIds) ? data.reflasIds : [];
-  return { notaId, reflasIds: list.filter((r): r is string => typeof r === "string") };
-}
 
 const hasFilePhoto = (rows: NotaFormOutput["reflasBaru"]) => rows.some((r) => r.fotoReflas instanceof File || r.fotoSuratJalan instanceof File);
 
 export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
   const navigate = useNavigate();
-  const queryClient = useQueryClient();
   const form = useForm<NotaFormValues, unknown, NotaFormOutput>({ resolver, defaultValues: emptyForm(new Date()) });
   const { control, setValue, getValues } = form;
   const rows = useWatch({ control, name: "reflasBaru" });
@@ -99,12 +76,8 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
   const [pickerOpen, setPickerOpen] = useState(false);
   const [potonganEditor, setPotonganEditor] = useState<{ index: number | null; initial: PotonganValues } | null>(null);
 
-  const suppliers = useQuery({
-    queryKey: ["suppliers", { isActive: true, hasReflasBelumDinota: true }],
-    queryFn: sources.suppliersWithOpenReflas,
-    staleTime: 60_000,
-  });
-  const mills = useQuery({ queryKey: ["mills", { isActive: true }], queryFn: sources.activeMills, refetchOnMount: "always" });
+  const suppliers = useQuery({ ...supplierQueries.withOpenReflas(100), staleTime: 60_000 });
+  const mills = useQuery({ ...millQueries.rows({ isActive: true, limit: 100 }), refetchOnMount: "always" });
   const debts = useQuery({
     queryKey: ["utang-piutang", "supplier", supplierId],
     queryFn: () => sources.activeDebts(supplierId),
@@ -116,33 +89,7 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
   const shownSuppliers = (suppliers.data ?? []).filter((s) => s.nama.toLowerCase().includes(supplierSearch.toLowerCase()));
 
   const totals = useNotaTotals(rows, potongan);
-  const actionKeys = useActionKeys();
-
-  const save = useMutation({
-    mutationFn: async (values: NotaFormOutput) => {
-      const token = useAuthStore.getState().token;
-      if (!token) throw new Error("Silakan login untuk upload foto dan buat nota");
-      // The same form sent again after a lost answer is the same nota, never a second one.
-      const key = actionKeys.keyFor(values);
-      return notaService.createNota(await buildCreateNotaArgs(values, token, sources), key);
-    },
-    onSettled: (_answer, error) => actionKeys.settle(error ?? undefined),
-    onSuccess: (answer) => {
-      // The server's echo of this user's own nota is not announced back to them.
-      const { notaId, reflasIds } = createdIds(answer);
-      if (notaId) {
-        setLocalAction("nota_created", notaId);
-        setLocalAction("nota_status_changed", notaId);
-        for (const id of reflasIds) setLocalAction("reflas_created", id);
-      }
-      const noNota = createdNoNota(answer);
-      toast.success(noNota ? `Nota berhasil dibuat: ${noNota}` : "Nota berhasil dibuat");
-      void queryClient.invalidateQueries({ queryKey: notaKeys.lists });
-      void queryClient.invalidateQueries({ queryKey: ["reflas"] });
-      void navigate({ to: "/nota" as never });
-    },
-    onError: (error) => toast.error(getErrorMessage(error, "Gagal membuat nota")),
-  });
+  const save = useCreateNota(() => void navigate({ to: "/nota" as never }));
 
   const chooseSupplier = (id: string) => {
     if (id === getValues("supplierId")) return;
@@ -298,7 +245,6 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
         onOpenChange={setPickerOpen}
         supplierId={supplierId}
         inCart={rows.map((r) => r.noReflas)}
-        openReflas={sources.openReflas}
         onConfirm={addPicked}
       />
       <PotonganDialog

@@ -7,10 +7,11 @@ import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import { reflasKeys } from "@/entities/reflas/api";
 import { formatCalendarDay } from "@/lib/calendar-day";
 import { formatDecimal4 } from "@/lib/format";
 import { toast } from "@/lib/toast";
-import type { CreateNotaSources } from "../../api/create-nota-sources";
+import { getOpenReflas } from "../../api/reflas";
 import type { PickedReflas } from "../../lib/create-nota-form";
 import { priceCell, weightCell } from "./cells";
 
@@ -20,7 +21,6 @@ export interface ExistingReflasPickerDialogProps {
   supplierId: string;
   /** The delivery numbers already in the cart: not offered again. */
   inCart: readonly string[];
-  openReflas: CreateNotaSources["openReflas"];
   onConfirm: (picked: PickedReflas[]) => void;
 }
 
@@ -33,12 +33,12 @@ export function ExistingReflasPickerDialog(props: ExistingReflasPickerDialogProp
   );
 }
 
-function PickerBody({ onOpenChange, supplierId, inCart, openReflas, onConfirm }: ExistingReflasPickerDialogProps) {
+function PickerBody({ onOpenChange, supplierId, inCart, onConfirm }: ExistingReflasPickerDialogProps) {
   const [search, setSearch] = useState("");
   const [selected, setSelected] = useState<Set<string>>(() => new Set());
   const query = useQuery({
-    queryKey: ["reflas-belum-dinota", supplierId, search],
-    queryFn: () => openReflas(supplierId, search),
+    queryKey: reflasKeys.open(supplierId, search),
+    queryFn: () => getOpenReflas(supplierId, search),
     enabled: !!supplierId,
     refetchOnMount: "always",
   });

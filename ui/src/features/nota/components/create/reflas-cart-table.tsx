@@ -8,7 +8,7 @@ import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@
 import { toCalendarDay, formatCalendarDay } from "@/lib/calendar-day";
 import { formatCurrency, formatDecimal4 } from "@/lib/format";
 import { toast } from "@/lib/toast";
-import type { MillOption } from "../../api/create-nota-sources";
+import type { Mill } from "@/entities/mill/types";
 import type { CartRow } from "../../lib/create-nota-form";
 import { priceCell, weightCell } from "./cells";
 
@@ -16,7 +16,7 @@ export interface ReflasCartTableProps {
   rows: CartRow[];
   /** Each row's value as the nota will book it, incentive included. */
   values: readonly (number | undefined)[];
-  mills: MillOption[];
+  mills: Pick<Mill, "id" | "kode" | "nama">[];
   supplierChosen: boolean;
   onPickExisting: () => void;
   onRemove: (index: number) => void;

@@ -14,7 +14,8 @@ import type { Nota, NotaApproval, Pembayaran, Potongan } from "../../api/types";
 import { notaDisplayRows, type NotaDisplayRow } from "../../lib/display-rows";
 
 const STAMP = "dd MMM yyyy HH:mm";
-export function Field({ label, children }: { label: string; children: React.ReactNode }) {
+/** A read-only label and its value. */
+export function Fact({ label, children }: { label: string; children: React.ReactNode }) {
   return (
     <div>
       <div className="text-xs font-medium uppercase tracking-wide text-muted-foreground">{label}</div>
@@ -28,14 +29,14 @@ export function TotalsPanel({ nota }: { nota: Nota }) {
   const sisa = numberOr0(nota.sisaBelumBayar);
   return (
     <div className="grid gap-4 rounded-lg border bg-muted/30 p-4 sm:grid-cols-3" data-testid="nota-totals">
-      <Field label="Total Harus Bayar">{formatCurrency(numberOr0(nota.totalHarusBayar))}</Field>
-      <Field label="Sudah Terverifikasi">
+      <Fact label="Total Harus Bayar">{formatCurrency(numberOr0(nota.totalHarusBayar))}</Fact>
+      <Fact label="Sudah Terverifikasi">
         <span className="text-green-600">{formatCurrency(numberOr0(nota.totalTerbayar))}</span>
         {pending > 0 && <div className="text-sm text-amber-600">Menunggu: {formatCurrency(pending)}</div>}
-      </Field>
-      <Field label="Sisa Tagihan">
+      </Fact>
+      <Fact label="Sisa Tagihan">
         {sisa > 0 ? <span className="text-orange-600">{formatCurrency(sisa)}</span> : <span className="text-green-600">Lunas ✓</span>}
-      </Field>
+      </Fact>
     </div>
   );
 }

@@ -3,15 +3,17 @@ import { FileTextIcon, PencilIcon, WalletIcon, WrenchIcon } from "lucide-react";
 import { useState } from "react";
 import type * as React from "react";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
-import { useWrite } from "@/components/list/use-write";
+import { notaKeys } from "@/entities/nota/keys";
+import { useWrite } from "@/lib/use-write";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Skeleton } from "@/components/ui/small";
 import { formatCalendarDay } from "@/lib/calendar-day";
+import { RIGHTS } from "@/lib/rights";
 import { useAuthStore } from "@/stores/auth-store";
 import { useOnlineStore } from "@/stores/online-store";
 import { notaService } from "../../api/nota-service";
-import { notaKeys, useNota } from "../../api/queries";
+import { useNota } from "../../api/queries";
 import type { Nota } from "../../api/types";
 import { usePaymentDone } from "../../hooks/use-payment-done";
 import type { NotaDisplayRow } from "../../lib/display-rows";
@@ -22,7 +24,7 @@ import { KoreksiNotaDialog } from "../koreksi/koreksi-nota-dialog";
 import { NotaStatusBadge } from "../nota-status-badge";
 import { PembayaranDialog } from "../pembayaran/pembayaran-dialog";
 import { NotaPrintPreviewDialog } from "../print/nota-print-preview-dialog";
-import { ApprovalsCard, Field, ItemsCard, PaymentsCard, PotonganCard, TotalsPanel } from "./detail-sections";
+import { ApprovalsCard, Fact, ItemsCard, PaymentsCard, PotonganCard, TotalsPanel } from "./detail-sections";
 import { RevisionHandback } from "./revision-handback";
 
 type Open = "edit" | "koreksi" | "print" | "bayar" | null;
@@ -31,7 +33,7 @@ type Open = "edit" | "koreksi" | "print" | "bayar" | null;
 function useMayRemoveItems(nota: Nota | undefined): boolean {
   const hasPermission = useAuthStore((s) => s.hasPermission);
   if (!nota || !canRemoveNotaItem(nota)) return false;
-  return hasPermission("nota:update");
+  return hasPermission(RIGHTS.nota.update);
 }
 
 function Message({ lines, button, onClick }: { lines: string[]; button: string; onClick: () => void }) {
@@ -59,7 +61,7 @@ export function NotaDetailPage({ notaId }: { notaId?: string }) {
   const [open, setOpen] = useState<Open>(null);
   const [toRemove, setToRemove] = useState<NotaDisplayRow | null>(null);
   const mayRemove = useMayRemoveItems(nota);
-  const mayUpdate = useAuthStore((s) => s.hasPermission("nota:update"));
+  const mayUpdate = useAuthStore((s) => s.hasPermission(RIGHTS.nota.update));
   const paymentDone = usePaymentDone();
 
   const refreshNota = () => client.invalidateQueries({ queryKey: notaKeys.one(notaId ?? "") });
@@ -142,12 +144,12 @@ export function NotaDetailPage({ notaId }: { notaId?: string }) {
           </CardHeader>
           <CardContent className="space-y-4">
             <div className="grid gap-4 sm:grid-cols-2 lg:grid-cols-4">
-              <Field label="No Nota">{nota.noNota}</Field>
-              <Field label="Tanggal">{formatCalendarDay(nota.tanggalNota, "dd MMMM yyyy")}</Field>
-              <Field label="Relasi">{nota.supplier?.nama || "-"}</Field>
-              <Field label="Status">
+              <Fact label="No Nota">{nota.noNota}</Fact>
+              <Fact label="Tanggal">{formatCalendarDay(nota.tanggalNota, "dd MMMM yyyy")}</Fact>
+              <Fact label="Relasi">{nota.supplier?.nama || "-"}</Fact>
+              <Fact label="Status">
                 <NotaStatusBadge status={nota.status} />
-              </Field>
+              </Fact>
             </div>
             <TotalsPanel nota={nota} />
           </CardContent>

@@ -1,4 +1,3 @@
-import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { Loader2Icon, PlusIcon, Trash2Icon } from "lucide-react";
 import { useState } from "react";
 import {
@@ -16,11 +15,10 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Skeleton } from "@/components/ui/small";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
-import { getErrorMessage } from "@/lib/errors";
 import { formatCurrency } from "@/lib/format";
 import { toast } from "@/lib/toast";
 import { readNumber } from "@/lib/numbers";
-import { notaService } from "../../api/nota-service";
+import { useEditNotaWrites } from "../../api/nota-item-writes";
 import { useNota } from "../../api/queries";
 import type { Nota, NotaItem } from "../../api/types";
 import { NotaItemsTable } from "../nota-items-table";
@@ -38,15 +36,8 @@ export function notaDateField(tanggalNota: string | null | undefined): string {
   return (tanggalNota ?? "").split("T")[0] ?? "";
 }
 
-function refreshAfterEdit(queryClient: ReturnType<typeof useQueryClient>, notaId: string, reflas: boolean) {
-  const keys: unknown[][] = [["notas"], ["notas", "approval"], ["notas", "approval", "exists"], ["nota", notaId]];
-  if (reflas) keys.push(["reflas"]);
-  return Promise.all(keys.map((queryKey) => queryClient.invalidateQueries({ queryKey })));
-}
-
 /** Changes a draft's date and its deliveries; every change goes through its command. */
 export function EditNotaDialog({ nota: given, open, onOpenChange, onSuccess }: EditNotaDialogProps) {
-  const queryClient = useQueryClient();
   const fresh = useNota(given?.id, open && !!given);
   const nota = fresh.data ?? given;
   const [tanggal, setTanggal] = useState<string | null>(null);
@@ -59,44 +50,19 @@ export function EditNotaDialog({ nota: given, open, onOpenChange, onSuccess }: E
     onOpenChange(o);
   };
 
-  const save = useMutation({
-    mutationFn: (value: string) => notaService.updateNota(nota.id, { tanggalNota: value }),
-    onSuccess: () => {
-      toast.success("Nota berhasil diperbarui");
-      void refreshAfterEdit(queryClient, nota.id, false);
+  const { save, remove, add } = useEditNotaWrites(nota?.id, {
+    saved: () => {
       close(false);
       onSuccess?.();
     },
-    onError: (error) => {
-      console.error("Error updating nota:", error);
-      toast.error(getErrorMessage(error, "Gagal memperbarui nota"));
-    },
-  });
-  const remove = useMutation({
-    mutationFn: (item: NotaItem) => notaService.removeNotaItem(nota.id, item.id),
-    onSuccess: (_r, item) => {
-      toast.success(`Reflas ${item.noReflas ?? ""} berhasil dihapus dari nota`);
+    removed: () => {
       setToRemove(null);
       void fresh.refetch();
-      void refreshAfterEdit(queryClient, nota.id, false);
       onSuccess?.();
     },
-    onError: (error) => {
-      console.error("Error removing item:", error);
-      toast.error(getErrorMessage(error, "Gagal menghapus item"));
-    },
-  });
-  const add = useMutation({
-    mutationFn: (ids: string[]) => notaService.addNotaItems(nota.id, ids),
-    onSuccess: (_r, ids) => {
-      toast.success(`${ids.length} reflas berhasil ditambahkan ke nota`);
+    added: () => {
       void fresh.refetch();
-      void refreshAfterEdit(queryClient, nota.id, true);
       onSuccess?.();
-    },
-    onError: (error) => {
-      console.error("Error adding items:", error);
-      toast.error(getErrorMessage(error, "Gagal menambah item"));
     },
   });
 

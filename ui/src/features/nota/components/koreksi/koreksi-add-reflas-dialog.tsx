@@ -8,6 +8,7 @@ import { Label } from "@/components/ui/label";
 import { Skeleton } from "@/components/ui/small";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { Textarea } from "@/components/ui/textarea";
+import { reflasKeys } from "@/entities/reflas/api";
 import { formatCalendarDay } from "@/lib/calendar-day";
 import { formatInteger } from "@/lib/format";
 import { getAvailableReflas } from "../../api/reflas";
@@ -32,7 +33,7 @@ export function KoreksiAddReflasDialog({
   const [chosen, setChosen] = useState<string[]>([]);
   const [note, setNote] = useState("");
   const reflas = useQuery({
-    queryKey: ["reflas", "available", supplierId],
+    queryKey: reflasKeys.available(supplierId),
     queryFn: () => (supplierId ? getAvailableReflas(supplierId) : Promise.resolve([])),
     enabled: open && !!supplierId,
   });

@@ -1,4 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
+import { bankAccountQueries } from "@/entities/bank-account/api";
 import { Loader2Icon } from "lucide-react";
 import {
   AlertDialog,
@@ -12,7 +13,6 @@ import { Button } from "@/components/ui/button";
 import { Label } from "@/components/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
-import { getBankAccounts } from "../../api/lookups";
 import { canSubmitMetode, type MetodeForm } from "../../lib/koreksi-rules";
 
 export interface ChosenPayment {
@@ -35,7 +35,7 @@ export function KoreksiMetodeDialog({
   onClose: () => void;
   onSubmit: () => void;
 }) {
-  const accounts = useQuery({ queryKey: ["bankAccounts", "active"], queryFn: getBankAccounts, enabled: payment !== null });
+  const accounts = useQuery({ ...bankAccountQueries.all(), enabled: payment !== null });
   const cash = payment?.oldMethod === "cash";
   return (
     <AlertDialog open={payment !== null} onOpenChange={(o) => !o && !running && onClose()}>

@@ -5,7 +5,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
 import type { NotaFilters } from "@/stores/saved-filters";
-import type { SupplierChoice } from "../../api/lookups";
+import type { Supplier } from "@/entities/supplier/types";
 import type { NotaStatus } from "../../api/types";
 import { NotaStatusLabels } from "../../lib/labels";
 
@@ -21,7 +21,7 @@ export function NotaListFilters({
   onChange,
 }: {
   filters: NotaFilters;
-  suppliers: SupplierChoice[];
+  suppliers: Pick<Supplier, "id" | "nama">[];
   onChange: (f: Partial<NotaFilters>) => void;
 }) {
   return (

@@ -5,17 +5,19 @@ import { useState } from "react";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { ListTable } from "@/components/list/list-table";
 import type { RowAction } from "@/components/list/row-menu";
-import { useWrite } from "@/components/list/use-write";
+import { notaKeys } from "@/entities/nota/keys";
+import { supplierQueries } from "@/entities/supplier/api";
+import { useWrite } from "@/lib/use-write";
 import { PermissionGuard } from "@/components/permission/permission-guard";
 import { Button } from "@/components/ui/button";
 import { FilterActions, InfoPopover } from "@/components/ui/composites";
 import { isLocalAction } from "@/lib/local-actions";
 import { messageId, type MessageData } from "@/lib/realtime";
+import { RIGHTS } from "@/lib/rights";
 import { toast } from "@/lib/toast";
 import { useNotaFilters, type NotaFilters } from "@/stores/saved-filters";
-import { getActiveSuppliers } from "../../api/lookups";
 import { notaService } from "../../api/nota-service";
-import { notaKeys, useNotas } from "../../api/queries";
+import { useNotas } from "../../api/queries";
 import type { Nota } from "../../api/types";
 import { useNotaWebSocket } from "../../hooks/use-nota-websocket";
 import { exportNotaList } from "../../lib/export-nota-list";
@@ -43,12 +45,7 @@ export function NotaListPage() {
   const [paying, setPaying] = useState<Nota | null>(null);
 
   const list = useNotas(notaListParams(filters, page));
-  const suppliers = useQuery({
-    queryKey: ["suppliers", { isActive: true }],
-    queryFn: () => getActiveSuppliers(),
-    refetchOnMount: "always",
-    placeholderData: keepPreviousData,
-  });
+  const suppliers = useQuery({ ...supplierQueries.active(100), refetchOnMount: "always", placeholderData: keepPreviousData });
 
   const change = (f: Partial<NotaFilters>) => {
     setFilters(f);
@@ -122,7 +119,7 @@ export function NotaListPage() {
             <FileSpreadsheetIcon />
             {exporting ? "Mengekspor..." : "Export Excel"}
           </Button>
-          <PermissionGuard permission="nota:create">
+          <PermissionGuard permission={RIGHTS.nota.create}>
             <Button onClick={() => router.history.push("/nota/buat")}>
               <PlusIcon />
               Buat Nota Baru

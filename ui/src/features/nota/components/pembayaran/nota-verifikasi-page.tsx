@@ -2,6 +2,8 @@ import { useQuery } from "@tanstack/react-query";
 import { useRef } from "react";
 import { AccessDeniedDialog } from "@/components/permission/access-denied-dialog";
 import { PermissionGuard } from "@/components/permission/permission-guard";
+import { notaKeys } from "@/entities/nota/keys";
+import { RIGHTS } from "@/lib/rights";
 import { closeAllChildWindows } from "@/lib/windows";
 import { closeWindow } from "@/shell";
 import { notaService } from "../../api/nota-service";
@@ -24,7 +26,7 @@ export function NotaVerifikasiPage({ isOnline }: { isOnline?: boolean }) {
   const notaId = notaIdOfAddress();
   const closing = useRef(false);
   const query = useQuery({
-    queryKey: ["nota-standalone-verifikasi", notaId ?? ""],
+    queryKey: notaKeys.forVerification(notaId ?? ""),
     queryFn: () => notaService.getNotaById(notaId ?? ""),
     enabled: !!notaId,
   });
@@ -66,7 +68,7 @@ export function NotaVerifikasiPage({ isOnline }: { isOnline?: boolean }) {
     );
 
   return (
-    <PermissionGuard permission="nota:pay" fallback={<AccessDeniedDialog message="Anda tidak memiliki permission untuk mengakses Verifikasi Pembayaran Nota." />}>
+    <PermissionGuard permission={RIGHTS.nota.pay} fallback={<AccessDeniedDialog message="Anda tidak memiliki permission untuk mengakses Verifikasi Pembayaran Nota." />}>
       {body}
     </PermissionGuard>
   );

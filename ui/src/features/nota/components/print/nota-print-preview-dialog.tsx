@@ -5,6 +5,7 @@ import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Label } from "@/components/ui/label";
+import { notaKeys } from "@/entities/nota/keys";
 import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { notaService } from "../../api/nota-service";
@@ -51,7 +52,7 @@ export function NotaPrintPreviewDialog({ nota, open, onOpenChange }: NotaPrintPr
   }, []);
 
   const markPrinted = () => {
-    void notaService.markPrinted(nota.id).then(() => queryClient.invalidateQueries({ queryKey: ["notas"] }));
+    void notaService.markPrinted(nota.id).then(() => queryClient.invalidateQueries({ queryKey: notaKeys.lists }));
   };
 
   const onPrint = () => {

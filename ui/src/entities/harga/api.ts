@@ -1,41 +1,14 @@
 import { invoke, type CommandName } from "@/shell";
 import { fromCalendarDay, toCalendarDay } from "@/lib/calendar-day";
 import { listFilters, paged, type Paged } from "@/lib/paging";
-import { asList, newRecord, nowIso } from "./records";
-
-export interface HargaRow {
-  id: string;
-  millId: string;
-  millKode?: string | null;
-  millNama?: string | null;
-  tanggal: string;
-  hargaKontrak: number;
-  hargaKeSupplier: number;
-  margin?: number | null;
-  createdAt?: string;
-  updatedAt?: string;
-}
-
-export interface HargaInput {
-  millId: string;
-  tanggal: string;
-  hargaKontrak: number;
-  hargaKeSupplier: number;
-}
-
-export interface HargaListFilters {
-  millId?: string;
-  tanggalFrom?: string;
-  tanggalTo?: string;
-  page?: number;
-  limit?: number;
-  sortBy?: string;
-  sortOrder?: "asc" | "desc";
-}
+import { asList, newRecord, nowIso } from "@/lib/records";
+import type { HargaInput, HargaListFilters, HargaRow } from "./types";
 
 type ListCommand = Extract<CommandName, "get_harga_tbs" | "get_harga_brondolan" | "get_harga_berat_mentah">;
 
 export interface HargaCommands {
+  /** The table's query keys start here, so one save refreshes every read of that table. */
+  key: string;
   list: ListCommand;
   save: Extract<CommandName, "save_harga_tbs" | "save_harga_brondolan" | "save_harga_berat_mentah">;
   /** Each delete command names its id under its own key. */
@@ -45,6 +18,10 @@ export interface HargaCommands {
 /** One service per price table; the three differ only in their commands. */
 export function createHargaService(c: HargaCommands) {
   return {
+    keys: {
+      all: [c.key] as const,
+      list: (f: HargaListFilters) => [c.key, "list", f] as const,
+    },
     async list(f: HargaListFilters = {}): Promise<Paged<HargaRow>> {
       const filters = listFilters({ ...f });
       return paged<HargaRow>(await invoke(c.list, { filters }), f.page, f.limit);
@@ -68,16 +45,19 @@ function pick(d: HargaInput): HargaInput {
 export type HargaService = ReturnType<typeof createHargaService>;
 
 const tbs = createHargaService({
+  key: "hargaTbs",
   list: "get_harga_tbs",
   save: "save_harga_tbs",
   remove: (hargaTbsId) => invoke("delete_harga_tbs", { hargaTbsId }),
 });
 const brondolan = createHargaService({
+  key: "hargaBrondolan",
   list: "get_harga_brondolan",
   save: "save_harga_brondolan",
   remove: (hargaBrondolanId) => invoke("delete_harga_brondolan", { hargaBrondolanId }),
 });
 const beratMentah = createHargaService({
+  key: "hargaBeratMentah",
   list: "get_harga_berat_mentah",
   save: "save_harga_berat_mentah",
   remove: (hargaBeratMentahId) => invoke("delete_harga_berat_mentah", { hargaBeratMentahId }),
@@ -147,7 +127,3 @@ export const findHargaTbsForDate = (millId: string | undefined, date: Date | und
 
 export const findHargaBrondolanForDate = (millId: string | undefined, date: Date | undefined) =>
   findHargaForDate(brondolan.list, millId, date, "Error fetching harga Brondolan with fallback:");
-
-export function calculateMargin(hargaKontrak: number, hargaKeSupplier: number): Promise<number> {
-  return invoke("calculate_margin", { hargaKontrak, hargaKeSupplier });
-}

@@ -1,12 +1,11 @@
-// The create-nota argument builder with the price tables' own lookups, over a fake back end:
-// the builder is tested here, where the route hands it the other features' readers.
+// The create-nota argument builder with the price tables' own lookups, over a fake back end.
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("@/shell", () => ({ invoke: vi.fn() }));
 
 import { invoke } from "@/shell";
-import { findHargaBrondolanForDate, findHargaTbsForDate } from "@/features/master-data/api/harga-service";
-import { buildCreateNotaArgs, type CreateNotaInput, type CreateNotaRowInput } from "@/features/nota/api/create-nota-args";
+import { findHargaBrondolanForDate, findHargaTbsForDate } from "@/entities/harga/api";
+import { buildCreateNotaArgs, type CreateNotaInput, type CreateNotaRowInput } from "./create-nota-args";
 
 const prices = { findHargaTbsForDate, findHargaBrondolanForDate };
 const M1 = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c11"; // prices on the 1st and the 10th

@@ -1,5 +1,5 @@
-import { invoke } from "@/shell";
-import { listFilters, paged, type Paged } from "@/lib/paging";
+// A delivery (reflas) to a mill as `get_reflas` answers it; stands in until the generated command
+// list types the answer.
 
 export type ReflasStatus = "belum_dinota" | "dalam_nota" | "lunas";
 
@@ -68,37 +68,3 @@ export interface ReflasListOptions {
   sortBy?: string;
   sortOrder?: string;
 }
-
-/** The `filters` of `get_reflas`: what is set (the four flags also when false), null when nothing is. */
-export function reflasFilters(o: ReflasListOptions): Record<string, string | number | boolean> | null {
-  return listFilters({
-    search: o.search,
-    millId: o.millId,
-    ptId: o.ptId,
-    supplierId: o.supplierId,
-    status: o.status,
-    isRekonsiliasi: o.isRekonsiliasi,
-    paidByMill: o.paidByMill,
-    paidToSupplier: o.paidToSupplier,
-    hasFoto: o.hasFoto,
-    supir: o.supir?.trim(),
-    tanggalFrom: o.tanggalFrom,
-    tanggalTo: o.tanggalTo,
-    page: o.page,
-    limit: o.limit,
-    sortBy: o.sortBy,
-    sortOrder: o.sortOrder,
-  });
-}
-
-export const reflasService = {
-  async getReflas(options: ReflasListOptions = {}): Promise<Paged<Reflas>> {
-    const answer = await invoke("get_reflas", { filters: reflasFilters(options) });
-    return paged<Reflas>(answer, options.page, options.limit);
-  },
-  async getReflasById(id: string): Promise<Reflas> {
-    const answer = await invoke("get_reflas", { id, filters: null });
-    if (!Array.isArray(answer) || answer.length === 0) throw new Error("Reflas not found");
-    return answer[0] as Reflas;
-  },
-};

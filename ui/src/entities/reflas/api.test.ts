@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 vi.mock("@/shell", () => ({ invoke: vi.fn() }));
 
 import { invoke } from "@/shell";
-import { reflasService, type ReflasListOptions } from "./reflas-service";
+import { reflasService, type ReflasListOptions } from "./api";
 
 const SUPPLIER = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b21";
 

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 vi.mock("@/shell", () => ({ invoke: vi.fn() }));
 
 import { invoke } from "@/shell";
-import { findHargaBrondolanForDate, findHargaTbsForDate, hargaTbsService } from "./harga-service";
+import { findHargaBrondolanForDate, findHargaTbsForDate, hargaTbsService } from "./api";
 
 const MILL = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c11";
 const row = (tanggal: string, id = tanggal) => ({ id, millId: MILL, tanggal, hargaKontrak: 3000, hargaKeSupplier: 2900 });

@@ -1,0 +1,50 @@
+import { invoke } from "@/shell";
+import { listFilters, paged, type Paged } from "@/lib/paging";
+import { firstOrFail } from "@/lib/records";
+import type { Reflas, ReflasListOptions } from "./types";
+
+export type { Reflas, ReflasListOptions, ReflasStatus } from "./types";
+
+/** The `filters` of `get_reflas`: what is set (the four flags also when false), null when nothing is. */
+export function reflasFilters(o: ReflasListOptions): Record<string, string | number | boolean> | null {
+  return listFilters({
+    search: o.search,
+    millId: o.millId,
+    ptId: o.ptId,
+    supplierId: o.supplierId,
+    status: o.status,
+    isRekonsiliasi: o.isRekonsiliasi,
+    paidByMill: o.paidByMill,
+    paidToSupplier: o.paidToSupplier,
+    hasFoto: o.hasFoto,
+    supir: o.supir?.trim(),
+    tanggalFrom: o.tanggalFrom,
+    tanggalTo: o.tanggalTo,
+    page: o.page,
+    limit: o.limit,
+    sortBy: o.sortBy,
+    sortOrder: o.sortOrder,
+  });
+}
+
+export const reflasService = {
+  async getReflas(options: ReflasListOptions = {}): Promise<Paged<Reflas>> {
+    const answer = await invoke("get_reflas", { filters: reflasFilters(options) });
+    return paged<Reflas>(answer, options.page, options.limit);
+  },
+  async getReflasById(id: string): Promise<Reflas> {
+    return firstOrFail<Reflas>(await invoke("get_reflas", { id, filters: null }), "Reflas");
+  },
+};
+
+// Every read of deliveries sits under `reflasKeys.all`: a nota that takes or gives back a delivery
+// refreshes them all.
+export const reflasKeys = {
+  all: ["reflas"] as const,
+  /** A supplier's deliveries on no nota yet; `scope` tells apart the screens that ask. */
+  available: (supplierId: string | undefined, ...scope: readonly unknown[]) => ["reflas", "available", supplierId, ...scope] as const,
+  /** The deliveries of one nota's rows. */
+  ofNota: (notaId: string, ids: readonly string[]) => ["reflas", "for-nota", notaId, ids] as const,
+  /** The create-nota picker's search. */
+  open: (supplierId: string, search: string) => ["reflas", "belum-dinota", supplierId, search] as const,
+};
