@@ -21,12 +21,6 @@ std::string shown_filters(const std::optional<json::Json>& filters) {
   return shown_text(filters->dump(-1, ' ', false, json::Json::error_handler_t::replace));
 }
 
-// The readers answer text; their one coded answer is the marker of an ended session.
-Error reader_error(std::string text) {
-  if (text == Error::kSessionExpired) return Error::session_expired(std::move(text));
-  return Error::local_store(std::move(text));
-}
-
 // Offline the server cannot have kept only the suppliers with deliveries waiting for a nota, so
 // the local deliveries decide. A failed read keeps no supplier.
 void keep_suppliers_with_unnoted_deliveries(db::Pool& store, db::Rows& rows, const log::Logger& log) {
@@ -85,7 +79,7 @@ Result<db::Rows> read_rows(Services& services, const ListKind& kind, const std::
     if (id->empty() || id->size() > kMaxIdBytes)
       return fail(Error::not_found(fmt::format("Record not found: {} with id={}", kind.table, shown_text(*id))));
     auto record = db::api_first_get_single(store, server, kind.table, kind.path, *id, kind.single_query);
-    if (!record) return fail(reader_error(std::move(record.error())));
+    if (!record) return fail(std::move(record.error()));
     db::Rows one;
     one.push_back(std::move(*record));
     return one;
@@ -96,7 +90,7 @@ Result<db::Rows> read_rows(Services& services, const ListKind& kind, const std::
   // Decided before the read: the server is the one that filters while it is reachable.
   const bool unnoted = kind.unnoted_delivery_filter && wants_unnoted_filter(filters);
   auto rows = db::api_first_get(store, server, kind.table, endpoint, std::nullopt);
-  if (!rows) return fail(reader_error(std::move(rows.error())));
+  if (!rows) return fail(std::move(rows.error()));
   if (unnoted && !server.online()) keep_suppliers_with_unnoted_deliveries(store, *rows, log);
   return std::move(*rows);
 }
@@ -116,7 +110,7 @@ Result<json::Json> read_current(Services& services, const CurrentKind& kind) {
     log.err("🚀 API-FIRST endpoint: {}", kind.path);
   }
   auto rows = db::api_first_get(*services.store, services.server(), kind.table, kind.path, std::nullopt);
-  if (!rows) return fail(reader_error(std::move(rows.error())));
+  if (!rows) return fail(std::move(rows.error()));
   return json::Json(std::move(*rows));
 }
 

@@ -52,8 +52,7 @@ std::optional<Error> missing_right(Services& services, const ServerLink& server,
   if (!services.session || !services.tokens) return Error::internal("service not set up: session");
   auto held = permission_helpers::require_permission(*services.session, *services.tokens, server, key);
   if (held) return std::nullopt;
-  if (held.error() == Error::kSessionExpired) return Error::session_expired();
-  return Error::refused(held.error());
+  return std::move(held.error());
 }
 
 Result<std::optional<json::Json>> send(const ServerLink& server, Method method, const std::string& path,

@@ -21,11 +21,6 @@ constexpr FilterKey kKeys[]{
     {"isOfflinePayment", Accept::Flag}, {"needsVerification", Accept::Flag}, {"needMyApproval", Accept::TrueOnly},
     {"printed", Accept::Flag}};
 
-Error reader_error(std::string text) {
-  if (text == Error::kSessionExpired) return Error::session_expired();
-  return Error::local_store(std::move(text));
-}
-
 }  // namespace
 
 std::string notas_endpoint(const std::optional<json::Json>& filters) { return list_endpoint("notas", kKeys, filters); }
@@ -42,14 +37,14 @@ Result<json::Json> get_notas(Services& services, const std::optional<std::string
     if (auto bad = bad_id("notas", *id)) return fail(std::move(*bad));
     if (id->empty()) return fail(Error::not_found("Record not found: notas with id="));
     auto record = db::api_first_get_single(*services.store, server, "notas", "notas", *id);
-    if (!record) return fail(reader_error(std::move(record.error())));
+    if (!record) return fail(std::move(record.error()));
     return json::Json::array({std::move(*record)});
   }
 
   const std::string endpoint = notas_endpoint(filters);
   kLog.err("🚀 API-FIRST endpoint: {}", shown(endpoint));
   auto rows = db::api_first_get(*services.store, server, "notas", endpoint, std::nullopt);
-  if (!rows) return fail(reader_error(std::move(rows.error())));
+  if (!rows) return fail(std::move(rows.error()));
   return json::Json(std::move(*rows));
 }
 

@@ -33,11 +33,6 @@ std::optional<Error> record_id_fault(std::string_view table, const json::Json& r
   return nota::bad_id(table, it->get_ref<const std::string&>());
 }
 
-Error store_text_error(std::string text) {
-  if (text == Error::kSessionExpired) return Error::session_expired();
-  return Error::refused(std::move(text));
-}
-
 std::string debug_id(const std::optional<std::string>& id) {
   return id ? "Some(\"" + nota::shown(*id) + "\")" : "None";
 }
@@ -56,12 +51,12 @@ Result<json::Json> read_list(Services& services, const log::Logger& log, std::st
     if (auto bad = nota::bad_id(table, *id)) return fail(std::move(*bad));
     if (id->empty()) return fail(Error::not_found(fmt::format("Record not found: {} with id=", table)));
     auto record = db::api_first_get_single(*services.store, server, table, table, *id);
-    if (!record) return fail(store_text_error(std::move(record.error())));
+    if (!record) return fail(std::move(record.error()));
     return json::Json::array({std::move(*record)});
   }
   log.err("🚀 API-FIRST endpoint: {}", nota::shown(endpoint));
   auto rows = db::api_first_get(*services.store, server, table, endpoint, std::nullopt);
-  if (!rows) return fail(store_text_error(std::move(rows.error())));
+  if (!rows) return fail(std::move(rows.error()));
   return json::Json(std::move(*rows));
 }
 

@@ -29,9 +29,6 @@ std::optional<Error> payment_gate(Services& services, const ServerLink& server, 
 // A record's `id`, when it has one, must be a bounded text.
 std::optional<Error> record_id_fault(std::string_view table, const json::Json& record);
 
-// The local store's helpers answer text; the one coded answer is the marker of an ended session.
-Error store_text_error(std::string text);
-
 std::string debug_id(const std::optional<std::string>& id);
 std::string debug_filters(const std::optional<json::Json>& filters);
 

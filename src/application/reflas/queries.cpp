@@ -22,11 +22,6 @@ constexpr FilterKey kKeys[]{
     {"isRekonsiliasi", Accept::Flag}, {"paidByMill", Accept::Flag},   {"paidToSupplier", Accept::Flag},
     {"hasFoto", Accept::Flag}};
 
-Error reader_error(std::string text) {
-  if (text == Error::kSessionExpired) return Error::session_expired();
-  return Error::local_store(std::move(text));
-}
-
 }  // namespace
 
 std::string reflas_endpoint(const std::optional<json::Json>& filters) {
@@ -45,14 +40,14 @@ Result<json::Json> get_reflas(Services& services, const std::optional<std::strin
     // An empty id would address the list itself.
     if (id->empty()) return fail(Error::not_found("Record not found: reflas with id="));
     auto record = db::api_first_get_single(*services.store, server, "reflas", "reflas", *id);
-    if (!record) return fail(reader_error(std::move(record.error())));
+    if (!record) return fail(std::move(record.error()));
     return json::Json::array({std::move(*record)});
   }
 
   const std::string endpoint = reflas_endpoint(filters);
   kLog.err("🚀 API-FIRST endpoint: {}", nota::shown(endpoint));
   auto rows = db::api_first_get(*services.store, server, "reflas", endpoint, std::nullopt);
-  if (!rows) return fail(reader_error(std::move(rows.error())));
+  if (!rows) return fail(std::move(rows.error()));
   return json::Json(std::move(*rows));
 }
 
