@@ -55,7 +55,7 @@ void BM_LocalFallbackNotasWithEnrichment(benchmark::State& state) {
     return;
   }
   auto& app = w.svc.store();
-  auto filled = db::with_transaction(app, [&](db::Connection& c) -> std::expected<void, std::string> {
+  auto filled = db::with_transaction(app, [&](db::Connection& c) -> Result<void> {
     for (int s = 0; s < 50; ++s)
       (void)c.execute(
           "INSERT INTO suppliers (id, nama, created_at, updated_at) VALUES (?, ?, '2026-12-01', '2026-12-01')",
@@ -75,7 +75,7 @@ void BM_LocalFallbackNotasWithEnrichment(benchmark::State& state) {
     return {};
   });
   if (!filled) {
-    state.SkipWithError(filled.error().c_str());
+    state.SkipWithError(filled.error().text.c_str());
     return;
   }
   const auto limit = state.range(0);
@@ -84,7 +84,7 @@ void BM_LocalFallbackNotasWithEnrichment(benchmark::State& state) {
   for (auto _ : state) {
     auto rows = db::local_list_read(app, "notas", endpoint, std::nullopt);
     if (!rows || rows->size() != expected) {
-      state.SkipWithError(rows ? "wrong row count" : rows.error().c_str());
+      state.SkipWithError(rows ? "wrong row count" : rows.error().text.c_str());
       return;
     }
     benchmark::DoNotOptimize(rows->back());
@@ -112,7 +112,7 @@ void BM_OnlineListRefreshingTheLocalCopy(benchmark::State& state) {
     w.network->check_and_update();
     auto rows = db::api_first_get(app, w.svc.server(), "mills", "mills", std::nullopt);
     if (!rows || rows->size() != static_cast<size_t>(kRows)) {
-      state.SkipWithError(rows ? "wrong row count" : rows.error().c_str());
+      state.SkipWithError(rows ? "wrong row count" : rows.error().text.c_str());
       return;
     }
   }

@@ -42,8 +42,8 @@ struct World {
   ~World() { log::set_sink(nullptr); }
 };
 
-std::expected<void, std::string> fill_notas(db::Pool& app) {
-  return db::with_transaction(app, [&](db::Connection& c) -> std::expected<void, std::string> {
+Result<void> fill_notas(db::Pool& app) {
+  return db::with_transaction(app, [&](db::Connection& c) -> Result<void> {
     for (int s = 0; s < 50; ++s)
       if (auto r = c.execute(
               "INSERT INTO suppliers (id, nama, created_at, updated_at) VALUES (?, ?, '2026-12-01', '2026-12-01')",
@@ -78,7 +78,7 @@ void BM_LocalNotaListWithEnrichment(benchmark::State& state) {
   }
   auto& app = w.svc.store();
   if (auto filled = fill_notas(app); !filled) {
-    state.SkipWithError(filled.error().c_str());
+    state.SkipWithError(filled.error().text.c_str());
     return;
   }
   const auto limit = state.range(0);
@@ -87,7 +87,7 @@ void BM_LocalNotaListWithEnrichment(benchmark::State& state) {
   for (auto _ : state) {
     auto rows = db::local_list_read(app, "notas", endpoint, std::nullopt);
     if (!rows || rows->size() != expected) {
-      state.SkipWithError(rows ? "wrong row count" : rows.error().c_str());
+      state.SkipWithError(rows ? "wrong row count" : rows.error().text.c_str());
       return;
     }
     benchmark::DoNotOptimize(rows->back());
@@ -173,14 +173,14 @@ void BM_CacheNotasThroughUpsert(benchmark::State& state) {
     records.reserve(kNotas);
     for (int i = 0; i < kNotas; ++i) records.push_back(server_nota(round * kNotas + i));
     ++round;
-    auto done = db::with_transaction(app, [&](db::Connection& c) -> std::expected<void, std::string> {
+    auto done = db::with_transaction(app, [&](db::Connection& c) -> Result<void> {
       db::SaveBatch batch(c, "notas");
       for (auto& r : records)
         if (auto saved = batch.save(std::move(r)); !saved) return std::unexpected(saved.error());
       return {};
     });
     if (!done) {
-      state.SkipWithError(done.error().c_str());
+      state.SkipWithError(done.error().text.c_str());
       return;
     }
   }
@@ -197,7 +197,7 @@ void BM_CacheNotasPlainPreparedInsert(benchmark::State& state) {
   }
   auto lease = w.svc.store().acquire();
   if (!lease) {
-    state.SkipWithError(lease.error().c_str());
+    state.SkipWithError(lease.error().text.c_str());
     return;
   }
   sqlite3* db = (*lease)->raw();
@@ -234,7 +234,7 @@ void BM_SingleDurableSave(benchmark::State& state) {
   for (auto _ : state) {
     auto saved = db::db_save_to_table_internal(app, "notas", server_nota(n++), false);
     if (!saved) {
-      state.SkipWithError(saved.error().c_str());
+      state.SkipWithError(saved.error().text.c_str());
       return;
     }
   }
@@ -251,7 +251,7 @@ void BM_BareBeginInsertCommit(benchmark::State& state) {
   }
   auto lease = w.svc.store().acquire();
   if (!lease) {
-    state.SkipWithError(lease.error().c_str());
+    state.SkipWithError(lease.error().text.c_str());
     return;
   }
   sqlite3* db = (*lease)->raw();

@@ -37,13 +37,13 @@ struct OfflineWorld {
       error = ready.error();
       return;
     }
-    if (auto filled = fill(); !filled) error = filled.error();
+    if (auto filled = fill(); !filled) error = filled.error().text;
     svc.set_online(false);
   }
   ~OfflineWorld() { log::set_sink(nullptr); }
 
-  std::expected<void, std::string> fill() {
-    return db::with_transaction(svc.store(), [&](db::Connection& c) -> std::expected<void, std::string> {
+  Result<void> fill() {
+    return db::with_transaction(svc.store(), [&](db::Connection& c) -> Result<void> {
       for (int m = 0; m < 3; ++m)
         (void)c.execute("INSERT INTO mills (id, kode, nama, created_at, updated_at) VALUES (?, ?, ?, '2025', '2025')",
                         {Json(fmt::format("M{}", m)), Json(fmt::format("PKS-{}", m)), Json(fmt::format("PKS {}", m))});

@@ -79,7 +79,7 @@ void BM_OfflineNotaPage(benchmark::State& state) {
     state.SkipWithError(w.error.c_str());
     return;
   }
-  auto filled = db::with_transaction(w.svc.store(), [&](db::Connection& c) -> std::expected<void, std::string> {
+  auto filled = db::with_transaction(w.svc.store(), [&](db::Connection& c) -> Result<void> {
     for (int s = 0; s < 50; ++s)
       (void)c.execute("INSERT INTO suppliers (id, nama, created_at, updated_at) VALUES (?, ?, '2025', '2025')",
                       {Json(fmt::format("S{}", s)), Json(fmt::format("Relasi {}", s))});
@@ -98,7 +98,7 @@ void BM_OfflineNotaPage(benchmark::State& state) {
     return {};
   });
   if (!filled) {
-    state.SkipWithError(filled.error().c_str());
+    state.SkipWithError(filled.error().text.c_str());
     return;
   }
   w.svc.set_online(false);

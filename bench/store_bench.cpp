@@ -68,7 +68,7 @@ void BM_UpsertPath(benchmark::State& state) {
   long n = 0;
   for (auto _ : state) {
     auto r = cvv::db::db_save_to_table_internal(app, "notas", record(n++), true);
-    if (!r) state.SkipWithError(r.error().c_str());
+    if (!r) state.SkipWithError(r.error().text.c_str());
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -115,7 +115,7 @@ void BM_BootstrapWith100kBusinessRows(benchmark::State& state) {
   auto& app = *s.pool;
   (void)cvv::db::run_bootstrap(app);
   (void)cvv::db::db_execute_helper(app, table_sql(), {});
-  (void)cvv::db::with_transaction(app, [](cvv::db::Connection& c) -> std::expected<void, std::string> {
+  (void)cvv::db::with_transaction(app, [](cvv::db::Connection& c) -> cvv::Result<void> {
     for (long n = 0; n < 100'000; ++n) {
       auto r = c.execute("INSERT INTO notas (id, c0, c1, created_at) VALUES (?, ?, ?, ?)",
                          {Json("id-" + std::to_string(n)), Json("v"), Json(n), Json("2025-01-01T00:00:00+00:00")});
@@ -126,7 +126,7 @@ void BM_BootstrapWith100kBusinessRows(benchmark::State& state) {
   (void)cvv::db::run_bootstrap(app);  // the first run after the rows builds the indexes
   for (auto _ : state) {
     auto r = cvv::db::run_bootstrap(app);
-    if (!r) state.SkipWithError(r.error().c_str());
+    if (!r) state.SkipWithError(r.error().text.c_str());
   }
 }
 BENCHMARK(BM_BootstrapWith100kBusinessRows)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@
 #include "shell/router.hpp"
 #include "shell/updater.hpp"
 #include "shell/webkit/webkit_host.hpp"
+#include "support/error.hpp"
 #include "support/log.hpp"
 #include "support/runtime.hpp"
 
@@ -106,14 +107,15 @@ void setup_hook(shell::IpcRouter& router, Services& services, shell::ShellHost& 
   services.file_scope_permits = [&host](const std::filesystem::path& p) { return host.file_scope_permits(p); };
 
   kInit.err("Initializing database schema...");
-  auto schema = runtime().block_on([&services]() -> std::expected<std::string, std::string> {
-    if (!services.store) return std::unexpected(services.store_error);
+  auto schema = runtime().block_on([&services]() -> Result<std::string> {
+    if (!services.store) return fail(Error::local_store(services.store_error));
     EventSink* events = services.events;
     return db::run_bootstrap(*services.store,
                              [events](const json::Json& event) { events->emit("sync-progress", event); });
   });
   if (schema) kInit.err("✅ Database schema initialized");
-  else if (schema.error().find("already exists") != std::string::npos) kInit.err("✅ Database schema already exists");
+  else if (schema.error().text.find("already exists") != std::string::npos)
+    kInit.err("✅ Database schema already exists");
   else kInit.err("⚠️  Database initialization error: {}", schema.error());
 
   runtime().block_on([&services, &host] { services.tokens->init(host); });

@@ -26,7 +26,7 @@ Services build_services(ServiceSetup setup) {
   s.env = std::move(setup.env);
   if (s.data_dir) {
     if (auto store = db::open_store(*s.data_dir)) s.store = *store;
-    else s.store_error = store.error();
+    else s.store_error = ipc_text(store.error());
   } else {
     s.store_error = "Failed to get app data dir: no data directory";
   }

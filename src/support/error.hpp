@@ -3,6 +3,8 @@
 // server's, in either language, and changes without notice.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <expected>
 #include <iosfwd>
 #include <string>
@@ -81,3 +83,12 @@ std::string_view kind_name(ErrorKind kind);
 std::ostream& operator<<(std::ostream& out, const Error& e);
 
 }  // namespace cvv
+
+// A log line shows an error as the sentence its answer carries.
+template <>
+struct fmt::formatter<cvv::Error> : fmt::formatter<std::string_view> {
+  template <class Ctx>
+  auto format(const cvv::Error& e, Ctx& ctx) const {
+    return fmt::formatter<std::string_view>::format(cvv::ipc_text(e), ctx);
+  }
+};

@@ -2,15 +2,19 @@
 // undefined, and a test must fail on it, not crash.
 #pragma once
 
+#include "support/error.hpp"
+
 #include <expected>
 #include <string>
+#include <type_traits>
 
 namespace cvv::test {
 
 template <class T, class E>
 std::string error_of(const std::expected<T, E>& r) {
   if (r) return "(succeeded)";
-  return std::string(r.error());
+  if constexpr (std::is_same_v<E, Error>) return ipc_text(r.error());
+  else return std::string(r.error());
 }
 
 }  // namespace cvv::test

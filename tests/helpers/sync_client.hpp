@@ -38,7 +38,7 @@ class SyncClient {
     services = build_services({&host_, &host_, env::EnvConfig{url, std::nullopt}, nullptr, nullptr, nullptr});
     if (!services.store) throw std::runtime_error(services.store_error);
     pool_ = services.store;
-    if (auto boot = db::run_bootstrap(*pool_); !boot) throw std::runtime_error(boot.error());
+    if (auto boot = db::run_bootstrap(*pool_); !boot) throw std::runtime_error(boot.error().text);
     network_ = services.network;
     // A first probe, as the program's start-up makes: a monitor that never probed answers
     // "offline" while the monotonic clock is younger than its cache time.

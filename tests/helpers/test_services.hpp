@@ -59,7 +59,7 @@ class TestServices {
     s.file_scope_permits = [this](const std::filesystem::path& p) { return host.file_scope_permits(p); };
     if (!s.store) error = s.store_error;
     else if (o.bootstrap)
-      if (auto boot = db::run_bootstrap(*s.store); !boot) error = boot.error();
+      if (auto boot = db::run_bootstrap(*s.store); !boot) error = boot.error().text;
     if (o.init_tokens) s.tokens->init(host);
   }
   // A sign-in's background warm-up uses this host and store: it ends first.
@@ -95,7 +95,7 @@ class TestServices {
   std::expected<void, std::string> sign_in_with_server_schema(const std::string& user, const std::string& password) {
     if (auto in = session::login(s, user, password); !in) return std::unexpected("login failed: " + in.error().text);
     if (auto schema = apply_server_schema(); !schema) return schema;
-    if (auto boot = db::run_bootstrap(*s.store); !boot) return std::unexpected(boot.error());
+    if (auto boot = db::run_bootstrap(*s.store); !boot) return std::unexpected(boot.error().text);
     return {};
   }
 

@@ -193,7 +193,7 @@ TEST_F(HybridData, CashBookIsNeverKeptLocally) {
   EXPECT_EQ((*one)["saldo"], 1500000);
   EXPECT_TRUE(db::local_table_columns(store(), "kas").empty());
   go_offline();
-  EXPECT_EQ(db::api_first_get_single(store(), server(), "kas", "kas", "K1").error(),
+  EXPECT_EQ(db::api_first_get_single(store(), server(), "kas", "kas", "K1").error().text,
             "Kas data requires online connection. Please check your internet connection.");
 }
 
@@ -241,7 +241,7 @@ TEST_F(HybridData, SingleReadCachesAndFallsBack) {
   EXPECT_EQ(local_ids("mills"), std::vector<std::string>{"a/b?c"});
 
   auto missing = db::api_first_get_single(store(), server(), "mills", "mills", "ZZ");
-  EXPECT_EQ(missing.error(), "Record not found: mills with id=ZZ");
+  EXPECT_EQ(missing.error().text, "Record not found: mills with id=ZZ");
   EXPECT_TRUE(logged(
       "[API-FIRST-GET-SINGLE] ⚠️ API failed: Data tidak ditemukan (endpoint=mills, id=ZZ, falling back to local cache)"));
 
@@ -249,8 +249,9 @@ TEST_F(HybridData, SingleReadCachesAndFallsBack) {
   auto offline = db::api_first_get_single(store(), server(), "mills", "mills", "a/b?c");
   ASSERT_TRUE(offline) << offline.error();
   EXPECT_EQ((*offline)["kode"], "K-a/b?c");
-  EXPECT_TRUE(db::api_first_get_single(store(), server(), "tabel_tidak_ada", "x", "1").error().find("no such table") !=
-              std::string::npos);
+  EXPECT_TRUE(
+      db::api_first_get_single(store(), server(), "tabel_tidak_ada", "x", "1").error().text.find("no such table") !=
+      std::string::npos);
 }
 
 TEST_F(HybridData, ServerRowsForATableNotCreatedYetAreAnsweredAndLogged) {
@@ -299,7 +300,7 @@ TEST_F(HybridData, OnlineSaveUpdatesByIdAndCreatesOnlyWhenTheServerLacksIt) {
   // A refusal other than "not found" is not retried as a create, and nothing is kept.
   server_->control({{"action", "reset"}});
   server_->control({{"action", "fail_next"}, {"path", "/mills/M5"}, {"status", 422}});
-  EXPECT_EQ(db::hybrid_save(store(), server(), "mills", "mills", mill("M5", "Ditolak")).error(),
+  EXPECT_EQ(db::hybrid_save(store(), server(), "mills", "mills", mill("M5", "Ditolak")).error().text,
             "API save failed: Gangguan uji");
   EXPECT_EQ(server_->count("/mills"), 0);
   EXPECT_EQ(local_ids("mills"), (std::vector<std::string>{"M1", "M9"}));
@@ -337,7 +338,7 @@ TEST_F(HybridData, OfflineSaveQueuesExactlyOneChange) {
   EXPECT_EQ(q[0]["status"], "pending");
   EXPECT_EQ(Json::parse(q[0]["data"].get<std::string>())["noRekening"], "0123");
 
-  EXPECT_EQ(db::hybrid_save(store(), server(), "bank_accounts", "bank-accounts", {{"namaBank", "BNI"}}).error(),
+  EXPECT_EQ(db::hybrid_save(store(), server(), "bank_accounts", "bank-accounts", {{"namaBank", "BNI"}}).error().text,
             "ID is required");
   EXPECT_EQ(queued("bank_accounts"), 1);
   EXPECT_EQ(local_ids("bank_accounts"), std::vector<std::string>{"B1"});

@@ -44,8 +44,8 @@ Json table(const std::string& name, std::vector<std::string> columns) {
 
 // ---- the reference: the whole list read, then paged and enriched row by row -------------------
 
-std::expected<void, std::string> each_row_lookup(db::Pool& store, db::Rows& rows, const std::string& table) {
-  return db::with_connection(store, [&](db::Connection& c) -> std::expected<void, std::string> {
+Result<void> each_row_lookup(db::Pool& store, db::Rows& rows, const std::string& table) {
+  return db::with_connection(store, [&](db::Connection& c) -> Result<void> {
     for (auto& row : rows) {
       if (!row.is_object()) continue;
       if (table == "notas") {
@@ -100,8 +100,8 @@ std::expected<void, std::string> each_row_lookup(db::Pool& store, db::Rows& rows
   });
 }
 
-std::expected<db::Rows, std::string> reference_read(db::Pool& store, const std::string& table,
-                                                    const std::string& endpoint, const std::optional<Json>& filters) {
+Result<db::Rows> reference_read(db::Pool& store, const std::string& table, const std::string& endpoint,
+                                const std::optional<Json>& filters) {
   const auto paging = db::parse_page_limit(endpoint, filters);
   const auto columns = db::local_table_columns(store, table);
   Json map = Json::object();
@@ -143,7 +143,7 @@ std::expected<db::Rows, std::string> reference_read(db::Pool& store, const std::
     for (std::uint64_t i = skip; i < rows->size() && i - skip < *paging.limit; ++i) kept.push_back((*rows)[i]);
     *rows = std::move(kept);
   }
-  std::expected<void, std::string> enriched;
+  Result<void> enriched;
   if (table == "notas") {
     enriched = each_row_lookup(store, *rows, "notas");
     if (enriched) enriched = each_row_lookup(store, *rows, "notas-approvals");
@@ -194,7 +194,7 @@ class LocalListRead : public ::testing::Test {
   }
 
   void fill() {
-    auto done = db::with_transaction(store(), [&](db::Connection& c) -> std::expected<void, std::string> {
+    auto done = db::with_transaction(store(), [&](db::Connection& c) -> Result<void> {
       for (const char* t :
            {"notas", "suppliers", "nota_approvals", "supplier_default_insentif", "mills", "harga_tbs", "kredits"})
         (void)c.execute(fmt::format("DELETE FROM {}", t), {});
@@ -390,7 +390,7 @@ TEST_F(LocalListRead, BatchSavesStoreWhatSingleSavesStore) {
     records.push_back(r);
   }
   std::vector<bool> batch_ok, single_ok;
-  auto done = db::with_transaction(store(), [&](db::Connection& c) -> std::expected<void, std::string> {
+  auto done = db::with_transaction(store(), [&](db::Connection& c) -> Result<void> {
     db::SaveBatch batch(c, "notas");
     for (const auto& r : records) batch_ok.push_back(bool(batch.save(r)));
     return {};
@@ -410,7 +410,7 @@ TEST_F(LocalListRead, BatchSavesStoreWhatSingleSavesStore) {
   EXPECT_EQ(rows_of(store()), rows_of(**other));
   EXPECT_FALSE(rows_of(store()).empty());
 
-  auto settings = db::with_transaction(store(), [&](db::Connection& c) -> std::expected<void, std::string> {
+  auto settings = db::with_transaction(store(), [&](db::Connection& c) -> Result<void> {
     db::SaveBatch batch(c, "settings");
     EXPECT_TRUE(batch.save({{"key", "k1"}, {"value", "v"}, {"id", "s1"}}));
     EXPECT_FALSE(batch.save(Json::array()));

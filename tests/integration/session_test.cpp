@@ -234,12 +234,12 @@ TEST_F(Session, LogoutEndsTheSessionOnBothSides) {
 }
 
 TEST_F(Session, PermissionAsksTheServerFirstAndLocalDataOnlyWhenUnreachable) {
-  EXPECT_EQ(permission_helpers::require_permission(*store_, *tm_, svc_.server(), "nota:create").error(),
+  EXPECT_EQ(permission_helpers::require_permission(*store_, *tm_, svc_.server(), "nota:create").error().text,
             "User not logged in");
   ASSERT_TRUE(login("staff").ok);
   network_->check_and_update();
   EXPECT_TRUE(permission_helpers::require_permission(*store_, *tm_, svc_.server(), "nota:create"));
-  EXPECT_EQ(permission_helpers::require_permission(*store_, *tm_, svc_.server(), "user:manage").error(),
+  EXPECT_EQ(permission_helpers::require_permission(*store_, *tm_, svc_.server(), "user:manage").error().text,
             "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: user:manage");
   EXPECT_FALSE(permission_helpers::require_permission(*store_, *tm_, svc_.server(), "Nota:create"));
   go_down();
@@ -305,8 +305,8 @@ TEST_F(Session, PermissionCheckWithoutAVerdictSaysWhy) {
     c.arrange();
     auto r = permission_helpers::require_permission(*store_, *tm_, svc_.server(), "nota:create");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.expected);
-    EXPECT_NE(r.error(), refusal);
+    EXPECT_EQ(r.error().text, c.expected);
+    EXPECT_NE(r.error().text, refusal);
   }
 }
 

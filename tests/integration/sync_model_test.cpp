@@ -160,7 +160,7 @@ class Device {
     auto network = std::make_shared<network_service::NetworkService>(url_, std::make_shared<ModelHealth>(transport));
     services_ = build_services({&host_, &host_, env::EnvConfig{url_, std::nullopt}, transport, nullptr, network});
     if (!services_.store) throw std::runtime_error(services_.store_error);
-    if (auto boot = db::run_bootstrap(*services_.store); !boot) throw std::runtime_error(boot.error());
+    if (auto boot = db::run_bootstrap(*services_.store); !boot) throw std::runtime_error(boot.error().text);
     services_.tokens->init(host_);
     (void)services_.network->check_and_update();
     running_ = true;

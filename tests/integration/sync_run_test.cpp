@@ -259,9 +259,9 @@ const run::RunPhases kRecorded{
       if (Recorder::push_throws) throw std::runtime_error("boom");
       return {};
     },
-    .schema = [](sync::SyncContext&) -> std::expected<void, std::string> {
+    .schema = [](sync::SyncContext&) -> Result<void> {
       Recorder::note("schema");
-      if (Recorder::schema_fails) return std::unexpected(std::string("Schema manifest HTTP 401: nope"));
+      if (Recorder::schema_fails) return fail(Error::local_store("Schema manifest HTTP 401: nope"));
       return {};
     },
     .pull = [](sync::SyncContext&, const std::optional<std::string>& since) -> sync::PullSummary {
@@ -269,9 +269,9 @@ const run::RunPhases kRecorded{
       return {};
     },
     .warm = [](sync::SyncContext&) { Recorder::note("warm"); },
-    .master = [](sync::SyncContext&) -> std::expected<std::string, std::string> {
+    .master = [](sync::SyncContext&) -> Result<std::string> {
       Recorder::note("master");
-      if (Recorder::master_fails) return std::unexpected(std::string("Offline - cannot pull master data"));
+      if (Recorder::master_fails) return fail(Error::local_store("Offline - cannot pull master data"));
       return std::string("Master data sync completed successfully");
     },
 };

@@ -36,7 +36,7 @@ class SyncSchema : public test::SignedInClient {
     if (!ctx) throw std::runtime_error(ctx.error().text);
     return *ctx;
   }
-  std::expected<void, std::string> patch() {
+  Result<void> patch() {
     auto ctx = context();
     return sync::patch_schema_from_manifest(ctx);
   }
@@ -172,7 +172,7 @@ TEST_F(SyncSchema, FailedOrEmptyAnswersLeaveCacheAndTablesAlone) {
       EXPECT_TRUE(logs_.contains("[SYNC-SCHEMA] Manifest kosong - tidak ada yang di-patch"));
     } else {
       ASSERT_FALSE(r);
-      EXPECT_TRUE(r.error().starts_with(c.error)) << test::error_of(r);
+      EXPECT_TRUE(r.error().text.starts_with(c.error)) << test::error_of(r);
     }
     EXPECT_EQ(cache_row()["value"], sentinel);
     EXPECT_FALSE(has_table("sentinel_t"));
@@ -187,8 +187,8 @@ TEST_F(SyncSchema, RefusedTokenAndLostAnswerAreReportedWithoutRenewal) {
   const long refreshes = server_->count("/auth/refresh");
   auto refused = patch();
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().starts_with("Schema manifest HTTP 401: ")) << refused.error();
-  EXPECT_NE(refused.error().find("UNAUTHORIZED"), std::string::npos);
+  EXPECT_TRUE(refused.error().text.starts_with("Schema manifest HTTP 401: ")) << refused.error();
+  EXPECT_NE(refused.error().text.find("UNAUTHORIZED"), std::string::npos);
   EXPECT_EQ(server_->count("/auth/refresh"), refreshes);
 
   // Twice: libcurl sends a request once more when a reused connection closes unanswered.
@@ -197,7 +197,7 @@ TEST_F(SyncSchema, RefusedTokenAndLostAnswerAreReportedWithoutRenewal) {
           .is_null());
   auto lost = patch();
   ASSERT_FALSE(lost);
-  EXPECT_TRUE(lost.error().starts_with("Schema manifest request failed: ")) << lost.error();
+  EXPECT_TRUE(lost.error().text.starts_with("Schema manifest request failed: ")) << lost.error();
   EXPECT_TRUE(cache_row().is_null());
 }
 

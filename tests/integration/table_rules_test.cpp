@@ -374,7 +374,7 @@ TEST_F(TableRules, QueuedMillSaveNeverWaitsOnTheServerInsideItsTransaction) {
   auto lease = store().acquire();
   ASSERT_TRUE(lease);
   const ServerLink server = link();
-  auto done = db::with_transaction_on(**lease, [&](db::Connection& c) -> std::expected<void, std::string> {
+  auto done = db::with_transaction_on(**lease, [&](db::Connection& c) -> Result<void> {
     db::ensure_mill_company_cached(c, {{"ptId", "p-other"}}, "DB-SAVE-UPSERT", db::CompanyLookup::remote(server));
     return {};
   });
@@ -445,12 +445,12 @@ TEST_F(TableRules, CompanyCacheKeepsCreationAndStampsTheWriter) {
   EXPECT_EQ(stored["updated_at"], now());
   EXPECT_NE(now(), first_time);
 
-  EXPECT_EQ(db::save_perusahaan_from_api_cache(store(), {{"nama", "tanpa id"}}).error(), "ID is required");
-  EXPECT_EQ(db::save_perusahaan_from_api_cache(store(), {{"id", 9}}).error(), "ID is required");
+  EXPECT_EQ(db::save_perusahaan_from_api_cache(store(), {{"nama", "tanpa id"}}).error().text, "ID is required");
+  EXPECT_EQ(db::save_perusahaan_from_api_cache(store(), {{"id", 9}}).error().text, "ID is required");
   exec("DROP TABLE perusahaan");
   auto failed = db::save_perusahaan_from_api_cache(store(), {{"id", "p2"}});
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("Failed to save perusahaan: Query execution failed: no such table"))
+  EXPECT_TRUE(failed.error().text.starts_with("Failed to save perusahaan: Query execution failed: no such table"))
       << failed.error();
   EXPECT_TRUE(rows("SELECT * FROM sync_queue").empty());
   EXPECT_TRUE(lines().empty());
@@ -587,7 +587,7 @@ TEST_F(TableRules, LocalRowsGetTheirRelatedRowsBack) {
   exec("DROP TABLE nota_approvals");
   auto failed = db::attach_approvals_to_notas_from_local(store(), notas);
   ASSERT_FALSE(failed);
-  EXPECT_NE(failed.error().find("no such table"), std::string::npos) << failed.error();
+  EXPECT_NE(failed.error().text.find("no such table"), std::string::npos) << failed.error();
 }
 
 }  // namespace

@@ -371,7 +371,7 @@ TEST(SessionErrors, OnlyRealExpirySignsOut) {
     api::ApiClient client("http://srv", t, [&] { return Result<std::string>(fail(c.renewal)); });
     auto r = client.get("/nota");
     ASSERT_FALSE(r);
-    EXPECT_EQ(token_manager::command_error(r.error()), c.answered) << c.renewal.text;
+    EXPECT_EQ(command_text(r.error()), c.answered) << c.renewal.text;
   }
 }
 

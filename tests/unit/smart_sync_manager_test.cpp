@@ -120,7 +120,7 @@ TEST_F(SmartSync, MasterPullWithinADayIsSkippedWithTheTimeLeftEvenOffline) {
   manager().set_last_master_sync(clock_.steady_now() - seconds(86400));
   auto due = sync::sync_master_data_now(*ctx);
   ASSERT_FALSE(due);
-  EXPECT_EQ(due.error(), "Offline - cannot pull master data");
+  EXPECT_EQ(due.error().text, "Offline - cannot pull master data");
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST(StoreScript, IsCutIntoStatementsAndToleratesOnlyIndexesThatCannotBeBuiltYet
 }
 
 // A statement on the store the application opens in the host's data directory.
-std::expected<db::Rows, std::string> select_via(const DataDirectory& dir, std::string_view sql) {
+Result<db::Rows> select_via(const DataDirectory& dir, std::string_view sql) {
   auto pool = db::open_store(dir);
   if (!pool) return std::unexpected(pool.error());
   return db::db_select_helper(**pool, sql, {});
@@ -177,9 +177,9 @@ TEST_F(Store, PoolCreatesDirectoryAndReportsItsFailures) {
   test::TestHost blocked(base.path() / "file" / "sub");
   auto e = select_via(blocked, "SELECT 1");
   ASSERT_FALSE(e);
-  EXPECT_TRUE(e.error().starts_with("Failed to create app data directory: ")) << e.error();
+  EXPECT_TRUE(e.error().text.starts_with("Failed to create app data directory: ")) << e.error();
   blocked.fail_app_data_dir(true);
-  EXPECT_EQ(select_via(blocked, "SELECT 1").error(), "Failed to get app data dir: unknown path");
+  EXPECT_EQ(select_via(blocked, "SELECT 1").error().text, "Failed to get app data dir: unknown path");
 }
 
 unsigned mode_of(const std::filesystem::path& p) {
@@ -234,7 +234,7 @@ TEST_F(Store, PoolHandsOutAtMostFiveAndTimesOut) {
   }
   auto sixth = (*pool)->acquire();
   ASSERT_FALSE(sixth);
-  EXPECT_TRUE(sixth.error().starts_with("Query execution failed: ")) << sixth.error();
+  EXPECT_TRUE(sixth.error().text.starts_with("Query execution failed: ")) << sixth.error();
   held.pop_back();
   EXPECT_TRUE((*pool)->acquire());
 }
@@ -265,7 +265,7 @@ TEST_F(Store, ValuesAreBoundAndReadByStorageClass) {
 
   auto missing = db::db_select_helper(store(), "SELECT * FROM nope", {});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "Query execution failed: no such table: nope");
+  EXPECT_EQ(missing.error().text, "Query execution failed: no such table: nope");
   EXPECT_EQ(*db::db_execute_helper(store(), "UPDATE notas SET v = 1 WHERE id = 'x'", {}), 0u);
   exec("CREATE TABLE kas (id INTEGER PRIMARY KEY, k TEXT)");
   EXPECT_EQ(*db::db_execute_insert_helper(store(), "INSERT INTO kas (k) VALUES ('a')", {}), 1);
@@ -367,7 +367,7 @@ TEST_F(Store, UpsertOrdersColumnsAndNeverOverwritesCreation) {
   exec("CREATE TABLE plain (id TEXT PRIMARY KEY, x TEXT)");
   auto failed = db::db_save_to_table_internal(store(), "plain", {{"id", "p"}, {"x", "1"}}, true);
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("UPSERT failed: Query execution failed: table plain has no column named"))
+  EXPECT_TRUE(failed.error().text.starts_with("UPSERT failed: Query execution failed: table plain has no column named"))
       << failed.error();
   auto ls = log_lines();
   EXPECT_TRUE(logged(ls, "[DB-SAVE-UPSERT] ❌ UPSERT FAILED: "));
@@ -395,7 +395,7 @@ TEST_F(Store, UpsertRefusesBadInputAndWritesNothing) {
   for (auto& c : cases) {
     auto r = db::db_save_to_table_internal(store(), c.table, c.record, false);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(r.error().text, c.error);
   }
   EXPECT_TRUE(rows("SELECT * FROM notas").empty());
   EXPECT_TRUE(rows("SELECT * FROM sync_queue").empty());
@@ -418,7 +418,7 @@ TEST_F(Store, OfflineSaveQueuesOneRowInTheSameTransaction) {
   exec("CREATE TRIGGER no_queue BEFORE INSERT ON sync_queue BEGIN SELECT RAISE(ABORT, 'queue full'); END");
   auto lost = db::db_save_to_table_internal(store(), "suppliers", {{"id", "s2"}, {"nama", "B"}}, false);
   ASSERT_FALSE(lost);
-  EXPECT_EQ(lost.error(), "Failed to add to sync queue: Query execution failed: queue full");
+  EXPECT_EQ(lost.error().text, "Failed to add to sync queue: Query execution failed: queue full");
   EXPECT_TRUE(rows("SELECT * FROM suppliers WHERE id = 's2'").empty());
 }
 
@@ -446,7 +446,7 @@ TEST_F(Store, QueueRowsCarryOneDeviceIdAndCheckedOperations) {
     auto r = db::add_to_sync_queue_internal(store(), c.table, c.word, "r1", {{"is_active", 1}, {"nama", "x"}});
     if (c.error) {
       ASSERT_FALSE(r);
-      EXPECT_EQ(r.error(), c.error);
+      EXPECT_EQ(r.error().text, c.error);
     } else {
       ASSERT_TRUE(r) << r.error();
     }
@@ -464,7 +464,7 @@ TEST_F(Store, QueueRowsCarryOneDeviceIdAndCheckedOperations) {
   EXPECT_EQ(*db::get_setting(store(), "device_id"), q[0]["device_id"].get<std::string>());
   EXPECT_EQ(db::get_sync_context(store()).device_id, q[0]["device_id"]);
 
-  EXPECT_EQ(db::get_current_user_id(store()).error(), "User not logged in");
+  EXPECT_EQ(db::get_current_user_id(store()).error().text, "User not logged in");
   EXPECT_EQ(*db::get_current_user_nama(store()), "System");
   ASSERT_TRUE(db::set_setting(store(), "current_user_id", ""));
   EXPECT_EQ(db::get_sync_context(store()).user_id, "");
@@ -499,7 +499,7 @@ TEST_F(Store, FilteredReadsKeepOutDeletedAndLinkedRows) {
 
   auto bad = db::db_get_from_table_internal(store(), "bank_accounts WHERE 1=1 --", std::nullopt, std::nullopt);
   ASSERT_FALSE(bad);
-  EXPECT_TRUE(bad.error().starts_with("Query execution failed: no such table: "));
+  EXPECT_TRUE(bad.error().text.starts_with("Query execution failed: no such table: "));
 }
 
 // ---- manifest ------------------------------------------------------------------------------------

@@ -49,14 +49,14 @@ Result<Done> delete_offline(db::Pool& store, const std::string& id, const std::s
   auto deducted = db::db_select_helper(
       store, "SELECT 1 FROM kredits WHERE id = ? AND deleted_at IS NULL AND COALESCE(total_terpotong, 0) > 0", {id});
   if (deducted && !deducted->empty()) return fail(Error::refused("Kredit yang sudah dipotong tidak dapat dihapus"));
-  auto done = db::with_transaction(store, [&](db::Connection& tx) -> std::expected<void, std::string> {
+  auto done = db::with_transaction(store, [&](db::Connection& tx) -> Result<void> {
     auto marked = db::db_execute_helper(tx, "UPDATE kredits SET deleted_at = ? WHERE id = ?", {when, id});
     if (!marked) return std::unexpected(std::move(marked.error()));
     return db::add_to_sync_queue_internal(tx, "kredits", "DELETE", id, json::Json{{"id", id}, {"deletedAt", when}});
   });
   if (!done) {
     kKredit.err("❌ Failed to delete locally with its queued change: {}", done.error());
-    return fail(Error::local_store(std::move(done.error())));
+    return fail(std::move(done.error()));
   }
   return deleted("Kredit deleted locally (queued for sync)");
 }
@@ -85,7 +85,7 @@ Result<json::Json> save_kredit(Services& services, const json::Json& data) {
   const ServerLink server = services.server();
   if (auto refused = online::missing_right(services, server, permissions::kNotaPay)) return fail(std::move(*refused));
   auto saved = db::hybrid_save(*services.store, server, "kredits", "kredits", data);
-  if (!saved) return fail(online::store_text_error(std::move(saved.error())));
+  if (!saved) return fail(std::move(saved.error()));
   return std::move(*saved);
 }
 

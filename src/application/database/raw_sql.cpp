@@ -18,7 +18,7 @@ bool is_local_table(db::Connection& c, const std::string& name) {
 template <class F>
 auto on_connection(db::Pool& store, F&& f) -> decltype(f(std::declval<db::Connection&>())) {
   auto lease = store.acquire();
-  if (!lease) return fail(Error::local_store(std::move(lease.error())));
+  if (!lease) return fail(std::move(lease.error()));
   return f(**lease);
 }
 
@@ -26,7 +26,7 @@ Result<db::Rows> guarded(db::Pool& store, const std::string& sql, const std::vec
                          db::Access access, std::uint64_t* changes = nullptr) {
   return on_connection(store, [&](db::Connection& c) -> Result<db::Rows> {
     auto rows = c.run_guarded(sql, params, access, changes);
-    if (!rows) return fail(Error::local_store(std::move(rows.error())));
+    if (!rows) return fail(std::move(rows.error()));
     return std::move(*rows);
   });
 }
@@ -66,7 +66,7 @@ Result<void> delete_row(db::Pool& store, const std::string& table, const std::st
     std::uint64_t changes = 0;
     auto r = c.run_guarded("DELETE FROM " + db::quote_identifier(table) + " WHERE id = ?", {json::Json(id)},
                            db::Access::BusinessWrite, &changes);
-    if (!r) return fail(Error::local_store("Failed to delete: " + r.error()));
+    if (!r) return fail(r.error().prefixed("Failed to delete: "));
     return {};
   });
 }
@@ -77,9 +77,9 @@ Result<json::Json> table_data(db::Pool& store, const std::string& table) {
       return fail(Error::not_found(fmt::format("Query execution failed: no such table: {}", table)));
     const std::string q = db::quote_identifier(table);
     auto count = c.run_guarded("SELECT COUNT(*) as count FROM " + q, {}, db::Access::ReadOnly);
-    if (!count) return fail(Error::local_store(std::move(count.error())));
+    if (!count) return fail(std::move(count.error()));
     auto sample = c.run_guarded("SELECT * FROM " + q + " ORDER BY created_at DESC LIMIT 5", {}, db::Access::ReadOnly);
-    if (!sample) return fail(Error::local_store(std::move(sample.error())));
+    if (!sample) return fail(std::move(sample.error()));
     for (auto& row : *sample) db::map_field_names_from_db(row, table);
     return json::Json{{"count", count_of(*count)}, {"sample", std::move(*sample)}, {"table", table}};
   });

@@ -43,9 +43,9 @@ Result<json::Json> insert_report(db::Connection& c, const std::string& error_dat
   auto ins = db::db_execute_helper(
       c, "INSERT INTO errors (id, error_data, created_by, created_by_nama, created_at) VALUES (?, ?, ?, ?, ?)",
       {json::Json(id), json::Json(error_data), json::Json(by.id), json::Json(by.name), json::Json(now)});
-  if (!ins) return fail(Error::local_store(std::move(ins.error())));
+  if (!ins) return fail(std::move(ins.error()));
   auto rows = db::db_select_helper(c, "SELECT * FROM errors WHERE id = ?", {json::Json(id)}, "errors");
-  if (!rows) return fail(Error::local_store(std::move(rows.error())));
+  if (!rows) return fail(std::move(rows.error()));
   if (rows->empty()) return fail(Error::local_store("Query execution failed: report not found after insert"));
   return std::move(rows->front());
 }
@@ -57,7 +57,7 @@ Result<json::Json> record(db::Pool& store, const Report& report, const SendOn& s
   // The connection goes back before the report is sent on.
   auto stored = [&]() -> Result<json::Json> {
     auto lease = store.acquire();
-    if (!lease) return fail(Error::local_store(std::move(lease.error())));
+    if (!lease) return fail(std::move(lease.error()));
     named = named_author(**lease, report);
     return insert_report(**lease, report.error_data, stored_author(**lease, named));
   }();
@@ -69,10 +69,10 @@ Result<json::Json> record(db::Pool& store, const Report& report, const SendOn& s
 
 Result<json::Json> newest(db::Pool& store, std::optional<std::uint32_t> limit) {
   auto lease = store.acquire();
-  if (!lease) return fail(Error::local_store(std::move(lease.error())));
+  if (!lease) return fail(std::move(lease.error()));
   auto rows = db::db_select_helper(**lease, "SELECT * FROM errors ORDER BY created_at DESC LIMIT ?",
                                    {json::Json(limit.value_or(100))}, "errors");
-  if (!rows) return fail(Error::local_store(std::move(rows.error())));
+  if (!rows) return fail(std::move(rows.error()));
   return json::Json(std::move(*rows));
 }
 

@@ -23,9 +23,7 @@ constexpr log::Logger kLog{"BANK-ACCOUNT"};
 // Bank names, numbers and holders of this size are typing accidents, not accounts.
 constexpr std::size_t kMaxDetailBytes = 256;
 
-using Tx = std::expected<void, std::string>;
-
-Error store_error(std::string text) { return Error::local_store(std::move(text)); }
+using Tx = Result<void>;
 
 Result<void> check_id(const std::string& id, const char* what) {
   if (id.empty() || id.size() > online::kMaxIdBytes)
@@ -114,7 +112,7 @@ Result<json::Json> supplier_bank_accounts(Services& services, const std::string&
                            "WHERE sba.supplier_id = ? AND sba.deleted_at IS NULL AND ba.deleted_at IS NULL "
                            "ORDER BY sba.is_primary DESC, ba.nama_bank ASC",
                            {supplier_id});
-  if (!rows) return fail(Error::local_store(std::move(rows.error())));
+  if (!rows) return fail(std::move(rows.error()));
   return json::Json(std::move(*rows));
 }
 
@@ -131,9 +129,9 @@ Result<std::string> add_supplier_bank_account(Services& services, const NewBankA
   const std::string link = uuid_v4();
   // Nobody signed in: refused before anything is written.
   auto user = db::get_current_user_id(store);
-  if (!user) return fail(Error::refused(std::move(user.error())));
+  if (!user) return fail(std::move(user.error()));
   auto name = db::get_current_user_nama(store);
-  if (!name) return fail(Error::local_store(std::move(name.error())));
+  if (!name) return fail(std::move(name.error()));
   auto done = db::with_transaction(store, [&](db::Connection& c) -> Tx {
     const std::string stamp = now_stamp();
     if (primary)
@@ -143,7 +141,7 @@ Result<std::string> add_supplier_bank_account(Services& services, const NewBankA
   });
   if (!done) {
     kLog.err("❌ Failed to add an account to supplier {}: {}", online::shown(a.supplierId), done.error());
-    return fail(store_error(std::move(done.error())));
+    return fail(std::move(done.error()));
   }
   kLog.err("✅ Account {} added to supplier {}{}", account, online::shown(a.supplierId), primary ? " (primary)" : "");
   return account;
@@ -176,7 +174,7 @@ Result<void> set_supplier_primary_bank_account(Services& services, const std::st
       return std::unexpected(std::move(r.error()));
     return queue_rows(c, "supplier_bank_accounts", "UPDATE", "supplier_id = ? AND bank_account_id = ?", key);
   });
-  if (!done) return fail(store_error(std::move(done.error())));
+  if (!done) return fail(std::move(done.error()));
   kLog.err("⭐ Account {} is now the primary account of supplier {}", online::shown(bank_account_id),
            online::shown(supplier_id));
   return {};
@@ -216,7 +214,7 @@ Result<void> remove_supplier_bank_account(Services& services, const std::string&
     return db::add_to_sync_queue_internal(c, "bank_accounts", "DELETE", bank_account_id,
                                           json::Json{{"deletedAt", stamp}, {"id", bank_account_id}});
   });
-  if (!done) return fail(store_error(std::move(done.error())));
+  if (!done) return fail(std::move(done.error()));
   kLog.err("🗑️ Account {} removed from supplier {}", online::shown(bank_account_id), online::shown(supplier_id));
   return {};
 }
@@ -257,7 +255,7 @@ Result<std::string> migrate_supplier_bank_accounts(Services& services) {
     }
     return {};
   });
-  if (!done) return fail(store_error(std::move(done.error())));
+  if (!done) return fail(std::move(done.error()));
   kLog.err("✅ Migrated {} suppliers to accounts", migrated);
   return fmt::format("Successfully migrated {} suppliers to new bank account structure", migrated);
 }

@@ -22,12 +22,6 @@ namespace cvv::application::master_data {
 
 namespace {
 
-// The helpers below answer text; the one coded answer is the marker of an ended session.
-Error text_error(std::string text, ErrorKind otherwise) {
-  if (text == Error::kSessionExpired) return Error::session_expired(std::move(text));
-  return Error{otherwise, std::move(text), 0};
-}
-
 std::optional<std::string> text_member(const json::Json& o, const char* key) {
   auto it = o.find(key);
   if (it == o.end() || !it->is_string()) return std::nullopt;
@@ -140,7 +134,7 @@ Result<json::Json> save_record(Services& services, const SaveKind& kind, const j
   auto saved = db::hybrid_save(store, services.server(), kind.table, kind.path, data);
   if (!saved) {
     if (kind.result_lines) log.err("{} failed: {}", kind.command, saved.error());
-    return fail(text_error(std::move(saved.error()), ErrorKind::Refused));
+    return fail(std::move(saved.error()));
   }
   if (kind.result_lines) log.err("{} succeeded", kind.command);
   return std::move(*saved);
@@ -186,7 +180,7 @@ Result<json::Json> save_price(Services& services, const PriceSaveKind& kind, con
   json::Json row = data;
   db::map_field_names(row, kind.table);
   auto stored = db::db_save_to_table_internal(store, kind.table, std::move(row), false);
-  if (!stored) return fail(Error::local_store(std::move(stored.error())));
+  if (!stored) return fail(std::move(stored.error()));
   return std::move(*stored);
 }
 
@@ -223,7 +217,7 @@ Result<Done> delete_record(Services& services, const DeleteKind& kind, const std
   const std::string when = time::rfc3339(std::chrono::system_clock::now());
   json::Json queued{{"id", id}};
   if (kind.queue_time) queued["deletedAt"] = when;
-  auto done = db::with_transaction(store, [&](db::Connection& c) -> std::expected<void, std::string> {
+  auto done = db::with_transaction(store, [&](db::Connection& c) -> Result<void> {
     if (auto r = db::db_execute_helper(c, mark, {when, id}); !r) return std::unexpected(std::move(r.error()));
     if (kind.detach_mills)
       if (auto r = db::db_execute_helper(c, kDetach, {id}); !r) return std::unexpected(std::move(r.error()));
@@ -231,7 +225,7 @@ Result<Done> delete_record(Services& services, const DeleteKind& kind, const std
   });
   if (!done) {
     log.err("Failed to delete locally with its queued change: {}", done.error());
-    return fail(Error::local_store(std::move(done.error())));
+    return fail(std::move(done.error()));
   }
   return message(kind.queued_message);
 }

@@ -151,20 +151,14 @@ std::string deletion_time() { return time::rfc3339(std::chrono::system_clock::no
 // The deletion kept for the server: the local mark and its queue row in one transaction. Only a
 // draft that this device knows can be deleted this way.
 Result<Done> delete_offline(db::Pool& store, const std::string& nota_id) {
-  std::optional<Error> refusal;
-  auto done = db::with_transaction(store, [&](db::Connection& tx) -> std::expected<void, std::string> {
+  auto done = db::with_transaction(store, [&](db::Connection& tx) -> Result<void> {
     auto rows =
         db::db_select_helper(tx, "SELECT status FROM notas WHERE id = ? AND deleted_at IS NULL LIMIT 1", {nota_id});
     if (!rows) return std::unexpected(rows.error());
-    if (rows->empty()) {
-      refusal = Error::not_found(fmt::format("Record not found: notas with id={}", shown(nota_id)));
-      return std::unexpected(refusal->text);
-    }
+    if (rows->empty()) return fail(Error::not_found(fmt::format("Record not found: notas with id={}", shown(nota_id))));
     const json::Json& status = rows->front().contains("status") ? rows->front()["status"] : json::Json();
-    if (status.is_string() && status.get_ref<const std::string&>() != "draft") {
-      refusal = Error::refused("Nota hanya dapat dihapus saat berstatus draft");
-      return std::unexpected(refusal->text);
-    }
+    if (status.is_string() && status.get_ref<const std::string&>() != "draft")
+      return fail(Error::refused("Nota hanya dapat dihapus saat berstatus draft"));
     if (auto queued = db::add_to_sync_queue_internal(tx, "notas", "delete", nota_id, json::Json{{"id", nota_id}});
         !queued)
       return std::unexpected(queued.error());
@@ -172,7 +166,7 @@ Result<Done> delete_offline(db::Pool& store, const std::string& nota_id) {
     if (!marked) return std::unexpected(marked.error());
     return {};
   });
-  if (!done) return fail(refusal ? std::move(*refusal) : Error::local_store(done.error()));
+  if (!done) return fail(std::move(done.error()));
   return Done{"Nota deleted successfully (queued for sync)"};
 }
 

@@ -68,8 +68,7 @@ std::optional<Error> missing_right(Services& services, const ServerLink& server,
   if (!services.session || !services.tokens) return Error::internal("service not set up: session");
   auto held = permission_helpers::require_permission(*services.session, *services.tokens, server, key);
   if (held) return std::nullopt;
-  if (held.error() == Error::kSessionExpired) return Error::session_expired();
-  return Error::refused(held.error());
+  return std::move(held.error());
 }
 
 Result<std::optional<json::Json>> send(const ServerLink& server, Method method, const std::string& path,
@@ -113,11 +112,6 @@ void mirror(db::Pool* store, std::string_view table, const json::Json& record,
   for (auto key : drop) copy.erase(std::string(key));
   db::map_field_names(copy, table);
   (void)db::db_save_to_table_internal(*store, table, std::move(copy), true);
-}
-
-Error store_text_error(std::string text) {
-  if (text == Error::kSessionExpired) return Error::session_expired();
-  return Error::refused(std::move(text));
 }
 
 std::string record_path(std::string_view base, std::string_view id, std::string_view suffix) {

@@ -82,9 +82,6 @@ Result<json::Json> call(const ServerLink& server, Method method, const std::stri
 void mirror(db::Pool* store, std::string_view table, const json::Json& record,
             std::initializer_list<std::string_view> drop = {});
 
-// The local store's helpers answer text; the one coded answer is the marker of an ended session.
-Error store_text_error(std::string text);
-
 // `base` + "/" + the id as one encoded segment + `suffix`: "/notas/a%2Fb/approve".
 std::string record_path(std::string_view base, std::string_view id, std::string_view suffix = {});
 

@@ -7,22 +7,12 @@
 
 namespace cvv::application::online {
 
-namespace {
-
-// The readers answer text; their one coded answer is the marker of an ended session.
-Error reader_error(std::string text) {
-  if (text == Error::kSessionExpired) return Error::session_expired();
-  return Error::local_store(std::move(text));
-}
-
-}  // namespace
-
 Result<db::Rows> read_one(db::Pool& store, const ServerLink& server, const ReadTarget& target, const std::string& id) {
   if (target.log) target.log->err("Single record mode: id={}", shown(id));
   if (id.empty() || id.size() > kMaxIdBytes)
     return fail(Error::not_found(fmt::format("Record not found: {} with id={}", target.table, shown(id))));
   auto record = db::api_first_get_single(store, server, target.table, target.path, id, target.single_query);
-  if (!record) return fail(reader_error(std::move(record.error())));
+  if (!record) return fail(std::move(record.error()));
   db::Rows one;
   one.push_back(std::move(*record));
   return one;
@@ -32,7 +22,7 @@ Result<db::Rows> read_page(db::Pool& store, const ServerLink& server, const Read
                            const std::string& endpoint) {
   if (target.log) target.log->err("🚀 API-FIRST endpoint: {}", shown(endpoint));
   auto rows = db::api_first_get(store, server, target.table, endpoint, std::nullopt);
-  if (!rows) return fail(reader_error(std::move(rows.error())));
+  if (!rows) return fail(std::move(rows.error()));
   return std::move(*rows);
 }
 

@@ -71,7 +71,7 @@ void write_totals(db::Pool& store, const std::string& nota_id, const json::Json&
   kCreate.err("Updating local nota: total_terbayar={}, status={}, total_potongan={}", paid->get<double>(),
               shown(status->get<std::string>()),
               cut && cut->is_number() ? fmt::format("{}", cut->get<double>()) : "None");
-  std::expected<std::uint64_t, std::string> done;
+  Result<std::uint64_t> done;
   if (cut && cut->is_number())
     done = db::db_execute_helper(
         store, "UPDATE notas SET total_terbayar = ?, status = ?, total_potongan = ?, updated_at = ? WHERE id = ?",
@@ -194,7 +194,7 @@ Result<json::Json> save_pembayaran(Services& services, const json::Json& data) {
   if (auto stop = online::offline_refusal(server, "Pembayaran membutuhkan koneksi ke server. Coba lagi saat online."))
     return fail(std::move(*stop));
   auto saved = db::hybrid_save(*services.store, server, "pembayarans", "pembayarans", data, db::OfflinePath::None);
-  if (!saved) return fail(online::store_text_error(std::move(saved.error())));
+  if (!saved) return fail(std::move(saved.error()));
   return std::move(*saved);
 }
 

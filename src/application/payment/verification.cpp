@@ -66,7 +66,7 @@ void write_verification(db::Pool& store, const std::string& nota_id, const json:
   const json::Json* pid = data.contains("pembayaranId") ? &data["pembayaranId"] : nullptr;
   const json::Json* at = data.contains("verifiedAt") ? &data["verifiedAt"] : nullptr;
   const bool payment = pid && pid->is_string() && at && at->is_string();
-  (void)db::with_transaction(store, [&](db::Connection& tx) -> std::expected<void, std::string> {
+  (void)db::with_transaction(store, [&](db::Connection& tx) -> Result<void> {
     auto nota =
         db::db_execute_helper(tx, "UPDATE notas SET total_terbayar = ?, status = ?, updated_at = ? WHERE id = ?",
                               {paid.get<double>(), status, now_text(), nota_id});

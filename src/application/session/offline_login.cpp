@@ -32,7 +32,7 @@ Result<void> check_password(const OfflineAccount& account, const std::string& us
         "Mode offline: hanya akun terakhir ({}) yang bisa login di perangkat ini. Akun lain butuh koneksi ke server.",
         account.name)));
   auto ok = tm::bcrypt_verify(password, account.hash);
-  if (!ok) return fail(Error::internal("Gagal verifikasi password offline: " + ok.error()));
+  if (!ok) return fail(ok.error().prefixed("Gagal verifikasi password offline: "));
   if (!*ok) return fail(Error::refused("Password salah"));
   return {};
 }
@@ -42,11 +42,11 @@ Result<void> open_offline_session(const Parts& p, const std::string& uid, const 
   for (const auto& [k, v] : {std::pair<const char*, std::string>{"current_user_id", uid},
                              {"current_username", uname},
                              {"access_token", "OFFLINE"}}) {
-    if (auto r = store.upsert(k, v, uid); !r) return fail(Error::local_store(r.error()));
+    if (auto r = store.upsert(k, v, uid); !r) return fail(std::move(r.error()));
   }
   // A refresh token of an earlier session would be tried first on reconnection and, expired,
   // would end this session instead of the automatic re-login.
-  if (auto r = store.remove({"refresh_token"}); !r) return fail(Error::local_store(r.error()));
+  if (auto r = store.remove({"refresh_token"}); !r) return fail(std::move(r.error()));
   return {};
 }
 

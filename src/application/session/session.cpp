@@ -93,8 +93,7 @@ api::HttpResult post(const Parts& p, const std::string& url, std::optional<std::
   return p.transport.send(r);
 }
 
-std::expected<void, std::string> store_token(const Parts& p, std::string_view key, std::string_view token,
-                                             std::string_view writer) {
+Result<void> store_token(const Parts& p, std::string_view key, std::string_view token, std::string_view writer) {
   auto sealed = p.tokens.protect(token);
   if (!sealed) return std::unexpected(sealed.error());
   return p.store.upsert(key, *sealed, writer);

@@ -33,8 +33,7 @@ Parts parts_of(Services& services);
 api::HttpResult post(const Parts& p, const std::string& url, std::optional<std::string> body,
                      std::vector<std::pair<std::string, std::string>> headers);
 // A protected token under its key.
-std::expected<void, std::string> store_token(const Parts& p, std::string_view key, std::string_view token,
-                                             std::string_view writer);
+Result<void> store_token(const Parts& p, std::string_view key, std::string_view token, std::string_view writer);
 std::optional<std::string> read_setting(const Parts& p, std::string_view key);
 
 // The offline login from the credentials of the last online login. NotFound: this device never

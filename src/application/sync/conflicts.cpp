@@ -59,7 +59,7 @@ Result<std::vector<ConflictItem>> unresolved_conflicts(db::Pool& store) {
                                    "local_updated, server_updated, conflict_type, resolved_by, resolved_at, status "
                                    "FROM sync_conflicts WHERE status = 'unresolved' ORDER BY local_updated DESC",
                                    {});
-  if (!rows) return fail(Error::local_store("Failed to get unresolved conflicts: " + rows.error()));
+  if (!rows) return fail(rows.error().prefixed("Failed to get unresolved conflicts: "));
   std::vector<ConflictItem> items;
   items.reserve(rows->size());
   for (const auto& r : *rows) {
@@ -83,7 +83,7 @@ Result<void> resolve_conflict(db::Pool& store, std::int64_t id, const std::strin
   auto r = db::db_execute_helper(store,
                                  "UPDATE sync_conflicts SET status = ?, resolved_by = ?, resolved_at = ? WHERE id = ?",
                                  {Json(status), Json(resolved_by), Json(at), Json(id)});
-  if (!r) return fail(Error::local_store("Failed to resolve conflict: " + r.error()));
+  if (!r) return fail(r.error().prefixed("Failed to resolve conflict: "));
   kLog.err("Conflict resolved: id={}, status={}, resolved_at={}", id, status, at);
   return {};
 }
@@ -91,7 +91,7 @@ Result<void> resolve_conflict(db::Pool& store, std::int64_t id, const std::strin
 Result<void> clear_conflicts(db::Pool& store) {
   kLog.err("Clearing sync conflicts");
   auto r = db::db_execute_helper(store, "DELETE FROM sync_conflicts", {});
-  if (!r) return fail(Error::local_store("Failed to clear sync conflicts: " + r.error()));
+  if (!r) return fail(r.error().prefixed("Failed to clear sync conflicts: "));
   kLog.err("Sync conflicts cleared");
   return {};
 }

@@ -1,8 +1,9 @@
 #include "application/sync/queue.hpp"
 
-#include "application/online/frame.hpp"
+#include "application/online/limits.hpp"
 #include "application/permissions.hpp"
 #include "infrastructure/database_helpers/server_rows.hpp"
+#include "infrastructure/permission_helpers/permission_helpers.hpp"
 
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
@@ -52,7 +53,7 @@ Result<QueueCounts> queue_stats(db::Pool& store) {
   auto others = db::db_select_helper(
       store, "SELECT COUNT(*) AS n FROM sync_queue WHERE status IN ('pending', 'failed') AND user_id <> ?",
       {Json(user.value_or(""))});
-  if (!others) return fail(Error::local_store("Failed to get sync queue stats: " + others.error()));
+  if (!others) return fail(others.error().prefixed("Failed to get sync queue stats: "));
   out["others"] = others->empty() ? 0 : (*others)[0]["n"].get<std::int64_t>();
   return out;
 }
@@ -66,7 +67,7 @@ Result<std::vector<SyncQueueItem>> pending_items(db::Pool& store, std::int64_t l
                                    "retry_count, last_error, status FROM sync_queue WHERE status = 'pending' AND "
                                    "user_id = ? ORDER BY id ASC LIMIT ?",
                                    {Json(*user), Json(limit)});
-  if (!rows) return fail(Error::local_store("Failed to get pending sync items: " + rows.error()));
+  if (!rows) return fail(rows.error().prefixed("Failed to get pending sync items: "));
   std::vector<SyncQueueItem> items;
   for (const auto& r : *rows) {
     auto item = q::read_item(r);
@@ -94,9 +95,12 @@ Result<std::int64_t> add_item(Services& services, const AddToQueueParams& p) {
         fmt::format("Failed to add to sync queue: tabel {} tidak disinkronkan", p.table_name.substr(0, 128))));
   // A change waits for the user who made it: nobody signed in makes none.
   if (!signed_in(store)) return fail(Error::refused("Failed to add to sync queue: User not logged in"));
-  if (auto missing = online::missing_right(services, services.server(), *right)) {
-    if (missing->is(ErrorKind::Refused)) return fail(missing->prefixed("Failed to add to sync queue: "));
-    return fail(std::move(*missing));
+  if (!services.session || !services.tokens) return fail(Error::internal("service not set up: session"));
+  if (auto held =
+          permission_helpers::require_permission(*services.session, *services.tokens, services.server(), *right);
+      !held) {
+    if (held.error().is(ErrorKind::SessionExpired)) return fail(std::move(held.error()));
+    return fail(held.error().prefixed("Failed to add to sync queue: "));
   }
   kLog.err("Adding to queue: table={}, operation={}, record_id={}", p.table_name, p.operation, p.record_id);
   std::string data;
@@ -115,7 +119,7 @@ Result<std::int64_t> add_item(Services& services, const AddToQueueParams& p) {
       "(?, ?, ?, ?, ?, ?, ?, ?)",
       {Json(ctx.device_id), Json(ctx.user_id), Json(p.table_name), Json(p.operation), Json(p.record_id),
        Json(std::move(data)), Json(time::rfc3339(clock().now())), Json("pending")});
-  if (!id) return fail(Error::local_store("Failed to add to sync queue: " + id.error()));
+  if (!id) return fail(id.error().prefixed("Failed to add to sync queue: "));
   kLog.err("Added to queue successfully: queue_id={}, table={}, operation={}, record_id={}", *id, p.table_name,
            p.operation, p.record_id);
   q::emit_queue_changed(store, services.events);
@@ -125,7 +129,7 @@ Result<std::int64_t> add_item(Services& services, const AddToQueueParams& p) {
 Result<void> update_status(db::Pool& store, EventSink* events, std::int64_t id, const std::string& status,
                            const std::optional<std::string>& error) {
   auto rows = db::db_select_helper(store, "SELECT user_id, status FROM sync_queue WHERE id = ?", {Json(id)});
-  if (!rows) return fail(Error::local_store("Failed to update sync queue status: " + rows.error()));
+  if (!rows) return fail(rows.error().prefixed("Failed to update sync queue status: "));
   // A row that is not there changes nothing.
   if (rows->empty()) return q::update_status(store, events, id, status, error);
   const auto user = signed_in(store);
@@ -148,7 +152,7 @@ Result<void> retry_failed(db::Pool& store, EventSink* events, std::int64_t max_r
                                  "UPDATE sync_queue SET status = 'pending', last_error = NULL WHERE status = 'failed' "
                                  "AND retry_count < ? AND user_id = ?",
                                  {Json(max_retries), Json(*user)});
-  if (!r) return fail(Error::local_store("Failed to retry failed items: " + r.error()));
+  if (!r) return fail(r.error().prefixed("Failed to retry failed items: "));
   kLog.err("Failed items retried");
   q::emit_queue_changed(store, events);
   return {};
@@ -166,7 +170,7 @@ Result<void> cleanup(db::Pool& store, EventSink* events, std::int64_t days) {
   auto r = db::db_execute_helper(store,
                                  "DELETE FROM sync_queue WHERE status = 'completed' AND created_at < ? AND user_id = ?",
                                  {Json(cutoff), Json(*user)});
-  if (!r) return fail(Error::local_store("Failed to cleanup sync queue: " + r.error()));
+  if (!r) return fail(r.error().prefixed("Failed to cleanup sync queue: "));
   kLog.err("Cleanup completed: cutoff_date={}", cutoff);
   q::emit_queue_changed(store, events);
   return {};
@@ -176,7 +180,7 @@ Result<void> clear_queue(db::Pool& store, EventSink* events) {
   kLog.err("Clearing all sync queue data");
   const auto user = signed_in(store);
   if (!user) return {};
-  auto r = db::with_transaction(store, [&](db::Connection& c) -> std::expected<void, std::string> {
+  auto r = db::with_transaction(store, [&](db::Connection& c) -> Result<void> {
     // The dropped changes' records: the server's copies replace the local ones at the next pull.
     auto dropped = c.select(
         "SELECT table_name, record_id, data FROM sync_queue WHERE status IN ('pending', 'failed') AND user_id = ?",
@@ -195,7 +199,7 @@ Result<void> clear_queue(db::Pool& store, EventSink* events) {
     if (!gone) return std::unexpected(gone.error());
     return {};
   });
-  if (!r) return fail(Error::local_store("Failed to clear sync queue: " + r.error()));
+  if (!r) return fail(r.error().prefixed("Failed to clear sync queue: "));
   kLog.err("Sync queue cleared");
   q::emit_queue_changed(store, events);
   return {};

@@ -11,6 +11,7 @@
 #include "infrastructure/sync/push.hpp"
 #include "infrastructure/sync/schema_patch.hpp"
 #include "infrastructure/sync/smart_sync_manager.hpp"
+#include "support/error.hpp"
 
 #include <expected>
 #include <string>
@@ -26,11 +27,11 @@ struct RunSummary {
 // The phases a run calls, in order; the real ones unless a test replaces them.
 struct RunPhases {
   cvv::sync::PushSummary (*push)(cvv::sync::SyncContext&) = &cvv::sync::push_phase;
-  std::expected<void, std::string> (*schema)(cvv::sync::SyncContext&) = &cvv::sync::patch_schema_from_manifest;
+  Result<void> (*schema)(cvv::sync::SyncContext&) = &cvv::sync::patch_schema_from_manifest;
   cvv::sync::PullSummary (*pull)(cvv::sync::SyncContext&,
                                  const std::optional<std::string>&) = &cvv::sync::pull_phase_inner;
   void (*warm)(cvv::sync::SyncContext&) = &cvv::sync::warm_cache_phase;
-  std::expected<std::string, std::string> (*master)(cvv::sync::SyncContext&) = &cvv::sync::sync_master_data_now;
+  Result<std::string> (*master)(cvv::sync::SyncContext&) = &cvv::sync::sync_master_data_now;
 };
 
 // What a run tells the user: success, or why it sent or fetched nothing (the server away or

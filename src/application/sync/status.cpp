@@ -61,7 +61,7 @@ Result<Json> GetSyncStatusQuery::execute() const {
                            "SELECT COUNT(*) FILTER (WHERE status IN ('pending', 'syncing')) AS pending_count, "
                            "COUNT(*) FILTER (WHERE status = 'failed') AS failed_count FROM sync_queue",
                            {});
-  if (!counts) return fail(Error::local_store("Failed to query sync stats: " + counts.error()));
+  if (!counts) return fail(counts.error().prefixed("Failed to query sync stats: "));
   const Json first = counts->empty() ? Json::object() : (*counts)[0];
   const auto pending = count_of(first, "pending_count");
   const auto failed = count_of(first, "failed_count");
@@ -69,11 +69,11 @@ Result<Json> GetSyncStatusQuery::execute() const {
   // The last synchronisation is the last pull that applied the server's changes, not the newest
   // queued change: clearing the queue does not make the device "never synchronised".
   auto last = db::get_setting(store, kLastSyncAtKey);
-  if (!last) return fail(Error::local_store("Failed to query sync stats: " + last.error()));
+  if (!last) return fail(last.error().prefixed("Failed to query sync stats: "));
 
   auto conflicts = db::db_select_helper(
       store, "SELECT COUNT(*) AS conflict_count FROM sync_conflicts WHERE status = 'unresolved'", {});
-  if (!conflicts) return fail(Error::local_store("Failed to query conflict stats: " + conflicts.error()));
+  if (!conflicts) return fail(conflicts.error().prefixed("Failed to query conflict stats: "));
   const auto conflict_count = conflicts->empty() ? 0 : count_of((*conflicts)[0], "conflict_count");
 
   kLog.err("Status: online={}, pending={}, failed={}, conflict={}, last_sync={}", online, pending, failed,
@@ -86,7 +86,7 @@ Result<Json> GetSyncStatusQuery::execute() const {
                                        "'failed', 'syncing') ORDER BY created_at DESC, id DESC LIMIT {}",
                                        kStatusOperationsLimit),
                            {});
-  if (!open) return fail(Error::local_store("Failed to query sync operations: " + open.error()));
+  if (!open) return fail(open.error().prefixed("Failed to query sync operations: "));
   Json operations = Json::array();
   const auto who = db::get_current_user_id(store);
   const std::string user = who ? *who : std::string();

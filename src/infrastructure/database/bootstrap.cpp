@@ -50,7 +50,7 @@ bool is_tolerated_failure(std::string_view statement, std::string_view error) {
          error.find("no such column") != std::string_view::npos;
 }
 
-std::expected<std::string, std::string> run_bootstrap(Pool& store, const ProgressSink& progress) {
+Result<std::string> run_bootstrap(Pool& store, const ProgressSink& progress) {
   kLog.err("🚀 Bootstrap infra (idempotent, tanpa drop)...");
   auto statements = cut_statements(kInfrastructureScript);
   const std::size_t total = statements.size();
@@ -62,10 +62,11 @@ std::expected<std::string, std::string> run_bootstrap(Pool& store, const Progres
     if (r) {
       ++ok;
       if (k % 20 == 0) kLog.err("⏳ Progress: {}/{} statements executed", k, total);
-    } else if (!is_tolerated_failure(stmt, r.error())) {
+    } else if (!is_tolerated_failure(stmt, r.error().text)) {
       kLog.err("❌ Failed at statement {}: {}", k, r.error());
       kLog.err("📝 Statement: {}", stmt);
-      return std::unexpected(fmt::format("Migration failed at statement {}: {}\nStatement: {}", k, r.error(), stmt));
+      return fail(
+          Error::local_store(fmt::format("Migration failed at statement {}: {}\nStatement: {}", k, r.error(), stmt)));
     }
   }
   kLog.err("✅ Successfully executed {}/{} migration statements", ok, total);
@@ -77,10 +78,10 @@ std::expected<std::string, std::string> run_bootstrap(Pool& store, const Progres
   for (std::string_view table : kInfrastructureTables) {
     auto r = db_select_helper(store, fmt::format("SELECT COUNT(*) as count FROM {}", table), {});
     if (!r)
-      return std::unexpected(fmt::format(
+      return fail(Error::local_store(fmt::format(
           "[MIGRATION] ❌ Critical table '{}' verification failed: {}. Database may be corrupted. Please delete "
           "cv_varlo_local.db and restart.",
-          table, r.error()));
+          table, r.error())));
     kLog.err("✅ Table '{}' created successfully", table);
   }
 

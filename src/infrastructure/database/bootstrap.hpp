@@ -4,6 +4,7 @@
 
 #include "infrastructure/database/manifest.hpp"
 #include "infrastructure/database/pool.hpp"
+#include "support/error.hpp"
 
 #include <expected>
 #include <string>
@@ -22,6 +23,6 @@ bool is_tolerated_failure(std::string_view statement, std::string_view error);
 
 // Answers "Database initialized successfully with complete offline-first schema" or the error.
 // The cached manifest's progress goes to `progress`.
-std::expected<std::string, std::string> run_bootstrap(Pool& store, const ProgressSink& progress = {});
+Result<std::string> run_bootstrap(Pool& store, const ProgressSink& progress = {});
 
 }  // namespace cvv::db

@@ -257,7 +257,7 @@ void apply_manifest_tables(Pool& store, const std::vector<json::Json>& tables, c
   kLog.err("Selesai. {} tabel dibuat, {} kolom ditambah.", created, added);
 }
 
-std::expected<void, std::string> apply_manifest_from_cache(Pool& store, const ProgressSink& progress) {
+Result<void> apply_manifest_from_cache(Pool& store, const ProgressSink& progress) {
   auto entries = cached_manifest(store);
   if (entries.empty()) return {};
   kLog.err("Menerapkan manifest dari cache lokal ({} tabel)...", entries.size());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "infrastructure/database/pool.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
@@ -35,6 +36,6 @@ void emit_sync_progress(const ProgressSink& sink, std::string_view phase, std::u
                         std::string_view message);
 
 void apply_manifest_tables(Pool& store, const std::vector<json::Json>& tables, const ProgressSink& progress = {});
-std::expected<void, std::string> apply_manifest_from_cache(Pool& store, const ProgressSink& progress = {});
+Result<void> apply_manifest_from_cache(Pool& store, const ProgressSink& progress = {});
 
 }  // namespace cvv::db

@@ -282,8 +282,7 @@ std::vector<Column> columns_of(sqlite3_stmt* stmt, const ColumnNaming* naming) {
 }
 
 // Steps to the end, collecting rows; max_bytes (0: no limit) bounds what the rows hold.
-std::expected<Rows, std::string> collect(sqlite3* db, sqlite3_stmt* stmt, std::size_t max_bytes = 0,
-                                         const ColumnNaming* naming = nullptr) {
+Result<Rows> collect(sqlite3* db, sqlite3_stmt* stmt, std::size_t max_bytes = 0, const ColumnNaming* naming = nullptr) {
   Rows rows;
   const auto columns = columns_of(stmt, naming);
   const int n = static_cast<int>(columns.size());
@@ -291,7 +290,7 @@ std::expected<Rows, std::string> collect(sqlite3* db, sqlite3_stmt* stmt, std::s
   for (;;) {
     int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) return std::unexpected(failed(db));
+    if (rc != SQLITE_ROW) return fail(Error::local_store(failed(db)));
     json::Json row = json::Json::object();
     for (int i = 0; i < n; ++i) {
       const auto& column = columns[static_cast<std::size_t>(i)];
@@ -303,7 +302,8 @@ std::expected<Rows, std::string> collect(sqlite3* db, sqlite3_stmt* stmt, std::s
       row[column.name] = std::move(value);
     }
     if (max_bytes && bytes > max_bytes)
-      return std::unexpected(fmt::format("Query execution failed: the result is larger than {} MB", max_bytes >> 20));
+      return fail(
+          Error::local_store(fmt::format("Query execution failed: the result is larger than {} MB", max_bytes >> 20)));
     rows.push_back(std::move(row));
   }
   return rows;
@@ -333,14 +333,14 @@ Connection::~Connection() {
   sqlite3_close_v2(db_);
 }
 
-std::expected<std::unique_ptr<Connection>, std::string> Connection::open(const fs::path& path) {
+Result<std::unique_ptr<Connection>> Connection::open(const fs::path& path) {
   sqlite3* db = nullptr;
   int rc =
       sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
-    return std::unexpected(msg);
+    return fail(Error::local_store(msg));
   }
   std::unique_ptr<Connection> conn(new Connection(db));
   sqlite3_busy_timeout(db, 5000);
@@ -350,7 +350,7 @@ std::expected<std::unique_ptr<Connection>, std::string> Connection::open(const f
   if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, &err) != SQLITE_OK) {
     std::string msg = err ? err : sqlite3_errmsg(db);
     sqlite3_free(err);
-    return std::unexpected(msg);
+    return fail(Error::local_store(msg));
   }
   sqlite3_set_authorizer(db, &Connection::authorize, conn.get());
   return conn;
@@ -358,16 +358,16 @@ std::expected<std::unique_ptr<Connection>, std::string> Connection::open(const f
 
 bool Connection::healthy() const { return sqlite3_get_autocommit(db_) != 0; }
 
-std::expected<sqlite3_stmt*, std::string> Connection::prepare_cached(std::string_view sql) {
+Result<sqlite3_stmt*> Connection::prepare_cached(std::string_view sql) {
   std::string key(sql);
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
       SQLITE_OK) {
     sqlite3_finalize(stmt);
-    return std::unexpected(failed(db_));
+    return fail(Error::local_store(failed(db_)));
   }
-  if (!stmt) return std::unexpected(std::string("Query execution failed: empty statement"));
+  if (!stmt) return fail(Error::local_store("Query execution failed: empty statement"));
   if (cache_.size() >= kStatementCacheLimit) {
     for (auto& [s, st] : cache_) sqlite3_finalize(st);
     cache_.clear();
@@ -376,45 +376,46 @@ std::expected<sqlite3_stmt*, std::string> Connection::prepare_cached(std::string
   return stmt;
 }
 
-std::expected<Rows, std::string> Connection::select(std::string_view sql, const Params& params) {
+Result<Rows> Connection::select(std::string_view sql, const Params& params) {
   auto stmt = prepare_cached(sql);
   if (!stmt) return std::unexpected(stmt.error());
   Reset reset{*stmt};
-  if (bind_all(*stmt, params) != SQLITE_OK) return std::unexpected(failed(db_));
+  if (bind_all(*stmt, params) != SQLITE_OK) return fail(Error::local_store(failed(db_)));
   return collect(db_, *stmt);
 }
 
-std::expected<Rows, std::string> Connection::select(std::string_view sql, const Params& params,
-                                                    const ColumnNaming& naming) {
+Result<Rows> Connection::select(std::string_view sql, const Params& params, const ColumnNaming& naming) {
   auto stmt = prepare_cached(sql);
   if (!stmt) return std::unexpected(stmt.error());
   Reset reset{*stmt};
-  if (bind_all(*stmt, params) != SQLITE_OK) return std::unexpected(failed(db_));
+  if (bind_all(*stmt, params) != SQLITE_OK) return fail(Error::local_store(failed(db_)));
   return collect(db_, *stmt, 0, &naming);
 }
 
-std::expected<std::uint64_t, std::string> Connection::execute(std::string_view sql, const Params& params) {
+Result<std::uint64_t> Connection::execute(std::string_view sql, const Params& params) {
   auto stmt = prepare_cached(sql);
   if (!stmt) return std::unexpected(stmt.error());
   Reset reset{*stmt};
-  if (bind_all(*stmt, params) != SQLITE_OK) return std::unexpected(failed(db_));
+  if (bind_all(*stmt, params) != SQLITE_OK) return fail(Error::local_store(failed(db_)));
   for (;;) {
     int rc = sqlite3_step(*stmt);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) return std::unexpected(failed(db_));
+    if (rc != SQLITE_ROW) return fail(Error::local_store(failed(db_)));
   }
   return static_cast<std::uint64_t>(sqlite3_changes64(db_));
 }
 
-std::expected<std::int64_t, std::string> Connection::execute_insert(std::string_view sql, const Params& params) {
+Result<std::int64_t> Connection::execute_insert(std::string_view sql, const Params& params) {
   auto n = execute(sql, params);
   if (!n) return std::unexpected(n.error());
   return sqlite3_last_insert_rowid(db_);
 }
 
-std::expected<Rows, std::string> Connection::run_guarded(std::string_view sql, const Params& params, Access access,
-                                                         std::uint64_t* changes) {
-  auto refuse = [](std::string_view why) { return std::unexpected(fmt::format("Query execution failed: {}", why)); };
+Result<Rows> Connection::run_guarded(std::string_view sql, const Params& params, Access access,
+                                     std::uint64_t* changes) {
+  auto refuse = [](std::string_view why) {
+    return fail(Error::local_store(fmt::format("Query execution failed: {}", why)));
+  };
   if (iequals(first_word(sql), "VACUUM")) return refuse("not authorized");
 
   main_tables_.clear();
@@ -439,12 +440,12 @@ std::expected<Rows, std::string> Connection::run_guarded(std::string_view sql, c
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
-  if (rc != SQLITE_OK) return std::unexpected(failed(db_));
+  if (rc != SQLITE_OK) return fail(Error::local_store(failed(db_)));
   if (!stmt) return refuse("empty statement");
   std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
   if (!skip_space(rest).empty()) return refuse("only one statement is allowed");
   if (access == Access::ReadOnly && !sqlite3_stmt_readonly(stmt.get())) return refuse("not authorized");
-  if (bind_all(stmt.get(), params) != SQLITE_OK) return std::unexpected(failed(db_));
+  if (bind_all(stmt.get(), params) != SQLITE_OK) return fail(Error::local_store(failed(db_)));
   auto rows = collect(db_, stmt.get(), kGuardedMaxBytes);
   if (!rows && timed_out_)
     return refuse(fmt::format("stopped after the time limit of {} seconds", kGuardedTimeBudget.count()));
@@ -516,7 +517,7 @@ int Connection::authorize(void* self, int action, const char* a, const char* b, 
 
 // ---- Pool ------------------------------------------------------------------------------------
 
-std::expected<std::shared_ptr<Pool>, std::string> Pool::open(const fs::path& file, PoolOptions options) {
+Result<std::shared_ptr<Pool>> Pool::open(const fs::path& file, PoolOptions options) {
   auto pool = std::make_shared<Pool>(file, options);
   // The file holds the sealed session: its owner's alone, also when an older one was wider.
   files::make_private_file(file);
@@ -551,7 +552,7 @@ void Pool::give_back(std::unique_ptr<Connection> conn) {
   cv_.notify_all();
 }
 
-std::expected<Pool::Lease, std::string> Pool::acquire() {
+Result<Pool::Lease> Pool::acquire() {
   std::unique_lock l(m_);
   const std::uint64_t me = next_ticket_++;
   const auto deadline = std::chrono::steady_clock::now() + options_.acquire_timeout;
@@ -584,26 +585,25 @@ std::expected<Pool::Lease, std::string> Pool::acquire() {
           l.lock();
           --open_count_;
           cv_.notify_all();
-          return std::unexpected("Query execution failed: " + conn.error());
+          return fail(conn.error().prefixed("Query execution failed: "));
         }
         return Lease(shared_from_this(), std::move(*conn));
       }
     }
     if (cv_.wait_until(l, deadline) == std::cv_status::timeout) {
       leave();
-      return std::unexpected(
-          std::string("Query execution failed: pool timed out while waiting for an open connection"));
+      return fail(Error::local_store("Query execution failed: pool timed out while waiting for an open connection"));
     }
   }
 }
 
-std::expected<std::shared_ptr<Pool>, std::string> open_store(const DataDirectory& data) {
+Result<std::shared_ptr<Pool>> open_store(const DataDirectory& data) {
   auto dir = data.app_data_dir();
-  if (!dir) return std::unexpected("Failed to get app data dir: " + dir.error());
+  if (!dir) return fail(Error::local_store("Failed to get app data dir: " + dir.error()));
   if (auto ec = files::make_private_dir(*dir))
-    return std::unexpected("Failed to create app data directory: " + ec.message());
+    return fail(Error::local_store("Failed to create app data directory: " + ec.message()));
   auto pool = Pool::open(database_path(*dir));
-  if (!pool) return std::unexpected("Failed to connect to database: " + pool.error());
+  if (!pool) return fail(pool.error().prefixed("Failed to connect to database: "));
   return *pool;
 }
 

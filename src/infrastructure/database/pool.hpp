@@ -3,6 +3,7 @@
 #pragma once
 
 #include "infrastructure/seams.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <sqlite3.h>
@@ -43,23 +44,22 @@ struct ColumnNaming {
 
 class Connection {
  public:
-  static std::expected<std::unique_ptr<Connection>, std::string> open(const std::filesystem::path& path);
+  static Result<std::unique_ptr<Connection>> open(const std::filesystem::path& path);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   // Each answers "Query execution failed: {}" with SQLite's message on failure.
-  std::expected<Rows, std::string> select(std::string_view sql, const Params& params);
+  Result<Rows> select(std::string_view sql, const Params& params);
   // The same rows with their columns named by `naming`.
-  std::expected<Rows, std::string> select(std::string_view sql, const Params& params, const ColumnNaming& naming);
-  std::expected<std::uint64_t, std::string> execute(std::string_view sql, const Params& params);
-  std::expected<std::int64_t, std::string> execute_insert(std::string_view sql, const Params& params);
+  Result<Rows> select(std::string_view sql, const Params& params, const ColumnNaming& naming);
+  Result<std::uint64_t> execute(std::string_view sql, const Params& params);
+  Result<std::int64_t> execute_insert(std::string_view sql, const Params& params);
 
   // Runs one statement given by an outside caller: exactly one statement, prepared and run
   // under the authorizer of `access`, never cached, within the time and size budget above.
   // ReadOnly refuses statements that write; neither reads the device's own tables.
-  std::expected<Rows, std::string> run_guarded(std::string_view sql, const Params& params, Access access,
-                                               std::uint64_t* changes = nullptr);
+  Result<Rows> run_guarded(std::string_view sql, const Params& params, Access access, std::uint64_t* changes = nullptr);
 
   // False when the connection is in a state no statement should inherit (an open transaction).
   bool healthy() const;
@@ -68,7 +68,7 @@ class Connection {
 
  private:
   explicit Connection(sqlite3* db);
-  std::expected<sqlite3_stmt*, std::string> prepare_cached(std::string_view sql);
+  Result<sqlite3_stmt*> prepare_cached(std::string_view sql);
   static int authorize(void* self, int action, const char* a, const char* b, const char* db_name, const char* trigger);
   static int on_progress(void* self);
   bool may_read(std::string_view table, std::string_view column, const char* db_name) const;
@@ -92,8 +92,7 @@ struct PoolOptions {
 class Pool : public std::enable_shared_from_this<Pool> {
  public:
   // Opens one connection to prove the file can be used, keeps it idle, answers the pool.
-  static std::expected<std::shared_ptr<Pool>, std::string> open(const std::filesystem::path& file,
-                                                                PoolOptions options = {});
+  static Result<std::shared_ptr<Pool>> open(const std::filesystem::path& file, PoolOptions options = {});
 
   class Lease {
    public:
@@ -112,7 +111,7 @@ class Pool : public std::enable_shared_from_this<Pool> {
 
   // A connection for one statement (or one transaction), in arrival order, waiting at most the
   // acquire time-out.
-  std::expected<Lease, std::string> acquire();
+  Result<Lease> acquire();
 
   const std::filesystem::path& file() const { return file_; }
 
@@ -137,6 +136,6 @@ class Pool : public std::enable_shared_from_this<Pool> {
 
 // The store in the data directory (made private when new), in the words a command answers when
 // it cannot be opened.
-std::expected<std::shared_ptr<Pool>, std::string> open_store(const DataDirectory& dir);
+Result<std::shared_ptr<Pool>> open_store(const DataDirectory& dir);
 
 }  // namespace cvv::db

@@ -4,8 +4,8 @@
 
 namespace cvv::db {
 
-std::expected<Rows, std::string> db_select_helper(Connection& c, std::string_view sql, const Params& params,
-                                                  std::optional<std::string_view> table) {
+Result<Rows> db_select_helper(Connection& c, std::string_view sql, const Params& params,
+                              std::optional<std::string_view> table) {
   // The exchange names are those map_field_names_from_db gives, decided once per statement.
   static constexpr ColumnNaming kExchange{
       [](std::string_view column) { return snake_to_camel(column); },
@@ -15,25 +15,23 @@ std::expected<Rows, std::string> db_select_helper(Connection& c, std::string_vie
   return c.select(sql, params);
 }
 
-std::expected<std::uint64_t, std::string> db_execute_helper(Connection& c, std::string_view sql, const Params& params) {
+Result<std::uint64_t> db_execute_helper(Connection& c, std::string_view sql, const Params& params) {
   return c.execute(sql, params);
 }
 
-std::expected<std::int64_t, std::string> db_execute_insert_helper(Connection& c, std::string_view sql,
-                                                                  const Params& params) {
+Result<std::int64_t> db_execute_insert_helper(Connection& c, std::string_view sql, const Params& params) {
   return c.execute_insert(sql, params);
 }
 
-std::expected<Rows, std::string> db_select_helper(Pool& store, std::string_view sql, Params params,
-                                                  std::optional<std::string_view> table) {
+Result<Rows> db_select_helper(Pool& store, std::string_view sql, Params params, std::optional<std::string_view> table) {
   return with_connection(store, [&](Connection& c) { return db_select_helper(c, sql, params, table); });
 }
 
-std::expected<std::uint64_t, std::string> db_execute_helper(Pool& store, std::string_view sql, Params params) {
+Result<std::uint64_t> db_execute_helper(Pool& store, std::string_view sql, Params params) {
   return with_connection(store, [&](Connection& c) { return c.execute(sql, params); });
 }
 
-std::expected<std::int64_t, std::string> db_execute_insert_helper(Pool& store, std::string_view sql, Params params) {
+Result<std::int64_t> db_execute_insert_helper(Pool& store, std::string_view sql, Params params) {
   // the row id is read on the connection that ran the INSERT
   return with_connection(store, [&](Connection& c) { return c.execute_insert(sql, params); });
 }
@@ -57,9 +55,8 @@ std::vector<std::string> local_table_columns(Connection& c, std::string_view tab
 }
 
 std::vector<std::string> local_table_columns(Pool& store, std::string_view table) {
-  auto r = with_connection(store, [&](Connection& c) -> std::expected<std::vector<std::string>, std::string> {
-    return local_table_columns(c, table);
-  });
+  auto r = with_connection(
+      store, [&](Connection& c) -> Result<std::vector<std::string>> { return local_table_columns(c, table); });
   return r ? std::move(*r) : std::vector<std::string>{};
 }
 

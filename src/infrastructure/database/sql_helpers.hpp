@@ -8,6 +8,7 @@
 #pragma once
 
 #include "infrastructure/database/pool.hpp"
+#include "support/error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -19,16 +20,15 @@
 
 namespace cvv::db {
 
-std::expected<Rows, std::string> db_select_helper(Pool& store, std::string_view sql, Params params,
-                                                  std::optional<std::string_view> table = std::nullopt);
-std::expected<std::uint64_t, std::string> db_execute_helper(Pool& store, std::string_view sql, Params params);
-std::expected<std::int64_t, std::string> db_execute_insert_helper(Pool& store, std::string_view sql, Params params);
+Result<Rows> db_select_helper(Pool& store, std::string_view sql, Params params,
+                              std::optional<std::string_view> table = std::nullopt);
+Result<std::uint64_t> db_execute_helper(Pool& store, std::string_view sql, Params params);
+Result<std::int64_t> db_execute_insert_helper(Pool& store, std::string_view sql, Params params);
 
-std::expected<Rows, std::string> db_select_helper(Connection& c, std::string_view sql, const Params& params,
-                                                  std::optional<std::string_view> table = std::nullopt);
-std::expected<std::uint64_t, std::string> db_execute_helper(Connection& c, std::string_view sql, const Params& params);
-std::expected<std::int64_t, std::string> db_execute_insert_helper(Connection& c, std::string_view sql,
-                                                                  const Params& params);
+Result<Rows> db_select_helper(Connection& c, std::string_view sql, const Params& params,
+                              std::optional<std::string_view> table = std::nullopt);
+Result<std::uint64_t> db_execute_helper(Connection& c, std::string_view sql, const Params& params);
+Result<std::int64_t> db_execute_insert_helper(Connection& c, std::string_view sql, const Params& params);
 
 // Whether a table of exactly this name exists locally (not SQLite's own).
 bool local_table_exists(Connection& c, std::string_view table);
@@ -48,8 +48,7 @@ auto with_connection(Pool& store, F&& f) -> decltype(f(std::declval<Connection&>
 }
 
 // Runs f(Connection&) in one write transaction on a connection the caller holds: committed
-// when f answers a value, rolled back when it answers an error. f answers a
-// std::expected<T, std::string>.
+// when f answers a value, rolled back when it answers an error. f answers a Result<T>.
 template <class F>
 auto with_transaction_on(Connection& c, F&& f) -> decltype(f(c)) {
   if (auto b = c.execute("BEGIN IMMEDIATE", {}); !b) return std::unexpected(b.error());

@@ -88,14 +88,14 @@ void store_prepared(Connection& c, std::string_view table, Prepared& p, const lo
   // A server row never replaces this device's session.
   if (!is_session_record(table, p.work)) {
     map_field_names(p.work, table);
-    std::expected<void, std::string> saved;
+    Result<void> saved;
     if (batch) {
       saved = batch->save(std::move(p.work));
     } else if (auto one = db_save_to_table_internal(c, table, std::move(p.work), true, CompanyLookup::local_only());
                !one) {
       saved = std::unexpected(one.error());
     }
-    if (!saved) log_store_failure(c, log, table, saved.error());
+    if (!saved) log_store_failure(c, log, table, saved.error().text);
   }
   if (p.supplier_id) persist_supplier_default_insentif_from_api(c, *p.supplier_id, p.incentives);
 }
@@ -124,7 +124,7 @@ Prepared prepare_list_record(Connection* c, const ServerLink& server, const Tabl
 // The list as the server gave it replaces the local copy: one transaction, so the refresh and the
 // new rows are seen together, and a long list is not paid for with one disk sync per row.
 void cache_list(Connection& c, std::string_view table, bool refresh, std::vector<Prepared>& prepared) {
-  auto cached = with_transaction_on(c, [&](Connection& tx) -> std::expected<void, std::string> {
+  auto cached = with_transaction_on(c, [&](Connection& tx) -> Result<void> {
     if (refresh) (void)drop_replaceable_rows(tx, table);
     SaveBatch batch(tx, table);
     for (auto& p : prepared) store_prepared(tx, table, p, kList, &batch);
@@ -133,14 +133,14 @@ void cache_list(Connection& c, std::string_view table, bool refresh, std::vector
   if (!cached) kList.err("⚠️ Failed to cache {} to local DB: {}", table, cached.error());
 }
 
-std::expected<json::Json, std::string> local_single(Pool& store, std::string_view table, std::string_view id) {
+Result<json::Json> local_single(Pool& store, std::string_view table, std::string_view id) {
   if (is_online_only_table(table))
-    return std::unexpected(std::string("Kas data requires online connection. Please check your internet connection."));
+    return fail(Error::transport("Kas data requires online connection. Please check your internet connection."));
   auto rows = db_get_from_table_internal(store, table, std::string(id), std::nullopt);
   if (!rows) return std::unexpected(rows.error());
   if (auto enriched = attach_related_from_local(store, table, *rows); !enriched)
     return std::unexpected(enriched.error());
-  if (rows->empty()) return std::unexpected(fmt::format("Record not found: {} with id={}", table, id));
+  if (rows->empty()) return fail(Error::not_found(fmt::format("Record not found: {} with id={}", table, id)));
   return std::move(rows->front());
 }
 
@@ -162,14 +162,14 @@ std::string api_first_request_path(std::string_view endpoint, const std::optiona
   return path;
 }
 
-std::expected<Rows, std::string> api_first_get(Pool& store, const ServerLink& server, std::string_view table,
-                                               std::string_view endpoint, const std::optional<json::Json>& filters) {
+Result<Rows> api_first_get(Pool& store, const ServerLink& server, std::string_view table, std::string_view endpoint,
+                           const std::optional<json::Json>& filters) {
   if (!server.online()) return local_list_read(store, table, endpoint, filters);
 
   const std::string path = api_first_request_path(endpoint, filters);
   auto reply = server.api.get_list(path);
   if (!reply) {
-    if (reply.error().is(ErrorKind::SessionExpired)) return std::unexpected(std::string("SESSION_EXPIRED"));
+    if (reply.error().is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
     kList.err("⚠️ API failed: {} (endpoint={}, falling back to local cache)", reply.error().text, endpoint);
     return local_list_read(store, table, endpoint, filters);
   }
@@ -195,21 +195,20 @@ std::expected<Rows, std::string> api_first_get(Pool& store, const ServerLink& se
   return records;
 }
 
-std::expected<json::Json, std::string> api_first_get_single(Pool& store, const ServerLink& server,
-                                                            std::string_view table, std::string_view endpoint,
-                                                            std::string_view id, std::string_view query) {
+Result<json::Json> api_first_get_single(Pool& store, const ServerLink& server, std::string_view table,
+                                        std::string_view endpoint, std::string_view id, std::string_view query) {
   if (!server.online()) return local_single(store, table, id);
 
   std::string path = "/" + std::string(endpoint) + "/" + percent::encode(id);
   if (!query.empty()) path += "?" + std::string(query);
   auto reply = server.api.get(path);
   if (!reply) {
-    if (reply.error().is(ErrorKind::SessionExpired)) return std::unexpected(std::string("SESSION_EXPIRED"));
+    if (reply.error().is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
     kSingle.err("⚠️ API failed: {} (endpoint={}, id={}, falling back to local cache)", reply.error().text, endpoint,
                 id);
     return local_single(store, table, id);
   }
-  if (!reply->data) return std::unexpected(fmt::format("Record not found: {} with id={}", table, id));
+  if (!reply->data) return fail(Error::not_found(fmt::format("Record not found: {} with id={}", table, id)));
   const json::Json& data = *reply->data;
 
   const TableTraits& traits = table_traits(table);
@@ -226,7 +225,7 @@ std::expected<json::Json, std::string> api_first_get_single(Pool& store, const S
   // The incentives belong to the id that was asked for.
   if (traits.related & kSupplierIncentives) p.supplier_id = std::string(id);
 
-  auto stored = with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
+  auto stored = with_connection(store, [&](Connection& c) -> Result<void> {
     // On this connection outside any transaction: the server may be asked for the company.
     if (traits.adapt & kMillCompany)
       ensure_mill_company_cached(c, w, "API-FIRST-GET-SINGLE", CompanyLookup::remote(server));

@@ -1,11 +1,12 @@
 // Reads that go to the server first and keep the local copy current on the way, and answer from
 // the local copy when the server cannot be asked. The caller gets the list or the record, or
-// one error text; it does not learn which road was taken. An expired session is never hidden
-// behind local data: it is answered as "SESSION_EXPIRED".
+// one error; it does not learn which road was taken. An expired session is never hidden behind
+// local data: it is answered as an ended session.
 #pragma once
 
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/server_link.hpp"
+#include "support/error.hpp"
 
 #include <expected>
 #include <optional>
@@ -24,12 +25,11 @@ bool has_filter_params(std::string_view endpoint, const std::optional<json::Json
 // "/" + endpoint, then the non-null filters as an encoded query (keys in ascending order).
 std::string api_first_request_path(std::string_view endpoint, const std::optional<json::Json>& filters);
 
-std::expected<Rows, std::string> api_first_get(Pool& store, const ServerLink& server, std::string_view table,
-                                               std::string_view endpoint, const std::optional<json::Json>& filters);
+Result<Rows> api_first_get(Pool& store, const ServerLink& server, std::string_view table, std::string_view endpoint,
+                           const std::optional<json::Json>& filters);
 
 // `query` (already encoded, without "?") is sent after the id, e.g. to have related rows included.
-std::expected<json::Json, std::string> api_first_get_single(Pool& store, const ServerLink& server,
-                                                            std::string_view table, std::string_view endpoint,
-                                                            std::string_view id, std::string_view query = {});
+Result<json::Json> api_first_get_single(Pool& store, const ServerLink& server, std::string_view table,
+                                        std::string_view endpoint, std::string_view id, std::string_view query = {});
 
 }  // namespace cvv::db

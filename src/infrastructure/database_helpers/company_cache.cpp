@@ -7,25 +7,25 @@
 
 namespace cvv::db {
 
-std::expected<void, std::string> save_perusahaan_from_api_cache(Connection& c, json::Json record) {
-  if (!record.is_object()) return std::unexpected(std::string("ID is required"));
+Result<void> save_perusahaan_from_api_cache(Connection& c, json::Json record) {
+  if (!record.is_object()) return fail(Error::invalid_argument("ID is required"));
   record.erase("_embed");
   record.erase("_embedded");
   map_field_names(record, "perusahaan");
   keep_company_columns(record);
   auto id = record.find("id");
-  if (id == record.end() || !id->is_string()) return std::unexpected(std::string("ID is required"));
+  if (id == record.end() || !id->is_string()) return fail(Error::invalid_argument("ID is required"));
 
   const Audit audit = audit_values(c);
   stamp_audit(record, audit);
   const auto [sql, params] = upsert_statement("perusahaan", record, "id", audit.now);
-  if (auto r = db_execute_helper(c, sql, params); !r) return std::unexpected("Failed to save perusahaan: " + r.error());
+  if (auto r = db_execute_helper(c, sql, params); !r) return fail(r.error().prefixed("Failed to save perusahaan: "));
   return {};
 }
 
-std::expected<void, std::string> save_perusahaan_from_api_cache(Pool& store, json::Json record) {
+Result<void> save_perusahaan_from_api_cache(Pool& store, json::Json record) {
   auto lease = store.acquire();
-  if (!lease) return std::unexpected("Failed to save perusahaan: " + lease.error());
+  if (!lease) return fail(lease.error().prefixed("Failed to save perusahaan: "));
   return save_perusahaan_from_api_cache(**lease, std::move(record));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "infrastructure/database/pool.hpp"
+#include "support/error.hpp"
 
 #include <expected>
 #include <string>
@@ -10,7 +11,7 @@
 namespace cvv::db {
 
 // "ID is required" without a text id; "Failed to save perusahaan: {}" when the upsert fails.
-std::expected<void, std::string> save_perusahaan_from_api_cache(Pool& store, json::Json record);
-std::expected<void, std::string> save_perusahaan_from_api_cache(Connection& c, json::Json record);
+Result<void> save_perusahaan_from_api_cache(Pool& store, json::Json record);
+Result<void> save_perusahaan_from_api_cache(Connection& c, json::Json record);
 
 }  // namespace cvv::db

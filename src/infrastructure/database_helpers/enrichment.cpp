@@ -61,7 +61,7 @@ void persist_supplier_default_insentif_from_api(Pool& store, std::string_view su
   if (!list) return;
   // One transaction, so that a reader never finds the supplier between the delete and the
   // new rows without any incentive.
-  auto done = with_transaction(store, [&](Connection& c) -> std::expected<void, std::string> {
+  auto done = with_transaction(store, [&](Connection& c) -> Result<void> {
     replace_incentives(c, supplier_id, *list);
     return {};
   });
@@ -82,10 +82,10 @@ constexpr std::size_t kKeysPerQuery = 500;
 
 // The live rows of `table` whose `column` holds one of `keys`, by the column's text; within a key
 // the rows keep the statement's order (`order_by`, fixed by the callers).
-std::expected<std::unordered_map<std::string, Rows>, std::string> live_rows_by(Connection& c, std::string_view table,
-                                                                               std::string_view column,
-                                                                               const std::vector<std::string>& keys,
-                                                                               std::string_view order_by) {
+Result<std::unordered_map<std::string, Rows>> live_rows_by(Connection& c, std::string_view table,
+                                                           std::string_view column,
+                                                           const std::vector<std::string>& keys,
+                                                           std::string_view order_by) {
   std::unordered_map<std::string, Rows> out;
   const std::string select =
       "SELECT * FROM " + quote_identifier(table) + " WHERE " + quote_identifier(column) + " IN (";
@@ -128,8 +128,8 @@ json::Json related_list(std::unordered_map<std::string, Rows>& found, std::unord
 
 }  // namespace
 
-std::expected<void, std::string> attach_supplier_default_insentif_from_local(Pool& store, Rows& rows) {
-  return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
+Result<void> attach_supplier_default_insentif_from_local(Pool& store, Rows& rows) {
+  return with_connection(store, [&](Connection& c) -> Result<void> {
     std::vector<json::Json*> suppliers;
     std::vector<std::string> ids;
     std::unordered_map<std::string, int> seen;
@@ -149,8 +149,8 @@ std::expected<void, std::string> attach_supplier_default_insentif_from_local(Poo
   });
 }
 
-std::expected<void, std::string> attach_supplier_to_notas_from_local(Pool& store, Rows& rows) {
-  return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
+Result<void> attach_supplier_to_notas_from_local(Pool& store, Rows& rows) {
+  return with_connection(store, [&](Connection& c) -> Result<void> {
     std::vector<std::pair<json::Json*, const std::string*>> notas;
     std::vector<std::string> ids;
     std::unordered_map<std::string, int> seen;
@@ -175,8 +175,8 @@ std::expected<void, std::string> attach_supplier_to_notas_from_local(Pool& store
   });
 }
 
-std::expected<void, std::string> attach_approvals_to_notas_from_local(Pool& store, Rows& rows) {
-  return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
+Result<void> attach_approvals_to_notas_from_local(Pool& store, Rows& rows) {
+  return with_connection(store, [&](Connection& c) -> Result<void> {
     std::vector<std::string> ids;
     std::unordered_map<std::string, int> seen;
     for (auto& row : rows)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "infrastructure/database/pool.hpp"
+#include "support/error.hpp"
 
 #include <expected>
 #include <optional>
@@ -24,11 +25,11 @@ void persist_supplier_default_insentif_from_api(Connection& c, std::string_view 
 
 // Each sets one key on every object row, in place, and fails at the first read that fails.
 // `supplierDefaultInsentif`: the supplier's live incentive rows, oldest first.
-std::expected<void, std::string> attach_supplier_default_insentif_from_local(Pool& store, Rows& rows);
+Result<void> attach_supplier_default_insentif_from_local(Pool& store, Rows& rows);
 // `supplier`: the nota's live supplier row, or null.
-std::expected<void, std::string> attach_supplier_to_notas_from_local(Pool& store, Rows& rows);
+Result<void> attach_supplier_to_notas_from_local(Pool& store, Rows& rows);
 // `approvals`: the nota's live approval rows in ascending `urutan`.
-std::expected<void, std::string> attach_approvals_to_notas_from_local(Pool& store, Rows& rows);
+Result<void> attach_approvals_to_notas_from_local(Pool& store, Rows& rows);
 
 // The default incentives carried by a supplier record from the server: `supplierDefaultInsentif`,
 // else `_embed.supplierDefaultInsentif`; only an array counts.

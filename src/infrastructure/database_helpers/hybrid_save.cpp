@@ -14,7 +14,7 @@ namespace {
 
 constexpr log::Logger kLog{"HYBRID-SAVE"};
 
-std::expected<json::Json, std::string> save_offline(Pool& store, std::string_view table, json::Json work) {
+Result<json::Json> save_offline(Pool& store, std::string_view table, json::Json work) {
   // The write transaction must not wait on the server.
   map_field_names(work, table);
   return db_save_to_table_internal(store, table, std::move(work), false, CompanyLookup::offline());
@@ -22,12 +22,11 @@ std::expected<json::Json, std::string> save_offline(Pool& store, std::string_vie
 
 }  // namespace
 
-std::expected<json::Json, std::string> hybrid_save(Pool& store, const ServerLink& server, std::string_view table,
-                                                   std::string_view endpoint, const json::Json& record,
-                                                   OfflinePath offline) {
-  if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
+Result<json::Json> hybrid_save(Pool& store, const ServerLink& server, std::string_view table, std::string_view endpoint,
+                               const json::Json& record, OfflinePath offline) {
+  if (!record.is_object()) return fail(Error::invalid_argument("Data must be an object"));
   if (!server.online()) {
-    if (offline == OfflinePath::None) return std::unexpected(std::string("Connection failed - server unreachable"));
+    if (offline == OfflinePath::None) return fail(Error::transport("Connection failed - server unreachable"));
     return save_offline(store, table, record);
   }
 
@@ -60,21 +59,21 @@ std::expected<json::Json, std::string> hybrid_save(Pool& store, const ServerLink
   if (!reply) {
     const std::string& e = reply.error().text;
     // A write that went out without an answer may have been applied: the user looks first.
-    if (reply.error().is(ErrorKind::Unanswered)) return std::unexpected(e);
+    if (reply.error().is(ErrorKind::Unanswered)) return fail(reply.error());
     if (status == 0) {
       if (offline == OfflinePath::None) {
         kLog.err("❌ Server unreachable ({}), nothing saved (table={})", e, table);
-        return std::unexpected("API save failed: " + e);
+        return fail(reply.error().prefixed("API save failed: "));
       }
       // No answer arrived: the change is kept and queued as if the device had been offline.
       kLog.err("⚠️ Server unreachable ({}), saving offline (table={})", e, table);
       return save_offline(store, table, record);
     }
     kLog.err("❌ API save failed (ONLINE mode): {} (table={})", e, table);
-    if (reply.error().is(ErrorKind::SessionExpired)) return std::unexpected(std::string("SESSION_EXPIRED"));
-    return std::unexpected("API save failed: " + e);
+    if (reply.error().is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
+    return fail(reply.error().prefixed("API save failed: "));
   }
-  if (!reply->data) return std::unexpected(std::string("API returned success but no data"));
+  if (!reply->data) return fail(Error::refused("API returned success but no data"));
   const json::Json& data = *reply->data;
 
   const TableTraits& traits = table_traits(table);

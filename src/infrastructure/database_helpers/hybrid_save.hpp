@@ -6,6 +6,7 @@
 
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/server_link.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <expected>
@@ -19,8 +20,7 @@ enum class OfflinePath { Queue, None };
 
 // With OfflinePath::None an unreachable server fails the save with the transport's text and
 // nothing is stored.
-std::expected<json::Json, std::string> hybrid_save(Pool& store, const ServerLink& server, std::string_view table,
-                                                   std::string_view endpoint, const json::Json& record,
-                                                   OfflinePath offline = OfflinePath::Queue);
+Result<json::Json> hybrid_save(Pool& store, const ServerLink& server, std::string_view table, std::string_view endpoint,
+                               const json::Json& record, OfflinePath offline = OfflinePath::Queue);
 
 }  // namespace cvv::db

@@ -82,10 +82,10 @@ json::Json typed_query_value(std::string_view text) {
   return std::string(text);
 }
 
-std::expected<void, std::string> attach_mill_to_harga_tbs_from_local(Pool& store, Rows& rows) {
+Result<void> attach_mill_to_harga_tbs_from_local(Pool& store, Rows& rows) {
   // One read per few hundred mills of the page, not one per price row.
   constexpr std::size_t kPerQuery = 500;
-  return with_connection(store, [&](Connection& c) -> std::expected<void, std::string> {
+  return with_connection(store, [&](Connection& c) -> Result<void> {
     std::vector<std::pair<json::Json*, std::string>> priced;
     std::vector<std::string> ids;
     std::map<std::string, const json::Json*> mills;
@@ -131,7 +131,7 @@ std::expected<void, std::string> attach_mill_to_harga_tbs_from_local(Pool& store
   });
 }
 
-std::expected<void, std::string> attach_related_from_local(Pool& store, std::string_view table, Rows& rows) {
+Result<void> attach_related_from_local(Pool& store, std::string_view table, Rows& rows) {
   const unsigned related = table_traits(table).related;
   if (related & kSupplierIncentives)
     if (auto r = attach_supplier_default_insentif_from_local(store, rows); !r) return r;
@@ -142,8 +142,8 @@ std::expected<void, std::string> attach_related_from_local(Pool& store, std::str
   return {};
 }
 
-std::expected<Rows, std::string> local_list_read(Pool& store, std::string_view table, std::string_view endpoint,
-                                                 const std::optional<json::Json>& filters) {
+Result<Rows> local_list_read(Pool& store, std::string_view table, std::string_view endpoint,
+                             const std::optional<json::Json>& filters) {
   if (table_traits(table).online_only) return Rows{};
   const PageLimit paging = parse_page_limit(endpoint, filters);
   const auto columns = local_table_columns(store, table);

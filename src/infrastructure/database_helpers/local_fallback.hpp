@@ -4,6 +4,7 @@
 #pragma once
 
 #include "infrastructure/database/pool.hpp"
+#include "support/error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -35,13 +36,13 @@ PageLimit parse_page_limit(std::string_view endpoint, const std::optional<json::
 json::Json typed_query_value(std::string_view text);
 
 // `millNama` and `millKode` from each price row's live mill.
-std::expected<void, std::string> attach_mill_to_harga_tbs_from_local(Pool& store, Rows& rows);
+Result<void> attach_mill_to_harga_tbs_from_local(Pool& store, Rows& rows);
 
 // A supplier's default incentives; a nota's supplier, then its approvals.
-std::expected<void, std::string> attach_related_from_local(Pool& store, std::string_view table, Rows& rows);
+Result<void> attach_related_from_local(Pool& store, std::string_view table, Rows& rows);
 
 // The local read: live rows, newest first, filtered, paged and enriched.
-std::expected<Rows, std::string> local_list_read(Pool& store, std::string_view table, std::string_view endpoint,
-                                                 const std::optional<json::Json>& filters);
+Result<Rows> local_list_read(Pool& store, std::string_view table, std::string_view endpoint,
+                             const std::optional<json::Json>& filters);
 
 }  // namespace cvv::db

@@ -5,6 +5,7 @@
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database_helpers/company_lookup.hpp"
 #include "infrastructure/database_helpers/server_rows.hpp"
+#include "support/error.hpp"
 
 #include <expected>
 #include <optional>
@@ -22,7 +23,7 @@ namespace cvv::db {
 class SaveBatch {
  public:
   SaveBatch(Connection& c, std::string_view table) : c_(c), table_(table) {}
-  std::expected<void, std::string> save(json::Json record, CompanyLookup lookup = CompanyLookup::local_only());
+  Result<void> save(json::Json record, CompanyLookup lookup = CompanyLookup::local_only());
 
   // What the save would otherwise read for each record.
   const std::vector<std::string>& columns();

@@ -90,7 +90,7 @@ std::optional<UnsentChanges::Hit> held_back(Connection& c, UnsentChanges& unsent
 void admitted(Connection& c, std::string_view table, std::string_view id, const std::optional<std::string>& version,
               bool removed) {
   if (id.empty() || is_infrastructure_table(table)) return;
-  std::expected<std::uint64_t, std::string> r;
+  Result<std::uint64_t> r;
   if (removed || !version)
     r = c.execute("DELETE FROM sync_records WHERE table_name = ? AND record_id = ?",
                   {Json(std::string(table)), Json(std::string(id))});
@@ -103,14 +103,14 @@ void admitted(Connection& c, std::string_view table, std::string_view id, const 
 }
 
 bool has_unsent_change(Pool& store, std::string_view table, std::string_view id) {
-  auto hit = with_connection(store, [&](Connection& c) -> std::expected<bool, std::string> {
+  auto hit = with_connection(store, [&](Connection& c) -> Result<bool> {
     UnsentChanges unsent;
     return unsent.find(c, table, id).has_value();
   });
   return hit && *hit;
 }
 
-std::expected<void, std::string> drop_replaceable_rows(Connection& c, std::string_view table) {
+Result<void> drop_replaceable_rows(Connection& c, std::string_view table) {
   if (is_infrastructure_table(table) || !local_table_exists(c, table)) return {};
   auto r = c.execute("DELETE FROM " + quote_identifier(table) +
                          " WHERE deleted_at IS NULL AND id NOT IN (SELECT record_id FROM sync_queue WHERE table_name "
@@ -140,7 +140,7 @@ void note_own_version(Connection& c, std::string_view table, std::string_view id
   if (!r) kRowsLog.err("⚠️ Could not note the server's version of {} {}: {}", table, id, r.error());
 }
 
-std::expected<std::vector<RecordKey>, std::string> refetch_due(Pool& store, std::size_t limit) {
+Result<std::vector<RecordKey>> refetch_due(Pool& store, std::size_t limit) {
   auto rows = db_select_helper(
       store,
       "SELECT r.table_name, r.record_id FROM sync_records r WHERE r.refetch = 1 AND NOT EXISTS (SELECT 1 FROM "
@@ -162,8 +162,8 @@ void refetched(Pool& store, const std::set<RecordKey>& keys) {
   }
 }
 
-std::expected<void, std::string> rename_server_record(Connection& c, std::string_view table, std::string_view old_id,
-                                                      std::string_view new_id) {
+Result<void> rename_server_record(Connection& c, std::string_view table, std::string_view old_id,
+                                  std::string_view new_id) {
   auto r = c.execute("UPDATE OR REPLACE sync_records SET record_id = ? WHERE table_name = ? AND record_id = ?",
                      {Json(std::string(new_id)), Json(std::string(table)), Json(std::string(old_id))});
   if (!r) return std::unexpected(r.error());

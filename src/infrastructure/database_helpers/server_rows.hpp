@@ -8,6 +8,7 @@
 #pragma once
 
 #include "infrastructure/database/pool.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <map>
@@ -57,7 +58,7 @@ bool has_unsent_change(Pool& store, std::string_view table, std::string_view id)
 
 // Before a full list from the server replaces a table's live rows: removes every live row but
 // those with a queued change (by record id or by the id inside the queued data).
-std::expected<void, std::string> drop_replaceable_rows(Connection& c, std::string_view table);
+Result<void> drop_replaceable_rows(Connection& c, std::string_view table);
 
 // After the copy is written (or, for a tombstone, removed): the version this device now holds.
 void admitted(Connection& c, std::string_view table, std::string_view id, const std::optional<std::string>& version,
@@ -76,12 +77,12 @@ struct RecordKey {
   auto operator<=>(const RecordKey&) const = default;
 };
 // Records marked for a fetch whose changes are all gone, at most `limit`.
-std::expected<std::vector<RecordKey>, std::string> refetch_due(Pool& store, std::size_t limit);
+Result<std::vector<RecordKey>> refetch_due(Pool& store, std::size_t limit);
 // Those of them the pull applied: the mark goes.
 void refetched(Pool& store, const std::set<RecordKey>& keys);
 
 // A new id for a record: its notes follow it.
-std::expected<void, std::string> rename_server_record(Connection& c, std::string_view table, std::string_view old_id,
-                                                      std::string_view new_id);
+Result<void> rename_server_record(Connection& c, std::string_view table, std::string_view old_id,
+                                  std::string_view new_id);
 
 }  // namespace cvv::db

@@ -13,7 +13,7 @@ bool is_session_record(std::string_view table, const json::Json& record) {
   return k != record.end() && k->is_string() && is_session_key(k->get_ref<const std::string&>());
 }
 
-std::expected<std::optional<std::string>, std::string> get_setting(Connection& c, std::string_view key) {
+Result<std::optional<std::string>> get_setting(Connection& c, std::string_view key) {
   auto rows = c.select("SELECT value FROM settings WHERE key = ? LIMIT 1", {json::Json(std::string(key))});
   if (!rows) return std::unexpected(rows.error());
   if (rows->empty()) return std::optional<std::string>{};
@@ -22,7 +22,7 @@ std::expected<std::optional<std::string>, std::string> get_setting(Connection& c
   return v.get<std::string>();
 }
 
-std::expected<void, std::string> set_setting(Connection& c, std::string_view key, std::string_view value) {
+Result<void> set_setting(Connection& c, std::string_view key, std::string_view value) {
   auto who = get_setting(c, "current_user_id");
   std::string user = who && *who ? **who : "system";
   std::string now = time::rfc3339(clock().now());
@@ -36,19 +36,19 @@ std::expected<void, std::string> set_setting(Connection& c, std::string_view key
   return {};
 }
 
-std::expected<void, std::string> delete_setting(Connection& c, std::string_view key) {
+Result<void> delete_setting(Connection& c, std::string_view key) {
   auto r = c.execute("DELETE FROM settings WHERE key = ?", {json::Json(std::string(key))});
   if (!r) return std::unexpected(r.error());
   return {};
 }
 
-std::expected<std::optional<std::string>, std::string> get_setting(Pool& store, std::string_view key) {
+Result<std::optional<std::string>> get_setting(Pool& store, std::string_view key) {
   return with_connection(store, [&](Connection& c) { return get_setting(c, key); });
 }
-std::expected<void, std::string> set_setting(Pool& store, std::string_view key, std::string_view value) {
+Result<void> set_setting(Pool& store, std::string_view key, std::string_view value) {
   return with_connection(store, [&](Connection& c) { return set_setting(c, key, value); });
 }
-std::expected<void, std::string> delete_setting(Pool& store, std::string_view key) {
+Result<void> delete_setting(Pool& store, std::string_view key) {
   return with_connection(store, [&](Connection& c) { return delete_setting(c, key); });
 }
 

@@ -3,6 +3,7 @@
 
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/tables.hpp"
+#include "support/error.hpp"
 
 #include <expected>
 #include <optional>
@@ -15,14 +16,14 @@ namespace cvv::db {
 bool is_session_record(std::string_view table, const json::Json& record);
 
 // The text value of a key; nullopt when the key is missing or its value is not text.
-std::expected<std::optional<std::string>, std::string> get_setting(Pool& store, std::string_view key);
-std::expected<std::optional<std::string>, std::string> get_setting(Connection& c, std::string_view key);
+Result<std::optional<std::string>> get_setting(Pool& store, std::string_view key);
+Result<std::optional<std::string>> get_setting(Connection& c, std::string_view key);
 
 // Inserts the key or replaces its value (upsert on `key`).
-std::expected<void, std::string> set_setting(Pool& store, std::string_view key, std::string_view value);
-std::expected<void, std::string> set_setting(Connection& c, std::string_view key, std::string_view value);
+Result<void> set_setting(Pool& store, std::string_view key, std::string_view value);
+Result<void> set_setting(Connection& c, std::string_view key, std::string_view value);
 
-std::expected<void, std::string> delete_setting(Pool& store, std::string_view key);
-std::expected<void, std::string> delete_setting(Connection& c, std::string_view key);
+Result<void> delete_setting(Pool& store, std::string_view key);
+Result<void> delete_setting(Connection& c, std::string_view key);
 
 }  // namespace cvv::db

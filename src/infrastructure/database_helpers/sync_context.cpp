@@ -16,7 +16,7 @@ namespace cvv::db {
 namespace {
 
 // A settings value read as the session code keeps it: text, else nothing.
-std::expected<std::optional<std::string>, std::string> read_value(Connection& c, const char* sql) {
+Result<std::optional<std::string>> read_value(Connection& c, const char* sql) {
   auto rows = db_select_helper(c, sql, {});
   if (!rows) return std::unexpected(rows.error());
   if (rows->empty()) return std::optional<std::string>{};
@@ -37,6 +37,8 @@ std::string device_id(Connection& c) {
   return fresh;
 }
 
+constexpr std::string_view kQueueFailed = "Failed to add to sync queue: ";
+
 std::optional<std::string> operation_of(std::string_view word) {
   const std::string lower = text::ascii_lower(word);
   if (lower == "create" || lower == "insert") return "INSERT";
@@ -56,40 +58,38 @@ SyncContext get_sync_context(Connection& c) {
 }
 
 SyncContext get_sync_context(Pool& store) {
-  auto r = with_connection(
-      store, [](Connection& c) -> std::expected<SyncContext, std::string> { return get_sync_context(c); });
+  auto r = with_connection(store, [](Connection& c) -> Result<SyncContext> { return get_sync_context(c); });
   if (r) return *r;
   return SyncContext{"device-" + uuid_v4(), "system"};
 }
 
-std::expected<std::string, std::string> get_current_user_id(Connection& c) {
+Result<std::string> get_current_user_id(Connection& c) {
   auto v = read_value(c, "SELECT value FROM settings WHERE key = 'current_user_id' LIMIT 1");
   if (!v) return std::unexpected(v.error());
-  if (!*v) return std::unexpected(std::string("User not logged in"));
+  if (!*v) return fail(Error::refused("User not logged in"));
   return **v;
 }
 
-std::expected<std::string, std::string> get_current_user_nama(Connection& c) {
+Result<std::string> get_current_user_nama(Connection& c) {
   auto v = read_value(c, "SELECT value FROM settings WHERE key = 'current_username' LIMIT 1");
   if (!v) return std::unexpected(v.error());
   return *v ? **v : std::string("System");
 }
 
-std::expected<std::string, std::string> get_current_user_id(Pool& store) {
+Result<std::string> get_current_user_id(Pool& store) {
   return with_connection(store, [](Connection& c) { return get_current_user_id(c); });
 }
 
-std::expected<std::string, std::string> get_current_user_nama(Pool& store) {
+Result<std::string> get_current_user_nama(Pool& store) {
   return with_connection(store, [](Connection& c) { return get_current_user_nama(c); });
 }
 
-std::expected<void, std::string> add_to_sync_queue_internal(Connection& c, std::string_view table,
-                                                            std::string_view operation, std::string_view record_id,
-                                                            const json::Json& record) {
+Result<void> add_to_sync_queue_internal(Connection& c, std::string_view table, std::string_view operation,
+                                        std::string_view record_id, const json::Json& record) {
   // Names compare exactly here: a name in another case is queued as a business table.
   if (!table_traits(table).synchronised()) return {};
   auto op = operation_of(operation);
-  if (!op) return std::unexpected(fmt::format("Operation sync_queue tidak dikenal: {}", operation));
+  if (!op) return fail(Error::invalid_argument(fmt::format("Operation sync_queue tidak dikenal: {}", operation)));
   auto ctx = get_sync_context(c);
   std::string created_at = time::rfc3339(clock().now());
   json::Json copy = record;
@@ -98,7 +98,7 @@ std::expected<void, std::string> add_to_sync_queue_internal(Connection& c, std::
   try {
     data = copy.dump();
   } catch (const std::exception& e) {
-    return std::unexpected(fmt::format("Failed to serialize data for sync queue: {}", e.what()));
+    return fail(Error::invalid_argument(fmt::format("Failed to serialize data for sync queue: {}", e.what())));
   }
   auto id = db_execute_insert_helper(
       c,
@@ -106,23 +106,26 @@ std::expected<void, std::string> add_to_sync_queue_internal(Connection& c, std::
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
       {json::Json(ctx.device_id), json::Json(ctx.user_id), json::Json(std::string(table)), json::Json(*op),
        json::Json(std::string(record_id)), json::Json(std::move(data)), json::Json(created_at), json::Json("pending")});
-  if (!id) return std::unexpected("Failed to add to sync queue: " + id.error());
+  if (!id) return fail(id.error().prefixed(kQueueFailed));
   return {};
 }
 
-std::expected<void, std::string> add_to_sync_queue_internal(Pool& store, std::string_view table,
-                                                            std::string_view operation, std::string_view record_id,
-                                                            const json::Json& record) {
-  auto r = with_transaction(
-      store, [&](Connection& c) { return add_to_sync_queue_internal(c, table, operation, record_id, record); });
-  if (!r && !r.error().starts_with("Failed to add") && !r.error().starts_with("Operation") &&
-      !r.error().starts_with("Failed to serialize"))
-    return std::unexpected("Failed to add to sync queue: " + r.error());
+Result<void> add_to_sync_queue_internal(Pool& store, std::string_view table, std::string_view operation,
+                                        std::string_view record_id, const json::Json& record) {
+  // The queueing names its own failures; a connection or transaction that failed around it is
+  // named here.
+  bool queued_failed = false;
+  auto r = with_transaction(store, [&](Connection& c) {
+    auto q = add_to_sync_queue_internal(c, table, operation, record_id, record);
+    queued_failed = !q;
+    return q;
+  });
+  if (!r && !queued_failed) return fail(r.error().prefixed(kQueueFailed));
   return r;
 }
 
-std::expected<void, std::string> add_to_sync_queue(Pool& store, std::string_view table, std::string_view operation,
-                                                   std::string_view record_id, json::Json record) {
+Result<void> add_to_sync_queue(Pool& store, std::string_view table, std::string_view operation,
+                               std::string_view record_id, json::Json record) {
   return add_to_sync_queue_internal(store, table, operation, record_id, record);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "infrastructure/database/pool.hpp"
+#include "support/error.hpp"
 
 #include <expected>
 #include <string>
@@ -20,21 +21,19 @@ SyncContext get_sync_context(Pool& store);
 SyncContext get_sync_context(Connection& c);
 
 // "User not logged in" when no user id is stored.
-std::expected<std::string, std::string> get_current_user_id(Pool& store);
-std::expected<std::string, std::string> get_current_user_id(Connection& c);
+Result<std::string> get_current_user_id(Pool& store);
+Result<std::string> get_current_user_id(Connection& c);
 // "System" when no user name is stored.
-std::expected<std::string, std::string> get_current_user_nama(Pool& store);
-std::expected<std::string, std::string> get_current_user_nama(Connection& c);
+Result<std::string> get_current_user_nama(Pool& store);
+Result<std::string> get_current_user_nama(Connection& c);
 
 // Appends one pending sync_queue row. Infrastructure tables are never queued. Call the
 // Connection form inside the transaction of the local change it records.
-std::expected<void, std::string> add_to_sync_queue_internal(Pool& store, std::string_view table,
-                                                            std::string_view operation, std::string_view record_id,
-                                                            const json::Json& record);
-std::expected<void, std::string> add_to_sync_queue_internal(Connection& c, std::string_view table,
-                                                            std::string_view operation, std::string_view record_id,
-                                                            const json::Json& record);
-std::expected<void, std::string> add_to_sync_queue(Pool& store, std::string_view table, std::string_view operation,
-                                                   std::string_view record_id, json::Json record);
+Result<void> add_to_sync_queue_internal(Pool& store, std::string_view table, std::string_view operation,
+                                        std::string_view record_id, const json::Json& record);
+Result<void> add_to_sync_queue_internal(Connection& c, std::string_view table, std::string_view operation,
+                                        std::string_view record_id, const json::Json& record);
+Result<void> add_to_sync_queue(Pool& store, std::string_view table, std::string_view operation,
+                               std::string_view record_id, json::Json record);
 
 }  // namespace cvv::db

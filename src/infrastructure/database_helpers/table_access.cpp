@@ -144,14 +144,14 @@ void adapt_record(SaveContext& ctx) {
 }
 
 // The stored row after the upsert, in exchange form; the written record when none is found.
-std::expected<json::Json, std::string> read_back(Connection& c, const TableTraits& traits, std::string_view table,
-                                                 const json::Json& work, const std::string& record_id) {
+Result<json::Json> read_back(Connection& c, const TableTraits& traits, std::string_view table, const json::Json& work,
+                             const std::string& record_id) {
   const std::string qtable = quote_identifier(table);
-  std::expected<Rows, std::string> rows;
+  Result<Rows> rows;
   if (traits.conflict_key != "id") {
     auto key = work.find(traits.conflict_key);
     if (key == work.end() || !key->is_string())
-      return std::unexpected(std::string("Key is required for settings table"));
+      return fail(Error::invalid_argument("Key is required for settings table"));
     rows = db_select_helper(c, "SELECT * FROM " + qtable + " WHERE " + quote_identifier(traits.conflict_key) + " = ?",
                             {*key}, table);
   } else {
@@ -166,8 +166,8 @@ std::expected<json::Json, std::string> read_back(Connection& c, const TableTrait
 
 // The save of one record on one connection; queue_it adds the queue row on the same connection.
 // A batch gives the columns and the user it read before, and wants no answer (null on success).
-std::expected<json::Json, std::string> save_on(Connection& c, std::string_view table, json::Json record, bool queue_it,
-                                               CompanyLookup lookup, SaveBatch* batch = nullptr) {
+Result<json::Json> save_on(Connection& c, std::string_view table, json::Json record, bool queue_it,
+                           CompanyLookup lookup, SaveBatch* batch = nullptr) {
   const TableTraits& traits = table_traits(table);
   // A save without a queue row stores the server's copy of a record; its version is read before
   // the record is adapted to the local columns.
@@ -181,7 +181,7 @@ std::expected<json::Json, std::string> save_on(Connection& c, std::string_view t
   auto columns = batch ? batch->columns() : local_table_columns(c, table);
   keep_table_columns(work, columns);
   auto id_it = work.find("id");
-  if (id_it == work.end() || !id_it->is_string()) return std::unexpected(std::string("ID is required"));
+  if (id_it == work.end() || !id_it->is_string()) return fail(Error::invalid_argument("ID is required"));
   const std::string record_id = id_it->get<std::string>();
 
   Audit audit;
@@ -215,14 +215,14 @@ std::expected<json::Json, std::string> save_on(Connection& c, std::string_view t
   if (auto r = db_execute_helper(c, sql, params); !r) {
     kLog.err("❌ UPSERT FAILED: {}", r.error());
     kLog.err("Failed query: {}", sql);
-    return std::unexpected("UPSERT failed: " + r.error());
+    return fail(r.error().prefixed("UPSERT failed: "));
   }
   if (server_copy) admitted(c, table, record_id, version);
   if (batch) {
     if (traits.conflict_key == "id") return json::Json();
     auto key = work.find(traits.conflict_key);
     if (key == work.end() || !key->is_string())
-      return std::unexpected(std::string("Key is required for settings table"));
+      return fail(Error::invalid_argument("Key is required for settings table"));
     return json::Json();
   }
   auto answer = read_back(c, traits, table, work, record_id);
@@ -246,9 +246,9 @@ const std::pair<std::string, std::string>& SaveBatch::user() {
   return *user_;
 }
 
-std::expected<void, std::string> SaveBatch::save(json::Json record, CompanyLookup lookup) {
+Result<void> SaveBatch::save(json::Json record, CompanyLookup lookup) {
   install_table_save_rules();
-  if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
+  if (!record.is_object()) return fail(Error::invalid_argument("Data must be an object"));
   auto saved = save_on(c_, table_, std::move(record), false, lookup, this);
   if (!saved) return std::unexpected(saved.error());
   return {};
@@ -260,8 +260,8 @@ void add_save_rule(SaveStage stage, std::string table, SaveRule rule) {
   book.rules[static_cast<int>(stage)][std::move(table)].push_back(std::move(rule));
 }
 
-std::expected<json::Json, std::string> db_save_to_table_internal(Pool& store, std::string_view table, json::Json record,
-                                                                 bool skip_sync_queue, CompanyLookup lookup) {
+Result<json::Json> db_save_to_table_internal(Pool& store, std::string_view table, json::Json record,
+                                             bool skip_sync_queue, CompanyLookup lookup) {
   auto lease = store.acquire();
   if (!lease) return std::unexpected(lease.error());
   Connection& c = **lease;
@@ -277,20 +277,17 @@ std::expected<json::Json, std::string> db_save_to_table_internal(Pool& store, st
       c, [&](Connection& tx) { return db_save_to_table_internal(tx, table, std::move(record), false, lookup); });
 }
 
-std::expected<json::Json, std::string> db_save_to_table_internal(Connection& c, std::string_view table,
-                                                                 json::Json record, bool skip_sync_queue,
-                                                                 CompanyLookup lookup) {
+Result<json::Json> db_save_to_table_internal(Connection& c, std::string_view table, json::Json record,
+                                             bool skip_sync_queue, CompanyLookup lookup) {
   install_table_save_rules();
-  if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
+  if (!record.is_object()) return fail(Error::invalid_argument("Data must be an object"));
   return save_on(c, table, std::move(record), !skip_sync_queue, lookup);
 }
 
-std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::string_view table,
-                                                            std::optional<std::string> id,
-                                                            const std::optional<json::Json>& filters,
-                                                            const ReadBounds& bounds) {
+Result<Rows> db_get_from_table_internal(Connection& c, std::string_view table, std::optional<std::string> id,
+                                        const std::optional<json::Json>& filters, const ReadBounds& bounds) {
   if (!local_table_exists(c, table))
-    return std::unexpected(fmt::format("Query execution failed: no such table: {}", table));
+    return fail(Error::local_store(fmt::format("Query execution failed: no such table: {}", table)));
   const std::string qtable = quote_identifier(table);
   std::string sql = "SELECT * FROM " + qtable + " WHERE 1=1 AND deleted_at IS NULL";
   Params params;
@@ -338,10 +335,8 @@ std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::
   return db_select_helper(c, sql, params, table);
 }
 
-std::expected<Rows, std::string> db_get_from_table_internal(Pool& store, std::string_view table,
-                                                            std::optional<std::string> id,
-                                                            const std::optional<json::Json>& filters,
-                                                            const ReadBounds& bounds) {
+Result<Rows> db_get_from_table_internal(Pool& store, std::string_view table, std::optional<std::string> id,
+                                        const std::optional<json::Json>& filters, const ReadBounds& bounds) {
   return with_connection(
       store, [&](Connection& c) { return db_get_from_table_internal(c, table, std::move(id), filters, bounds); });
 }

@@ -3,6 +3,7 @@
 
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database_helpers/company_lookup.hpp"
+#include "support/error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -24,28 +25,23 @@ struct ReadBounds {
 
 // Live rows of one table, by id and camelCase equality filters, newest first (a table with a
 // date column: newest day first, then newest created).
-std::expected<Rows, std::string> db_get_from_table_internal(Pool& store, std::string_view table,
-                                                            std::optional<std::string> id,
-                                                            const std::optional<json::Json>& filters,
-                                                            const ReadBounds& bounds = {});
-std::expected<Rows, std::string> db_get_from_table_internal(Connection& c, std::string_view table,
-                                                            std::optional<std::string> id,
-                                                            const std::optional<json::Json>& filters,
-                                                            const ReadBounds& bounds = {});
+Result<Rows> db_get_from_table_internal(Pool& store, std::string_view table, std::optional<std::string> id,
+                                        const std::optional<json::Json>& filters, const ReadBounds& bounds = {});
+Result<Rows> db_get_from_table_internal(Connection& c, std::string_view table, std::optional<std::string> id,
+                                        const std::optional<json::Json>& filters, const ReadBounds& bounds = {});
 
 // Upserts one record (on the table's conflict key) with the audit columns of the signed-in user,
 // and answers the stored row. With skip_sync_queue false the change and its queue row are
 // written in one transaction; a mill's company is then looked up before it opens, on the server
 // only when `lookup` gives one.
-std::expected<json::Json, std::string> db_save_to_table_internal(Pool& store, std::string_view table, json::Json record,
-                                                                 bool skip_sync_queue,
-                                                                 CompanyLookup lookup = CompanyLookup::local_only());
+Result<json::Json> db_save_to_table_internal(Pool& store, std::string_view table, json::Json record,
+                                             bool skip_sync_queue, CompanyLookup lookup = CompanyLookup::local_only());
 // The same upsert on a connection the caller holds, e.g. inside its with_transaction; the
 // caller's transaction then keeps the change and its queue row together. The server is never
 // asked from here while a transaction is open.
-std::expected<json::Json, std::string> db_save_to_table_internal(Connection& c, std::string_view table,
-                                                                 json::Json record, bool skip_sync_queue = true,
-                                                                 CompanyLookup lookup = CompanyLookup::local_only());
+Result<json::Json> db_save_to_table_internal(Connection& c, std::string_view table, json::Json record,
+                                             bool skip_sync_queue = true,
+                                             CompanyLookup lookup = CompanyLookup::local_only());
 
 // The audit values of one write: now, and the signed-in user's id and name ("system" when none).
 struct Audit {

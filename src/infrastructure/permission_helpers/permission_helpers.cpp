@@ -25,11 +25,11 @@ bool unreachable(const Error& e) { return e.is(ErrorKind::Transport); }
 
 }  // namespace
 
-std::expected<bool, std::string> check_user_permission(SessionStore& store, TokenManager& tokens,
-                                                       const ServerLink& server, std::string_view key) {
+Result<bool> check_user_permission(SessionStore& store, TokenManager& tokens, const ServerLink& server,
+                                   std::string_view key) {
   auto uid = store.read("current_user_id");
-  if (!uid) return std::unexpected(uid.error());
-  if (!*uid || (*uid)->empty()) return std::unexpected(std::string("User not logged in"));
+  if (!uid) return fail(std::move(uid.error()));
+  if (!*uid || (*uid)->empty()) return fail(Error::refused("User not logged in"));
   const std::string user = **uid;
 
   // Why the server gave no verdict, answered when the local data gives none either.
@@ -47,14 +47,15 @@ std::expected<bool, std::string> check_user_permission(SessionStore& store, Toke
     }
     kLog.err("⚠️ Failed to check permission via API: {}", me.error().text);
     // A server fault or an ended session says nothing about this user's rights.
-    if (!unreachable(me.error())) return std::unexpected(token_manager::command_error(me.error()));
+    if (me.error().is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
+    if (!unreachable(me.error())) return fail(me.error());
     outage = me.error().text;
   }
 
   auto sealed = tokens.offline_rights(user);
   if (!sealed) {
     kLog.err("⚠️ No sealed permission list for user {}: {}", user, outage);
-    return std::unexpected(outage);
+    return fail(Error::transport(outage));
   }
   if (std::find(sealed->begin(), sealed->end(), key) != sealed->end()) {
     kLog.err("✅ User {} has permission: {} (offline)", user, key);
@@ -64,13 +65,13 @@ std::expected<bool, std::string> check_user_permission(SessionStore& store, Toke
   return false;
 }
 
-std::expected<void, std::string> require_permission(SessionStore& store, TokenManager& tokens, const ServerLink& server,
-                                                    std::string_view key) {
+Result<void> require_permission(SessionStore& store, TokenManager& tokens, const ServerLink& server,
+                                std::string_view key) {
   auto r = check_user_permission(store, tokens, server, key);
-  if (!r) return std::unexpected(r.error());
+  if (!r) return fail(std::move(r.error()));
   if (*r) return {};
-  return std::unexpected(
-      fmt::format("Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: {}", key));
+  return fail(Error::refused(
+      fmt::format("Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: {}", key)));
 }
 
 }  // namespace cvv::permission_helpers

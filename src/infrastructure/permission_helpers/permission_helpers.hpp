@@ -6,6 +6,7 @@
 #include "infrastructure/server_link.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <expected>
@@ -17,12 +18,12 @@ namespace cvv::permission_helpers {
 using token_manager::SessionStore;
 using token_manager::TokenManager;
 
-std::expected<bool, std::string> check_user_permission(SessionStore& store, TokenManager& tokens,
-                                                       const ServerLink& server, std::string_view key);
+Result<bool> check_user_permission(SessionStore& store, TokenManager& tokens, const ServerLink& server,
+                                   std::string_view key);
 // Nothing when held; the refusal naming the key only when the user's permission list was read
-// and lacks it. Without a verdict it answers why: "User not logged in", "SESSION_EXPIRED" for an
-// ended session, or the server's or the network's error text.
-std::expected<void, std::string> require_permission(SessionStore& store, TokenManager& tokens, const ServerLink& server,
-                                                    std::string_view key);
+// and lacks it. Without a verdict it answers why: nobody signed in, an ended session (its marker
+// as the sentence), or the server's or the network's error.
+Result<void> require_permission(SessionStore& store, TokenManager& tokens, const ServerLink& server,
+                                std::string_view key);
 
 }  // namespace cvv::permission_helpers

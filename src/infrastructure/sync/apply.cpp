@@ -85,12 +85,13 @@ class ColumnSets {
   std::map<std::string, Names, std::less<>> names_;
 };
 
-std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c, db::UnsentChanges& queue,
-                                              ColumnSets& column_sets, const Audit& audit, std::string_view table,
-                                              std::string_view id, const Json& record, bool lines) {
+Result<Applied> apply_one(db::Pool& store, db::Connection& c, db::UnsentChanges& queue, ColumnSets& column_sets,
+                          const Audit& audit, std::string_view table, std::string_view id, const Json& record,
+                          bool lines) {
   if (lines) kLog.err("Applying pull change: table={}, server_id={}", table, id);
   // The device's own tables never take rows from a server.
-  if (db::is_infrastructure_table(table)) return std::unexpected(fmt::format("Tabel {} tidak disinkronkan", table));
+  if (db::is_infrastructure_table(table))
+    return fail(Error::invalid_argument(fmt::format("Tabel {} tidak disinkronkan", table)));
 
   if (auto hit = db::held_back(c, queue, table, id)) {
     if (!lines) return Applied::Skipped;
@@ -103,7 +104,7 @@ std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c
     return Applied::Skipped;
   }
 
-  if (!record.is_object()) return std::unexpected(std::string("Data must be an object"));
+  if (!record.is_object()) return fail(Error::invalid_argument("Data must be an object"));
   const std::set<std::string>& columns = column_sets.of(store, table);
   if (columns.empty()) {
     // Counted as a failure it would hold `last_sync_at` back for good: no pull could ever apply it.
@@ -111,7 +112,7 @@ std::expected<Applied, std::string> apply_one(db::Pool& store, db::Connection& c
       if (lines) kLog.err("Not kept locally (online only): table={}, server_id={}", table, id);
       return Applied::NotKept;
     }
-    return std::unexpected(fmt::format("Tabel {} tidak ada di database lokal", table));
+    return fail(Error::local_store(fmt::format("Tabel {} tidak ada di database lokal", table)));
   }
   // Only now, found in the local schema, does the name enter statement text.
   const std::string quoted = db::quote_identifier(table);
@@ -227,14 +228,14 @@ ChangeView read_change(Json& change) {
 
 bool in_transaction(db::Connection& c) { return sqlite3_get_autocommit(c.raw()) == 0; }
 
-using Outcome = std::expected<Applied, std::string>;
+using Outcome = Result<Applied>;
 
 Outcome guarded_apply(db::Pool& store, db::Connection& c, db::UnsentChanges& queue, ColumnSets& columns,
                       const Audit& audit, const ChangeView& v, bool lines) {
   try {
     return apply_one(store, c, queue, columns, audit, v.table, v.id, v.data, lines);
   } catch (const std::exception& e) {
-    return std::unexpected(fmt::format("Internal error: {}", e.what()));
+    return fail(Error::internal(fmt::format("Internal error: {}", e.what())));
   }
 }
 
@@ -252,10 +253,9 @@ void sort_tombstones_first(std::vector<Json>& changes) {
   std::stable_partition(changes.begin(), changes.end(), [](const Json& c) { return is_tombstone_change(c); });
 }
 
-std::expected<Applied, std::string> apply_pull_change(db::Pool& store, std::string_view table, std::string_view id,
-                                                      const Json& record) {
+Result<Applied> apply_pull_change(db::Pool& store, std::string_view table, std::string_view id, const Json& record) {
   const Audit audit = read_audit(store);
-  return db::with_connection(store, [&](db::Connection& c) -> std::expected<Applied, std::string> {
+  return db::with_connection(store, [&](db::Connection& c) -> Result<Applied> {
     db::UnsentChanges queue;
     ColumnSets columns;
     return apply_one(store, c, queue, columns, audit, table, id, record, true);

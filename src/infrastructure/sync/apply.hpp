@@ -6,6 +6,7 @@
 
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database_helpers/server_rows.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
@@ -22,8 +23,8 @@ enum class Applied { Skipped, Deleted, Updated, Inserted, NotKept };
 
 // One change, on a connection of its own; "the id" is the server's id of the record. Skipped:
 // a local change of the record still waits in `sync_queue`.
-std::expected<Applied, std::string> apply_pull_change(db::Pool& store, std::string_view table, std::string_view id,
-                                                      const json::Json& record);
+Result<Applied> apply_pull_change(db::Pool& store, std::string_view table, std::string_view id,
+                                  const json::Json& record);
 
 // Reorders in place, stably: every deletion before every other change.
 void sort_tombstones_first(std::vector<json::Json>& changes);

@@ -18,8 +18,8 @@ using json::Json;
 // Queue rows that are still to be sent (completed ones are history).
 constexpr const char* kUnsent = "status IN ('pending', 'syncing', 'failed')";
 
-std::expected<std::uint64_t, std::string> rename_children(db::Connection& c, std::string_view column,
-                                                          const Json& old_id, const Json& new_id) {
+Result<std::uint64_t> rename_children(db::Connection& c, std::string_view column, const Json& old_id,
+                                      const Json& new_id) {
   auto tables = c.select("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", {});
   if (!tables) return std::unexpected(tables.error());
   std::uint64_t changed = 0;
@@ -43,18 +43,15 @@ Result<RenameCount> rename_record_id(db::Pool& store, std::string_view table, st
                                      std::string_view new_id) {
   const auto& traits = db::table_traits(table);
   const Json from(std::string{old_id}), to(std::string{new_id});
-  bool taken_id = false;
-  auto r = db::with_transaction(store, [&](db::Connection& c) -> std::expected<RenameCount, std::string> {
+  auto r = db::with_transaction(store, [&](db::Connection& c) -> Result<RenameCount> {
     if (traits.infrastructure() || !db::local_table_exists(c, table))
-      return std::unexpected(fmt::format("Tabel lokal tidak dikenal: {}", table));
+      return fail(Error::local_store(fmt::format("Tabel lokal tidak dikenal: {}", table)));
     RenameCount count;
     const std::string t = db::quote_identifier(table);
     auto taken = c.select(fmt::format("SELECT 1 FROM {} WHERE id = ? LIMIT 1", t), {to});
     if (!taken) return std::unexpected(taken.error());
-    if (!taken->empty()) {
-      taken_id = true;
-      return std::unexpected(fmt::format("Id dari server {} sudah dipakai data lokal lain", new_id));
-    }
+    if (!taken->empty())
+      return fail(Error::refused(fmt::format("Id dari server {} sudah dipakai data lokal lain", new_id)));
     auto own = c.execute(fmt::format("UPDATE {} SET id = ? WHERE id = ?", t), {to, from});
     if (!own) return std::unexpected(own.error());
     count.rows = *own;
@@ -87,7 +84,7 @@ Result<RenameCount> rename_record_id(db::Pool& store, std::string_view table, st
     }
     return count;
   });
-  if (!r) return fail(taken_id ? Error::refused(r.error()) : Error::local_store(r.error()));
+  if (!r) return fail(std::move(r.error()));
   return *r;
 }
 

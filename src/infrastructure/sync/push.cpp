@@ -36,7 +36,7 @@ bool gateway_status(int s) { return s == 502 || s == 503 || s == 504; }
 
 // The local row that already holds an id the server gave another record.
 Json taken_row(db::Pool& store, const std::string& table, const std::string& id) {
-  auto rows = db::with_connection(store, [&](db::Connection& c) -> std::expected<db::Rows, std::string> {
+  auto rows = db::with_connection(store, [&](db::Connection& c) -> Result<db::Rows> {
     if (!db::local_table_exists(c, table)) return db::Rows{};
     return c.select(fmt::format("SELECT * FROM {} WHERE id = ?", db::quote_identifier(table)), {Json(id)});
   });
@@ -94,10 +94,9 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
   req.timeout = SyncService::kRequestTimeout;
   // The server's version this change was made on: unchanged while the change waits, since no
   // server copy is written over a record with a queued change.
-  auto base =
-      db::with_connection(ctx.store, [&](db::Connection& c) -> std::expected<std::optional<std::string>, std::string> {
-        return db::seen_version(c, item.table_name, item.record_id);
-      });
+  auto base = db::with_connection(ctx.store, [&](db::Connection& c) -> Result<std::optional<std::string>> {
+    return db::seen_version(c, item.table_name, item.record_id);
+  });
   req.body =
       push_body(item, parsed->value, base.value_or(std::nullopt)).dump(-1, ' ', false, Json::error_handler_t::replace);
   // Records stay out of the log: only the size of what is sent.
@@ -212,7 +211,7 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
         const Json& at = entry.contains("updatedAt") ? entry["updatedAt"] : Json();
         if (!id.is_string() || !at.is_string() || (table.is_string() && table != item.table_name)) continue;
         if (id != item.record_id && (!server_id || id != *server_id)) continue;
-        (void)db::with_connection(ctx.store, [&](db::Connection& c) -> std::expected<void, std::string> {
+        (void)db::with_connection(ctx.store, [&](db::Connection& c) -> Result<void> {
           db::note_own_version(c, item.table_name, local_id, at.get<std::string>());
           return {};
         });
@@ -385,7 +384,7 @@ PushSummary push_phase(PushContext& ctx) {
         sum.conflicts += out.conflicts.size();
         // The server kept its own copy: this device fetches it again.
         if (!out.conflicts.empty())
-          (void)db::with_connection(ctx.store, [&](db::Connection& c) -> std::expected<void, std::string> {
+          (void)db::with_connection(ctx.store, [&](db::Connection& c) -> Result<void> {
             db::mark_refetch(c, item.table_name, item.record_id);
             return {};
           });

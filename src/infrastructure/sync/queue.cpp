@@ -42,7 +42,7 @@ json::Result<SyncQueueItem> read_item(const json::Json& row) { return json::deco
 
 Result<QueueCounts> get_stats(db::Pool& store) {
   auto rows = db::db_select_helper(store, "SELECT status, COUNT(*) as count FROM sync_queue GROUP BY status", {});
-  if (!rows) return fail(Error::local_store("Failed to get sync queue stats: " + rows.error()));
+  if (!rows) return fail(rows.error().prefixed("Failed to get sync queue stats: "));
   QueueCounts counts{{"pending", 0}, {"syncing", 0}, {"failed", 0}, {"completed", 0}};
   for (const auto& r : *rows) {
     const auto& s = r["status"];
@@ -57,7 +57,7 @@ Result<std::int64_t> waiting_for_other_users(db::Pool& store, std::string_view u
                                    "SELECT COUNT(*) AS n FROM sync_queue WHERE user_id <> ? AND (status IN "
                                    "('pending', 'syncing') OR (status = 'failed' AND retry_count < 5))",
                                    {json::Json(std::string(user))});
-  if (!rows) return fail(Error::local_store("Failed to get sync queue stats: " + rows.error()));
+  if (!rows) return fail(rows.error().prefixed("Failed to get sync queue stats: "));
   return rows->empty() ? 0 : (*rows)[0]["n"].get<std::int64_t>();
 }
 
@@ -93,7 +93,7 @@ void emit_queue_changed(db::Pool& store, EventSink* events) {
 Result<void> update_status(db::Pool& store, EventSink* events, std::int64_t id, std::string_view status,
                            const std::optional<std::string>& error) {
   kLog.err("Updating queue item status: id={}, status={}, error={}", id, status, debug_error(error));
-  std::expected<std::uint64_t, std::string> r;
+  Result<std::uint64_t> r;
   if (error)
     r = db::db_execute_helper(
         store, "UPDATE sync_queue SET status = ?, last_error = ?, retry_count = retry_count + 1 WHERE id = ?",
@@ -101,7 +101,7 @@ Result<void> update_status(db::Pool& store, EventSink* events, std::int64_t id, 
   else
     r = db::db_execute_helper(store, "UPDATE sync_queue SET status = ? WHERE id = ?",
                               {json::Json(std::string(status)), json::Json(id)});
-  if (!r) return fail(Error::local_store("Failed to update sync queue status: " + r.error()));
+  if (!r) return fail(r.error().prefixed("Failed to update sync queue status: "));
   kLog.err("Queue item status updated: id={}, status={}", id, status);
   emit_queue_changed(store, events);
   return {};
@@ -110,7 +110,7 @@ Result<void> update_status(db::Pool& store, EventSink* events, std::int64_t id, 
 Result<void> release(db::Pool& store, EventSink* events, std::int64_t id, std::string_view reason) {
   auto r = db::db_execute_helper(store, "UPDATE sync_queue SET status = 'pending', last_error = ? WHERE id = ?",
                                  {json::Json(std::string(reason)), json::Json(id)});
-  if (!r) return fail(Error::local_store("Failed to update sync queue status: " + r.error()));
+  if (!r) return fail(r.error().prefixed("Failed to update sync queue status: "));
   kLog.err("Queue item status updated: id={}, status=pending", id);
   emit_queue_changed(store, events);
   return {};
@@ -118,7 +118,7 @@ Result<void> release(db::Pool& store, EventSink* events, std::int64_t id, std::s
 
 Result<std::uint64_t> reset_interrupted(db::Pool& store) {
   auto r = db::db_execute_helper(store, "UPDATE sync_queue SET status = 'pending' WHERE status = 'syncing'", {});
-  if (!r) return fail(Error::local_store("Failed to update sync queue status: " + r.error()));
+  if (!r) return fail(r.error().prefixed("Failed to update sync queue status: "));
   return *r;
 }
 
@@ -142,7 +142,7 @@ Result<std::int64_t> conflict_create(db::Pool& store, const CreateConflictParams
       {json::Json(p.table_name), json::Json(p.record_id), json::Json(p.device_id), json::Json(p.user_id),
        json::Json(local), json::Json(server), json::Json(p.local_updated), json::Json(p.server_updated),
        json::Json(p.conflict_type)});
-  if (!id) return fail(Error::local_store("Failed to create conflict: " + id.error()));
+  if (!id) return fail(id.error().prefixed("Failed to create conflict: "));
   kLog.err("Conflict created: conflict_id={}, table={}, record_id={}", *id, p.table_name, p.record_id);
   return *id;
 }

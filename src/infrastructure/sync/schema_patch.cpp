@@ -18,7 +18,7 @@ constexpr std::string_view kSaveCacheSql =
     "VALUES ('schema_manifest_cache', ?, 'system', 'System', ?, ?)\n"
     "ON CONFLICT(key) DO UPDATE SET value = ?, updated_at = ?";
 
-std::unexpected<std::string> failed(std::string text) { return std::unexpected(std::move(text)); }
+std::unexpected<Error> failed(std::string text) { return fail(Error::local_store(std::move(text))); }
 
 // The list `data.tables` of the answer; null when the answer holds no usable list.
 const json::Json* manifest_tables(const json::Json& answer) {
@@ -44,7 +44,7 @@ void save_schema_manifest_cache(db::Pool& store, const json::Json& tables) {
     kLog.err("⚠ Gagal simpan manifest cache: {}", r.error());
 }
 
-std::expected<void, std::string> patch_schema_from_manifest(SyncContext& ctx) {
+Result<void> patch_schema_from_manifest(SyncContext& ctx) {
   kLog.err("Fetching schema manifest from API...");
   const auto progress = progress_sink(ctx.events);
   db::emit_sync_progress(progress, "schema", 0, 0, "Menyinkronkan skema database...");

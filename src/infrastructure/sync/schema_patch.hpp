@@ -4,6 +4,7 @@
 
 #include "infrastructure/database/manifest.hpp"
 #include "infrastructure/sync/context.hpp"
+#include "support/error.hpp"
 
 #include <cstddef>
 #include <expected>
@@ -18,7 +19,7 @@ inline constexpr std::size_t kMaxManifestBytes = 8u << 20;
 db::ProgressSink progress_sink(EventSink* events);
 
 // Fails with the request, status or parse text; the local schema then stays as it was.
-std::expected<void, std::string> patch_schema_from_manifest(SyncContext& ctx);
+Result<void> patch_schema_from_manifest(SyncContext& ctx);
 
 // Upserts the manifest's table list as the cached copy (key "schema_manifest_cache"); a failed
 // write is logged only.

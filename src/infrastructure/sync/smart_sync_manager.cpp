@@ -159,7 +159,7 @@ std::size_t store_rows(db::Pool& store, std::string_view table, const json::Json
     kLog.err("Failed to upsert record to {}: {}", table, lease.error());
     return count;
   }
-  auto done = db::with_transaction_on(**lease, [&](db::Connection& tx) -> std::expected<void, std::string> {
+  auto done = db::with_transaction_on(**lease, [&](db::Connection& tx) -> Result<void> {
     db::SaveBatch batch(tx, table);
     for (std::size_t i = 0; i < count; ++i) {
       json::Json row = rows[i];
@@ -201,7 +201,7 @@ TableOutcome pull_table(SyncContext& ctx, const MasterTable& t, std::string_view
 
 }  // namespace
 
-std::expected<std::string, std::string> sync_master_data_now(SyncContext& ctx) {
+Result<std::string> sync_master_data_now(SyncContext& ctx) {
   if (auto last = ctx.smart.last_master_sync()) {
     const auto elapsed = clock().steady_now() - *last;
     if (elapsed < SmartSyncManager::kMasterDataInterval) {
@@ -212,7 +212,7 @@ std::expected<std::string, std::string> sync_master_data_now(SyncContext& ctx) {
     }
   }
   kLog.out("Pulling master data...");
-  if (!check_online(ctx.network)) return std::unexpected(std::string("Offline - cannot pull master data"));
+  if (!check_online(ctx.network)) return fail(Error::transport("Offline - cannot pull master data"));
 
   const std::string query = fmt::format("?limit={}&page=1&sortBy=updatedAt&sortOrder=desc", kMasterDataLimit);
   bool some_complete = false, lost = false;

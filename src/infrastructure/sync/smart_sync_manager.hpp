@@ -4,6 +4,7 @@
 #pragma once
 
 #include "infrastructure/sync/context.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <atomic>
@@ -86,6 +87,6 @@ inline constexpr std::size_t kMasterDataLimit = 100;
 
 // The master-data pre-warm: "Master data sync completed successfully", or "Offline - cannot pull
 // master data". Skipped within a day of the last successful one.
-std::expected<std::string, std::string> sync_master_data_now(SyncContext& ctx);
+Result<std::string> sync_master_data_now(SyncContext& ctx);
 
 }  // namespace cvv::sync

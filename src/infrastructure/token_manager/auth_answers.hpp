@@ -3,6 +3,7 @@
 // so they learn which field failed first rather than the reader's wording.
 #pragma once
 
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <optional>

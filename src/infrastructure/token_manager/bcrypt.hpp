@@ -1,14 +1,16 @@
 // bcrypt through libxcrypt: "$2b$" hashes of cost 10, and their verification.
 #pragma once
 
+#include "support/error.hpp"
+
 #include <expected>
 #include <string>
 #include <string_view>
 
 namespace cvv::token_manager {
 
-std::expected<std::string, std::string> bcrypt_hash(std::string_view password, int cost = 10);
+Result<std::string> bcrypt_hash(std::string_view password, int cost = 10);
 // true / false for a well-formed hash; an error when the hash cannot be used.
-std::expected<bool, std::string> bcrypt_verify(std::string_view password, std::string_view hash);
+Result<bool> bcrypt_verify(std::string_view password, std::string_view hash);
 
 }  // namespace cvv::token_manager

@@ -23,10 +23,10 @@ constexpr int kTagLen = 16;
 
 std::string errno_text() { return std::strerror(errno); }
 
-std::expected<std::string, std::string> read_key(int fd) {
+Result<std::string> read_key(int fd) {
   char buf[kKeyLen + 1];
   ssize_t n = ::read(fd, buf, sizeof buf);
-  std::expected<std::string, std::string> key = std::unexpected(std::string("session key file is damaged"));
+  Result<std::string> key = fail(Error::internal("session key file is damaged"));
   if (n == kKeyLen) key = std::string(buf, kKeyLen);
   OPENSSL_cleanse(buf, sizeof buf);
   return key;
@@ -34,8 +34,7 @@ std::expected<std::string, std::string> read_key(int fd) {
 
 }  // namespace
 
-std::expected<std::unique_ptr<AesGcmProtector>, std::string> AesGcmProtector::open(
-    const std::filesystem::path& key_file) {
+Result<std::unique_ptr<AesGcmProtector>> AesGcmProtector::open(const std::filesystem::path& key_file) {
   (void)files::make_private_dir(key_file.parent_path());  // the open below reports a failure
   int fd = ::open(key_file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
@@ -45,31 +44,31 @@ std::expected<std::unique_ptr<AesGcmProtector>, std::string> AesGcmProtector::op
     if (owned && (st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) owned = false;
     if (!owned) {
       ::close(fd);
-      return std::unexpected(std::string("session key file must be a regular file readable only by its owner"));
+      return fail(Error::internal("session key file must be a regular file readable only by its owner"));
     }
     auto key = read_key(fd);
     ::close(fd);
     if (!key) return std::unexpected(key.error());
     return std::unique_ptr<AesGcmProtector>(new AesGcmProtector(std::move(*key)));
   }
-  if (errno != ENOENT) return std::unexpected("cannot open session key file: " + errno_text());
+  if (errno != ENOENT) return fail(Error::internal("cannot open session key file: " + errno_text()));
   std::string key(kKeyLen, '\0');
   if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeyLen) != 1)
-    return std::unexpected(std::string("no random bytes for the session key"));
+    return fail(Error::internal("no random bytes for the session key"));
   fd = ::open(key_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == EEXIST) return open(key_file);  // another process made it first
-    return std::unexpected("cannot create session key file: " + errno_text());
+    return fail(Error::internal("cannot create session key file: " + errno_text()));
   }
   bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
   ::close(fd);
-  if (!ok) return std::unexpected("cannot write session key file: " + errno_text());
+  if (!ok) return fail(Error::internal("cannot write session key file: " + errno_text()));
   return std::unique_ptr<AesGcmProtector>(new AesGcmProtector(std::move(key)));
 }
 
-std::expected<std::string, std::string> AesGcmProtector::protect(std::string_view plain) {
+Result<std::string> AesGcmProtector::protect(std::string_view plain) {
   unsigned char nonce[kNonceLen];
-  if (RAND_bytes(nonce, kNonceLen) != 1) return std::unexpected(std::string("no random bytes"));
+  if (RAND_bytes(nonce, kNonceLen) != 1) return fail(Error::internal("no random bytes"));
   std::string out(reinterpret_cast<char*>(nonce), kNonceLen);
   out.resize(kNonceLen + plain.size() + kTagLen);
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -84,7 +83,7 @@ std::expected<std::string, std::string> AesGcmProtector::protect(std::string_vie
   total += len;
   ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagLen, dst + total) == 1;
   EVP_CIPHER_CTX_free(ctx);
-  if (!ok) return std::unexpected(std::string("encryption failed"));
+  if (!ok) return fail(Error::internal("encryption failed"));
   return std::string(kProtectedPrefix) + cvv::base64::encode_url(out);
 }
 

@@ -3,6 +3,8 @@
 // value and reads back unchanged.
 #pragma once
 
+#include "support/error.hpp"
+
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -15,7 +17,7 @@ namespace cvv::token_manager {
 class DataProtector {
  public:
   virtual ~DataProtector() = default;
-  virtual std::expected<std::string, std::string> protect(std::string_view plain) = 0;
+  virtual Result<std::string> protect(std::string_view plain) = 0;
   // The plain value; a value that is not in the protected form is returned unchanged; a sealed
   // value that fails to open (other key, tampered) gives nothing.
   virtual std::optional<std::string> unprotect(std::string_view stored) = 0;
@@ -27,9 +29,9 @@ class AesGcmProtector final : public DataProtector {
  public:
   // Reads the 32-byte key from the file, creating it (mode 0600, its directory 0700) when
   // missing; a key file others may read is narrowed to 0600 first.
-  static std::expected<std::unique_ptr<AesGcmProtector>, std::string> open(const std::filesystem::path& key_file);
+  static Result<std::unique_ptr<AesGcmProtector>> open(const std::filesystem::path& key_file);
 
-  std::expected<std::string, std::string> protect(std::string_view plain) override;
+  Result<std::string> protect(std::string_view plain) override;
   std::optional<std::string> unprotect(std::string_view stored) override;
 
  private:

@@ -12,17 +12,16 @@ namespace {
 template <class F>
 auto on_store(const std::shared_ptr<db::Pool>& pool, const std::string& why, F&& f)
     -> decltype(f(std::declval<db::Pool&>())) {
-  if (!pool) return std::unexpected(why);
+  if (!pool) return fail(Error::local_store(why));
   return f(*pool);
 }
 }  // namespace
 
-std::expected<std::optional<std::string>, std::string> DbSessionStore::read(std::string_view key) {
+Result<std::optional<std::string>> DbSessionStore::read(std::string_view key) {
   return on_store(pool_, why_, [&](db::Pool& store) { return db::get_setting(store, key); });
 }
 
-std::expected<void, std::string> DbSessionStore::upsert(std::string_view key, std::string_view value,
-                                                        std::string_view writer) {
+Result<void> DbSessionStore::upsert(std::string_view key, std::string_view value, std::string_view writer) {
   // The same stamps as every other row: UTC RFC 3339 from the program's clock.
   const std::string now = time::rfc3339(clock().now());
   auto r = on_store(pool_, why_, [&](db::Pool& store) {
@@ -38,9 +37,9 @@ std::expected<void, std::string> DbSessionStore::upsert(std::string_view key, st
   return {};
 }
 
-std::expected<void, std::string> DbSessionStore::remove(const std::vector<std::string>& keys) {
+Result<void> DbSessionStore::remove(const std::vector<std::string>& keys) {
   return on_store(pool_, why_, [&](db::Pool& store) {
-    return db::with_transaction(store, [&](db::Connection& c) -> std::expected<void, std::string> {
+    return db::with_transaction(store, [&](db::Connection& c) -> Result<void> {
       for (const auto& k : keys)
         if (auto r = db::db_execute_helper(c, "DELETE FROM settings WHERE key = ?1", {json::Json(k)}); !r)
           return std::unexpected(r.error());
@@ -49,7 +48,7 @@ std::expected<void, std::string> DbSessionStore::remove(const std::vector<std::s
   });
 }
 
-std::expected<long long, std::string> DbSessionStore::count(const std::vector<std::string>& keys) {
+Result<long long> DbSessionStore::count(const std::vector<std::string>& keys) {
   long long n = 0;
   for (const auto& k : keys) {
     auto v = read(k);

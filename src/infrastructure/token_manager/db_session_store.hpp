@@ -3,6 +3,7 @@
 
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
+#include "support/error.hpp"
 
 #include <memory>
 #include <string>
@@ -14,11 +15,10 @@ class DbSessionStore final : public SessionStore {
   // `pool` empty: the store could not be opened, and every call answers `why`.
   DbSessionStore(std::shared_ptr<db::Pool> pool, std::string why) : pool_(std::move(pool)), why_(std::move(why)) {}
 
-  std::expected<std::optional<std::string>, std::string> read(std::string_view key) override;
-  std::expected<void, std::string> upsert(std::string_view key, std::string_view value,
-                                          std::string_view writer) override;
-  std::expected<void, std::string> remove(const std::vector<std::string>& keys) override;
-  std::expected<long long, std::string> count(const std::vector<std::string>& keys) override;
+  Result<std::optional<std::string>> read(std::string_view key) override;
+  Result<void> upsert(std::string_view key, std::string_view value, std::string_view writer) override;
+  Result<void> remove(const std::vector<std::string>& keys) override;
+  Result<long long> count(const std::vector<std::string>& keys) override;
 
  private:
   std::shared_ptr<db::Pool> pool_;

@@ -5,9 +5,9 @@
 namespace cvv::token_manager {
 
 #define CVV_STORE_FAIL_CHECK \
-  if (fail_) return std::unexpected(*fail_)
+  if (fail_) return fail(Error::local_store(*fail_))
 
-std::expected<std::optional<std::string>, std::string> InMemorySessionStore::read(std::string_view key) {
+Result<std::optional<std::string>> InMemorySessionStore::read(std::string_view key) {
   std::lock_guard l(m_);
   CVV_STORE_FAIL_CHECK;
   auto it = values_.find(key);
@@ -15,22 +15,21 @@ std::expected<std::optional<std::string>, std::string> InMemorySessionStore::rea
   return std::optional<std::string>{it->second};
 }
 
-std::expected<void, std::string> InMemorySessionStore::upsert(std::string_view key, std::string_view value,
-                                                              std::string_view) {
+Result<void> InMemorySessionStore::upsert(std::string_view key, std::string_view value, std::string_view) {
   std::lock_guard l(m_);
   CVV_STORE_FAIL_CHECK;
   values_.insert_or_assign(std::string(key), std::string(value));
   return {};
 }
 
-std::expected<void, std::string> InMemorySessionStore::remove(const std::vector<std::string>& keys) {
+Result<void> InMemorySessionStore::remove(const std::vector<std::string>& keys) {
   std::lock_guard l(m_);
   CVV_STORE_FAIL_CHECK;
   for (const auto& k : keys) values_.erase(k);
   return {};
 }
 
-std::expected<long long, std::string> InMemorySessionStore::count(const std::vector<std::string>& keys) {
+Result<long long> InMemorySessionStore::count(const std::vector<std::string>& keys) {
   std::lock_guard l(m_);
   CVV_STORE_FAIL_CHECK;
   long long n = 0;

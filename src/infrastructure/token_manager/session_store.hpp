@@ -2,6 +2,7 @@
 // on how the store is built. Values are stored as given: token values arrive here already protected.
 #pragma once
 
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <expected>
@@ -19,23 +20,21 @@ class SessionStore {
  public:
   virtual ~SessionStore() = default;
   // The value of a key: nothing when there is no row or the value is not text.
-  virtual std::expected<std::optional<std::string>, std::string> read(std::string_view key) = 0;
+  virtual Result<std::optional<std::string>> read(std::string_view key) = 0;
   // Insert or update one key; `writer` is the user id recorded as creator / updater.
-  virtual std::expected<void, std::string> upsert(std::string_view key, std::string_view value,
-                                                  std::string_view writer) = 0;
-  virtual std::expected<void, std::string> remove(const std::vector<std::string>& keys) = 0;
+  virtual Result<void> upsert(std::string_view key, std::string_view value, std::string_view writer) = 0;
+  virtual Result<void> remove(const std::vector<std::string>& keys) = 0;
   // How many of the keys have a row.
-  virtual std::expected<long long, std::string> count(const std::vector<std::string>& keys) = 0;
+  virtual Result<long long> count(const std::vector<std::string>& keys) = 0;
 };
 
 // Process memory only (tests).
 class InMemorySessionStore final : public SessionStore {
  public:
-  std::expected<std::optional<std::string>, std::string> read(std::string_view key) override;
-  std::expected<void, std::string> upsert(std::string_view key, std::string_view value,
-                                          std::string_view writer) override;
-  std::expected<void, std::string> remove(const std::vector<std::string>& keys) override;
-  std::expected<long long, std::string> count(const std::vector<std::string>& keys) override;
+  Result<std::optional<std::string>> read(std::string_view key) override;
+  Result<void> upsert(std::string_view key, std::string_view value, std::string_view writer) override;
+  Result<void> remove(const std::vector<std::string>& keys) override;
+  Result<long long> count(const std::vector<std::string>& keys) override;
   // Test controls.
   void fail_with(std::optional<std::string> error);  // every call fails with this text
   std::map<std::string, std::string> snapshot() const;

@@ -217,7 +217,7 @@ TokenResult TokenManager::adopt_access_token(std::string access) {
     kLog.err("❌ Refresh answer refused: accessToken holds a control character");
     return fail(Error::invalid_argument(std::string(kInvalidAnswerToken)));
   }
-  if (auto saved = save_token("access_token", access); !saved) return fail(Error::local_store(saved.error()));
+  if (auto saved = save_token("access_token", access); !saved) return fail(std::move(saved.error()));
   if (deps_.api) deps_.api->set_token(access);
   kLog.err("✅ Token refreshed successfully! (length: {} chars)", access.size());
   return access;
@@ -270,18 +270,18 @@ bool TokenManager::store_reauth_tokens(const std::string& access, const std::opt
   return !refresh || save_token("refresh_token", *refresh);
 }
 
-std::expected<std::string, std::string> TokenManager::protect(std::string_view value) {
-  if (!api::is_header_safe(value)) return std::unexpected(std::string(kUnsafeToken));
+Result<std::string> TokenManager::protect(std::string_view value) {
+  if (!api::is_header_safe(value)) return fail(Error::invalid_argument(std::string(kUnsafeToken)));
   std::shared_lock l(handle_m_);
-  if (!protector_) return std::unexpected(std::string("Session key unavailable"));
+  if (!protector_) return fail(Error::internal("Session key unavailable"));
   return protector_->protect(value);
 }
 
-std::expected<void, std::string> TokenManager::save_token(std::string_view key, std::string_view value) {
-  if (!api::is_header_safe(value)) return std::unexpected(std::string(kUnsafeToken));
+Result<void> TokenManager::save_token(std::string_view key, std::string_view value) {
+  if (!api::is_header_safe(value)) return fail(Error::invalid_argument(std::string(kUnsafeToken)));
   std::shared_lock l(handle_m_);
-  if (!initialized_ || !deps_.session) return std::unexpected(std::string("Token manager not initialized"));
-  if (!protector_) return std::unexpected(std::string("Session key unavailable"));
+  if (!initialized_ || !deps_.session) return fail(Error::internal("Token manager not initialized"));
+  if (!protector_) return fail(Error::internal("Session key unavailable"));
   auto sealed = protector_->protect(value);
   if (!sealed) return std::unexpected(sealed.error());
   auto r = deps_.session->upsert(key, *sealed, writer_id(*deps_.session));
@@ -295,16 +295,15 @@ namespace {
 constexpr std::string_view kOfflineRightsKey = "offline_rights";
 }  // namespace
 
-std::expected<void, std::string> TokenManager::seal_offline_rights(std::string_view user_id,
-                                                                   const json::Json& permissions) {
+Result<void> TokenManager::seal_offline_rights(std::string_view user_id, const json::Json& permissions) {
   json::Json keys = json::Json::array();
   if (permissions.is_array())
     for (const auto& p : permissions)
       if (p.is_string()) keys.push_back(p);
   const json::Json record{{"userId", user_id}, {"permissions", std::move(keys)}};
   std::shared_lock l(handle_m_);
-  if (!initialized_ || !deps_.session) return std::unexpected(std::string("Token manager not initialized"));
-  if (!protector_) return std::unexpected(std::string("Session key unavailable"));
+  if (!initialized_ || !deps_.session) return fail(Error::internal("Token manager not initialized"));
+  if (!protector_) return fail(Error::internal("Session key unavailable"));
   auto sealed = protector_->protect(record.dump(-1, ' ', false, json::Json::error_handler_t::replace));
   if (!sealed) return std::unexpected(sealed.error());
   return deps_.session->upsert(kOfflineRightsKey, *sealed, user_id);
@@ -339,7 +338,7 @@ void TokenManager::clear_session() {
   if (deps_.api) deps_.api->clear_token();
 }
 
-std::expected<std::optional<std::string>, std::string> TokenManager::read_token(std::string_view key) {
+Result<std::optional<std::string>> TokenManager::read_token(std::string_view key) {
   std::shared_lock l(handle_m_);
   if (!initialized_ || !deps_.session) return std::optional<std::string>{};
   auto v = deps_.session->read(key);
@@ -347,17 +346,14 @@ std::expected<std::optional<std::string>, std::string> TokenManager::read_token(
   if (!*v) return std::optional<std::string>{};
   std::optional<std::string> plain;
   if (!(*v)->starts_with(kProtectedPrefix)) plain = **v;
-  else if (!protector_) return std::unexpected(std::string("Session key unavailable"));
-  else if (!(plain = protector_->unprotect(**v)))
-    return std::unexpected(std::string("the stored token cannot be opened"));
+  else if (!protector_) return fail(Error::internal("Session key unavailable"));
+  else if (!(plain = protector_->unprotect(**v))) return fail(Error::internal("the stored token cannot be opened"));
   // A row written behind the program's back must not put a header into a request.
-  if (!api::is_header_safe(*plain)) return std::unexpected(std::string(kUnsafeToken));
+  if (!api::is_header_safe(*plain)) return fail(Error::invalid_argument(std::string(kUnsafeToken)));
   return plain;
 }
 
-std::expected<std::optional<std::string>, std::string> TokenManager::read_access_token() {
-  return read_token("access_token");
-}
+Result<std::optional<std::string>> TokenManager::read_access_token() { return read_token("access_token"); }
 std::optional<std::string> TokenManager::get_access_token() {
   return read_token("access_token").value_or(std::nullopt);
 }
@@ -403,7 +399,5 @@ void TokenManager::clear_offline_reauth_creds() {
   }
   creds_.reset();
 }
-
-std::string command_error(const Error& error) { return command_text(error); }
 
 }  // namespace cvv::token_manager

@@ -52,22 +52,22 @@ class TokenManager {
   // The entry point of every renewal.
   TokenResult refresh_token();
 
-  std::expected<void, std::string> save_token(std::string_view key, std::string_view value);
+  Result<void> save_token(std::string_view key, std::string_view value);
   void clear_session();
   std::optional<std::string> get_access_token();
   // The same, telling a failed read (store error, a value that cannot be opened or used) apart
   // from no token.
-  std::expected<std::optional<std::string>, std::string> read_access_token();
+  Result<std::optional<std::string>> read_access_token();
   std::optional<std::string> get_refresh_token();
   bool is_user_logged_in();
 
   // The protected form of a token value, for the other writers of the two token keys. Like
   // save_token it refuses a value with a control character.
-  std::expected<std::string, std::string> protect(std::string_view value);
+  Result<std::string> protect(std::string_view value);
 
   // The rights the server gave the user at an online sign-in, sealed with the session key, so
   // that no row another writer put into the store can grant a right offline.
-  std::expected<void, std::string> seal_offline_rights(std::string_view user_id, const json::Json& permissions);
+  Result<void> seal_offline_rights(std::string_view user_id, const json::Json& permissions);
   // The sealed rights when they open and were given to this user; nothing otherwise.
   std::optional<std::vector<std::string>> offline_rights(std::string_view user_id);
 
@@ -88,7 +88,7 @@ class TokenManager {
   void log_missing_refresh_token();
   std::optional<std::string> try_offline_reauth();
   bool store_reauth_tokens(const std::string& access, const std::optional<std::string>& refresh);
-  std::expected<std::optional<std::string>, std::string> read_token(std::string_view key);
+  Result<std::optional<std::string>> read_token(std::string_view key);
   void emit_expired(std::string_view reason, int status);
   bool online() const;
   api::HttpResult post_json(const std::string& url, const json::Json& body);
@@ -104,10 +104,5 @@ class TokenManager {
   mutable std::mutex creds_m_;
   std::optional<std::pair<std::string, std::string>> creds_;
 };
-
-// What a feature command answers for a failed server call: "SESSION_EXPIRED" for an ended
-// session (whatever sentence the renewal gave), else the error's text unchanged. A network
-// blip, a server fault or an offline deferral does not sign the user out.
-std::string command_error(const Error& error);
 
 }  // namespace cvv::token_manager

@@ -12,9 +12,9 @@ std::expected<std::string, std::string> db_init(Services& services) {
   auto store = store_of(services);
   if (!store) return std::unexpected(store.error());
   EventSink* events = services.events;
-  return db::run_bootstrap(**store, [events](const json::Json& event) {
+  return answer(db::run_bootstrap(**store, [events](const json::Json& event) {
     if (events) events->emit("sync-progress", event);
-  });
+  }));
 }
 
 std::expected<json::Json, std::string> db_select(Services& services, std::string query,

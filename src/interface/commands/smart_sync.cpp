@@ -15,7 +15,7 @@ std::string get_last_master_sync(Services& services) {
 std::expected<std::string, std::string> sync_master_data_now(Services& services) {
   auto ctx = application::sync::sync_context(services);
   if (!ctx) return std::unexpected(ipc_text(ctx.error()));
-  return cvv::sync::sync_master_data_now(*ctx);
+  return answer(cvv::sync::sync_master_data_now(*ctx));
 }
 
 }  // namespace cvv::interface::smart_sync
