@@ -448,16 +448,15 @@ Answer decide_nota(NotaCase& c, std::string_view action) {
   if (!c.body) return bad("Data harus berupa objek");
   const json& body = *c.body;
   json& nota = c.nota;
-  const Actor& who = c.who;
   if (!kWaiting.count(c.status)) return bad("Nota tidak dalam status menunggu approval");
-  if (creator(nota) == who.id) return refuse(403, "FORBIDDEN", "Admin tidak bisa approve nota yang dibuat sendiri");
+  if (creator(nota) == c.who.id) return refuse(403, "FORBIDDEN", "Admin tidak bisa approve nota yang dibuat sendiri");
   const json catatan = body.contains("catatan") && body["catatan"].is_string() ? body["catatan"] : json();
   const int required = static_cast<int>(number(nota, "requiredApprovals", 2));
   auto step = [&](const char* kind) {
     json a{{"id", new_uuid()},    {"urutan", nota["approvals"].size() + 1},
-           {"userId", who.id},    {"user", {{"id", who.id}, {"nama", who.nama}}},
+           {"userId", c.who.id},  {"user", {{"id", c.who.id}, {"nama", c.who.nama}}},
            {"status", kind},      {"catatan", catatan},
-           {"approvedAt", c.now}, {"createdBy", who.id}};
+           {"approvedAt", c.now}, {"createdBy", c.who.id}};
     if (std::string(kind) == "revision") a["revisionNote"] = catatan;
     nota["approvals"].push_back(std::move(a));
   };
@@ -470,7 +469,7 @@ Answer decide_nota(NotaCase& c, std::string_view action) {
         return conflict("Nota sudah berubah sejak Anda membukanya. Muat ulang nota sebelum approve.");
     }
     if (open_revision(nota)) return bad("Nota sedang dalam revisi");
-    if (approved_by(nota, who.id)) return bad("Admin tidak bisa approve 2x di nota yang sama");
+    if (approved_by(nota, c.who.id)) return bad("Admin tidak bisa approve 2x di nota yang sama");
     const int count = static_cast<int>(current_round(nota).size());
     if (count >= required) return bad("Nota sudah mendapat semua approval");
     step("approved");
@@ -499,14 +498,14 @@ Answer decide_nota(NotaCase& c, std::string_view action) {
       step("revision");
       nota["revisions"].push_back({{"id", new_uuid()},
                                    {"note", catatan},
-                                   {"requestedBy", who.id},
-                                   {"requestedByNama", who.nama},
+                                   {"requestedBy", c.who.id},
+                                   {"requestedByNama", c.who.nama},
                                    {"requestedAt", c.now},
                                    {"submittedAt", nullptr},
                                    {"resolvedAt", nullptr}});
       nota["status"] = "draft";
       nota["hasPendingRevision"] = true;
-      nota["pendingRevisionByName"] = who.nama;
+      nota["pendingRevisionByName"] = c.who.nama;
     }
   }
   keep(c);
@@ -539,13 +538,12 @@ Answer change_items(NotaCase& c, ItemChange change, bool correction, const std::
   if (!c.body) return bad("Data harus berupa objek");
   const json& body = *c.body;
   json& nota = c.nota;
-  const Actor& who = c.who;
   const std::string& status = c.status;
   if (correction && !kApproved.count(status)) return bad("Koreksi hanya untuk nota yang sudah disetujui");
   if (!correction && status != "draft" && status != "validasi_1")
     return bad("Item hanya dapat diubah saat nota berstatus draft atau validasi_1");
   const double before = number(nota, "totalHarusBayar");
-  json entry{{"id", new_uuid()}, {"createdAt", c.now}, {"createdBy", who.id}, {"createdByNama", who.nama}};
+  json entry{{"id", new_uuid()}, {"createdAt", c.now}, {"createdBy", c.who.id}, {"createdByNama", c.who.nama}};
   if (body.contains("catatan") && body["catatan"].is_string()) entry["catatan"] = body["catatan"];
   if (change == ItemChange::Add) {
     const json& ids = body.contains("reflasIds") ? body["reflasIds"] : json();
@@ -570,7 +568,7 @@ Answer change_items(NotaCase& c, ItemChange change, bool correction, const std::
       nota["items"].push_back(item_of(reflas, c.id, text(reflas, "id"), mill.value_or(json::object())));
       reflas["status"] = "dalam_nota";
       reflas["notaId"] = c.id;
-      stamp(reflas, who, c.now);
+      stamp(reflas, c.who, c.now);
       c.book.save("reflas", reflas);
     }
     entry["action"] = "add_items";
@@ -616,8 +614,6 @@ Answer correct_payment_method(NotaCase& c, const std::string& pembayaran_id) {
   if (!c.body) return bad("Data harus berupa objek");
   const json& body = *c.body;
   json& nota = c.nota;
-  const Actor& who = c.who;
-  const std::string& now = c.now;
   if (!kApproved.count(c.status)) return bad("Koreksi hanya untuk nota yang sudah disetujui");
   const std::string metode = text(body, "metodeBayarBaru");
   if (metode != "cash" && metode != "transfer") return bad("metodeBayarBaru harus cash atau transfer");
@@ -631,9 +627,9 @@ Answer correct_payment_method(NotaCase& c, const std::string& pembayaran_id) {
   (*it)["bankAccountId"] = metode == "transfer" ? body.value("bankAccountId", json()) : json();
   const double due = number(nota, "totalHarusBayar");
   note_correction(nota, {{"id", new_uuid()},
-                         {"createdAt", now},
-                         {"createdBy", who.id},
-                         {"createdByNama", who.nama},
+                         {"createdAt", c.now},
+                         {"createdBy", c.who.id},
+                         {"createdByNama", c.who.nama},
                          {"action", "koreksi_metode_pembayaran"},
                          {"pembayaranId", pembayaran_id},
                          {"metodeLama", from},
@@ -648,7 +644,7 @@ Answer correct_payment_method(NotaCase& c, const std::string& pembayaran_id) {
     const double amount = number(paid, "jumlahBayar");
     auto entry = [&](const char* jenis, const std::string& metode, const char* words) {
       json e{{"id", new_uuid()},
-             {"tanggal", now.substr(0, 10)},
+             {"tanggal", c.now.substr(0, 10)},
              {"jenis", jenis},
              {"jumlah", amount},
              {"debit", std::string(jenis) == "masuk" ? amount : 0.0},
@@ -657,7 +653,7 @@ Answer correct_payment_method(NotaCase& c, const std::string& pembayaran_id) {
              {"referensiId", c.id},
              {"referensiType", "koreksi_nota"},
              {"metodeBayar", metode}};
-      c.book.save("kas/transaksi-history", created(std::move(e), who, now));
+      c.book.save("kas/transaksi-history", created(std::move(e), c.who, c.now));
     };
     entry("masuk", from, from == "cash" ? "uang tunai dikembalikan" : "transfer dibatalkan");
     entry("keluar", metode, metode == "cash" ? "dibayar tunai" : "dibayar transfer");

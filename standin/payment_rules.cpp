@@ -330,27 +330,23 @@ std::optional<Answer> apply_kredit(Book& book, json& k, const json& body) {
 }  // namespace
 
 Answer list_kredits(Call& c) {
-  Book& book = c.book;
-  Answer a = book.list("kredits", c.query);
+  Answer a = c.book.list("kredits", c.query);
   if (a.status == 200 && a.body["data"].is_array())
-    for (auto& k : a.body["data"]) k = with_supplier(book, std::move(k));
+    for (auto& k : a.body["data"]) k = with_supplier(c.book, std::move(k));
   return a;
 }
 
 Answer create_kredit(Call& c) {
   if (!c.body) return bad("Data harus berupa objek");
   const json& body = *c.body;
-  Book& book = c.book;
-  const Actor& who = c.who;
-  const std::string& now = c.now;
   std::string id = text(body, "id");
   if (id.empty()) id = new_uuid();
-  if (book.load("kredits", id)) return conflict("Data sudah ada");
+  if (c.book.load("kredits", id)) return conflict("Data sudah ada");
   json k{{"id", id}, {"totalTerpotong", 0}};
-  if (auto r = apply_kredit(book, k, body)) return *r;
-  k = created(std::move(k), who, now);
-  book.save("kredits", k);
-  return {201, ok_envelope(with_supplier(book, k))};
+  if (auto r = apply_kredit(c.book, k, body)) return *r;
+  k = created(std::move(k), c.who, c.now);
+  c.book.save("kredits", k);
+  return {201, ok_envelope(with_supplier(c.book, k))};
 }
 
 Answer read_kredit(Call& c, json k) { return {200, ok_envelope(with_supplier(c.book, std::move(k)))}; }
@@ -358,23 +354,17 @@ Answer read_kredit(Call& c, json k) { return {200, ok_envelope(with_supplier(c.b
 Answer edit_kredit(Call& c, json k) {
   if (!c.body) return bad("Data harus berupa objek");
   const json& body = *c.body;
-  Book& book = c.book;
-  const Actor& who = c.who;
-  const std::string& now = c.now;
-  if (auto r = apply_kredit(book, k, body)) return *r;
-  stamp(k, who, now);
-  book.save("kredits", k);
-  return {200, ok_envelope(with_supplier(book, std::move(k)))};
+  if (auto r = apply_kredit(c.book, k, body)) return *r;
+  stamp(k, c.who, c.now);
+  c.book.save("kredits", k);
+  return {200, ok_envelope(with_supplier(c.book, std::move(k)))};
 }
 
 Answer delete_kredit(Call& c, json k) {
-  Book& book = c.book;
-  const Actor& who = c.who;
-  const std::string& now = c.now;
   if (number(k, "totalTerpotong") > 0) return conflict("Kredit yang sudah dipotong tidak dapat dihapus");
-  k["deletedAt"] = now;
-  stamp(k, who, now);
-  book.save("kredits", k);
+  k["deletedAt"] = c.now;
+  stamp(k, c.who, c.now);
+  c.book.save("kredits", k);
   return {200, ok_envelope({{"id", text(k, "id")}})};
 }
 
@@ -392,13 +382,10 @@ Answer list_ledger(Call& c) {
 Answer create_ledger_entry(Call& c) {
   if (!c.body) return bad("Data harus berupa objek");
   const json& body = *c.body;
-  Book& book = c.book;
-  const Actor& who = c.who;
-  const std::string& now = c.now;
   const std::string jenis = text(body, "jenis"), pihak = text(body, "pihakType");
   if (jenis != "utang" && jenis != "piutang") return bad("jenis harus utang atau piutang");
   if (pihak != "supplier" && pihak != "mill") return bad("pihakType harus supplier atau mill");
-  auto party = book.load(pihak == "supplier" ? "suppliers" : "mills", text(body, "pihakId"));
+  auto party = c.book.load(pihak == "supplier" ? "suppliers" : "mills", text(body, "pihakId"));
   if (!party) return bad("Pihak tidak ditemukan");
   const double nominal = std::round(number(body, "nominalAwal", 0));
   if (!(nominal >= 1)) return bad("Nominal minimal Rp 1");
@@ -423,8 +410,8 @@ Answer create_ledger_entry(Call& c) {
                     {"jatuhTempo", due},
                     {"keterangan", body.value("keterangan", json())},
                     {"pembayaran", json::array()}},
-                   who, now);
-  book.save(kLedgerResource, e);
+                   c.who, c.now);
+  c.book.save(kLedgerResource, e);
   return {201, ok_envelope(std::move(e))};
 }
 
@@ -449,21 +436,15 @@ Answer keep_entry(Book& book, json& e, const Actor& who, const std::string& now)
 Answer read_ledger_entry(Call&, json e) { return {200, ok_envelope(std::move(e))}; }
 
 Answer delete_ledger_entry(Call& c, json e) {
-  Book& book = c.book;
-  const Actor& who = c.who;
-  const std::string& now = c.now;
-  e["deletedAt"] = now;
-  stamp(e, who, now);
-  book.save(kLedgerResource, e);
+  e["deletedAt"] = c.now;
+  stamp(e, c.who, c.now);
+  c.book.save(kLedgerResource, e);
   return {200, ok_envelope({{"id", text(e, "id")}})};
 }
 
 Answer add_installment(Call& c, json e) {
   if (!c.body) return bad("Data harus berupa objek");
   const json& body = *c.body;
-  Book& book = c.book;
-  const Actor& who = c.who;
-  const std::string& now = c.now;
   if (text(e, "status") == "lunas") return bad("Utang piutang sudah lunas");
   const double nominal = std::round(number(body, "nominal", 0));
   if (!(nominal >= 1)) return bad("Nominal minimal Rp 1");
@@ -473,17 +454,14 @@ Answer add_installment(Call& c, json e) {
   if (!valid_date(tanggal)) return bad("tanggal harus berformat yyyy-MM-dd");
   if (!null_or_text(body, "catatan")) return bad("catatan harus berupa teks");
   e["pembayaran"].push_back(created(
-      {{"id", new_uuid()}, {"tanggal", tanggal}, {"nominal", nominal}, {"catatan", body.value("catatan", json())}}, who,
-      now));
+      {{"id", new_uuid()}, {"tanggal", tanggal}, {"nominal", nominal}, {"catatan", body.value("catatan", json())}},
+      c.who, c.now));
   e["nominalSisa"] = sisa - nominal;
-  return keep_entry(book, e, who, now);
+  return keep_entry(c.book, e, c.who, c.now);
 }
 
 Answer remove_installment(Call& c, json e) {
   const std::string& cicilan_id = c.ids.at(1);
-  Book& book = c.book;
-  const Actor& who = c.who;
-  const std::string& now = c.now;
   auto& cicilan = e["pembayaran"];
   auto it = std::find_if(cicilan.begin(), cicilan.end(), [&](const json& c) { return text(c, "id") == cicilan_id; });
   if (it == cicilan.end()) return missing("Cicilan tidak ditemukan");
@@ -492,7 +470,7 @@ Answer remove_installment(Call& c, json e) {
     return conflict("Cicilan dari potongan nota " + text(*it, "noNota") + " tidak dapat dihapus dari sini");
   e["nominalSisa"] = number(e, "nominalSisa") + number(*it, "nominal");
   cicilan.erase(it);
-  return keep_entry(book, e, who, now);
+  return keep_entry(c.book, e, c.who, c.now);
 }
 
 // ---- payment records ---------------------------------------------------------------------------
@@ -503,18 +481,15 @@ Answer read_payment(Call&, json pay) { return {200, ok_envelope(std::move(pay))}
 Answer note_payment(Call& c, json pay) {
   if (!c.body) return bad("Data harus berupa objek");
   const json& body = *c.body;
-  Book& book = c.book;
-  const Actor& who = c.who;
-  const std::string& now = c.now;
   if (!null_or_text(body, "keterangan")) return bad("keterangan harus berupa teks");
-  auto nota = book.load("notas", text(pay, "notaId"));
+  auto nota = c.book.load("notas", text(pay, "notaId"));
   if (!nota) return missing("Nota tidak ditemukan");
   if (body.contains("keterangan")) pay["keterangan"] = body["keterangan"];
-  stamp(pay, who, now);
+  stamp(pay, c.who, c.now);
   for (auto& p : (*nota)["pembayaran"])
     if (text(p, "id") == text(pay, "id")) p = pay;
-  book.save("pembayarans", pay);
-  book.save("notas", *nota);
+  c.book.save("pembayarans", pay);
+  c.book.save("notas", *nota);
   return {200, ok_envelope(std::move(pay))};
 }
 
