@@ -1,5 +1,6 @@
 #include "lib.hpp"
 
+#include "application/realtime/effects.hpp"
 #include "application/session/session.hpp"
 #include "application/sync/run.hpp"
 #include "commands/dispatcher.hpp"
@@ -8,6 +9,7 @@
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/network_service/network_service.hpp"
+#include "infrastructure/realtime/client.hpp"
 #include "infrastructure/services.hpp"
 #include "infrastructure/sync/smart_sync_manager.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
@@ -97,6 +99,25 @@ void startup_task(Services& services) {
   });
 }
 
+// The realtime channel's task: created with the token stored now, then its start loop for the
+// rest of the process.
+void start_realtime(Services& services, const std::string& url) {
+  const log::Logger ws{"WebSocket"};
+  realtime::ClientDeps deps{
+      services.tokens, services.smart_sync, services.events, nullptr,
+      [&services](const realtime::WebSocketMessage& m) { application::realtime::process_message(services, m); }};
+  std::optional<std::string> token;
+  if (services.tokens) {
+    if (auto stored = services.tokens->read_access_token(); stored && *stored) token = **stored;
+  }
+  if (!token) {
+    ws.err("No access_token found - WebSocket will connect without auth");
+    ws.err("Please login first, then restart app or reconnect WebSocket");
+  }
+  services.realtime = std::make_shared<realtime::WebSocketClient>(url, token, std::move(deps));
+  runtime().spawn([client = services.realtime] { client->start(); });
+}
+
 // Runs once, on the main thread, after the main window exists and before any event is handled.
 void setup_hook(shell::IpcRouter& router, Services& services, shell::ShellHost& host, const AppContext& ctx) {
   router.register_process_plugin();
@@ -122,11 +143,22 @@ void setup_hook(shell::IpcRouter& router, Services& services, shell::ShellHost& 
   kInit.err("✅ API Client AppHandle initialized (auto-refresh enabled)");
   sync::start_smart_sync_manager(services.smart_sync, services.network);
   // Before the network task: its first probe that finds the server counts as coming back online.
-  services.network->set_reconnect_hook(application::sync::reconnect_hook(services));
+  if (services.env.websocket_url) {
+    runtime().block_on([&services] { start_realtime(services, *services.env.websocket_url); });
+  } else {
+    log::err("[WebSocket] No WebSocket URL configured - skipping WebSocket client initialization");
+  }
+  // A channel that gave up during an outage starts over when the server is back.
+  services.network->set_reconnect_hook(
+      [sync_hook = application::sync::reconnect_hook(services), client = services.realtime] {
+        if (client) client->network_online();
+        if (sync_hook) sync_hook();
+      });
   runtime().spawn([network = services.network, &host] { network_service::run_network_task(*network, &host); });
   runtime().spawn([&services] { startup_task(services); });
 
   kInit.out("Startup sync check scheduled (5s delay)");
+  kInit.out("WebSocket Client initialized (auto-reconnect enabled)");
 }
 
 bool env_is(const char* name, std::string_view value) {

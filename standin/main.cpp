@@ -10,6 +10,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include <cstdlib>
 #include <iostream>
@@ -35,6 +36,10 @@ void serve(Server& server, tcp::socket socket) {
     parser.body_limit(8 * 1024 * 1024);
     http::read(socket, buffer, parser, ec);
     if (ec) break;
+    if (beast::websocket::is_upgrade(parser.get())) {
+      server.upgrade(std::move(socket), parser.release());
+      return;
+    }
     auto res = server.handle(parser.get());
     if (!res) break;  // the lost answer
     http::write(socket, *res, ec);

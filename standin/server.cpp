@@ -10,6 +10,8 @@
 #include "schema.hpp"
 #include "store.hpp"
 #include "sync_routes.hpp"
+#include "ws_hub.hpp"
+#include "ws_publish.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -319,7 +321,10 @@ struct Server::Impl {
     std::vector<std::string> params;
     const Route* row = router_.find(method, path, params);
     if (!row) return no_endpoint();
-    return answer(*row, Request{method, path, "", body, "application/json", who, std::move(params)});
+    const json before = snapshot(method, path);
+    Reply r = answer(*row, Request{method, path, "", body, "application/json", who, std::move(params)});
+    publish(method, path, body, r, before, who);
+    return r;
   }
 
   Reply route(const http::request<http::string_body>& req, const std::string& path) {
@@ -337,9 +342,35 @@ struct Server::Impl {
     const auto q = target.find('?');
     const std::string query = q == std::string::npos ? std::string() : target.substr(q + 1);
     const auto ct = req.find(http::field::content_type);
-    return answer(*row, Request{method, path, query, req.body(),
-                                ct == req.end() ? std::string_view() : std::string_view(ct->value()), who,
-                                std::move(params), token});
+    const json before = snapshot(method, path);
+    Reply r = answer(*row, Request{method, path, query, req.body(),
+                                   ct == req.end() ? std::string_view() : std::string_view(ct->value()), who,
+                                   std::move(params), token});
+    publish(method, path, req.body(), r, before, who);
+    return r;
+  }
+
+  // The record a write changes, as it was before it (for the old status its message tells).
+  json snapshot(std::string_view method, const std::string& path) {
+    auto watched = watched_record(method, path);
+    if (!watched) return json();
+    return records_.find(watched->first, watched->second).value_or(json());
+  }
+
+  // After an accepted write: its messages to every realtime connection.
+  void publish(std::string_view method, const std::string& path, const std::string& body, const Reply& r,
+               const json& before, const Actor& who) {
+    if (r.status < 200 || r.status > 299 || method == "GET") return;
+    const json request = json::parse(body, nullptr, false);
+    const json data = r.body.is_object() && r.body.contains("data") ? r.body["data"] : json();
+    AcceptedWrite w{method,
+                    path,
+                    request.is_discarded() ? json() : request,
+                    data,
+                    before,
+                    who,
+                    [this](std::string_view resource, std::string_view id) { return records_.find(resource, id); }};
+    for (const auto& m : messages_after(w)) hub_.publish(m);
   }
 
   Reply login(const std::string& text) {
@@ -412,6 +443,7 @@ struct Server::Impl {
     if (auto synced = sync_.control(b)) return {synced->status, std::move(synced->body)};
     if (auto pulled = pull_.control(b)) return {pulled->status, std::move(pulled->body)};
     if (auto nota = notas_.control(b)) return {nota->status, std::move(nota->body)};
+    if (auto ws = hub_.control(b)) return {200, ok(std::move(*ws))};
     std::lock_guard l(m_);
     if (a == "fail_next" || a == "delay_next") {
       Fault f;
@@ -441,6 +473,7 @@ struct Server::Impl {
       opt_.access_ttl = b.value("access", opt_.access_ttl);
       opt_.refresh_ttl = b.value("refresh", opt_.refresh_ttl);
     } else if (a == "reset") {
+      (void)hub_.control({{"action", "ws_reset"}});
       counts_.clear();
       faults_.clear();
       chaos_.reset();
@@ -472,6 +505,14 @@ struct Server::Impl {
   PaymentRoutes payments_;
   PushRoutes push_;
   std::atomic<long> generation_{0};
+  // Last: its connections check tokens with the members above.
+  WsHub hub_{[this](const std::string& token) -> std::optional<WsPeer> {
+    auto c = check(token, "access");
+    if (!c) return std::nullopt;
+    auto u = store_.user_by_id((*c)["sub"].get<std::string>());
+    if (!u || !u->active) return std::nullopt;
+    return WsPeer{u->id, u->username, u->nama};
+  }};
 };
 
 Server::Server(Options o, std::string secret) : impl_(std::make_unique<Impl>(std::move(o), std::move(secret))) {}
@@ -480,6 +521,9 @@ Store& Server::store() { return impl_->store(); }
 Records& Server::records() { return impl_->records(); }
 std::optional<http::response<http::string_body>> Server::handle(const http::request<http::string_body>& req) {
   return impl_->handle(req);
+}
+void Server::upgrade(boost::asio::ip::tcp::socket socket, http::request<http::string_body> req) {
+  impl_->hub_.accept(std::move(socket), std::move(req));
 }
 std::vector<RouteInfo> Server::routes() const { return impl_->router_.rows(); }
 

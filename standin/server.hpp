@@ -5,6 +5,7 @@
 
 #include "route_kit.hpp"
 
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http.hpp>
 
 #include <memory>
@@ -39,6 +40,9 @@ class Server {
   // Nothing: the connection is closed without an answer.
   std::optional<boost::beast::http::response<boost::beast::http::string_body>> handle(
       const boost::beast::http::request<boost::beast::http::string_body>& req);
+
+  // A WebSocket upgrade request: the connection moves to the realtime hub.
+  void upgrade(boost::asio::ip::tcp::socket socket, boost::beast::http::request<boost::beast::http::string_body> req);
 
   // The route table's rows, for the contract test.
   std::vector<RouteInfo> routes() const;

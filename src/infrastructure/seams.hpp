@@ -16,6 +16,11 @@ class EventSink {
  public:
   virtual ~EventSink() = default;
   virtual void emit(std::string_view event, const json::Json& payload) = 0;
+  // The same for a payload whose members keep their declared order; a sink that cannot keep it
+  // sends the members sorted.
+  virtual void emit_ordered(std::string_view event, const json::OrderedJson& payload) {
+    emit(event, json::parse_or_discarded(json::to_text(payload)));
+  }
 };
 
 // The per-user application data directory (the local store, the session key).

@@ -31,6 +31,9 @@ class SyncService;
 class SmartSyncManager;
 }  // namespace sync
 struct ServerLink;
+namespace realtime {
+class WebSocketClient;
+}
 
 struct Services {
   std::shared_ptr<db::Pool> store;  // the local SQLite store; empty when it could not be opened
@@ -42,7 +45,8 @@ struct Services {
   std::shared_ptr<network_service::NetworkService> network;
   std::shared_ptr<sync::SyncService> sync;  // the sync HTTP client, one push and one run at a time
   std::shared_ptr<sync::SmartSyncManager> smart_sync;
-  EventSink* events = nullptr;  // events to the pages
+  std::shared_ptr<realtime::WebSocketClient> realtime;  // the realtime channel; none: not configured
+  EventSink* events = nullptr;                          // events to the pages
   const DataDirectory* data_dir = nullptr;
   // Whether a path a page gave lies in the pages' file-system scope (commands that write where
   // a page says); empty permits nothing.

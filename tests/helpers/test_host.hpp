@@ -44,6 +44,16 @@ class TestHost : public shell::ShellHost {
     std::lock_guard l(m_);
     events_.emplace_back(std::string(event), payload);
   }
+  // The text of an ordered payload as the pages would get it, and the event as a plain one.
+  void emit_ordered(std::string_view event, const json::OrderedJson& payload) override {
+    std::lock_guard l(m_);
+    ordered_.emplace_back(std::string(event), json::to_text(payload));
+    events_.emplace_back(std::string(event), json::parse_or_discarded(json::to_text(payload)));
+  }
+  std::vector<std::pair<std::string, std::string>> ordered_events() const {
+    std::lock_guard l(m_);
+    return ordered_;
+  }
   std::vector<std::pair<std::string, json::Json>> events() const {
     std::lock_guard l(m_);
     return events_;
@@ -51,6 +61,7 @@ class TestHost : public shell::ShellHost {
   void clear_events() {
     std::lock_guard l(m_);
     events_.clear();
+    ordered_.clear();
   }
   void fail_app_data_dir(bool fail) { fail_dir_ = fail; }
   shell::AppHandle handle() { return shell::AppHandle(this); }
@@ -66,6 +77,7 @@ class TestHost : public shell::ShellHost {
   bool fail_dir_ = false;
   mutable std::mutex m_;
   std::vector<std::pair<std::string, json::Json>> events_;
+  std::vector<std::pair<std::string, std::string>> ordered_;
 };
 
 }  // namespace cvv::test

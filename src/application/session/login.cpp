@@ -5,6 +5,7 @@
 #include "application/session/steps.hpp"
 #include "application/sync/run.hpp"
 #include "infrastructure/api/client.hpp"
+#include "infrastructure/realtime/client.hpp"
 #include "infrastructure/token_manager/auth_answers.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
@@ -166,11 +167,17 @@ Result<json::Json> login(Services& services, const std::string& username, const 
   req["username"] = name;
   req["password"] = password;
   auto res = detail::post(p, url, req.dump(), {{"Content-Type", "application/json"}});
-  if (!res) return login_unreachable(p, url, username, password, res.error());
+  if (!res) {
+    auto offline = login_unreachable(p, url, username, password, res.error());
+    // Whoever signed in before, the realtime channel now follows this session.
+    if (offline && services.realtime) services.realtime->session_changed();
+    return offline;
+  }
   auto answer = read_answer(*res);
   if (!answer) return fail(answer.error());
 
   open_session(p, name, password, answer->tokens);
+  if (services.realtime) services.realtime->session_changed();
   application::sync::sync_after_login(services);
   kLogin.err("✅ Data pull completed");
   kLogin.err("✅ Login completed - all backend logic finished");

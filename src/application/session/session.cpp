@@ -2,6 +2,7 @@
 
 #include "application/session/steps.hpp"
 #include "infrastructure/api/client.hpp"
+#include "infrastructure/realtime/client.hpp"
 #include "infrastructure/token_manager/auth_answers.hpp"
 #include "support/log.hpp"
 
@@ -117,6 +118,8 @@ Result<void> logout(Services& services) {
   if (res->status < 200 || res->status > 299)
     log::err("Warning: Logout API call failed, but continuing with local logout");
   clear_local_session(p);
+  // The open realtime connection belongs to the session that ended.
+  if (services.realtime) services.realtime->session_changed();
   kLogout.err("✅ Logout completed - all session data cleared from local DB");
   return {};
 }
@@ -158,7 +161,10 @@ json::Json check_session_on_startup(Services& services) {
   return {{"isValid", false}, {"reason", "TOKEN_EXPIRED"}, {"secondsAgo", -seconds}};
 }
 
-void clear_session_manual(Services& services) { detail::parts_of(services).tokens.clear_session(); }
+void clear_session_manual(Services& services) {
+  detail::parts_of(services).tokens.clear_session();
+  if (services.realtime) services.realtime->session_changed();
+}
 
 Result<json::Json> refresh_token(Services& services) {
   const detail::Parts p = detail::parts_of(services);

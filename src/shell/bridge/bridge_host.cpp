@@ -424,6 +424,12 @@ void BridgeHost::emit(std::string_view event, const json::Json& payload) {
   asio::post(io_, [this, data] { send("", true, data); });
 }
 
+void BridgeHost::emit_ordered(std::string_view event, const json::OrderedJson& payload) {
+  std::string data =
+      fmt::format("{{\"event\":{},\"payload\":{}}}", json::to_text(json::Json(event)), json::to_text(payload));
+  asio::post(io_, [this, data] { send("", true, data); });
+}
+
 void BridgeHost::emit_to(std::string_view label, std::string_view event, const json::Json& payload) {
   std::string data = json::to_text(json::Json{{"event", event}, {"payload", payload}});
   asio::post(io_, [this, data, label = std::string(label)] { send(label, false, data); });

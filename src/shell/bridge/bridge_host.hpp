@@ -63,6 +63,7 @@ class BridgeHost final : public ShellHost {
 
   std::expected<std::filesystem::path, std::string> app_data_dir() const override { return default_app_data_dir(); }
   void emit(std::string_view event, const json::Json& payload) override;
+  void emit_ordered(std::string_view event, const json::OrderedJson& payload) override;
   void emit_to(std::string_view label, std::string_view event, const json::Json& payload) override;
   std::expected<void, std::string> create_window(const WindowRequest& request) override;
   std::expected<void, std::string> close_window(std::string_view label) override;

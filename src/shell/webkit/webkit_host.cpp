@@ -260,6 +260,13 @@ void WebKitHost::emit(std::string_view event, const json::Json& payload) {
   post_main([this, script] { impl_->dispatch(nullptr, script); });
 }
 
+void WebKitHost::emit_ordered(std::string_view event, const json::OrderedJson& payload) {
+  std::string script =
+      fmt::format("window.__CVV_SHELL__ && window.__CVV_SHELL__.dispatch && window.__CVV_SHELL__.dispatch({}, {});",
+                  json::to_text(json::Json(event)), json::to_text(payload));
+  post_main([this, script] { impl_->dispatch(nullptr, script); });
+}
+
 void WebKitHost::emit_to(std::string_view label, std::string_view event, const json::Json& payload) {
   std::string script =
       fmt::format("window.__CVV_SHELL__ && window.__CVV_SHELL__.dispatch && window.__CVV_SHELL__.dispatch({}, {});",

@@ -1,0 +1,165 @@
+// What a message from the realtime channel changes in the local store.
+#include "application/realtime/effects.hpp"
+#include "helpers/fake_transport.hpp"
+#include "helpers/local_db.hpp"
+#include "helpers/log_capture.hpp"
+#include "helpers/test_services.hpp"
+#include "infrastructure/realtime/messages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace cvv::test {
+namespace {
+
+using realtime::decode_message;
+
+class RealtimeEffects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(svc_.error.empty()) << svc_.error;
+    exec_ok(svc_.store(),
+            "CREATE TABLE notas (id TEXT PRIMARY KEY, no_nota TEXT, status TEXT, total_terbayar REAL, "
+            "updated_at TEXT, deleted_at TEXT)");
+    exec_ok(svc_.store(),
+            "CREATE TABLE reflas (id TEXT PRIMARY KEY, status TEXT, locked_at TEXT, locked_by TEXT, updated_at TEXT, "
+            "deleted_at TEXT)");
+    const char* audit =
+        "created_by TEXT, created_by_nama TEXT, updated_by TEXT, updated_by_nama TEXT, created_at TEXT, updated_at "
+        "TEXT, deleted_at TEXT";
+    exec_ok(svc_.store(),
+            std::string("CREATE TABLE berita_acaras (id TEXT PRIMARY KEY, nomor TEXT, mill_id TEXT, ") + audit + ")");
+    exec_ok(svc_.store(), std::string("CREATE TABLE berita_acara_items (id TEXT PRIMARY KEY, berita_acara_id TEXT, "
+                                      "reflas_id TEXT, berat REAL, ") +
+                              audit + ")");
+    for (const char* id : {"n1", "n2"})
+      exec_ok(svc_.store(), "INSERT INTO notas (id, status, total_terbayar, updated_at) VALUES (?, 'draft', 0, 'old')",
+              {json::Json(id)});
+    exec_ok(svc_.store(), "INSERT INTO reflas (id, status, updated_at) VALUES ('r1', 'belum_dinota', 'old')");
+  }
+
+  void apply(const std::string& frame) {
+    auto m = decode_message(frame);
+    ASSERT_TRUE(m) << m.error();
+    application::realtime::process_message(svc_.s, *m);
+  }
+
+  json::Json row(const char* table, const char* id) {
+    auto rows = select_ok(svc_.store(), std::string("SELECT * FROM ") + table + " WHERE id = ?", {json::Json(id)});
+    return rows.empty() ? json::Json() : rows[0];
+  }
+
+  std::shared_ptr<FakeTransport> transport_ = std::make_shared<FakeTransport>();
+  TestServices svc_{{.transport = transport_, .online = true}};
+  LogCapture logs_;
+};
+
+TEST_F(RealtimeEffects, StatusMessagesWriteTheServersValues) {
+  apply(
+      R"({"type":"nota:status_changed","data":{"notaId":"n1","noNota":"N","oldStatus":"draft","newStatus":"validasi_1","changedBy":"u","changedAt":"T1"}})");
+  EXPECT_EQ(row("notas", "n1")["status"], "validasi_1");
+  EXPECT_EQ(row("notas", "n1")["updated_at"], "T1");
+
+  apply(
+      R"({"type":"nota:approved","data":{"nota_id":"n1","no_nota":"N","approval_urutan":1,"approved_by":"u","approved_at":"T2","new_status":"validasi_2"}})");
+  EXPECT_EQ(row("notas", "n1")["status"], "validasi_2");
+  EXPECT_EQ(row("notas", "n1")["updated_at"], "T2");
+
+  apply(R"({"type":"nota:rejected","data":{"nota_id":"n1","no_nota":"N","rejected_by":"u","rejected_at":"T3"}})");
+  EXPECT_EQ(row("notas", "n1")["status"], "ditolak");
+  EXPECT_EQ(row("notas", "n1")["updated_at"], "T3");
+
+  apply(
+      R"({"type":"nota:payment_added","data":{"nota_id":"n1","no_nota":"N","jumlah_bayar":500,"user_id":"u","username":"x","total_terbayar":1500.5,"new_status":"sebagian","paid_at":"T4"}})");
+  EXPECT_EQ(row("notas", "n1")["total_terbayar"], 1500.5);
+  EXPECT_EQ(row("notas", "n1")["status"], "sebagian");
+  EXPECT_EQ(row("notas", "n1")["updated_at"], "T4");
+  EXPECT_TRUE(logs_.contains("[WebSocket] Nota payment updated successfully in SQLite"));
+
+  apply(
+      R"({"type":"reflas:status_changed","data":{"reflas_id":"r1","no_reflas":"R","old_status":"a","new_status":"dalam_nota","changed_at":"T5"}})");
+  EXPECT_EQ(row("reflas", "r1")["status"], "dalam_nota");
+  EXPECT_EQ(row("reflas", "r1")["updated_at"], "T5");
+
+  apply(
+      R"({"type":"reflas:locked","data":{"reflas_id":"r1","no_reflas":"R","nota_id":"n1","locked_by":"u9","locked_at":"T6"}})");
+  EXPECT_EQ(row("reflas", "r1")["locked_at"], "T6");
+  EXPECT_EQ(row("reflas", "r1")["locked_by"], "u9");
+  EXPECT_EQ(row("reflas", "r1")["updated_at"], "T6");
+
+  // An id that is not here changes nothing and is no failure.
+  apply(
+      R"({"type":"nota:rejected","data":{"nota_id":"nope' OR 1=1 --","no_nota":"N","rejected_by":"u","rejected_at":"T7"}})");
+  EXPECT_EQ(row("notas", "n2")["status"], "draft");
+  EXPECT_TRUE(logs_.contains("[WebSocket] Nota rejected successfully in SQLite"));
+  EXPECT_TRUE(select_ok(svc_.store(), "SELECT * FROM sync_queue").empty());
+}
+
+TEST_F(RealtimeEffects, IncompletePaymentAndQueuedChangesAreLeftAlone) {
+  apply(
+      R"({"type":"nota:payment_added","data":{"nota_id":"n1","no_nota":"N","jumlah_bayar":500,"user_id":"u","username":"x","total_terbayar":1500,"new_status":"lunas"}})");
+  EXPECT_EQ(row("notas", "n1")["status"], "draft");
+  EXPECT_TRUE(logs_.contains("Incomplete payment data received"));
+
+  exec_ok(svc_.store(),
+          "INSERT INTO sync_queue (device_id, user_id, table_name, operation, record_id, data, created_at, status) "
+          "VALUES ('d', 'u', 'notas', 'UPDATE', 'n2', '{\"id\":\"n2\"}', 'now', 'pending')");
+  apply(
+      R"({"type":"nota:status_changed","data":{"nota_id":"n2","no_nota":"N","old_status":"draft","new_status":"validasi_1","changed_by":"u","changed_at":"T1"}})");
+  EXPECT_EQ(row("notas", "n2")["status"], "draft");
+  EXPECT_EQ(row("notas", "n2")["updated_at"], "old");
+}
+
+TEST_F(RealtimeEffects, ReconciledBeritaAcaraIsCachedWithoutAQueueRow) {
+  transport_->on([](const api::HttpRequest& r) -> api::HttpResult {
+    if (r.url.find("/berita-acara/ba%2F1") == std::string::npos) return api::HttpResponse{404, "{}"};
+    return api::HttpResponse{200, R"({"success":true,"data":{"id":"ba/1","nomor":"BA-1","mill_id":"old",
+      "mill":{"id":"m7","nama":"Mill"},
+      "items":[{"id":"i1","berat":10.5,"reflas":{"id":"r1"}},42,{"id":"i2","berat":3,"reflas":null}]}})"};
+  });
+  apply(
+      R"({"type":"ba:reconciled","data":{"berita_acara_id":"ba/1","mill_id":"m7","mill_name":"M","matched_count":1,"unmatched_count":1,"total_items":2,"user_id":"u","username":"x"}})");
+  EXPECT_EQ(row("berita_acaras", "ba/1")["mill_id"], "m7");
+  EXPECT_EQ(row("berita_acaras", "ba/1")["nomor"], "BA-1");
+  EXPECT_EQ(row("berita_acara_items", "i1")["reflas_id"], "r1");
+  EXPECT_EQ(row("berita_acara_items", "i1")["berita_acara_id"], "ba/1");
+  EXPECT_EQ(row("berita_acara_items", "i2")["berita_acara_id"], "ba/1");
+  EXPECT_EQ(select_ok(svc_.store(), "SELECT id FROM berita_acara_items").size(), 2u);
+  EXPECT_TRUE(select_ok(svc_.store(), "SELECT * FROM sync_queue").empty());
+  EXPECT_TRUE(logs_.contains("[WebSocket] BA reconciliation result cached to local DB"));
+
+  // An answer that is no object caches nothing.
+  transport_->on([](const api::HttpRequest&) -> api::HttpResult {
+    return api::HttpResponse{200, R"({"success":true,"data":[{"id":"ba2"}]})"};
+  });
+  apply(
+      R"({"type":"ba:reconciled","data":{"berita_acara_id":"ba2","mill_id":"m","mill_name":"M","matched_count":0,"unmatched_count":0,"total_items":0,"user_id":"u","username":"x"}})");
+  EXPECT_TRUE(row("berita_acaras", "ba2").is_null());
+}
+
+TEST_F(RealtimeEffects, ThousandStatusMessagesOnTenThousandNotas) {
+  exec_ok(svc_.store(),
+          "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 10000) "
+          "INSERT INTO notas (id, status, updated_at) SELECT 'b' || i, 'draft', 'old' FROM k");
+  std::vector<realtime::WebSocketMessage> messages;
+  for (int i = 1; i <= 1000; ++i) {
+    auto m = decode_message(fmt::format(
+        R"({{"type":"nota:status_changed","data":{{"nota_id":"b{}","no_nota":"N","old_status":"draft","new_status":"validasi_1","changed_by":"u","changed_at":"T"}}}})",
+        i * 7));
+    ASSERT_TRUE(m);
+    messages.push_back(std::move(*m));
+  }
+  logs_.clear();
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& m : messages) application::realtime::process_message(svc_.s, m);
+  const auto took = std::chrono::steady_clock::now() - start;
+  RecordProperty("apply_1000_ms",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_EQ(select_ok(svc_.store(), "SELECT COUNT(*) AS n FROM notas WHERE status = 'validasi_1'")[0]["n"], 1000);
+}
+
+}  // namespace
+}  // namespace cvv::test
