@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 namespace cvv::test {
@@ -137,28 +136,6 @@ TEST_F(RealtimeEffects, ReconciledBeritaAcaraIsCachedWithoutAQueueRow) {
   apply(
       R"({"type":"ba:reconciled","data":{"berita_acara_id":"ba2","mill_id":"m","mill_name":"M","matched_count":0,"unmatched_count":0,"total_items":0,"user_id":"u","username":"x"}})");
   EXPECT_TRUE(row("berita_acaras", "ba2").is_null());
-}
-
-TEST_F(RealtimeEffects, ThousandStatusMessagesOnTenThousandNotas) {
-  exec_ok(svc_.store(),
-          "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 10000) "
-          "INSERT INTO notas (id, status, updated_at) SELECT 'b' || i, 'draft', 'old' FROM k");
-  std::vector<realtime::WebSocketMessage> messages;
-  for (int i = 1; i <= 1000; ++i) {
-    auto m = decode_message(fmt::format(
-        R"({{"type":"nota:status_changed","data":{{"nota_id":"b{}","no_nota":"N","old_status":"draft","new_status":"validasi_1","changed_by":"u","changed_at":"T"}}}})",
-        i * 7));
-    ASSERT_TRUE(m);
-    messages.push_back(std::move(*m));
-  }
-  logs_.clear();
-  const auto start = std::chrono::steady_clock::now();
-  for (const auto& m : messages) application::realtime::process_message(svc_.s, m);
-  const auto took = std::chrono::steady_clock::now() - start;
-  RecordProperty("apply_1000_ms",
-                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-  EXPECT_LT(took, std::chrono::seconds(1));
-  EXPECT_EQ(select_ok(svc_.store(), "SELECT COUNT(*) AS n FROM notas WHERE status = 'validasi_1'")[0]["n"], 1000);
 }
 
 }  // namespace

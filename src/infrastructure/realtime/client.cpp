@@ -19,6 +19,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 namespace cvv::realtime {
@@ -155,14 +156,17 @@ struct WebSocketClient::Session {
       // Opening as a whole is limited; the socket closes under a stalled step.
       auto watchdog = std::make_shared<asio::steady_timer>(ex, client->settings_.connect_timeout);
       auto opened = std::make_shared<bool>(false);
-      watchdog->async_wait([ws, opened](const beast::error_code& ec) {
+      auto timed_out = std::make_shared<bool>(false);
+      watchdog->async_wait([ws, opened, timed_out](const beast::error_code& ec) {
         if (ec || *opened) return;
+        *timed_out = true;
         beast::error_code ignored;
         beast::get_lowest_layer(*ws).socket().close(ignored);
       });
       auto result = co_await open(*client, *ws, a);
       *opened = true;
       watchdog->cancel();
+      if (*timed_out) co_return std::unexpected(std::string("the server did not open the connection in time"));
       if (!result) co_return result;
 
       kLog.err("Connected successfully!");
@@ -410,9 +414,10 @@ std::expected<void, std::string> WebSocketClient::connect_and_run_with_url(const
   auto address = parse_ws_address(url);
   if (!address) return std::unexpected(address.error());
   try {
-    asio::io_context io;
-    Outcome outcome = std::unexpected(std::string("the connection was closed by the client"));
-    bool ended_by_client = false;
+    // Shared with the abort, which another thread may hold a copy of after this returns.
+    auto io = std::make_shared<asio::io_context>();
+    auto ended_by_client = std::make_shared<std::atomic<bool>>(false);
+    Outcome outcome = std::unexpected(std::string("the connection task ended without an answer"));
     auto done = [&outcome](std::exception_ptr e, Outcome r) {
       if (e) outcome = std::unexpected(std::string("the connection task failed"));
       else outcome = std::move(r);
@@ -423,26 +428,26 @@ std::expected<void, std::string> WebSocketClient::connect_and_run_with_url(const
       tls->set_default_verify_paths();
       tls->set_verify_mode(asio::ssl::verify_peer);
       tls->set_verify_callback(asio::ssl::host_name_verification(address->host));
-      auto ws = std::make_shared<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>(io, *tls);
-      asio::co_spawn(io, Session::run(shared_from_this(), ws, *address), done);
+      auto ws = std::make_shared<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>(*io, *tls);
+      asio::co_spawn(*io, Session::run(shared_from_this(), ws, *address), done);
     } else {
-      auto ws = std::make_shared<websocket::stream<beast::tcp_stream>>(io);
-      asio::co_spawn(io, Session::run(shared_from_this(), ws, *address), done);
+      auto ws = std::make_shared<websocket::stream<beast::tcp_stream>>(*io);
+      asio::co_spawn(*io, Session::run(shared_from_this(), ws, *address), done);
     }
     {
       std::lock_guard l(m_);
       if (stopped_) return {};
-      abort_ = [&io, &ended_by_client] {
-        ended_by_client = true;
-        io.stop();
+      abort_ = [io, ended_by_client] {
+        ended_by_client->store(true);
+        io->stop();
       };
     }
-    io.run();
+    io->run();
     {
       std::lock_guard l(m_);
       abort_ = nullptr;
     }
-    if (ended_by_client) return {};
+    if (ended_by_client->load()) return {};
     return outcome;
   } catch (const std::exception& e) {
     std::lock_guard l(m_);
