@@ -105,6 +105,7 @@ TEST_F(BeritaAcara, TheListComesFromTheServerAndOnlyAPagedAnswerIsCopied) {
   // Offline only the local copy answers, by mill, newest first, paging keys without effect.
   ASSERT_TRUE(call("get_berita_acaras", {{"filters", {{"page", 1}, {"limit", 10}}}}).ok);
   settle();
+  (void)sent();
   go_offline();
   auto offline = call("get_berita_acaras", {{"filters", {{"millId", "M1"}, {"page", 1}, {"limit", 1}}}});
   ASSERT_TRUE(offline.ok) << offline.error;

@@ -68,7 +68,8 @@ class DeliveryCorrection : public test::SignedInClient {
     return r.empty() ? Json() : r.front();
   }
   Json server_record(const std::string& id) {
-    for (const auto& r : server_->control({{"action", "sync_state"}})["data"]["tables"]["reflas"])
+    const Json state = server_->control({{"action", "sync_state"}});
+    for (const auto& r : state["data"]["tables"]["reflas"])
       if (r["id"] == id) return r;
     return Json();
   }
@@ -174,6 +175,7 @@ TEST_F(DeliveryCorrection, OfflineOneQueuedChangeAndTheLocalRowInOneStep) {
 }
 
 TEST_F(DeliveryCorrection, OfflineAnEmptyOrNonObjectChangeIsQueuedAndChangesNoRow) {
+  const Json before = local("R2")["updated_at"];
   go_offline();
   ASSERT_TRUE(call("update_reflas", {{"reflasId", "R2"}, {"data", Json::object()}}).ok);
   ASSERT_TRUE(call("update_reflas", {{"reflasId", "R2"}, {"data", "teks"}}).ok);
@@ -181,7 +183,7 @@ TEST_F(DeliveryCorrection, OfflineAnEmptyOrNonObjectChangeIsQueuedAndChangesNoRo
   ASSERT_EQ(r2.size(), 2u);
   EXPECT_EQ(r2[0]["data"], R"({"id":"R2"})");
   EXPECT_EQ(r2[1]["data"], R"("teks")");
-  EXPECT_EQ(local("R2")["updated_at"], "2025-03-01T00:00:00.000Z");
+  EXPECT_EQ(local("R2")["updated_at"], before);
 }
 
 TEST_F(DeliveryCorrection, DeleteOnlyWhileNoNotaHoldsItAndOnlyOnline) {
@@ -227,7 +229,7 @@ TEST_F(DeliveryCorrection, TheRightsComeFirst) {
   go_offline();
   EXPECT_EQ(call("update_reflas", {{"reflasId", "R1"}, {"data", {{"supir", "X"}}}}).error, lacks + "reflas:update");
   EXPECT_TRUE(rows("SELECT id FROM sync_queue").empty());
-  EXPECT_EQ(local("R1")["supir"], "Joko");
+  EXPECT_TRUE(rows("SELECT id FROM reflas WHERE supir = 'X'").empty());
 }
 
 }  // namespace

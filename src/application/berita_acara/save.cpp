@@ -83,6 +83,8 @@ Result<json::Json> save_berita_acara(Services& services, const json::Json& data)
   // Only a server that could not be reached leaves the save to the queue; a lost answer may
   // have been applied and is the user's to check.
   if (!saved && saved.error().is(ErrorKind::Transport)) return save_offline(store, rec);
+  // The local copy is the server's record: a new BA has its id only now.
+  if (saved) online::mirror(&store, kTable, *saved, {"items", "_embed", "_embedded"});
   return saved;
 }
 

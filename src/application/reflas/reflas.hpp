@@ -2,6 +2,7 @@
 // stores a photo or a document (online to the server, offline into the pending photo store).
 #pragma once
 
+#include "application/done.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
@@ -46,7 +47,7 @@ CVV_RECORD_ALIASES(DeleteReflasArgs, {"reflas_id", "reflasId"})
 
 // Deletes the delivery on the server (which keeps a delivery on a nota); the local row is marked
 // deleted once the server accepted. Online only.
-Result<json::Json> delete_reflas(Services& services, const DeleteReflasArgs& args);
+Result<Done> delete_reflas(Services& services, const DeleteReflasArgs& args);
 
 // The arguments of upload_image, under the keys the pages send.
 struct Upload {

@@ -122,7 +122,7 @@ Result<json::Json> update_reflas(Services& services, const std::string& reflas_i
   return answer;
 }
 
-Result<json::Json> delete_reflas(Services& services, const DeleteReflasArgs& args) {
+Result<Done> delete_reflas(Services& services, const DeleteReflasArgs& args) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   const ServerLink server = services.server();
   const std::string& id = args.reflas_id;
@@ -136,7 +136,7 @@ Result<json::Json> delete_reflas(Services& services, const DeleteReflasArgs& arg
   // Accepted: the local copy stops listing it now rather than at the next pull.
   (void)db::db_execute_helper(*services.store, "UPDATE reflas SET deleted_at = ? WHERE id = ? AND deleted_at IS NULL",
                               {now_text(), id});
-  return json::Json{{"success", true}, {"message", "Reflas deleted successfully"}};
+  return Done{"Reflas deleted successfully"};
 }
 
 }  // namespace cvv::application::reflas
