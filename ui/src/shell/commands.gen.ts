@@ -271,7 +271,7 @@ export interface CommandResults {
   delete_mill: { message: string; success: boolean };
   delete_nota: { message: string; success: boolean };
   delete_perusahaan: { message: string; success: boolean };
-  delete_reflas: unknown;
+  delete_reflas: { message: string; success: boolean };
   delete_supplier: { message: string; success: boolean };
   delete_utang_piutang: unknown;
   force_sync: string;
