@@ -15,3 +15,9 @@ export function useZodForm<S extends z.ZodType<FieldValues, FieldValues>>(schema
   const resolver = zodResolver(schema as never) as unknown as Resolver<z.input<S>, unknown, z.output<S>>;
   return useForm<z.input<S>, unknown, z.output<S>>({ ...options, resolver });
 }
+
+/**
+ * For the forms whose messages change only when the user presses save again, and which leave
+ * the focus where it was.
+ */
+export const CHECKED_ON_SUBMIT = { reValidateMode: "onSubmit", shouldFocusError: false } as const;
