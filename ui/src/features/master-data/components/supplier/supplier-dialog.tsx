@@ -1,6 +1,6 @@
 import { useQuery } from "@tanstack/react-query";
 import { PlusIcon, StarIcon, Trash2Icon } from "lucide-react";
-import { useState } from "react";
+import { get, useWatch } from "react-hook-form";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
@@ -15,14 +15,16 @@ import { cn } from "@/lib/utils";
 import { millQueries } from "@/entities/mill/api";
 import {
   allMillsTaken,
-  checkSupplierForm,
   millsOpenFor,
   pickMill,
   typeTaken,
   type AccountDraft,
   type InsentifDraft,
+  supplierFormSchema,
   type SupplierDraft,
 } from "../../lib/supplier-form";
+import { ControlledField } from "@/components/form/controlled-field";
+import { CHECKED_ON_SUBMIT, useZodForm } from "@/components/form/use-zod-form";
 import { Field } from "@/components/form/field";
 import { RuleInput } from "../fields";
 
@@ -36,23 +38,19 @@ export interface SupplierDialogProps {
 
 /** Built afresh at each opening, from the draft the page resolved. */
 export function SupplierDialog({ editing, initial, isPending, onSubmit, onClose }: SupplierDialogProps) {
-  const [d, setD] = useState<SupplierDraft>(initial);
-  const [errors, setErrors] = useState<Record<string, string>>({});
+  const form = useZodForm(supplierFormSchema, { defaultValues: initial, ...CHECKED_ON_SUBMIT });
+  const d = useWatch({ control: form.control }) as SupplierDraft;
+  const errors = form.formState.errors;
+  const errorAt = (path: string) => (get(errors, path) as { message?: string } | undefined)?.message;
   const mills = useQuery({ ...millQueries.rows({ isActive: true, limit: 100 }), staleTime: 0 });
   const millList = mills.data ?? [];
 
-  const set = (patch: Partial<SupplierDraft>) => setD((x) => ({ ...x, ...patch }));
-  const setAccount = (i: number, patch: Partial<AccountDraft>) =>
-    setD((x) => ({ ...x, bankAccounts: x.bankAccounts.map((a, j) => (j === i ? { ...a, ...patch } : a)) }));
-  const makePrimary = (i: number) => setD((x) => ({ ...x, bankAccounts: x.bankAccounts.map((a, j) => ({ ...a, isPrimary: j === i })) }));
-  const setInsentif = (i: number, row: InsentifDraft) =>
-    setD((x) => ({ ...x, supplierDefaultInsentif: x.supplierDefaultInsentif.map((r, j) => (j === i ? row : r)) }));
-
-  const submit = () => {
-    const e = checkSupplierForm(d);
-    setErrors(e);
-    if (Object.keys(e).length === 0) onSubmit(d);
+  const set = (patch: Partial<SupplierDraft>) => {
+    for (const [key, value] of Object.entries(patch)) form.setValue(key as keyof SupplierDraft, value);
   };
+  const setAccount = (i: number, patch: Partial<AccountDraft>) => set({ bankAccounts: d.bankAccounts.map((a, j) => (j === i ? { ...a, ...patch } : a)) });
+  const makePrimary = (i: number) => set({ bankAccounts: d.bankAccounts.map((a, j) => ({ ...a, isPrimary: j === i })) });
+  const setInsentif = (i: number, row: InsentifDraft) => set({ supplierDefaultInsentif: d.supplierDefaultInsentif.map((r, j) => (j === i ? row : r)) });
   const noneLeft = millList.length > 0 ? allMillsTaken(millList, d.supplierDefaultInsentif) : false;
 
   return (
@@ -64,20 +62,18 @@ export function SupplierDialog({ editing, initial, isPending, onSubmit, onClose 
         </DialogHeader>
         <form
           className="grid gap-4"
-          onSubmit={(e) => {
-            e.preventDefault();
-            submit();
-          }}
+          // The page saves the draft as typed; the schema only says whether it may.
+          onSubmit={form.handleSubmit(() => onSubmit(form.getValues() as SupplierDraft))}
         >
-          <Field label="Nama *" htmlFor="supplier-nama" error={errors.nama}>
-            <Input id="supplier-nama" value={d.nama} onChange={(e) => set({ nama: e.target.value })} />
-          </Field>
-          <Field label="Alamat" htmlFor="supplier-alamat">
-            <Textarea id="supplier-alamat" value={d.alamat} onChange={(e) => set({ alamat: e.target.value })} />
-          </Field>
-          <Field label="No HP" htmlFor="supplier-nohp">
-            <RuleInput id="supplier-nohp" inputMode="numeric" placeholder="081234567890" value={d.noHp} rule={digitsOnly} onValue={(v) => set({ noHp: v })} />
-          </Field>
+          <ControlledField control={form.control} name="nama" label="Nama *" id="supplier-nama">
+            {(field) => <Input {...field} />}
+          </ControlledField>
+          <ControlledField control={form.control} name="alamat" label="Alamat" id="supplier-alamat">
+            {(field) => <Textarea {...field} />}
+          </ControlledField>
+          <ControlledField control={form.control} name="noHp" label="No HP" id="supplier-nohp">
+            {({ onChange, ...field }) => <RuleInput inputMode="numeric" placeholder="081234567890" {...field} rule={digitsOnly} onValue={onChange} />}
+          </ControlledField>
 
           <section className="grid gap-3 rounded-md border p-3">
             <div className="flex items-center justify-between">
@@ -119,10 +115,10 @@ export function SupplierDialog({ editing, initial, isPending, onSubmit, onClose 
                   )}
                 </div>
                 <div className="grid gap-2 sm:grid-cols-3">
-                  <Field label="Nama Bank *" htmlFor={`bank-${i}-nama`} error={errors[`bankAccounts.${i}.namaBank`]}>
+                  <Field label="Nama Bank *" htmlFor={`bank-${i}-nama`} error={errorAt(`bankAccounts.${i}.namaBank`)}>
                     <RuleInput id={`bank-${i}-nama`} placeholder="BRI" value={a.namaBank} rule={upperCase} onValue={(v) => setAccount(i, { namaBank: v })} />
                   </Field>
-                  <Field label="No Rekening *" htmlFor={`bank-${i}-norek`} error={errors[`bankAccounts.${i}.noRekening`]}>
+                  <Field label="No Rekening *" htmlFor={`bank-${i}-norek`} error={errorAt(`bankAccounts.${i}.noRekening`)}>
                     <RuleInput
                       id={`bank-${i}-norek`}
                       inputMode="numeric"
@@ -132,7 +128,7 @@ export function SupplierDialog({ editing, initial, isPending, onSubmit, onClose 
                       onValue={(v) => setAccount(i, { noRekening: v })}
                     />
                   </Field>
-                  <Field label="Atas Nama *" htmlFor={`bank-${i}-atas`} error={errors[`bankAccounts.${i}.atasNama`]}>
+                  <Field label="Atas Nama *" htmlFor={`bank-${i}-atas`} error={errorAt(`bankAccounts.${i}.atasNama`)}>
                     <RuleInput id={`bank-${i}-atas`} value={a.atasNama} rule={upperCase} onValue={(v) => setAccount(i, { atasNama: v })} />
                   </Field>
                 </div>
@@ -173,7 +169,7 @@ export function SupplierDialog({ editing, initial, isPending, onSubmit, onClose 
                 <div key={i} className="grid gap-3 rounded-md border bg-muted/30 p-3" data-testid="insentif-row">
                   <div className="flex items-start gap-2">
                     <div className="min-w-0 flex-1">
-                      <Field label="Mill *" error={errors[`supplierDefaultInsentif.${i}.millId`]}>
+                      <Field label="Mill *" error={errorAt(`supplierDefaultInsentif.${i}.millId`)}>
                         <SearchableSelect
                           items={items}
                           value={r.millId}
@@ -216,7 +212,7 @@ export function SupplierDialog({ editing, initial, isPending, onSubmit, onClose 
                         ))}
                       </RadioGroup>
                     </div>
-                    <Field label="Default Insentif Harga (Rp/kg) *" htmlFor={`insentif-${i}-harga`} error={errors[`supplierDefaultInsentif.${i}.defaultInsentifHarga`]}>
+                    <Field label="Default Insentif Harga (Rp/kg) *" htmlFor={`insentif-${i}-harga`} error={errorAt(`supplierDefaultInsentif.${i}.defaultInsentifHarga`)}>
                       <RuleInput
                         id={`insentif-${i}-harga`}
                         inputMode="numeric"
