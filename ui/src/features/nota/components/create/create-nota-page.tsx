@@ -1,27 +1,11 @@
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
-import { ArrowLeftIcon, Loader2Icon } from "lucide-react";
+import { ArrowLeftIcon } from "lucide-react";
 import { useState } from "react";
 import { useWatch } from "react-hook-form";
-import {
-  AlertDialog,
-  AlertDialogAction,
-  AlertDialogCancel,
-  AlertDialogContent,
-  AlertDialogDescription,
-  AlertDialogFooter,
-  AlertDialogHeader,
-  AlertDialogTitle,
-} from "@/components/ui/alert-dialog";
-import { ControlledField } from "@/components/form/controlled-field";
 import { useZodForm } from "@/components/form/use-zod-form";
 import { Button } from "@/components/ui/button";
-import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { InfoPopover } from "@/components/ui/composites";
-import { DatePicker } from "@/components/ui/date-picker";
-import { Input } from "@/components/ui/input";
-import { Label } from "@/components/ui/label";
-import { RadioGroup, RadioGroupItem } from "@/components/ui/small";
 import { millQueries } from "@/entities/mill/api";
 import { supplierQueries } from "@/entities/supplier/api";
 import { toast } from "@/lib/toast";
@@ -41,6 +25,7 @@ import { DebtNotice } from "./debt-notice";
 import { ExistingReflasPickerDialog } from "./existing-reflas-picker-dialog";
 import { NotaSummaryCard } from "./nota-summary-card";
 import { PotonganCard } from "./potongan-card";
+import { ChangeSupplierDialog, NotaInfoCard } from "./nota-info-card";
 import { EMPTY_POTONGAN, PotonganDialog } from "./potongan-dialog";
 import { ReflasCartTable } from "./reflas-cart-table";
 
@@ -69,7 +54,6 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
   const potongan = useWatch({ control, name: "potongan" });
   const supplierId = useWatch({ control, name: "supplierId" });
 
-  const [supplierSearch, setSupplierSearch] = useState("");
   const [pendingSupplier, setPendingSupplier] = useState<string | null>(null);
   const [pickerOpen, setPickerOpen] = useState(false);
   const [potonganEditor, setPotonganEditor] = useState<{ index: number | null; initial: PotonganValues } | null>(null);
@@ -84,7 +68,6 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
   });
   const activeDebts = supplierId ? (debts.data ?? []) : [];
   const supplier = suppliers.data?.find((s) => s.id === supplierId);
-  const shownSuppliers = (suppliers.data ?? []).filter((s) => s.nama.toLowerCase().includes(supplierSearch.toLowerCase()));
 
   const totals = useNotaTotals(rows, potongan);
   const save = useCreateNota(() => void navigate({ to: "/nota" as never }));
@@ -150,44 +133,7 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
         />
 
         <div className="grid items-start gap-4 lg:grid-cols-2">
-          <Card>
-            <CardHeader>
-              <CardTitle>Informasi Nota</CardTitle>
-            </CardHeader>
-            <CardContent className="grid gap-4">
-              <ControlledField control={control} name="tanggalNota" label="Tanggal Nota" required>
-                {({ value, onChange, id }) => <DatePicker id={id} value={value} onChange={onChange} />}
-              </ControlledField>
-              <ControlledField control={control} name="supplierId" label="Supplier" required>
-                {({ value, id, "aria-invalid": invalid }) => (
-                  <>
-                    <Input placeholder="Cari relasi..." value={supplierSearch} onChange={(e) => setSupplierSearch(e.target.value)} />
-                    <RadioGroup
-                      id={id}
-                      aria-invalid={invalid}
-                      value={value}
-                      onValueChange={chooseSupplier}
-                      className="max-h-60 gap-1 overflow-y-auto rounded-md border p-2"
-                      data-testid="supplier-list"
-                    >
-                      {suppliers.isLoading && <Loader2Icon className="mx-auto size-5 animate-spin text-muted-foreground" />}
-                      {!suppliers.isLoading && shownSuppliers.length === 0 && (
-                        <p className="py-2 text-center text-sm text-muted-foreground">Tidak ada supplier ditemukan</p>
-                      )}
-                      {shownSuppliers.map((s) => (
-                        <div key={s.id} className="flex items-center gap-2 rounded px-2 py-1.5 hover:bg-accent">
-                          <RadioGroupItem value={s.id} id={`supplier-${s.id}`} />
-                          <Label htmlFor={`supplier-${s.id}`} className="flex-1 cursor-pointer font-normal">
-                            {s.nama}
-                          </Label>
-                        </div>
-                      ))}
-                    </RadioGroup>
-                  </>
-                )}
-              </ControlledField>
-            </CardContent>
-          </Card>
+          <NotaInfoCard control={control} suppliers={suppliers.data} loading={suppliers.isLoading} onChooseSupplier={chooseSupplier} />
 
           <div className="space-y-4">
             {supplierId && <DebtNotice debts={activeDebts} />}
@@ -252,27 +198,14 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
           setPotonganEditor(null);
         }}
       />
-      <AlertDialog open={pendingSupplier !== null} onOpenChange={(open) => !open && setPendingSupplier(null)}>
-        <AlertDialogContent>
-          <AlertDialogHeader>
-            <AlertDialogTitle>Ganti Supplier?</AlertDialogTitle>
-            <AlertDialogDescription>
-              Anda akan mengganti supplier yang sudah dipilih sebelumnya. Semua daftar reflas, potongan, dan foto nota akan di-reset. Lanjutkan?
-            </AlertDialogDescription>
-          </AlertDialogHeader>
-          <AlertDialogFooter>
-            <AlertDialogCancel>Batal</AlertDialogCancel>
-            <AlertDialogAction
-              onClick={() => {
-                if (pendingSupplier) form.reset(emptyForm(getValues("tanggalNota") ?? new Date(), pendingSupplier));
-                setPendingSupplier(null);
-              }}
-            >
-              Ya, ganti supplier
-            </AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
+      <ChangeSupplierDialog
+        open={pendingSupplier !== null}
+        onCancel={() => setPendingSupplier(null)}
+        onConfirm={() => {
+          if (pendingSupplier) form.reset(emptyForm(getValues("tanggalNota") ?? new Date(), pendingSupplier));
+          setPendingSupplier(null);
+        }}
+      />
     </div>
   );
 }
