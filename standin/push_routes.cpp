@@ -44,6 +44,9 @@ constexpr PushTable kPushTables[] = {
     {"harga_berat_mentah", "harga-berat-mentah", "/masters/harga-berat-mentah", Via::Price},
     {"kredits", "kredits", "/kredits"},
     {"notas", "notas", "/notas"},
+    {"reflas", "reflas", "/reflas"},
+    {"berita_acaras", "berita-acaras", "/berita-acaras"},
+    {"invoices", "invoices", "/invoices"},
     {"supplier_bank_accounts", "supplier-bank-accounts", {}, Via::Kept, "supplier:update"},
 };
 

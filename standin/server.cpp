@@ -1,6 +1,7 @@
 #include "server.hpp"
 
 #include "body.hpp"
+#include "delivery_routes.hpp"
 #include "jwt.hpp"
 #include "nota_routes.hpp"
 #include "payment_routes.hpp"
@@ -57,7 +58,7 @@ struct Chaos {
 struct Server::Impl {
   Impl(Options o, std::string secret)
       : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), pull_(records_),
-        sync_(records_), notas_(records_), payments_(records_, notas_.lock()),
+        sync_(records_), notas_(records_), payments_(records_, notas_.lock()), deliveries_(records_, notas_.lock()),
         push_(records_, [this](std::string_view method, const std::string& path, const std::string& body,
                                const Actor& who) { return internal(method, path, body, who); }) {
     router_.add(own_routes());
@@ -65,6 +66,7 @@ struct Server::Impl {
     router_.add(sync_.routes());
     router_.add(notas_.routes());
     router_.add(payments_.routes());
+    router_.add(deliveries_.routes());
     router_.add(records_.routes());
   }
 
@@ -396,6 +398,10 @@ struct Server::Impl {
       auto r = records_.seed(b["resource"].get<std::string>(), b.value("records", json()));
       return {r.status, std::move(r.body)};
     }
+    if (a == "seed_demo_business") {
+      seed_demo_business(records_);
+      return {200, ok(nullptr)};
+    }
     if (a == "wipe") {
       records_.wipe();
       {
@@ -470,6 +476,7 @@ struct Server::Impl {
   SyncRoutes sync_;
   NotaRoutes notas_;
   PaymentRoutes payments_;
+  DeliveryRoutes deliveries_;
   PushRoutes push_;
   std::atomic<long> generation_{0};
 };

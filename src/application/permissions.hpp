@@ -20,6 +20,13 @@ inline constexpr std::string_view kNotaPay = "nota:pay";
 
 // ---- deliveries ----
 inline constexpr std::string_view kReflasCreate = "reflas:create";
+inline constexpr std::string_view kReflasUpdate = "reflas:update";
+inline constexpr std::string_view kReflasDelete = "reflas:delete";
+
+// ---- berita acara (the mills' reports) and their invoices ----
+inline constexpr std::string_view kBaCreate = "ba:create";
+// Starting a reconciliation and writing the invoice of a reconciled berita acara.
+inline constexpr std::string_view kBaReconcile = "ba:reconcile";
 
 // ---- the ledger of debts and receivables ----
 inline constexpr std::string_view kUtangPiutangWrite = "buku-kas:utang-piutang-write";
@@ -60,7 +67,7 @@ struct TableRights {
 };
 
 // A table not listed here is written by no client.
-inline constexpr std::array<TableRights, 12> kTableRights{{
+inline constexpr std::array<TableRights, 15> kTableRights{{
     {"suppliers", kSupplierCreate, kSupplierUpdate, kSupplierDelete},
     {"bank_accounts", kBankAccountCreate, kBankAccountUpdate, kBankAccountDelete},
     {"mills", kMillCreate, kMillUpdate, kMillDelete},
@@ -76,6 +83,10 @@ inline constexpr std::array<TableRights, 12> kTableRights{{
     {"notas", kNotaCreate, kNotaUpdate, kNotaDelete},
     // Deliveries entered in bulk while offline wait as one queued entry.
     {"reflas_bulk", kReflasCreate, "", ""},
+    // A delivery is created in bulk (above); one alone is only corrected offline.
+    {"reflas", kReflasCreate, kReflasUpdate, kReflasDelete},
+    {"berita_acaras", kBaCreate, kBaCreate, ""},
+    {"invoices", kBaReconcile, kBaReconcile, ""},
 }};
 
 // The right, or nothing when no client makes that write.

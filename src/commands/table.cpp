@@ -1,8 +1,10 @@
 // Every IPC command: its name, how it runs and its handler. A name that is not listed here is
 // answered "Command {name} not found". Keys are the argument names, in parameter order; a
 // handler bound without keys takes a described record, whose members are the keys.
+#include "application/berita_acara/berita_acara.hpp"
 #include "application/calculations/calculations.hpp"
 #include "application/credit/credit.hpp"
+#include "application/invoice/invoice.hpp"
 #include "application/master_data/supplier_bank.hpp"
 #include "application/nota/nota.hpp"
 #include "application/payment/payment.hpp"
@@ -36,6 +38,8 @@ namespace calc_uc = application::calculations;
 namespace credit_uc = application::credit;
 namespace md_uc = application::master_data;
 namespace reflas_uc = application::reflas;
+namespace ba_uc = application::berita_acara;
+namespace invoice_uc = application::invoice;
 namespace nota_uc = application::nota;
 namespace pay_uc = application::payment;
 namespace kredit = interface::credit;
@@ -199,6 +203,14 @@ constexpr auto kTable = sorted_table(std::array{
     // ---- tasks: deliveries to mills and the image upload ----
     task<&reflas::get_reflas, "id", "filters">("get_reflas"),
     task<&reflas_uc::upload_image>("upload_image"),
+    task<&reflas_uc::update_reflas, "reflasId", "data">("update_reflas"),
+    task<&reflas_uc::delete_reflas, "args">("delete_reflas"),
+
+    // ---- tasks: the mills' berita acara and their invoices ----
+    task<&ba_uc::get_berita_acaras, "id", "filters">("get_berita_acaras"),
+    task<&ba_uc::save_berita_acara, "data">("save_berita_acara"),
+    task<&ba_uc::rekonsiliasi_ba, "baId">("rekonsiliasi_ba"),
+    task<&invoice_uc::save_invoice, "data">("save_invoice"),
 
     // ---- tasks: supplier payments and credit ----
     task<&pay_uc::add_payment>("add_payment"),

@@ -79,6 +79,17 @@ constexpr ClientRequest kClientRequests[] = {
     // deliveries
     {"GET", "/reflas", "reflas/queries"},
     {"GET", "/reflas/r-1", "reflas/queries"},
+    {"PUT", "/reflas/r-1", "reflas/update, sync push"},
+    {"DELETE", "/reflas/r-1", "reflas/update, sync push"},
+    {"POST", "/reflas", "sync push"},
+    // berita acara and invoices
+    {"GET", "/berita-acaras", "berita_acara/queries"},
+    {"GET", "/berita-acaras/b-1", "berita_acara/queries"},
+    {"POST", "/berita-acaras", "berita_acara/save (hybrid save), sync push"},
+    {"PUT", "/berita-acaras/b-1", "berita_acara/save (hybrid save), sync push"},
+    {"POST", "/berita-acara/b-1/rekonsiliasi", "berita_acara/save"},
+    {"POST", "/invoices", "invoice (hybrid save), sync push"},
+    {"PUT", "/invoices/i-1", "invoice (hybrid save), sync push"},
     // master data: reads, the hybrid save, deletes, the sync pull of the master tables
     {"GET", "/suppliers", "master_data/queries, smart_sync_manager"},
     {"GET", "/suppliers/s-1", "master_data/queries"},

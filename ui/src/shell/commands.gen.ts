@@ -100,6 +100,7 @@ export interface CommandArgs {
   delete_mill: { millId: string };
   delete_nota: { notaId: string };
   delete_perusahaan: { perusahaanId: string };
+  delete_reflas: { args: { reflas_id: string } | { reflasId: string } };
   delete_supplier: { supplierId: string };
   delete_utang_piutang: { utangPiutangId: string };
   force_sync: Record<string, never>;
@@ -107,6 +108,7 @@ export interface CommandArgs {
   generate_device_id: Record<string, never>;
   get_app_data_dir: Record<string, never>;
   get_bank_accounts: { id?: string; filters?: unknown };
+  get_berita_acaras: { id?: string; filters?: unknown };
   get_current_harga_berat_mentah: Record<string, never>;
   get_current_harga_brondolan: Record<string, never>;
   get_current_harga_tbs: Record<string, never>;
@@ -153,13 +155,16 @@ export interface CommandArgs {
   pull_data: Record<string, never>;
   refresh_token: { refreshToken?: unknown };
   reject_nota: { notaId: string; userId: string; catatan: string; idempotencyKey?: string };
+  rekonsiliasi_ba: { baId: string };
   remove_nota_item: { notaId: string; itemId: string };
   remove_supplier_bank_account: { supplierId: string; bankAccountId: string };
   request_revision_nota: { notaId: string; userId: string; catatan: string; idempotencyKey?: string };
   save_bank_account: { data: unknown };
+  save_berita_acara: { data: unknown };
   save_harga_berat_mentah: { data: unknown };
   save_harga_brondolan: { data: unknown };
   save_harga_tbs: { data: unknown };
+  save_invoice: { data: unknown };
   save_jenis_potongan: { data: unknown };
   save_kredit: { data: unknown };
   save_mill: { data: unknown };
@@ -186,6 +191,7 @@ export interface CommandArgs {
   sync_queue_update_status: { id: number; status: string; error?: string };
   trigger_sync: Record<string, never>;
   update_nota: { notaId: string; data: unknown };
+  update_reflas: { reflasId: string; data: unknown };
   upload_image: { imageType: string; date: string; fileName: string; fileContent: string };
   validate_saldo_cukup: { saldoSekarang: number; jumlahKeluar: number };
   verify_offline_payment: {
@@ -265,6 +271,7 @@ export interface CommandResults {
   delete_mill: { message: string; success: boolean };
   delete_nota: { message: string; success: boolean };
   delete_perusahaan: { message: string; success: boolean };
+  delete_reflas: { message: string; success: boolean };
   delete_supplier: { message: string; success: boolean };
   delete_utang_piutang: unknown;
   force_sync: string;
@@ -272,6 +279,7 @@ export interface CommandResults {
   generate_device_id: string;
   get_app_data_dir: string;
   get_bank_accounts: unknown;
+  get_berita_acaras: unknown;
   get_current_harga_berat_mentah: unknown;
   get_current_harga_brondolan: unknown;
   get_current_harga_tbs: unknown;
@@ -311,13 +319,16 @@ export interface CommandResults {
   pull_data: { message: string; success: boolean };
   refresh_token: unknown;
   reject_nota: unknown;
+  rekonsiliasi_ba: unknown;
   remove_nota_item: unknown;
   remove_supplier_bank_account: null;
   request_revision_nota: unknown;
   save_bank_account: unknown;
+  save_berita_acara: unknown;
   save_harga_berat_mentah: unknown;
   save_harga_brondolan: unknown;
   save_harga_tbs: unknown;
+  save_invoice: unknown;
   save_jenis_potongan: unknown;
   save_kredit: unknown;
   save_mill: unknown;
@@ -335,6 +346,7 @@ export interface CommandResults {
   sync_queue_update_status: null;
   trigger_sync: { failedCount: number; message: string; success: boolean; syncedCount: number };
   update_nota: unknown;
+  update_reflas: unknown;
   upload_image: unknown;
   validate_saldo_cukup: boolean;
   verify_offline_payment: unknown;
