@@ -44,6 +44,7 @@ constexpr PushTable kPushTables[] = {
     {"harga_berat_mentah", "harga-berat-mentah", "/masters/harga-berat-mentah", Via::Price},
     {"kredits", "kredits", "/kredits"},
     {"notas", "notas", "/notas"},
+    {"kategori_alokasi_modal", "kas/kategori-alokasi-modal", "/kas/kategori-alokasi-modal"},
     {"supplier_bank_accounts", "supplier-bank-accounts", {}, Via::Kept, "supplier:update"},
 };
 

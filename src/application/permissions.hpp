@@ -24,6 +24,17 @@ inline constexpr std::string_view kReflasCreate = "reflas:create";
 // ---- the ledger of debts and receivables ----
 inline constexpr std::string_view kUtangPiutangWrite = "buku-kas:utang-piutang-write";
 
+// ---- the cash book and its capital ----
+inline constexpr std::string_view kKasAmbilModal = "kas:ambil-modal";
+inline constexpr std::string_view kKasAllocate = "kas:allocate";
+inline constexpr std::string_view kKasTransfer = "kas:transfer-antar-kas-internal";
+inline constexpr std::string_view kKasTransferKeluar = "kas:transfer-keluar-non-tbs";
+inline constexpr std::string_view kKasOperasional = "kas:operasional";
+inline constexpr std::string_view kKasEditRealisasi = "kas:edit-realisasi";
+// Closing a day's books belongs to the daily bookkeeping report.
+inline constexpr std::string_view kKasLaporanHarian = "kas:laporan-harian-pembukuan";
+inline constexpr std::string_view kKasKategori = "kas:kategori-alokasi-modal";
+
 // ---- master data ----
 inline constexpr std::string_view kSupplierCreate = "supplier:create";
 inline constexpr std::string_view kSupplierUpdate = "supplier:update";
@@ -60,7 +71,7 @@ struct TableRights {
 };
 
 // A table not listed here is written by no client.
-inline constexpr std::array<TableRights, 12> kTableRights{{
+inline constexpr std::array<TableRights, 13> kTableRights{{
     {"suppliers", kSupplierCreate, kSupplierUpdate, kSupplierDelete},
     {"bank_accounts", kBankAccountCreate, kBankAccountUpdate, kBankAccountDelete},
     {"mills", kMillCreate, kMillUpdate, kMillDelete},
@@ -76,6 +87,7 @@ inline constexpr std::array<TableRights, 12> kTableRights{{
     {"notas", kNotaCreate, kNotaUpdate, kNotaDelete},
     // Deliveries entered in bulk while offline wait as one queued entry.
     {"reflas_bulk", kReflasCreate, "", ""},
+    {"kategori_alokasi_modal", kKasKategori, kKasKategori, kKasKategori},
 }};
 
 // The right, or nothing when no client makes that write.
