@@ -422,7 +422,8 @@ constexpr Resource kResources[] = {
     {.path = "mill-pajak-rates", .narrow = narrow_dated, .dated = true, .fixed_right = "pajak:manage"},
     {.path = "kategori-transaksi", .fixed_right = "pembukuan:kategori-transaksi"},
     {"supplier-bank-accounts", false},
-    {"kas/transaksi-history"},
+    // The history's own writes are edits of a remainder; the bookings come through the books.
+    {.path = "kas/transaksi-history", .fixed_right = "kas:edit-history"},
     {.path = "kas/kategori-alokasi-modal", .fixed_right = "kas:kategori-alokasi-modal"},
     {"berita-acaras"},
     // The books: kept and guarded by the cash-book routes.

@@ -19,7 +19,7 @@ class SwitchableTransport final : public api::Transport {
     if (r.url.starts_with(base_)) {
       std::lock_guard l(m_);
       sent_.push_back(r.method + " " + r.url.substr(base_.size()));
-      bodies_.push_back(r.body);
+      bodies_.push_back(r.body.value_or(std::string()));
     }
     if (down_ && r.url.starts_with(base_)) {
       api::HttpRequest copy = r;

@@ -89,7 +89,8 @@ class KasBooks : public ::testing::Test {
   // Each category's balance as GET /kas answers it.
   static std::map<std::string, double> balances() {
     std::map<std::string, double> out;
-    for (const auto& k : get("/kas").body["data"]) out[k["id"]] = k["sisa"].get<double>();
+    const Reply r = get("/kas");
+    for (const auto& k : r.body["data"]) out[k["id"]] = k["sisa"].get<double>();
     return out;
   }
   static std::size_t history_size() { return get("/kas/transaksi-history").body["data"].size(); }
@@ -279,7 +280,8 @@ TEST_F(KasBooks, TheDemoOpensWithYesterdaysBooks) {
   ASSERT_FALSE(demo.url().empty());
   const std::string token = sign_in(demo, "owner");
   std::map<std::string, double> by_name;
-  for (const auto& k : send(demo, "GET", "/kas", nullptr, token).body["data"]) by_name[k["nama"]] = k["sisa"];
+  const Reply kas = send(demo, "GET", "/kas", nullptr, token);
+  for (const auto& k : kas.body["data"]) by_name[k["nama"]] = k["sisa"];
   EXPECT_EQ(by_name["KAS VARLO"], 105000000);
   EXPECT_EQ(by_name["OPERASIONAL"], 2150000);
   EXPECT_EQ(by_name["PERON SUNGAI MANDAU"], 12500000);

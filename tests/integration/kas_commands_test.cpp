@@ -55,7 +55,7 @@ class KasCommands : public test::SignedInClient {
     EXPECT_TRUE(a.ok) << name << ": " << a.error;
     return a.value;
   }
-  std::string refusal(const std::string& name, const Json& args) {
+  std::string refusal(const std::string& name, const Json& args = Json::object()) {
     auto a = call(name, args);
     EXPECT_FALSE(a.ok) << name << " answered " << a.value.dump();
     return a.error;
@@ -85,10 +85,11 @@ class KasCommands : public test::SignedInClient {
     EXPECT_EQ(seen, 1) << line;
     return found;
   }
-  // The request lines sent since the last look.
+  // The request lines sent since the last look, without the rights checks' reads of the user.
   std::vector<std::string> sent_lines() {
     std::vector<std::string> out;
-    for (auto& [l, body] : transport_->take_requests()) out.push_back(l);
+    for (auto& [l, body] : transport_->take_requests())
+      if (l != "GET /auth/me") out.push_back(l);
     return out;
   }
   std::size_t writes_sent() {
@@ -188,13 +189,13 @@ TEST_F(KasCommands, EachCapitalWriteSendsItsBodyInItsOwnForm) {
     EXPECT_EQ(answer["success"], true);
     EXPECT_EQ(answer["message"], c.message);
     EXPECT_EQ(sent_body(c.line), c.body);
+    if (c.line != "POST /kas/modal") continue;
+    // The draw is cached as it was sent (the server books it whole).
+    auto modal = local("SELECT tanggal, jumlah, sisa FROM modal");
+    ASSERT_EQ(modal.size(), 1u);
+    EXPECT_EQ(modal[0]["tanggal"], d);
+    EXPECT_EQ(modal[0]["sisa"], 1500000.4);
   }
-
-  // The draw is cached as it was sent; the server booked it whole.
-  auto modal = local("SELECT tanggal, jumlah, sisa FROM modal");
-  ASSERT_EQ(modal.size(), 1u);
-  EXPECT_EQ(modal[0]["tanggal"], d);
-  EXPECT_EQ(modal[0]["sisa"], 1500000.4);
   // Realisation of a designated category: the counted money, nothing else.
   Json realised = ok("tambah_realisasi", {{"args",
                                            {{"tanggal", d},
@@ -226,7 +227,7 @@ TEST_F(KasCommands, TheStepsRunInTheirOrder) {
               HasSubstr("invalid args `args` for command `ambil_modal`: invalid type"));
   EXPECT_THAT(refusal("ambil_modal", {{"args", "x"}}), HasSubstr("struct AmbilModalArgs"));
   EXPECT_EQ(refusal("update_realisasi", {{"args", Json::object()}}),
-            "command update_realisasi missing required key id");
+            "invalid args `id` for command `update_realisasi`: command update_realisasi missing required key id");
   EXPECT_EQ(refusal("transfer_internal", {{"args", {{"tanggal", day_}, {"jumlah", 1}}}}),
             "invalid args `args` for command `transfer_internal`: missing field `company_bank_account_id`");
 
@@ -360,8 +361,9 @@ TEST_F(KasCommands, AFailedWriteIsToldInTheCommandsWordsAndNeverSentTwice) {
   // An ended session is the word alone.
   ASSERT_FALSE(server_->control({{"action", "expire_tokens"}}).is_null());
   EXPECT_EQ(refusal("ambil_modal", draw), "SESSION_EXPIRED");
-  EXPECT_THAT(refusal("get_tutup_buku_blocking", {{"tanggal", day_}}),
-              HasSubstr("Failed to get tutup buku blocking status: "));
+  const std::string read = refusal("get_tutup_buku_blocking", {{"tanggal", day_}});
+  EXPECT_THAT(read, HasSubstr("Failed to get tutup buku blocking status: "));
+  EXPECT_THAT(read, HasSubstr("SESSION_EXPIRED"));
   sign_in_as("owner");
   EXPECT_EQ(local("SELECT id FROM modal").size(), 0u);
 }
@@ -382,6 +384,7 @@ TEST_F(KasCommands, AClosedDayRefusesTheCapitalWrites) {
             "API POST failed: Buku tanggal " + day_ + " sudah ditutup");
   EXPECT_EQ(refusal("tutup_buku", {{"args", {{"tanggal", day_}}}}),
             "API POST failed: Buku tanggal " + day_ + " sudah ditutup");
+  (void)transport_->take_requests();
   // A day that is not a date goes encoded, and the server refuses it.
   EXPECT_EQ(refusal("get_tutup_buku_status", {{"tanggal", "2025/01/31"}}),
             "Failed to get tutup buku status: tanggal harus berformat yyyy-MM-dd");
@@ -395,7 +398,8 @@ TEST_F(KasCommands, RetiredCommandsRefuseAndTouchNothing) {
             "kas table removed - use kategori_alokasi_modal instead");
   EXPECT_EQ(refusal("save_transaksi_kas", {{"data", nullptr}}),
             "transaksi_kas table removed - use transaksi_history instead");
-  EXPECT_EQ(refusal("save_kas"), "command save_kas missing required key data");
+  EXPECT_EQ(refusal("save_kas"),
+            "invalid args `data` for command `save_kas`: command save_kas missing required key data");
   EXPECT_TRUE(local("SELECT id FROM sync_queue").empty());
   EXPECT_TRUE(sent_lines().empty());
 }

@@ -300,6 +300,7 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
                                        "kategori_transaksis",
                                        "transaksi_history",
                                        "kategori_alokasi_modal",
+                                       "modal",
                                        "berita_acaras"};
   std::set<std::string> names;
   for (const auto& t : tables) {

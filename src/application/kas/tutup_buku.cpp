@@ -11,15 +11,16 @@ namespace {
 
 using online::Method;
 
-// One read of the closing resource with the day as its query.
+// One read of the closing resource with the day as its query. A failure keeps the client's
+// text inside the read's prefix, an ended session included.
 Result<json::Json> read_day(Services& services, std::string_view path, const std::string& tanggal,
                             std::string_view prefix) {
   const ServerLink server = services.server();
   const std::string target = std::string(path) + "?" + percent::QueryString().add("tanggal", tanggal).str();
-  auto sent = online::send(server, Method::Get, target, nullptr, {"", "", prefix});
-  if (!sent) return fail(std::move(sent.error()));
-  if (!*sent || (*sent)->is_null()) return fail(Error::refused("API response missing data"));
-  return std::move(**sent);
+  auto reply = server.api.get(target);
+  if (!reply) return fail(reply.error().prefixed(prefix));
+  if (!reply->data || reply->data->is_null()) return fail(Error::refused("API response missing data"));
+  return std::move(*reply->data);
 }
 
 Result<json::Json> retired(std::string_view tag, std::string_view line, std::string_view answer) {
