@@ -2,6 +2,7 @@
 // the demo. `--demo` seeds users and a small business, `--test-controls` adds /__control for tests, `--port 0` picks a
 // free port; the ready line names the address.
 #include "jwt.hpp"
+#include "kas_rules.hpp"
 #include "resources.hpp"
 #include "server.hpp"
 #include "store.hpp"
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
     if (opt.demo) {
       standin::seed_demo(server.store());
       standin::seed_demo_business(server.records());
+      standin::seed_demo_books(server.records());
     }
 
     asio::io_context io;

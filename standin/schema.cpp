@@ -65,6 +65,7 @@ constexpr TableSpec kTables[] = {
      "referensi_type metode_bayar debit:M kredit:M saldo:M no_bukti kategori_transaksi_id bukti_file is_synced:B "
      "last_fetched_at:T"},
     {"kategori_alokasi_modal", "kode nama keterangan is_active:B"},
+    {"modal", "tanggal:D jumlah:M bank_account_id keterangan bukti sisa:M"},
     {"berita_acaras",
      "pt_id mill_id mill periode_awal:D periode_akhir:D tanggal_terima:D status_rekonsiliasi status_pembayaran "
      "invoice_id invoice total_netto:8 dpp:M ppn:M pph:M ppn_percent:P pph_percent:P total_tagihan:M "

@@ -3,6 +3,8 @@
 #include "body.hpp"
 #include "delivery_routes.hpp"
 #include "jwt.hpp"
+#include "kas_routes.hpp"
+#include "kas_rules.hpp"
 #include "nota_routes.hpp"
 #include "payment_routes.hpp"
 #include "pull_routes.hpp"
@@ -58,7 +60,7 @@ struct Chaos {
 struct Server::Impl {
   Impl(Options o, std::string secret)
       : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), pull_(records_),
-        sync_(records_), notas_(records_), payments_(records_, notas_.lock()), deliveries_(records_, notas_.lock()),
+        sync_(records_), notas_(records_), payments_(records_, notas_.lock()), deliveries_(records_, notas_.lock()), kas_(records_, notas_.lock()),
         push_(records_, [this](std::string_view method, const std::string& path, const std::string& body,
                                const Actor& who) { return internal(method, path, body, who); }) {
     router_.add(own_routes());
@@ -67,6 +69,7 @@ struct Server::Impl {
     router_.add(notas_.routes());
     router_.add(payments_.routes());
     router_.add(deliveries_.routes());
+    router_.add(kas_.routes());
     router_.add(records_.routes());
   }
 
@@ -413,11 +416,13 @@ struct Server::Impl {
       (void)push_.control({{"action", "push_wipe"}});
       (void)pull_.control({{"action", "pull_wipe"}});
       (void)notas_.control({{"action", "nota_config"}, {"requiredApprovals", 0}});
+      (void)kas_control(records_, {{"action", "kas_config"}, {"autoClose", true}});
       return {200, ok(nullptr)};
     }
     if (auto synced = sync_.control(b)) return {synced->status, std::move(synced->body)};
     if (auto pulled = pull_.control(b)) return {pulled->status, std::move(pulled->body)};
     if (auto nota = notas_.control(b)) return {nota->status, std::move(nota->body)};
+    if (auto kas = kas_control(records_, b)) return {kas->status, std::move(kas->body)};
     std::lock_guard l(m_);
     if (a == "fail_next" || a == "delay_next") {
       Fault f;
@@ -477,6 +482,7 @@ struct Server::Impl {
   NotaRoutes notas_;
   PaymentRoutes payments_;
   DeliveryRoutes deliveries_;
+  KasRoutes kas_;
   PushRoutes push_;
   std::atomic<long> generation_{0};
 };

@@ -31,6 +31,17 @@ inline constexpr std::string_view kBaReconcile = "ba:reconcile";
 // ---- the ledger of debts and receivables ----
 inline constexpr std::string_view kUtangPiutangWrite = "buku-kas:utang-piutang-write";
 
+// ---- the cash book and its capital ----
+inline constexpr std::string_view kKasAmbilModal = "kas:ambil-modal";
+inline constexpr std::string_view kKasAllocate = "kas:allocate";
+inline constexpr std::string_view kKasTransfer = "kas:transfer-antar-kas-internal";
+inline constexpr std::string_view kKasTransferKeluar = "kas:transfer-keluar-non-tbs";
+inline constexpr std::string_view kKasOperasional = "kas:operasional";
+inline constexpr std::string_view kKasEditRealisasi = "kas:edit-realisasi";
+// Closing a day's books belongs to the daily bookkeeping report.
+inline constexpr std::string_view kKasLaporanHarian = "kas:laporan-harian-pembukuan";
+inline constexpr std::string_view kKasKategori = "kas:kategori-alokasi-modal";
+
 // ---- master data ----
 inline constexpr std::string_view kSupplierCreate = "supplier:create";
 inline constexpr std::string_view kSupplierUpdate = "supplier:update";
@@ -67,7 +78,7 @@ struct TableRights {
 };
 
 // A table not listed here is written by no client.
-inline constexpr std::array<TableRights, 15> kTableRights{{
+inline constexpr std::array<TableRights, 16> kTableRights{{
     {"suppliers", kSupplierCreate, kSupplierUpdate, kSupplierDelete},
     {"bank_accounts", kBankAccountCreate, kBankAccountUpdate, kBankAccountDelete},
     {"mills", kMillCreate, kMillUpdate, kMillDelete},
@@ -87,6 +98,7 @@ inline constexpr std::array<TableRights, 15> kTableRights{{
     {"reflas", kReflasCreate, kReflasUpdate, kReflasDelete},
     {"berita_acaras", kBaCreate, kBaCreate, ""},
     {"invoices", kBaReconcile, kBaReconcile, ""},
+    {"kategori_alokasi_modal", kKasKategori, kKasKategori, kKasKategori},
 }};
 
 // The right, or nothing when no client makes that write.

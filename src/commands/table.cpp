@@ -5,6 +5,7 @@
 #include "application/calculations/calculations.hpp"
 #include "application/credit/credit.hpp"
 #include "application/invoice/invoice.hpp"
+#include "application/kas/kas.hpp"
 #include "application/master_data/supplier_bank.hpp"
 #include "application/nota/nota.hpp"
 #include "application/payment/payment.hpp"
@@ -42,6 +43,7 @@ namespace ba_uc = application::berita_acara;
 namespace invoice_uc = application::invoice;
 namespace nota_uc = application::nota;
 namespace pay_uc = application::payment;
+namespace kas_uc = application::kas;
 namespace kredit = interface::credit;
 namespace reflas = interface::reflas;
 using MdList = application::master_data::List;
@@ -228,6 +230,24 @@ constexpr auto kTable = sorted_table(std::array{
     task<&kredit::delete_utang_piutang, "utangPiutangId">("delete_utang_piutang"),
     task<&kredit::add_cicilan_utang_piutang, "utangPiutangId", "data", "idempotencyKey">("add_cicilan_utang_piutang"),
     task<&kredit::delete_cicilan_utang_piutang, "utangPiutangId", "cicilanId">("delete_cicilan_utang_piutang"),
+
+    // ---- tasks: the cash book and its capital ----
+    task<&kas_uc::ambil_modal, "args">("ambil_modal"),
+    task<&kas_uc::alokasi_modal, "args">("alokasi_modal"),
+    task<&kas_uc::transfer_kas, "args">("transfer_kas"),
+    task<&kas_uc::transfer_internal, "args">("transfer_internal"),
+    task<&kas_uc::pengeluaran_operasional, "args">("pengeluaran_operasional"),
+    task<&kas_uc::tambah_realisasi, "args">("tambah_realisasi"),
+    task<&kas_uc::update_realisasi, "id", "args">("update_realisasi"),
+    task<&kas_uc::tutup_buku, "args">("tutup_buku"),
+    task<&kas_uc::get_tutup_buku_status, "tanggal">("get_tutup_buku_status"),
+    task<&kas_uc::get_tutup_buku_blocking, "tanggal">("get_tutup_buku_blocking"),
+    task<&kas_uc::save_kas, "data">("save_kas"),
+    task<&kas_uc::save_transaksi_kas, "data">("save_transaksi_kas"),
+    task<&kas_uc::initialize_default_kas>("initialize_default_kas"),
+    task<&kas_uc::get_kategori_alokasi_modal, "id", "filters">("get_kategori_alokasi_modal"),
+    task<&kas_uc::save_kategori_alokasi_modal, "data">("save_kategori_alokasi_modal"),
+    task<&kas_uc::delete_kategori_alokasi_modal, "kategoriId">("delete_kategori_alokasi_modal"),
 });
 
 static_assert(names_unique(kTable), "a command name is registered twice");

@@ -300,6 +300,7 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
                                        "kategori_transaksis",
                                        "transaksi_history",
                                        "kategori_alokasi_modal",
+                                       "modal",
                                        "berita_acaras",
                                        "berita_acara_items",
                                        "invoices"};

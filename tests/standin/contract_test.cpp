@@ -133,6 +133,24 @@ constexpr ClientRequest kClientRequests[] = {
     {"DELETE", "/masters/harga-brondolan/h-1", "master_data/writes, sync push"},
     {"DELETE", "/masters/harga-berat-mentah/h-1", "master_data/writes, sync push"},
     {"DELETE", "/masters/mill-pajak-rates/h-1", "sync push"},
+    // the cash book: the capital writes, their refresh reads, the closing, the categories
+    {"POST", "/kas/modal", "kas/capital"},
+    {"GET", "/kas/modal", "kas/capital"},
+    {"POST", "/kas/alokasi", "kas/capital"},
+    {"POST", "/kas/transfer", "kas/capital"},
+    {"POST", "/kas/transfer-internal", "kas/capital"},
+    {"POST", "/kas/pengeluaran", "kas/capital"},
+    {"POST", "/kas/realisasi", "kas/realisasi"},
+    {"PUT", "/kas/realisasi/r-1", "kas/realisasi"},
+    {"GET", "/kas/transaksi-history", "kas/capital, kas/realisasi"},
+    {"POST", "/kas/tutup-buku", "kas/tutup_buku"},
+    {"GET", "/kas/tutup-buku/status", "kas/tutup_buku"},
+    {"GET", "/kas/tutup-buku/check-blocking", "kas/tutup_buku"},
+    {"GET", "/kas/kategori-alokasi-modal", "kas/kategori, kas/capital"},
+    {"GET", "/kas/kategori-alokasi-modal/k-1", "kas/kategori"},
+    {"POST", "/kas/kategori-alokasi-modal", "kas/kategori (hybrid save), sync push"},
+    {"PUT", "/kas/kategori-alokasi-modal/k-1", "kas/kategori (hybrid save), sync push"},
+    {"DELETE", "/kas/kategori-alokasi-modal/k-1", "kas/kategori, sync push"},
 };
 
 // A router over the server's rows, added in the given order; the handlers answer their own row.
