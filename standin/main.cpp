@@ -4,6 +4,7 @@
 #include "jwt.hpp"
 #include "resources.hpp"
 #include "server.hpp"
+#include "settings_rules.hpp"
 #include "store.hpp"
 
 #include <fmt/format.h>
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
     if (opt.demo) {
       standin::seed_demo(server.store());
       standin::seed_demo_business(server.records());
+      server.records().seed("kas/kategori-alokasi-modal", standin::demo_kategori_alokasi_modal());
     }
 
     asio::io_context io;

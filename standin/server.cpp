@@ -8,6 +8,7 @@
 #include "push_routes.hpp"
 #include "resources.hpp"
 #include "schema.hpp"
+#include "settings_routes.hpp"
 #include "store.hpp"
 #include "sync_routes.hpp"
 
@@ -57,7 +58,7 @@ struct Chaos {
 struct Server::Impl {
   Impl(Options o, std::string secret)
       : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), pull_(records_),
-        sync_(records_), notas_(records_), payments_(records_, notas_.lock()),
+        sync_(records_), notas_(records_), payments_(records_, notas_.lock()), settings_(records_),
         push_(records_, [this](std::string_view method, const std::string& path, const std::string& body,
                                const Actor& who) { return internal(method, path, body, who); }) {
     router_.add(own_routes());
@@ -65,6 +66,7 @@ struct Server::Impl {
     router_.add(sync_.routes());
     router_.add(notas_.routes());
     router_.add(payments_.routes());
+    router_.add(settings_.routes());
     router_.add(records_.routes());
   }
 
@@ -398,6 +400,7 @@ struct Server::Impl {
     }
     if (a == "wipe") {
       records_.wipe();
+      settings_.wipe();
       {
         std::lock_guard idem(idem_m_);
         answers_.clear();
@@ -470,6 +473,7 @@ struct Server::Impl {
   SyncRoutes sync_;
   NotaRoutes notas_;
   PaymentRoutes payments_;
+  SettingsRoutes settings_;
   PushRoutes push_;
   std::atomic<long> generation_{0};
 };

@@ -210,6 +210,17 @@ export interface CommandArgs {
     anggapLunas?: boolean;
     idempotencyKey?: string;
   };
+  get_approval_settings: Record<string, never>;
+  get_company_profile: Record<string, never>;
+  get_current_user_profile: Record<string, never>;
+  get_email_configuration: Record<string, never>;
+  get_settings: { key?: string };
+  save_setting: { key: string; value: string };
+  test_email: { data: unknown };
+  update_approval_settings: { data: unknown };
+  update_company_profile: { data: unknown };
+  update_email_configuration: { data: unknown };
+  update_setting: { args: { key: string; value: string } };
 }
 
 /** What every back-end command answers when it succeeds. */
@@ -339,6 +350,17 @@ export interface CommandResults {
   validate_saldo_cukup: boolean;
   verify_offline_payment: unknown;
   verify_pembayaran: unknown;
+  get_approval_settings: { requiredApprovals: number; updatedAt: string; updatedBy: string };
+  get_company_profile: unknown;
+  get_current_user_profile: { id: string; username: string; nama: string; email: string; roles: string[]; permissions: string[] };
+  get_email_configuration: unknown;
+  get_settings: unknown;
+  save_setting: null;
+  test_email: { message: string; success: boolean };
+  update_approval_settings: { message: string; success: boolean };
+  update_company_profile: { message: string; success: boolean };
+  update_email_configuration: { message: string; success: boolean };
+  update_setting: { success: boolean; message: string; data: { key: string; value: string } };
 }
 
 export type CommandName = keyof CommandArgs;
