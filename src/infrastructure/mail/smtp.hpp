@@ -6,6 +6,7 @@
 #include "support/error.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace cvv::mail {
 

@@ -106,11 +106,15 @@ export interface CommandArgs {
   format_money: { amount: number };
   generate_device_id: Record<string, never>;
   get_app_data_dir: Record<string, never>;
+  get_approval_settings: Record<string, never>;
   get_bank_accounts: { id?: string; filters?: unknown };
+  get_company_profile: Record<string, never>;
   get_current_harga_berat_mentah: Record<string, never>;
   get_current_harga_brondolan: Record<string, never>;
   get_current_harga_tbs: Record<string, never>;
+  get_current_user_profile: Record<string, never>;
   get_database_size: Record<string, never>;
+  get_email_configuration: Record<string, never>;
   get_errors: { limit?: number };
   get_harga_berat_mentah: { id?: string; filters?: unknown };
   get_harga_brondolan: { id?: string; filters?: unknown };
@@ -126,6 +130,7 @@ export interface CommandArgs {
   get_pembayarans: { id?: string; filters?: unknown };
   get_perusahaan: { id?: string; filters?: unknown };
   get_reflas: { id?: string; filters?: unknown };
+  get_settings: { key?: string };
   get_stored_access_token: Record<string, never>;
   get_supplier_bank_accounts: { supplierId: string };
   get_suppliers: { id?: string; filters?: unknown };
@@ -165,6 +170,7 @@ export interface CommandArgs {
   save_mill: { data: unknown };
   save_pembayaran: { data: unknown };
   save_perusahaan: { data: unknown };
+  save_setting: { key: string; value: string };
   save_supplier: { data: unknown };
   set_supplier_primary_bank_account: { supplierId: string; bankAccountId: string };
   submit_revision_nota: { notaId: string; userId: string; idempotencyKey?: string };
@@ -184,8 +190,13 @@ export interface CommandArgs {
   sync_queue_get_stats: Record<string, never>;
   sync_queue_retry_failed: { maxRetries?: number };
   sync_queue_update_status: { id: number; status: string; error?: string };
+  test_email: { data: unknown };
   trigger_sync: Record<string, never>;
+  update_approval_settings: { data: unknown };
+  update_company_profile: { data: unknown };
+  update_email_configuration: { data: unknown };
   update_nota: { notaId: string; data: unknown };
+  update_setting: { args: { key: string; value: string } };
   upload_image: { imageType: string; date: string; fileName: string; fileContent: string };
   validate_saldo_cukup: { saldoSekarang: number; jumlahKeluar: number };
   verify_offline_payment: {
@@ -210,17 +221,6 @@ export interface CommandArgs {
     anggapLunas?: boolean;
     idempotencyKey?: string;
   };
-  get_approval_settings: Record<string, never>;
-  get_company_profile: Record<string, never>;
-  get_current_user_profile: Record<string, never>;
-  get_email_configuration: Record<string, never>;
-  get_settings: { key?: string };
-  save_setting: { key: string; value: string };
-  test_email: { data: unknown };
-  update_approval_settings: { data: unknown };
-  update_company_profile: { data: unknown };
-  update_email_configuration: { data: unknown };
-  update_setting: { args: { key: string; value: string } };
 }
 
 /** What every back-end command answers when it succeeds. */
@@ -282,11 +282,22 @@ export interface CommandResults {
   format_money: string;
   generate_device_id: string;
   get_app_data_dir: string;
+  get_approval_settings: { requiredApprovals: number; updatedAt: string; updatedBy: string };
   get_bank_accounts: unknown;
+  get_company_profile: unknown;
   get_current_harga_berat_mentah: unknown;
   get_current_harga_brondolan: unknown;
   get_current_harga_tbs: unknown;
+  get_current_user_profile: {
+    id: string;
+    username: string;
+    nama: string;
+    email: string;
+    roles: string[];
+    permissions: string[];
+  };
   get_database_size: number;
+  get_email_configuration: unknown;
   get_errors: unknown;
   get_harga_berat_mentah: unknown;
   get_harga_brondolan: unknown;
@@ -302,6 +313,7 @@ export interface CommandResults {
   get_pembayarans: unknown;
   get_perusahaan: unknown;
   get_reflas: unknown;
+  get_settings: unknown;
   get_stored_access_token: string | null;
   get_supplier_bank_accounts: unknown;
   get_suppliers: unknown;
@@ -334,6 +346,7 @@ export interface CommandResults {
   save_mill: unknown;
   save_pembayaran: unknown;
   save_perusahaan: unknown;
+  save_setting: null;
   save_supplier: unknown;
   set_supplier_primary_bank_account: null;
   submit_revision_nota: unknown;
@@ -344,23 +357,17 @@ export interface CommandResults {
   sync_queue_get_stats: Record<string, number>;
   sync_queue_retry_failed: null;
   sync_queue_update_status: null;
+  test_email: { message: string; success: boolean };
   trigger_sync: { failedCount: number; message: string; success: boolean; syncedCount: number };
+  update_approval_settings: { message: string; success: boolean };
+  update_company_profile: { message: string; success: boolean };
+  update_email_configuration: { message: string; success: boolean };
   update_nota: unknown;
+  update_setting: { success: boolean; message: string; data: { key: string; value: string } };
   upload_image: unknown;
   validate_saldo_cukup: boolean;
   verify_offline_payment: unknown;
   verify_pembayaran: unknown;
-  get_approval_settings: { requiredApprovals: number; updatedAt: string; updatedBy: string };
-  get_company_profile: unknown;
-  get_current_user_profile: { id: string; username: string; nama: string; email: string; roles: string[]; permissions: string[] };
-  get_email_configuration: unknown;
-  get_settings: unknown;
-  save_setting: null;
-  test_email: { message: string; success: boolean };
-  update_approval_settings: { message: string; success: boolean };
-  update_company_profile: { message: string; success: boolean };
-  update_email_configuration: { message: string; success: boolean };
-  update_setting: { success: boolean; message: string; data: { key: string; value: string } };
 }
 
 export type CommandName = keyof CommandArgs;
