@@ -17,7 +17,8 @@ void SettingsRoutes::wipe() {
     s["id"] = s["key"];
     s["createdAt"] = now;
     s["updatedAt"] = now;
-    settings_[s["key"].get<std::string>()] = std::move(s);
+    const std::string key = s["key"].get<std::string>();
+    settings_[key] = std::move(s);
   }
 }
 
