@@ -100,7 +100,11 @@ class SmtpSink {
       } else if (verb == "STARTTLS") {
         say(c, "454 TLS not available\r\n");
       } else if (verb == "AUTH") {
-        if (line.find("LOGIN") != std::string::npos && line.find(' ', 11) == std::string::npos) {
+        if (upper(line) == "AUTH PLAIN") {
+          say(c, "334 \r\n");
+          if (!read_line(c, buf, line)) return;
+          record(line);
+        } else if (line.find("LOGIN") != std::string::npos && line.find(' ', 11) == std::string::npos) {
           say(c, "334 VXNlcm5hbWU6\r\n");
           if (!read_line(c, buf, line)) return;
           record(line);
