@@ -83,7 +83,7 @@ function ApprovalForm({ loaded }: { loaded: number | undefined }) {
         </CardHeader>
         <CardContent>
           <Form {...form}>
-            <form className="space-y-6" onSubmit={form.handleSubmit((v) => save.mutate({ requiredApprovals: v.requiredApprovals, updatedBy: userId }))}>
+            <form noValidate className="space-y-6" onSubmit={form.handleSubmit((v) => save.mutate({ requiredApprovals: v.requiredApprovals, updatedBy: userId }))}>
               <FormField
                 control={form.control}
                 name="requiredApprovals"

@@ -98,6 +98,7 @@ function CompanyForm({ initial }: { initial: CompanyValues }) {
         <CardContent>
           <Form {...form}>
             <form
+              noValidate
               className="space-y-4"
               onSubmit={form.handleSubmit((v) => save.mutate({ data: { ...companyInputOf(v), updatedBy: userId }, signatory: v.penandaTangan }))}
             >

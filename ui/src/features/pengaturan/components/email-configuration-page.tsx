@@ -140,7 +140,7 @@ function EmailForm({ config }: { config: EmailConfiguration | undefined }) {
         </CardHeader>
         <CardContent>
           <Form {...form}>
-            <form className="space-y-6" onSubmit={form.handleSubmit((v) => save.mutate(emailDataOf(v)))}>
+            <form noValidate className="space-y-6" onSubmit={form.handleSubmit((v) => save.mutate(emailDataOf(v)))}>
               <FormField
                 control={form.control}
                 name="provider"
