@@ -5,6 +5,7 @@
 #include "kas_rules.hpp"
 #include "resources.hpp"
 #include "server.hpp"
+#include "settings_rules.hpp"
 #include "store.hpp"
 
 #include <fmt/format.h>

@@ -11,6 +11,7 @@
 #include "push_routes.hpp"
 #include "resources.hpp"
 #include "schema.hpp"
+#include "settings_routes.hpp"
 #include "store.hpp"
 #include "sync_routes.hpp"
 
@@ -60,7 +61,7 @@ struct Chaos {
 struct Server::Impl {
   Impl(Options o, std::string secret)
       : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), pull_(records_),
-        sync_(records_), notas_(records_), payments_(records_, notas_.lock()), deliveries_(records_, notas_.lock()), kas_(records_, notas_.lock()),
+        sync_(records_), notas_(records_), payments_(records_, notas_.lock()), deliveries_(records_, notas_.lock()), kas_(records_, notas_.lock()), settings_(records_),
         push_(records_, [this](std::string_view method, const std::string& path, const std::string& body,
                                const Actor& who) { return internal(method, path, body, who); }) {
     router_.add(own_routes());
@@ -70,6 +71,7 @@ struct Server::Impl {
     router_.add(payments_.routes());
     router_.add(deliveries_.routes());
     router_.add(kas_.routes());
+    router_.add(settings_.routes());
     router_.add(records_.routes());
   }
 
@@ -483,6 +485,7 @@ struct Server::Impl {
   PaymentRoutes payments_;
   DeliveryRoutes deliveries_;
   KasRoutes kas_;
+  SettingsRoutes settings_;
   PushRoutes push_;
   std::atomic<long> generation_{0};
 };

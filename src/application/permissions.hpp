@@ -66,6 +66,11 @@ inline constexpr std::string_view kHargaBeratMentahCreate = "harga-berat-mentah:
 inline constexpr std::string_view kHargaBeratMentahUpdate = "harga-berat-mentah:update";
 inline constexpr std::string_view kHargaBeratMentahDelete = "harga-berat-mentah:delete";
 
+// ---- settings and administration ----
+inline constexpr std::string_view kUserManage = "user:manage";
+inline constexpr std::string_view kKasSettingsModal = "kas:settings-modal";
+inline constexpr std::string_view kKasLaporanHarianPembukuan = "kas:laporan-harian-pembukuan";
+
 // ---- the right of each write of a business table ----
 
 enum class Action { Create, Update, Delete };

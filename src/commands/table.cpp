@@ -10,6 +10,7 @@
 #include "application/nota/nota.hpp"
 #include "application/payment/payment.hpp"
 #include "application/reflas/reflas.hpp"
+#include "application/settings/settings.hpp"
 #include "commands/dispatcher.hpp"
 #include "interface/commands/auth.hpp"
 #include "interface/commands/calculations.hpp"
@@ -44,6 +45,7 @@ namespace invoice_uc = application::invoice;
 namespace nota_uc = application::nota;
 namespace pay_uc = application::payment;
 namespace kas_uc = application::kas;
+namespace settings_uc = application::settings;
 namespace kredit = interface::credit;
 namespace reflas = interface::reflas;
 using MdList = application::master_data::List;
@@ -248,6 +250,18 @@ constexpr auto kTable = sorted_table(std::array{
     task<&kas_uc::get_kategori_alokasi_modal, "id", "filters">("get_kategori_alokasi_modal"),
     task<&kas_uc::save_kategori_alokasi_modal, "data">("save_kategori_alokasi_modal"),
     task<&kas_uc::delete_kategori_alokasi_modal, "kategoriId">("delete_kategori_alokasi_modal"),
+    // ---- tasks: settings by key, the installation's own settings and the user's profile ----
+    task<&settings_uc::get_settings, "key">("get_settings"),
+    task<&settings_uc::save_setting, "key", "value">("save_setting"),
+    task<&settings_uc::update_setting, "args">("update_setting"),
+    task<&settings_uc::get_approval_settings>("get_approval_settings"),
+    task<&settings_uc::update_approval_settings, "data">("update_approval_settings"),
+    task<&settings_uc::get_company_profile>("get_company_profile"),
+    task<&settings_uc::update_company_profile, "data">("update_company_profile"),
+    task<&settings_uc::get_email_configuration>("get_email_configuration"),
+    task<&settings_uc::update_email_configuration, "data">("update_email_configuration"),
+    task<&settings_uc::test_email, "data">("test_email"),
+    task<&settings_uc::get_current_user_profile>("get_current_user_profile"),
 });
 
 static_assert(names_unique(kTable), "a command name is registered twice");

@@ -76,6 +76,11 @@ constexpr ClientRequest kClientRequests[] = {
     {"DELETE", "/buku-kas/utang-piutang/u-1", "credit/utang_piutang"},
     {"POST", "/buku-kas/utang-piutang/u-1/pembayaran", "credit/utang_piutang"},
     {"DELETE", "/buku-kas/utang-piutang/u-1/pembayaran/c-1", "credit/utang_piutang"},
+    // shared settings and the category a capital setting names
+    {"GET", "/kas/settings", "settings/by_key"},
+    {"GET", "/kas/settings/modal.reset_time", "settings/by_key"},
+    {"PUT", "/kas/settings/modal.reset_time", "settings/capital"},
+    {"GET", "/kas/kategori-alokasi-modal/k-1", "settings/capital"},
     // deliveries
     {"GET", "/reflas", "reflas/queries"},
     {"GET", "/reflas/r-1", "reflas/queries"},

@@ -277,6 +277,20 @@ Result<std::string> TokenManager::protect(std::string_view value) {
   return protector_->protect(value);
 }
 
+Result<std::string> TokenManager::seal_secret(std::string_view plain) {
+  std::shared_lock l(handle_m_);
+  if (!protector_) return fail(Error::internal("Session key unavailable"));
+  return protector_->protect(plain);
+}
+
+std::optional<std::string> TokenManager::open_secret(std::string_view stored) {
+  // A value without the sealed form was never written by us: it is not a secret we can vouch for.
+  if (!stored.starts_with(kProtectedPrefix)) return std::nullopt;
+  std::shared_lock l(handle_m_);
+  if (!protector_) return std::nullopt;
+  return protector_->unprotect(stored);
+}
+
 Result<void> TokenManager::save_token(std::string_view key, std::string_view value) {
   if (!api::is_header_safe(value)) return fail(Error::invalid_argument(std::string(kUnsafeToken)));
   std::shared_lock l(handle_m_);
