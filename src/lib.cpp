@@ -108,7 +108,7 @@ void setup_hook(shell::IpcRouter& router, Services& services, shell::ShellHost& 
 
   kInit.err("Initializing database schema...");
   auto schema = runtime().block_on([&services]() -> Result<std::string> {
-    if (!services.store) return fail(Error::local_store(services.store_error));
+    if (!services.store) return fail(Error::store_unavailable(services.store_error));
     EventSink* events = services.events;
     return db::run_bootstrap(*services.store,
                              [events](const json::Json& event) { events->emit("sync-progress", event); });

@@ -122,7 +122,7 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
       return session("API error: " + api::full_status(401) + " - " +
                      api::answer_excerpt(res->body.empty() ? "Unknown error" : res->body));
   }
-  if (!res) return unreachable("Network error: " + api::transport_error_text(res.error()));
+  if (!res) return unreachable(sentence(Says::NetworkError, {api::transport_error_text(res.error())}));
   if (res->status < 200 || res->status > 299) {
     std::string text =
         res->body_error || res->body.empty() ? std::string("Unknown error") : api::answer_excerpt(res->body);
@@ -131,12 +131,12 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
     return gateway_status(res->status) ? unreachable(e) : failed(e);
   }
   // Applied, but the answer did not arrive whole: as good as no answer.
-  if (res->body_error) return unreachable("Network error: " + *res->body_error);
+  if (res->body_error) return unreachable(sentence(Says::NetworkError, {*res->body_error}));
   auto reply = json::parse(res->body);
-  if (!reply) return failed("Failed to parse response: " + reply.error());
+  if (!reply) return failed(sentence(Says::UnreadableAnswer, {reply.error()}));
   if (!reply->value.is_object() || (reply->value.contains("success") && reply->value["success"] != true) ||
       (reply->value.contains("data") && !reply->value["data"].is_object() && !reply->value["data"].is_null()))
-    return failed("Failed to parse response: unexpected answer shape");
+    return failed(sentence(Says::UnreadableAnswer, {"unexpected answer shape"}));
   kLog.err("API response: {} bytes", res->body.size());
 
   const Json* data = reply->value.is_object() && reply->value.contains("data") && reply->value["data"].is_object()
@@ -151,11 +151,11 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
     if (auto c = data->find("conflicts"); c != data->end() && c->is_array()) {
       // One change sent, at most one conflict back, of a bounded size: anything else is no
       // answer to this change.
-      if (c->size() > 1) return failed("Failed to parse response: more than one conflict for one change");
+      if (c->size() > 1) return failed(sentence(Says::UnreadableAnswer, {"more than one conflict for one change"}));
       for (const auto& one : *c)
         if (one.is_object() && one.contains("serverData") &&
             one["serverData"].dump(-1, ' ', false, Json::error_handler_t::replace).size() > kMaxRecordBytes)
-          return failed("Failed to parse response: serverData too large");
+          return failed(sentence(Says::UnreadableAnswer, {"serverData too large"}));
       conflicts = c->get<std::vector<Json>>();
     }
     if (auto m = data->find("idMappings"); m != data->end() && m->is_array())
