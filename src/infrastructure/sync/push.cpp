@@ -276,6 +276,156 @@ RouteOutcome route(PushContext& ctx, const SyncQueueItem& item, std::string& tok
   return push_item_to_api(ctx, item, token);
 }
 
+// What the phase runs with: the bearer token and the signed-in user, or why it cannot run.
+struct Start {
+  PushStop stop = PushStop::None;
+  std::string token;
+  std::string user;
+};
+
+Start start_of(PushContext& ctx) {
+  if (!check_online(ctx.network)) {
+    kLog.err("Offline - skipping push phase");
+    return {PushStop::Offline, {}, {}};
+  }
+  auto token = get_access_token(ctx.tokens);
+  if (!token) {
+    kLog.err("No access token available - skipping push phase");
+    kLog.err("Hint: User needs to login first to enable sync");
+    return {PushStop::NoToken, {}, {}};
+  }
+  if (*token == kOfflineToken) {
+    kLog.err("Offline session - changes wait for an online login");
+    return {PushStop::OfflineToken, {}, {}};
+  }
+  kLog.err("Access token retrieved successfully");
+  auto user = db::get_current_user_id(ctx.store);
+  if (!user) {
+    kLog.err("No signed-in user - skipping push phase");
+    return {PushStop::NoUser, {}, {}};
+  }
+  return {PushStop::None, std::move(*token), std::move(*user)};
+}
+
+// Rows an interrupted run left "syncing" go back to pending; rows of other users are counted.
+void take_up_leftovers(PushContext& ctx, const std::string& user, PushSummary& sum) {
+  if (auto n = reset_interrupted(ctx.store); n && *n > 0) {
+    sum.recovered = *n;
+    kLog.err("{} interrupted item(s) back to pending", *n);
+    emit_queue_changed(ctx.store, ctx.events);
+  }
+  if (auto w = waiting_for_other_users(ctx.store, user); w && *w > 0) {
+    sum.waiting_other_users = static_cast<std::uint64_t>(*w);
+    kLog.err("{} item(s) of other users wait for their session", *w);
+  }
+}
+
+// The user's rows to send now, oldest first: pending ones and failed ones with tries left.
+Result<std::vector<SyncQueueItem>> select_batch(PushContext& ctx, const std::string& user) {
+  auto rows = db::db_select_helper(ctx.store,
+                                   fmt::format("SELECT id, device_id, user_id, table_name, operation, record_id, data, "
+                                               "created_at, retry_count, last_error, status FROM sync_queue WHERE "
+                                               "user_id = ? AND (status = 'pending' OR (status = 'failed' AND "
+                                               "retry_count < {})) ORDER BY id ASC LIMIT {}",
+                                               kMaxTries, kBatchLimit),
+                                   {Json(user)});
+  if (!rows) return fail(std::move(rows.error()));
+  std::vector<SyncQueueItem> batch;
+  for (const auto& r : *rows)
+    if (auto item = read_item(r)) batch.push_back(std::move(*item));
+  return batch;
+}
+
+// Marks a selected row "syncing" and reads it again: an id mapping earlier in the batch may have
+// renamed its record. Nothing when the row is to be skipped.
+std::optional<SyncQueueItem> take_item(PushContext& ctx, const SyncQueueItem& queued, PushSummary& sum) {
+  if (queued.status == "failed") {
+    if (auto r = update_status(ctx.store, ctx.events, queued.id, "pending", std::nullopt); !r) {
+      kLog.err("Failed to reset failed item to pending: {}", r.error().text);
+      return std::nullopt;
+    }
+    kLog.err("Retrying failed item: queue_id={}, retry_count={}", queued.id, queued.retry_count);
+  }
+  if (auto r = update_status(ctx.store, ctx.events, queued.id, "syncing", std::nullopt); !r) {
+    kLog.err("Failed to mark item as syncing: {}", r.error().text);
+    return std::nullopt;
+  }
+  auto now = db::db_select_helper(ctx.store,
+                                  "SELECT id, device_id, user_id, table_name, operation, record_id, data, created_at, "
+                                  "retry_count, last_error, status FROM sync_queue WHERE id = ?",
+                                  {Json(queued.id)});
+  if (!now || now->empty()) {
+    kLog.err("Item gone before sending: queue_id={}", queued.id);
+    return std::nullopt;
+  }
+  auto fresh = read_item(now->front());
+  if (!fresh) {
+    (void)update_status(ctx.store, ctx.events, queued.id, "failed", "Invalid queue row: " + fresh.error());
+    ++sum.failed;
+    return std::nullopt;
+  }
+  return std::move(*fresh);
+}
+
+// `route`, with a throw turned into the row's failure.
+RouteOutcome send_item(PushContext& ctx, const SyncQueueItem& item, std::string& token) {
+  kLog.err("Processing: queue_id={}, table={}, operation={}, record_id={}", item.id, item.table_name, item.operation,
+           item.record_id);
+  try {
+    return route(ctx, item, token);
+  } catch (const std::exception& e) {
+    return failed(fmt::format("Internal error: {}", e.what()));
+  }
+}
+
+void settle_done(PushContext& ctx, const SyncQueueItem& item, const RouteOutcome& out, PushSummary& sum) {
+  record_conflicts(ctx, item, out.conflicts);
+  sum.conflicts += out.conflicts.size();
+  // The server kept its own copy: this device fetches it again.
+  if (!out.conflicts.empty())
+    (void)db::with_connection(ctx.store, [&](db::Connection& c) -> Result<void> {
+      db::mark_refetch(c, item.table_name, item.record_id);
+      return {};
+    });
+  if (auto r = update_status(ctx.store, ctx.events, item.id, "completed", std::nullopt); !r) {
+    kLog.err("Failed to mark item as completed: {}", r.error().text);
+  } else {
+    ++sum.completed;
+    kLog.err("Successfully synced: queue_id={}, table={}, operation={}, record_id={}, conflicts={}", item.id,
+             item.table_name, item.operation, item.record_id, out.conflicts.size());
+  }
+}
+
+void settle_failed(PushContext& ctx, const SyncQueueItem& item, const RouteOutcome& out, PushSummary& sum) {
+  ++sum.failed;
+  if (auto r = update_status(ctx.store, ctx.events, item.id, "failed", out.error); !r)
+    kLog.err("Failed to mark item as failed: {}", r.error().text);
+  else
+    kLog.err("Failed to sync: queue_id={}, table={}, operation={}, record_id={}, error={}", item.id, item.table_name,
+             item.operation, item.record_id, out.error);
+}
+
+// The rest would meet the same wall: this row and the others wait for the next run.
+PushStop settle_stopped(PushContext& ctx, const SyncQueueItem& item, const RouteOutcome& out) {
+  if (auto r = release(ctx.store, ctx.events, item.id, out.error); !r)
+    kLog.err("Failed to put item back to pending: {}", r.error().text);
+  kLog.err("{} - push stopped: queue_id={}, table={}, record_id={}",
+           out.kind == Kind::Session ? "Session refused" : "Server unreachable", item.id, item.table_name,
+           item.record_id);
+  return out.kind == Kind::Session ? PushStop::Session : PushStop::Unreachable;
+}
+
+// Records how the row's route ended; a stop when the phase cannot go on.
+PushStop settle(PushContext& ctx, const SyncQueueItem& item, const RouteOutcome& out, PushSummary& sum) {
+  switch (out.kind) {
+    case Kind::Done: settle_done(ctx, item, out, sum); return PushStop::None;
+    case Kind::Failed: settle_failed(ctx, item, out, sum); return PushStop::None;
+    case Kind::Unreachable:
+    case Kind::Session: return settle_stopped(ctx, item, out);
+  }
+  return PushStop::None;
+}
+
 }  // namespace
 
 PushSummary push_phase(PushContext& ctx) {
@@ -284,137 +434,33 @@ PushSummary push_phase(PushContext& ctx) {
   kLog.err("{}", kSeparator);
   kLog.err("Starting PUSH phase");
   kLog.err("{}", kSeparator);
-  if (!check_online(ctx.network)) {
-    kLog.err("Offline - skipping push phase");
-    sum.stop = PushStop::Offline;
+  Start start = start_of(ctx);
+  if (start.stop != PushStop::None) {
+    sum.stop = start.stop;
     return sum;
   }
-  auto token = get_access_token(ctx.tokens);
-  if (!token) {
-    kLog.err("No access token available - skipping push phase");
-    kLog.err("Hint: User needs to login first to enable sync");
-    sum.stop = PushStop::NoToken;
-    return sum;
-  }
-  if (*token == kOfflineToken) {
-    kLog.err("Offline session - changes wait for an online login");
-    sum.stop = PushStop::OfflineToken;
-    return sum;
-  }
-  kLog.err("Access token retrieved successfully");
-  auto user = db::get_current_user_id(ctx.store);
-  if (!user) {
-    kLog.err("No signed-in user - skipping push phase");
-    sum.stop = PushStop::NoUser;
-    return sum;
-  }
-  if (auto n = reset_interrupted(ctx.store); n && *n > 0) {
-    sum.recovered = *n;
-    kLog.err("{} interrupted item(s) back to pending", *n);
-    emit_queue_changed(ctx.store, ctx.events);
-  }
-  if (auto w = waiting_for_other_users(ctx.store, *user); w && *w > 0) {
-    sum.waiting_other_users = static_cast<std::uint64_t>(*w);
-    kLog.err("{} item(s) of other users wait for their session", *w);
-  }
-  auto rows = db::db_select_helper(ctx.store,
-                                   fmt::format("SELECT id, device_id, user_id, table_name, operation, record_id, data, "
-                                               "created_at, retry_count, last_error, status FROM sync_queue WHERE "
-                                               "user_id = ? AND (status = 'pending' OR (status = 'failed' AND "
-                                               "retry_count < {})) ORDER BY id ASC LIMIT {}",
-                                               kMaxTries, kBatchLimit),
-                                   {Json(*user)});
-  if (!rows) {
-    kLog.err("Failed to get pending items: {}", rows.error());
+  take_up_leftovers(ctx, start.user, sum);
+  auto batch = select_batch(ctx, start.user);
+  if (!batch) {
+    kLog.err("Failed to get pending items: {}", batch.error());
     sum.stop = PushStop::Store;
     return sum;
   }
-  std::vector<SyncQueueItem> batch;
-  for (const auto& r : *rows)
-    if (auto item = read_item(r)) batch.push_back(std::move(*item));
-  if (batch.empty()) {
+  if (batch->empty()) {
     kLog.err("No pending items to sync");
     return sum;
   }
-  sum.selected = batch.size();
-  const auto pending = std::count_if(batch.begin(), batch.end(), [](auto& i) { return i.status == "pending"; });
-  const auto retries = std::count_if(batch.begin(), batch.end(), [](auto& i) { return i.status == "failed"; });
-  kLog.err("Found {} items to sync ({} pending, {} retries)", batch.size(), pending, retries);
+  sum.selected = batch->size();
+  const auto pending = std::count_if(batch->begin(), batch->end(), [](auto& i) { return i.status == "pending"; });
+  const auto retries = std::count_if(batch->begin(), batch->end(), [](auto& i) { return i.status == "failed"; });
+  kLog.err("Found {} items to sync ({} pending, {} retries)", batch->size(), pending, retries);
 
-  for (const auto& queued : batch) {
-    if (queued.status == "failed") {
-      if (auto r = update_status(ctx.store, ctx.events, queued.id, "pending", std::nullopt); !r) {
-        kLog.err("Failed to reset failed item to pending: {}", r.error().text);
-        continue;
-      }
-      kLog.err("Retrying failed item: queue_id={}, retry_count={}", queued.id, queued.retry_count);
-    }
-    if (auto r = update_status(ctx.store, ctx.events, queued.id, "syncing", std::nullopt); !r) {
-      kLog.err("Failed to mark item as syncing: {}", r.error().text);
-      continue;
-    }
-    // Read again: an id mapping earlier in the batch may have renamed this row's record.
-    auto now =
-        db::db_select_helper(ctx.store,
-                             "SELECT id, device_id, user_id, table_name, operation, record_id, data, created_at, "
-                             "retry_count, last_error, status FROM sync_queue WHERE id = ?",
-                             {Json(queued.id)});
-    if (!now || now->empty()) {
-      kLog.err("Item gone before sending: queue_id={}", queued.id);
-      continue;
-    }
-    auto fresh = read_item(now->front());
-    if (!fresh) {
-      (void)update_status(ctx.store, ctx.events, queued.id, "failed", "Invalid queue row: " + fresh.error());
-      ++sum.failed;
-      continue;
-    }
-    const SyncQueueItem& item = *fresh;
-    kLog.err("Processing: queue_id={}, table={}, operation={}, record_id={}", item.id, item.table_name, item.operation,
-             item.record_id);
-    RouteOutcome out;
-    try {
-      out = route(ctx, item, *token);
-    } catch (const std::exception& e) {
-      out = failed(fmt::format("Internal error: {}", e.what()));
-    }
-    switch (out.kind) {
-      case Kind::Done: {
-        record_conflicts(ctx, item, out.conflicts);
-        sum.conflicts += out.conflicts.size();
-        // The server kept its own copy: this device fetches it again.
-        if (!out.conflicts.empty())
-          (void)db::with_connection(ctx.store, [&](db::Connection& c) -> Result<void> {
-            db::mark_refetch(c, item.table_name, item.record_id);
-            return {};
-          });
-        if (auto r = update_status(ctx.store, ctx.events, item.id, "completed", std::nullopt); !r) {
-          kLog.err("Failed to mark item as completed: {}", r.error().text);
-        } else {
-          ++sum.completed;
-          kLog.err("Successfully synced: queue_id={}, table={}, operation={}, record_id={}, conflicts={}", item.id,
-                   item.table_name, item.operation, item.record_id, out.conflicts.size());
-        }
-        break;
-      }
-      case Kind::Failed:
-        ++sum.failed;
-        if (auto r = update_status(ctx.store, ctx.events, item.id, "failed", out.error); !r)
-          kLog.err("Failed to mark item as failed: {}", r.error().text);
-        else
-          kLog.err("Failed to sync: queue_id={}, table={}, operation={}, record_id={}, error={}", item.id,
-                   item.table_name, item.operation, item.record_id, out.error);
-        break;
-      case Kind::Unreachable:
-      case Kind::Session:
-        // The rest would meet the same wall; this row and the others wait for the next run.
-        if (auto r = release(ctx.store, ctx.events, item.id, out.error); !r)
-          kLog.err("Failed to put item back to pending: {}", r.error().text);
-        kLog.err("{} - push stopped: queue_id={}, table={}, record_id={}",
-                 out.kind == Kind::Session ? "Session refused" : "Server unreachable", item.id, item.table_name,
-                 item.record_id);
-        sum.stop = out.kind == Kind::Session ? PushStop::Session : PushStop::Unreachable;
-        return sum;
+  for (const auto& queued : *batch) {
+    auto item = take_item(ctx, queued, sum);
+    if (!item) continue;
+    if (PushStop stop = settle(ctx, *item, send_item(ctx, *item, start.token), sum); stop != PushStop::None) {
+      sum.stop = stop;
+      return sum;
     }
   }
   kLog.err("PUSH phase completed");
