@@ -167,8 +167,8 @@ Result<json::Json> delivery_row(Services& services, const ServerLink& server, co
   if (const json::Json* f = value_of(row, "fotoReflas"); f && f->is_object()) {
     auto url = upload_photo(
         server, *f, "reflas", *day,
-        {fmt::format("reflasBaru[{}].fotoReflas.fileName is required", i),
-         fmt::format("reflasBaru[{}].fotoReflas.fileContent is required", i),
+        {sentence(Says::FieldRequired, {fmt::format("reflasBaru[{}].fotoReflas.fileName", i)}),
+         sentence(Says::FieldRequired, {fmt::format("reflasBaru[{}].fotoReflas.fileContent", i)}),
          "Failed to decode fotoReflas base64: ", too_big(fmt::format("reflasBaru[{}].fotoReflas", i)),
          "Failed to upload foto reflas: ", fmt::format("No url in foto reflas upload response for reflas[{}]", i)});
     if (!url) return fail(std::move(url.error()));
@@ -185,7 +185,7 @@ Result<json::Json> delivery_row(Services& services, const ServerLink& server, co
     auto url = upload_photo(
         server, *f, "surat-jalan", *day,
         {fmt::format("reflasBaru[{}].fotoSuratJalan.fileName is required if fotoSuratJalan is provided", i),
-         fmt::format("reflasBaru[{}].fotoSuratJalan.fileContent is required", i),
+         sentence(Says::FieldRequired, {fmt::format("reflasBaru[{}].fotoSuratJalan.fileContent", i)}),
          "Failed to decode fotoSuratJalan base64: ", too_big(fmt::format("reflasBaru[{}].fotoSuratJalan", i)),
          "Failed to upload foto surat jalan: ",
          fmt::format("No url in foto surat jalan upload response for reflas[{}]", i)});

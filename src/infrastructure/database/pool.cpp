@@ -582,7 +582,7 @@ Result<Pool::Lease> Pool::acquire() {
           l.lock();
           --open_count_;
           cv_.notify_all();
-          return fail(conn.error().prefixed("Query execution failed: "));
+          return fail(Error::query_failed(conn.error().text));
         }
         return Lease(shared_from_this(), std::move(*conn));
       }
