@@ -1,7 +1,6 @@
-import { zodResolver } from "@hookform/resolvers/zod";
 import { InfoIcon, SaveIcon } from "lucide-react";
 import { useEffect } from "react";
-import { useForm, useWatch } from "react-hook-form";
+import { useWatch } from "react-hook-form";
 import { z } from "zod";
 import { AccessDeniedDialog } from "@/components/permission/access-denied-dialog";
 import { PermissionGuard } from "@/components/permission/permission-guard";
@@ -9,7 +8,8 @@ import { Alert, AlertDescription } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { InfoPopover } from "@/components/ui/composites";
-import { Form, FormControl, FormDescription, FormField, FormItem, FormLabel, FormMessage } from "@/components/ui/form";
+import { ControlledField } from "@/components/form/controlled-field";
+import { useZodForm } from "@/components/form/use-zod-form";
 import { Input } from "@/components/ui/input";
 import { RIGHTS } from "@/lib/rights";
 import { useAuthStore } from "@/stores/auth-store";
@@ -20,7 +20,6 @@ import { SettingsHeading, SettingsSkeleton } from "./settings-page-frame";
 const schema = z.object({
   requiredApprovals: z.number().int("Harus bilangan bulat").min(1, "Minimal 1 admin").max(10, "Maksimal 10 admin"),
 });
-type Values = z.infer<typeof schema>;
 
 /** The typed text as a whole number; 0 when it does not start with one. */
 function wholeNumber(text: string): number {
@@ -53,11 +52,16 @@ export function ApprovalSettingsPage() {
 function ApprovalForm({ loaded }: { loaded: number | undefined }) {
   const userId = useAuthStore((s) => s.user?.id ?? "");
   const { updateApprovalSettingsMutation: save } = usePengaturanMutations();
-  const form = useForm<Values>({ resolver: zodResolver(schema), defaultValues: { requiredApprovals: loaded ?? 2 } });
+  const form = useZodForm(schema, {
+    defaultValues: { requiredApprovals: loaded ?? 2 },
+  });
   useEffect(() => {
     if (loaded !== undefined) form.reset({ requiredApprovals: loaded });
   }, [loaded, form]);
-  const current = useWatch({ control: form.control, name: "requiredApprovals" });
+  const current = useWatch({
+    control: form.control,
+    name: "requiredApprovals",
+  });
 
   return (
     <div className="space-y-6 p-6">
@@ -69,9 +73,18 @@ function ApprovalForm({ loaded }: { loaded: number | undefined }) {
             title="Tentang Pengaturan Approval"
             align="start"
             sections={[
-              { label: "Apa ini", body: "Mengatur alur approval nota: apakah nota perlu diverifikasi dulu dan siapa yang berwenang." },
-              { label: "Isi", body: "Konfigurasi approval yang berlaku untuk seluruh nota baru." },
-              { label: "Tips", body: "Perubahan di sini memengaruhi apakah nota baru langsung final atau masuk antrean Approval Nota." },
+              {
+                label: "Apa ini",
+                body: "Mengatur alur approval nota: apakah nota perlu diverifikasi dulu dan siapa yang berwenang.",
+              },
+              {
+                label: "Isi",
+                body: "Konfigurasi approval yang berlaku untuk seluruh nota baru.",
+              },
+              {
+                label: "Tips",
+                body: "Perubahan di sini memengaruhi apakah nota baru langsung final atau masuk antrean Approval Nota.",
+              },
             ]}
           />
         }
@@ -82,63 +95,64 @@ function ApprovalForm({ loaded }: { loaded: number | undefined }) {
           <CardDescription>Atur jumlah minimal admin yang harus melakukan approval untuk nota sebelum bisa dibayar</CardDescription>
         </CardHeader>
         <CardContent>
-          <Form {...form}>
-            <form noValidate className="space-y-6" onSubmit={form.handleSubmit((v) => save.mutate({ requiredApprovals: v.requiredApprovals, updatedBy: userId }))}>
-              <FormField
-                control={form.control}
-                name="requiredApprovals"
-                render={({ field }) => (
-                  <FormItem>
-                    <FormLabel>Minimal Jumlah Admin untuk Approval</FormLabel>
-                    <FormControl>
-                      <Input
-                        type="number"
-                        min={1}
-                        max={10}
-                        placeholder="2"
-                        value={Number.isFinite(field.value) ? String(field.value) : ""}
-                        onChange={(e) => field.onChange(wholeNumber(e.target.value))}
-                        onBlur={field.onBlur}
-                        name={field.name}
-                        ref={field.ref}
-                        data-testid="required-approvals"
-                      />
-                    </FormControl>
-                    <FormDescription>
-                      Jumlah minimal admin yang harus melakukan approval untuk nota sebelum status berubah menjadi "Siap Bayar". Default: 2 admin.
-                    </FormDescription>
-                    <FormMessage />
-                  </FormItem>
+          <form
+            noValidate
+            className="space-y-6"
+            onSubmit={form.handleSubmit((v) =>
+              save.mutate({
+                requiredApprovals: v.requiredApprovals,
+                updatedBy: userId,
+              }),
+            )}
+          >
+            <ControlledField
+              control={form.control}
+              name="requiredApprovals"
+              label="Minimal Jumlah Admin untuk Approval"
+              help='Jumlah minimal admin yang harus melakukan approval untuk nota sebelum status berubah menjadi "Siap Bayar". Default: 2 admin.'
+            >
+              {(field) => (
+                <Input
+                  type="number"
+                  min={1}
+                  max={10}
+                  placeholder="2"
+                  id={field.id}
+                  aria-invalid={field["aria-invalid"]}
+                  value={Number.isFinite(field.value) ? String(field.value) : ""}
+                  onChange={(e) => field.onChange(wholeNumber(e.target.value))}
+                  onBlur={field.onBlur}
+                  name={field.name}
+                  ref={field.ref}
+                  data-testid="required-approvals"
+                />
+              )}
+            </ControlledField>
+            <Alert>
+              <InfoIcon className="size-4" />
+              <AlertDescription>
+                <p className="font-bold">Catatan Penting:</p>
+                <ul className="list-disc space-y-1 pl-4">
+                  <li>Admin tidak bisa approve nota yang dibuat sendiri</li>
+                  <li>Admin tidak bisa approve 2x di nota yang sama</li>
+                  <li>Nota memerlukan minimal {current} approval berbeda untuk status "Siap Bayar"</li>
+                  <li>Setiap approval/penolakan/revisi dicatat di audit log</li>
+                </ul>
+              </AlertDescription>
+            </Alert>
+            <div className="flex justify-end">
+              <Button type="submit" className="min-w-[120px]" disabled={save.isPending}>
+                {save.isPending ? (
+                  "Menyimpan..."
+                ) : (
+                  <>
+                    <SaveIcon className="size-4" />
+                    Simpan
+                  </>
                 )}
-              />
-              <Alert>
-                <InfoIcon className="size-4" />
-                <AlertDescription>
-                  <p className="font-bold">Catatan Penting:</p>
-                  <ul className="list-disc space-y-1 pl-4">
-                    <li>Admin tidak bisa approve nota yang dibuat sendiri</li>
-                    <li>Admin tidak bisa approve 2x di nota yang sama</li>
-                    <li>
-                      Nota memerlukan minimal {current} approval berbeda untuk status "Siap Bayar"
-                    </li>
-                    <li>Setiap approval/penolakan/revisi dicatat di audit log</li>
-                  </ul>
-                </AlertDescription>
-              </Alert>
-              <div className="flex justify-end">
-                <Button type="submit" className="min-w-[120px]" disabled={save.isPending}>
-                  {save.isPending ? (
-                    "Menyimpan..."
-                  ) : (
-                    <>
-                      <SaveIcon className="size-4" />
-                      Simpan
-                    </>
-                  )}
-                </Button>
-              </div>
-            </form>
-          </Form>
+              </Button>
+            </div>
+          </form>
         </CardContent>
       </Card>
     </div>

@@ -1,12 +1,12 @@
-import { zodResolver } from "@hookform/resolvers/zod";
 import { CheckCircle2Icon, MailIcon, SaveIcon, SendIcon } from "lucide-react";
-import { useForm, useWatch, type Path } from "react-hook-form";
+import { Controller, useWatch, type Path } from "react-hook-form";
 import { Alert, AlertDescription, AlertTitle } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Checkbox } from "@/components/ui/checkbox";
-import { Form, FormControl, FormDescription, FormField, FormItem, FormLabel, FormMessage } from "@/components/ui/form";
+import { ControlledField } from "@/components/form/controlled-field";
+import { useZodForm } from "@/components/form/use-zod-form";
 import { Input } from "@/components/ui/input";
 import { SearchableSelect } from "@/components/ui/searchable-select";
 import { Textarea } from "@/components/ui/textarea";
@@ -20,8 +20,14 @@ import { SettingsSkeleton } from "./settings-page-frame";
 
 const PROVIDERS = [
   { value: "manual", label: "Manual (Default) - Kirim via Gmail web/app" },
-  { value: "gmail_api", label: "Gmail API (Alternatif) - Otomatis via Gmail API" },
-  { value: "smtp_imap", label: "SMTP + IMAP (Alternatif) - Otomatis via SMTP/IMAP" },
+  {
+    value: "gmail_api",
+    label: "Gmail API (Alternatif) - Otomatis via Gmail API",
+  },
+  {
+    value: "smtp_imap",
+    label: "SMTP + IMAP (Alternatif) - Otomatis via SMTP/IMAP",
+  },
 ];
 
 function providerBadge(p: string | undefined): string {
@@ -46,49 +52,49 @@ export function EmailConfigurationPage() {
 
 function EmailForm({ config }: { config: EmailConfiguration | undefined }) {
   const { updateEmailConfigurationMutation: save, testEmailMutation: test } = usePengaturanMutations();
-  const form = useForm<EmailValues>({ resolver: zodResolver(emailSchema), defaultValues: emailValuesOf(config) });
+  const form = useZodForm(emailSchema, {
+    defaultValues: emailValuesOf(config),
+  });
   const provider = useWatch({ control: form.control, name: "provider" });
   const senderEmail = useWatch({ control: form.control, name: "senderEmail" });
 
-  const text = (name: Path<EmailValues>, label: string, o: { placeholder?: string; help?: string; type?: string; secretSet?: boolean } = {}) => (
-    <FormField
-      control={form.control}
-      name={name}
-      render={({ field }) => (
-        <FormItem>
-          <FormLabel>{label}</FormLabel>
-          <FormControl>
-            <Input
-              type={o.type ?? "text"}
-              placeholder={o.secretSet ? "•••••••• (tersimpan, kosongkan untuk tetap)" : o.placeholder}
-              value={String(field.value ?? "")}
-              onChange={(e) => field.onChange(o.type === "number" ? Number.parseInt(e.target.value, 10) || 0 : e.target.value)}
-              onBlur={field.onBlur}
-              name={field.name}
-              ref={field.ref}
-              autoComplete={o.type === "password" ? "new-password" : undefined}
-            />
-          </FormControl>
-          {o.help && <FormDescription>{o.help}</FormDescription>}
-          <FormMessage />
-        </FormItem>
+  const text = (
+    name: Path<EmailValues>,
+    label: string,
+    o: {
+      placeholder?: string;
+      help?: string;
+      type?: string;
+      secretSet?: boolean;
+    } = {},
+  ) => (
+    <ControlledField control={form.control} name={name} label={label} help={o.help}>
+      {(field) => (
+        <Input
+          id={field.id}
+          aria-invalid={field["aria-invalid"]}
+          type={o.type ?? "text"}
+          placeholder={o.secretSet ? "•••••••• (tersimpan, kosongkan untuk tetap)" : o.placeholder}
+          value={String(field.value ?? "")}
+          onChange={(e) => field.onChange(o.type === "number" ? Number.parseInt(e.target.value, 10) || 0 : e.target.value)}
+          onBlur={field.onBlur}
+          name={field.name}
+          ref={field.ref}
+          autoComplete={o.type === "password" ? "new-password" : undefined}
+        />
       )}
-    />
+    </ControlledField>
   );
   const check = (name: "useTls" | "useSsl", label: string, help: string) => (
-    <FormField
-      control={form.control}
-      name={name}
-      render={({ field }) => (
-        <FormItem className="flex items-center gap-2">
-          <FormControl>
-            <Checkbox checked={field.value} onCheckedChange={(c) => field.onChange(c === true)} />
-          </FormControl>
-          <FormLabel>{label}</FormLabel>
-          <FormDescription>{help}</FormDescription>
-        </FormItem>
-      )}
-    />
+    <label className="flex items-center gap-2 text-sm">
+      <Controller
+        control={form.control}
+        name={name}
+        render={({ field }) => <Checkbox checked={field.value} onCheckedChange={(c) => field.onChange(c === true)} />}
+      />
+      {label}
+      <span className="text-xs text-muted-foreground">{help}</span>
+    </label>
   );
   const sendTest = () => {
     const to = form.getValues("senderEmail");
@@ -129,7 +135,9 @@ function EmailForm({ config }: { config: EmailConfiguration | undefined }) {
                 <Badge variant="secondary">Belum Terkonfigurasi</Badge>
               )}
             </div>
-            {config.lastTestEmailAt && <p className="text-muted-foreground">{`Last test: ${formatDate(config.lastTestEmailAt)} ke ${config.lastTestEmailTo ?? ""}`}</p>}
+            {config.lastTestEmailAt && (
+              <p className="text-muted-foreground">{`Last test: ${formatDate(config.lastTestEmailAt)} ke ${config.lastTestEmailTo ?? ""}`}</p>
+            )}
           </CardContent>
         </Card>
       )}
@@ -139,146 +147,173 @@ function EmailForm({ config }: { config: EmailConfiguration | undefined }) {
           <CardDescription>Pilih metode pengiriman email. Default: Manual (tidak perlu setup)</CardDescription>
         </CardHeader>
         <CardContent>
-          <Form {...form}>
-            <form noValidate className="space-y-6" onSubmit={form.handleSubmit((v) => save.mutate(emailDataOf(v)))}>
-              <FormField
-                control={form.control}
-                name="provider"
-                render={({ field }) => (
-                  <FormItem>
-                    <FormLabel>Metode Pengiriman Email</FormLabel>
-                    <SearchableSelect
-                      items={PROVIDERS}
-                      value={field.value}
-                      onSelect={(k) => k && field.onChange(k)}
-                      itemKey={(p) => p.value}
-                      itemLabel={(p) => p.label}
-                      placeholder="Pilih metode"
-                      searchPlaceholder="Cari metode..."
-                    />
-                    <FormDescription>Pilih metode pengiriman email. Manual adalah default dan tidak perlu setup.</FormDescription>
-                  </FormItem>
-                )}
-              />
-              {provider === "manual" && (
+          <form noValidate className="space-y-6" onSubmit={form.handleSubmit((v) => save.mutate(emailDataOf(v)))}>
+            <ControlledField
+              control={form.control}
+              name="provider"
+              label="Metode Pengiriman Email"
+              help="Pilih metode pengiriman email. Manual adalah default dan tidak perlu setup."
+            >
+              {(field) => (
+                <SearchableSelect
+                  items={PROVIDERS}
+                  value={field.value}
+                  onSelect={(k) => k && field.onChange(k)}
+                  itemKey={(p) => p.value}
+                  itemLabel={(p) => p.label}
+                  placeholder="Pilih metode"
+                  searchPlaceholder="Cari metode..."
+                />
+              )}
+            </ControlledField>
+            {provider === "manual" && (
+              <Alert>
+                <AlertTitle>Mode Manual (Default)</AlertTitle>
+                <AlertDescription>
+                  <ul className="list-disc pl-4">
+                    <li>Admin akan download PDF Invoice & Faktur Pajak</li>
+                    <li>Admin kirim email manual via Gmail web/app dengan attachment PDF</li>
+                    <li>Tidak perlu setup konfigurasi</li>
+                    <li>Lebih sederhana dan aman</li>
+                  </ul>
+                </AlertDescription>
+              </Alert>
+            )}
+            {provider !== "manual" && (
+              <section className="space-y-4">
+                <h3 className="font-semibold">Email Pengirim</h3>
+                <div className="grid gap-4 md:grid-cols-2">
+                  {text("senderEmail", "Email CV. ORVI VARLO *", {
+                    type: "email",
+                    placeholder: "admin@cvorvivarlo.co.id",
+                    help: "Email yang akan digunakan untuk mengirim invoice",
+                  })}
+                  {text("senderName", "Nama Pengirim", {
+                    placeholder: "CV. ORVI VARLO",
+                    help: "Nama yang akan muncul sebagai pengirim",
+                  })}
+                </div>
+              </section>
+            )}
+            {provider === "gmail_api" && (
+              <section className="space-y-4">
+                <h3 className="font-semibold">Konfigurasi Gmail API</h3>
                 <Alert>
-                  <AlertTitle>Mode Manual (Default)</AlertTitle>
                   <AlertDescription>
-                    <ul className="list-disc pl-4">
-                      <li>Admin akan download PDF Invoice & Faktur Pajak</li>
-                      <li>Admin kirim email manual via Gmail web/app dengan attachment PDF</li>
-                      <li>Tidak perlu setup konfigurasi</li>
-                      <li>Lebih sederhana dan aman</li>
-                    </ul>
+                    Untuk menggunakan Gmail API, Anda perlu membuat OAuth 2.0 credentials di Google Cloud Console. Scope yang diperlukan: gmail.send,
+                    gmail.readonly, gmail.compose, gmail.modify
                   </AlertDescription>
                 </Alert>
-              )}
-              {provider !== "manual" && (
+                {text("clientId", "Client ID *", {
+                  placeholder: "123456789-abc.apps.googleusercontent.com",
+                  help: "OAuth 2.0 Client ID dari Google Cloud Console",
+                })}
+                {text("clientSecret", "Client Secret *", {
+                  type: "password",
+                  placeholder: "GOCSPX-xxxxxxxxxxxxxxxx",
+                  help: "OAuth 2.0 Client Secret dari Google Cloud Console",
+                  secretSet: config?.gmailApi?.clientSecretSet === true,
+                })}
+                {config?.gmailApi?.isAuthenticated === true && <p className="text-sm text-green-700">Gmail API sudah terautentikasi</p>}
+              </section>
+            )}
+            {provider === "smtp_imap" && (
+              <>
                 <section className="space-y-4">
-                  <h3 className="font-semibold">Email Pengirim</h3>
-                  <div className="grid gap-4 md:grid-cols-2">
-                    {text("senderEmail", "Email CV. ORVI VARLO *", { type: "email", placeholder: "admin@cvorvivarlo.co.id", help: "Email yang akan digunakan untuk mengirim invoice" })}
-                    {text("senderName", "Nama Pengirim", { placeholder: "CV. ORVI VARLO", help: "Nama yang akan muncul sebagai pengirim" })}
-                  </div>
-                </section>
-              )}
-              {provider === "gmail_api" && (
-                <section className="space-y-4">
-                  <h3 className="font-semibold">Konfigurasi Gmail API</h3>
+                  <h3 className="font-semibold">Konfigurasi SMTP (Untuk Kirim Email)</h3>
                   <Alert>
                     <AlertDescription>
-                      Untuk menggunakan Gmail API, Anda perlu membuat OAuth 2.0 credentials di Google Cloud Console. Scope yang diperlukan: gmail.send, gmail.readonly, gmail.compose, gmail.modify
+                      Gunakan App Password dari Google Account (bukan password biasa). Aktifkan 2-Step Verification terlebih dahulu.
                     </AlertDescription>
                   </Alert>
-                  {text("clientId", "Client ID *", { placeholder: "123456789-abc.apps.googleusercontent.com", help: "OAuth 2.0 Client ID dari Google Cloud Console" })}
-                  {text("clientSecret", "Client Secret *", {
-                    type: "password",
-                    placeholder: "GOCSPX-xxxxxxxxxxxxxxxx",
-                    help: "OAuth 2.0 Client Secret dari Google Cloud Console",
-                    secretSet: config?.gmailApi?.clientSecretSet === true,
-                  })}
-                  {config?.gmailApi?.isAuthenticated === true && <p className="text-sm text-green-700">Gmail API sudah terautentikasi</p>}
+                  <div className="grid gap-4 md:grid-cols-2">
+                    {text("smtpServer", "SMTP Server *", {
+                      placeholder: SMTP_HOST,
+                    })}
+                    {text("smtpPort", "Port *", {
+                      type: "number",
+                      help: "587 (TLS) atau 465 (SSL)",
+                    })}
+                    {text("smtpUsername", "Username *", {
+                      type: "email",
+                      placeholder: "nama@gmail.com",
+                    })}
+                    {text("smtpPassword", "App Password *", {
+                      type: "password",
+                      placeholder: "xxxx xxxx xxxx xxxx",
+                      help: "App Password dari Google Account",
+                      secretSet: config?.smtp?.passwordSet === true,
+                    })}
+                  </div>
+                  {check("useTls", "Gunakan TLS", "Aktifkan untuk port 587")}
                 </section>
-              )}
-              {provider === "smtp_imap" && (
-                <>
-                  <section className="space-y-4">
-                    <h3 className="font-semibold">Konfigurasi SMTP (Untuk Kirim Email)</h3>
-                    <Alert>
-                      <AlertDescription>Gunakan App Password dari Google Account (bukan password biasa). Aktifkan 2-Step Verification terlebih dahulu.</AlertDescription>
-                    </Alert>
-                    <div className="grid gap-4 md:grid-cols-2">
-                      {text("smtpServer", "SMTP Server *", { placeholder: SMTP_HOST })}
-                      {text("smtpPort", "Port *", { type: "number", help: "587 (TLS) atau 465 (SSL)" })}
-                      {text("smtpUsername", "Username *", { type: "email", placeholder: "nama@gmail.com" })}
-                      {text("smtpPassword", "App Password *", {
-                        type: "password",
-                        placeholder: "xxxx xxxx xxxx xxxx",
-                        help: "App Password dari Google Account",
-                        secretSet: config?.smtp?.passwordSet === true,
-                      })}
-                    </div>
-                    {check("useTls", "Gunakan TLS", "Aktifkan untuk port 587")}
-                  </section>
-                  <section className="space-y-4">
-                    <h3 className="font-semibold">Konfigurasi IMAP (Untuk Baca Email)</h3>
-                    <div className="grid gap-4 md:grid-cols-2">
-                      {text("imapServer", "IMAP Server *", { placeholder: IMAP_HOST })}
-                      {text("imapPort", "Port *", { type: "number", help: "993 (SSL)" })}
-                      {text("imapUsername", "Username *", { type: "email", placeholder: "nama@gmail.com" })}
-                      {text("imapPassword", "App Password *", {
-                        type: "password",
-                        placeholder: "xxxx xxxx xxxx xxxx",
-                        help: "App Password dari Google Account",
-                        secretSet: config?.imap?.passwordSet === true,
-                      })}
-                    </div>
-                    {check("useSsl", "Gunakan SSL", "Aktifkan untuk port 993")}
-                  </section>
-                </>
-              )}
-              {provider !== "manual" && (
                 <section className="space-y-4">
-                  <h3 className="font-semibold">Template Email</h3>
-                  {text("invoiceSubject", "Subject Template (Invoice)", { placeholder: "Invoice & Faktur Pajak - [No Invoice]", help: "Placeholder: [No Invoice], [Mill], [Periode]" })}
-                  <FormField
-                    control={form.control}
-                    name="invoiceBody"
-                    render={({ field }) => (
-                      <FormItem>
-                        <FormLabel>Body Template (Invoice)</FormLabel>
-                        <FormControl>
-                          <Textarea rows={6} placeholder="Yth. [Mill], ..." {...field} />
-                        </FormControl>
-                        <FormDescription>Placeholder: [No Invoice], [Mill], [Periode], [Total Tagihan]</FormDescription>
-                      </FormItem>
-                    )}
-                  />
-                  {text("replySubject", "Subject Template (Reply)", { placeholder: "Re: [Subject email BA]", help: "Template untuk reply ke email BA" })}
+                  <h3 className="font-semibold">Konfigurasi IMAP (Untuk Baca Email)</h3>
+                  <div className="grid gap-4 md:grid-cols-2">
+                    {text("imapServer", "IMAP Server *", {
+                      placeholder: IMAP_HOST,
+                    })}
+                    {text("imapPort", "Port *", {
+                      type: "number",
+                      help: "993 (SSL)",
+                    })}
+                    {text("imapUsername", "Username *", {
+                      type: "email",
+                      placeholder: "nama@gmail.com",
+                    })}
+                    {text("imapPassword", "App Password *", {
+                      type: "password",
+                      placeholder: "xxxx xxxx xxxx xxxx",
+                      help: "App Password dari Google Account",
+                      secretSet: config?.imap?.passwordSet === true,
+                    })}
+                  </div>
+                  {check("useSsl", "Gunakan SSL", "Aktifkan untuk port 993")}
                 </section>
-              )}
-              <div className="flex items-center justify-between gap-2">
-                {provider !== "manual" ? (
-                  <Button type="button" variant="outline" onClick={sendTest} disabled={test.isPending || !senderEmail}>
-                    <SendIcon className="size-4" />
-                    {test.isPending ? "Mengirim..." : "Test Kirim Email"}
-                  </Button>
-                ) : (
-                  <span />
-                )}
-                <Button type="submit" className="min-w-[120px]" disabled={save.isPending}>
-                  {save.isPending ? (
-                    "Menyimpan..."
-                  ) : (
-                    <>
-                      <SaveIcon className="size-4" />
-                      Simpan
-                    </>
-                  )}
+              </>
+            )}
+            {provider !== "manual" && (
+              <section className="space-y-4">
+                <h3 className="font-semibold">Template Email</h3>
+                {text("invoiceSubject", "Subject Template (Invoice)", {
+                  placeholder: "Invoice & Faktur Pajak - [No Invoice]",
+                  help: "Placeholder: [No Invoice], [Mill], [Periode]",
+                })}
+                <ControlledField
+                  control={form.control}
+                  name="invoiceBody"
+                  label="Body Template (Invoice)"
+                  help="Placeholder: [No Invoice], [Mill], [Periode], [Total Tagihan]"
+                >
+                  {(field) => <Textarea rows={6} placeholder="Yth. [Mill], ..." {...field} />}
+                </ControlledField>
+                {text("replySubject", "Subject Template (Reply)", {
+                  placeholder: "Re: [Subject email BA]",
+                  help: "Template untuk reply ke email BA",
+                })}
+              </section>
+            )}
+            <div className="flex items-center justify-between gap-2">
+              {provider !== "manual" ? (
+                <Button type="button" variant="outline" onClick={sendTest} disabled={test.isPending || !senderEmail}>
+                  <SendIcon className="size-4" />
+                  {test.isPending ? "Mengirim..." : "Test Kirim Email"}
                 </Button>
-              </div>
-            </form>
-          </Form>
+              ) : (
+                <span />
+              )}
+              <Button type="submit" className="min-w-[120px]" disabled={save.isPending}>
+                {save.isPending ? (
+                  "Menyimpan..."
+                ) : (
+                  <>
+                    <SaveIcon className="size-4" />
+                    Simpan
+                  </>
+                )}
+              </Button>
+            </div>
+          </form>
         </CardContent>
       </Card>
     </div>

@@ -19,9 +19,18 @@ function Frame({ children }: { children: ReactNode }) {
           <InfoPopover
             title="Tentang Profil Saya"
             sections={[
-              { label: "Apa ini", body: "Menampilkan informasi akun Anda: nama, role, dan hak akses yang dimiliki." },
-              { label: "Isi", body: "Data akun & daftar izin/menu yang bisa Anda akses." },
-              { label: "Tips", body: "Kalau ada menu yang tidak muncul, kemungkinan role Anda belum diberi izin — hubungi Owner." },
+              {
+                label: "Apa ini",
+                body: "Menampilkan informasi akun Anda: nama, role, dan hak akses yang dimiliki.",
+              },
+              {
+                label: "Isi",
+                body: "Data akun & daftar izin/menu yang bisa Anda akses.",
+              },
+              {
+                label: "Tips",
+                body: "Kalau ada menu yang tidak muncul, kemungkinan role Anda belum diberi izin — hubungi Owner.",
+              },
             ]}
           />
         </div>
@@ -83,12 +92,15 @@ function Profile({ profile }: { profile: UserProfile }) {
   return (
     <>
       <p className="rounded-md border border-dashed p-3 text-sm text-muted-foreground">
-        Halaman ini menampilkan <strong>akun Anda</strong> beserta <strong>role &amp; permission</strong> yang Anda miliki. Untuk mengubah role atau permission, hubungi{" "}
-        <em>Owner</em> / <em>Administrator</em> (menu <b>Role &amp; Permissions</b>).
+        Halaman ini menampilkan <strong>akun Anda</strong> beserta <strong>role &amp; permission</strong> yang Anda miliki. Untuk mengubah role atau permission,
+        hubungi <em>Owner</em> / <em>Administrator</em> (menu <b>Role &amp; Permissions</b>).
       </p>
       <Card>
         <CardContent className="flex flex-wrap items-center gap-6 pt-6">
-          <div className="flex size-16 items-center justify-center rounded-md bg-primary text-xl font-bold text-primary-foreground" data-testid="profile-initials">
+          <div
+            className="flex size-16 items-center justify-center rounded-md bg-primary text-xl font-bold text-primary-foreground"
+            data-testid="profile-initials"
+          >
             {initialsOf(profile.nama, profile.username)}
           </div>
           <div className="min-w-0 flex-1 space-y-1">
