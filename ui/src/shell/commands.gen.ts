@@ -21,6 +21,25 @@ export interface CommandArgs {
     atasNama: string;
     isPrimary?: boolean;
   };
+  alokasi_modal: {
+    args: {
+      tanggal: string;
+      kategori_alokasi_modal_id: string;
+      jumlah: number;
+      created_by: string;
+      keterangan?: string;
+    };
+  };
+  ambil_modal: {
+    args: {
+      tanggal: string;
+      jumlah: number;
+      bank_account_id?: string;
+      keterangan?: string;
+      bukti?: string;
+      created_by: string;
+    };
+  };
   approve_nota: {
     notaId: string;
     userId: string;
@@ -96,10 +115,12 @@ export interface CommandArgs {
   delete_harga_brondolan: { hargaBrondolanId: string };
   delete_harga_tbs: { hargaTbsId: string };
   delete_jenis_potongan: { jenisPotonganId: string };
+  delete_kategori_alokasi_modal: { kategoriId: string };
   delete_kredit: { kreditId: string };
   delete_mill: { millId: string };
   delete_nota: { notaId: string };
   delete_perusahaan: { perusahaanId: string };
+  delete_reflas: { args: { reflas_id: string } | { reflasId: string } };
   delete_supplier: { supplierId: string };
   delete_utang_piutang: { utangPiutangId: string };
   force_sync: Record<string, never>;
@@ -108,6 +129,7 @@ export interface CommandArgs {
   get_app_data_dir: Record<string, never>;
   get_approval_settings: Record<string, never>;
   get_bank_accounts: { id?: string; filters?: unknown };
+  get_berita_acaras: { id?: string; filters?: unknown };
   get_company_profile: Record<string, never>;
   get_current_harga_berat_mentah: Record<string, never>;
   get_current_harga_brondolan: Record<string, never>;
@@ -120,6 +142,7 @@ export interface CommandArgs {
   get_harga_brondolan: { id?: string; filters?: unknown };
   get_harga_tbs: { id?: string; filters?: unknown };
   get_jenis_potongan: { id?: string; filters?: unknown };
+  get_kategori_alokasi_modal: { id?: string; filters?: unknown };
   get_koreksi_history: { notaId: string };
   get_kredits: { id?: string; filters?: unknown };
   get_last_master_sync: Record<string, never>;
@@ -137,8 +160,11 @@ export interface CommandArgs {
   get_sync_status: Record<string, never>;
   get_sync_status_v2: Record<string, never>;
   get_system_info: Record<string, never>;
+  get_tutup_buku_blocking: { tanggal: string };
+  get_tutup_buku_status: { tanggal: string };
   get_utang_piutang: { filters?: unknown };
   get_utang_piutang_detail: { utangPiutangId: string };
+  initialize_default_kas: Record<string, never>;
   koreksi_add_items: { notaId: string; reflasIds: string[]; catatan?: string; idempotencyKey?: string };
   koreksi_metode_pembayaran: {
     notaId: string;
@@ -155,23 +181,41 @@ export interface CommandArgs {
   mark_approval_complete: { notaId: string; userId: string; idempotencyKey?: string };
   mark_nota_printed: { notaId: string };
   migrate_supplier_bank_accounts: Record<string, never>;
+  pengeluaran_operasional: {
+    args: {
+      tanggal: string;
+      kategori: string;
+      jumlah: number;
+      created_by: string;
+      kategori_transaksi_id?: string;
+      metode_bayar?: string;
+      keterangan?: string;
+      bukti?: string;
+    };
+  };
   pull_data: Record<string, never>;
   refresh_token: { refreshToken?: unknown };
   reject_nota: { notaId: string; userId: string; catatan: string; idempotencyKey?: string };
+  rekonsiliasi_ba: { baId: string };
   remove_nota_item: { notaId: string; itemId: string };
   remove_supplier_bank_account: { supplierId: string; bankAccountId: string };
   request_revision_nota: { notaId: string; userId: string; catatan: string; idempotencyKey?: string };
   save_bank_account: { data: unknown };
+  save_berita_acara: { data: unknown };
   save_harga_berat_mentah: { data: unknown };
   save_harga_brondolan: { data: unknown };
   save_harga_tbs: { data: unknown };
+  save_invoice: { data: unknown };
   save_jenis_potongan: { data: unknown };
+  save_kas: { data: unknown };
+  save_kategori_alokasi_modal: { data: unknown };
   save_kredit: { data: unknown };
   save_mill: { data: unknown };
   save_pembayaran: { data: unknown };
   save_perusahaan: { data: unknown };
   save_setting: { key: string; value: string };
   save_supplier: { data: unknown };
+  save_transaksi_kas: { data: unknown };
   set_supplier_primary_bank_account: { supplierId: string; bankAccountId: string };
   submit_revision_nota: { notaId: string; userId: string; idempotencyKey?: string };
   sync_master_data_now: Record<string, never>;
@@ -190,12 +234,51 @@ export interface CommandArgs {
   sync_queue_get_stats: Record<string, never>;
   sync_queue_retry_failed: { maxRetries?: number };
   sync_queue_update_status: { id: number; status: string; error?: string };
+  tambah_realisasi: {
+    args: {
+      tanggal: string;
+      kategori_alokasi_modal_id: string;
+      modal_nyata?: number;
+      uang_terpakai?: number;
+      ignore_koreksi?: boolean;
+      keterangan?: string;
+    };
+  };
   test_email: { data: unknown };
+  transfer_internal: {
+    args: {
+      tanggal: string;
+      jumlah: number;
+      company_bank_account_id: string;
+      nama_relasi?: string;
+      nama_rekening?: string;
+      keterangan?: string;
+      bukti?: string;
+      titip_dana_supplier_id?: string;
+    };
+  };
+  transfer_kas: {
+    args: {
+      tanggal: string;
+      dari_kategori_alokasi_modal_id: string;
+      ke_kategori_alokasi_modal_id: string;
+      jumlah: number;
+      created_by: string;
+      keterangan?: string;
+      bukti?: string;
+    };
+  };
   trigger_sync: Record<string, never>;
+  tutup_buku: { args: { tanggal: string } };
   update_approval_settings: { data: unknown };
   update_company_profile: { data: unknown };
   update_email_configuration: { data: unknown };
   update_nota: { notaId: string; data: unknown };
+  update_realisasi: {
+    id: string;
+    args: { modal_nyata?: number; ignore_koreksi?: boolean; keterangan?: string };
+  };
+  update_reflas: { reflasId: string; data: unknown };
   update_setting: { args: { key: string; value: string } };
   upload_image: { imageType: string; date: string; fileName: string; fileContent: string };
   validate_saldo_cukup: { saldoSekarang: number; jumlahKeluar: number };
@@ -229,6 +312,8 @@ export interface CommandResults {
   add_nota_items: unknown;
   add_payment: unknown;
   add_supplier_bank_account: string;
+  alokasi_modal: unknown;
+  ambil_modal: unknown;
   approve_nota: unknown;
   backup_database: string;
   calculate_ba_totals: { dpp: number; ppn: number; pph: number; total: number };
@@ -272,10 +357,12 @@ export interface CommandResults {
   delete_harga_brondolan: { message: string; success: boolean };
   delete_harga_tbs: { message: string; success: boolean };
   delete_jenis_potongan: { message: string; success: boolean };
+  delete_kategori_alokasi_modal: unknown;
   delete_kredit: { message: string; success: boolean };
   delete_mill: { message: string; success: boolean };
   delete_nota: { message: string; success: boolean };
   delete_perusahaan: { message: string; success: boolean };
+  delete_reflas: { message: string; success: boolean };
   delete_supplier: { message: string; success: boolean };
   delete_utang_piutang: unknown;
   force_sync: string;
@@ -284,6 +371,7 @@ export interface CommandResults {
   get_app_data_dir: string;
   get_approval_settings: { requiredApprovals: number; updatedAt: string; updatedBy: string };
   get_bank_accounts: unknown;
+  get_berita_acaras: unknown;
   get_company_profile: unknown;
   get_current_harga_berat_mentah: unknown;
   get_current_harga_brondolan: unknown;
@@ -303,6 +391,7 @@ export interface CommandResults {
   get_harga_brondolan: unknown;
   get_harga_tbs: unknown;
   get_jenis_potongan: unknown;
+  get_kategori_alokasi_modal: unknown;
   get_koreksi_history: unknown;
   get_kredits: unknown;
   get_last_master_sync: string;
@@ -320,8 +409,11 @@ export interface CommandResults {
   get_sync_status: unknown;
   get_sync_status_v2: unknown;
   get_system_info: unknown;
+  get_tutup_buku_blocking: unknown;
+  get_tutup_buku_status: unknown;
   get_utang_piutang: unknown;
   get_utang_piutang_detail: unknown;
+  initialize_default_kas: unknown;
   koreksi_add_items: unknown;
   koreksi_metode_pembayaran: unknown;
   koreksi_remove_item: unknown;
@@ -331,23 +423,30 @@ export interface CommandResults {
   mark_approval_complete: unknown;
   mark_nota_printed: unknown;
   migrate_supplier_bank_accounts: string;
+  pengeluaran_operasional: unknown;
   pull_data: { message: string; success: boolean };
   refresh_token: unknown;
   reject_nota: unknown;
+  rekonsiliasi_ba: unknown;
   remove_nota_item: unknown;
   remove_supplier_bank_account: null;
   request_revision_nota: unknown;
   save_bank_account: unknown;
+  save_berita_acara: unknown;
   save_harga_berat_mentah: unknown;
   save_harga_brondolan: unknown;
   save_harga_tbs: unknown;
+  save_invoice: unknown;
   save_jenis_potongan: unknown;
+  save_kas: unknown;
+  save_kategori_alokasi_modal: unknown;
   save_kredit: unknown;
   save_mill: unknown;
   save_pembayaran: unknown;
   save_perusahaan: unknown;
   save_setting: null;
   save_supplier: unknown;
+  save_transaksi_kas: unknown;
   set_supplier_primary_bank_account: null;
   submit_revision_nota: unknown;
   sync_master_data_now: string;
@@ -357,12 +456,18 @@ export interface CommandResults {
   sync_queue_get_stats: Record<string, number>;
   sync_queue_retry_failed: null;
   sync_queue_update_status: null;
+  tambah_realisasi: unknown;
   test_email: { message: string; success: boolean };
+  transfer_internal: unknown;
+  transfer_kas: unknown;
   trigger_sync: { failedCount: number; message: string; success: boolean; syncedCount: number };
+  tutup_buku: unknown;
   update_approval_settings: { message: string; success: boolean };
   update_company_profile: { message: string; success: boolean };
   update_email_configuration: { message: string; success: boolean };
   update_nota: unknown;
+  update_realisasi: unknown;
+  update_reflas: unknown;
   update_setting: { success: boolean; message: string; data: { key: string; value: string } };
   upload_image: unknown;
   validate_saldo_cukup: boolean;
