@@ -143,7 +143,8 @@ test("the e-mail page keeps secrets out of the form and says what a manual test 
   await page.click("button:has-text('Simpan')");
   assert.ok((await waitForToast(page, "Konfigurasi email berhasil diperbarui")).ok);
   await page.click("button:has-text('Test Kirim Email')");
-  assert.ok((await waitForToast(page, "Error")).ok);
+  const failed = await waitForToast(page, "Gagal mengirim email: ");
+  assert.ok(failed.ok, JSON.stringify(failed.seen));
   await shot(page, "pengaturan-email");
   await context.close();
 });
