@@ -1,10 +1,10 @@
 // The shared settings a user changes on the server: the three capital settings and the debtor
 // line of the daily report. They are changed online only: the local table never queues a
 // settings row, so an offline change would be replaced by the server's value at the next read.
+#include "application/kas/kas.hpp"
 #include "application/online/frame.hpp"
 #include "application/permissions.hpp"
 #include "application/settings/settings.hpp"
-#include "infrastructure/database_helpers/api_first.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/percent.hpp"
 #include "support/text.hpp"
@@ -73,12 +73,11 @@ std::string_view right_for_key(std::string_view key) {
   return key == kDebitur ? permissions::kKasLaporanHarianPembukuan : permissions::kKasSettingsModal;
 }
 
-// The category must exist and be active; it is read as the cash book reads one category.
-std::optional<Error> category_fault(Services& services, const ServerLink& server, const std::string& id) {
+// The category must exist and be active; it is read through the cash book's own category query.
+std::optional<Error> category_fault(Services& services, const std::string& id) {
   if (!is_valid_uuid(id)) return Error::invalid_argument("Kategori ID harus berupa UUID yang valid");
   if (!services.store) return Error::local_store(services.store_error);
-  auto found =
-      db::api_first_get_single(*services.store, server, "kategori_alokasi_modal", "kas/kategori-alokasi-modal", id);
+  auto found = kas::GetKategoriAlokasiModalQuery{services, id, std::nullopt}.execute();
   if (!found) {
     if (found.error().is(ErrorKind::SessionExpired)) return Error::session_expired();
     return found.error().prefixed("Gagal memvalidasi kategori: ");
@@ -115,7 +114,7 @@ Result<std::string> checked_value(Services& services, const ServerLink& server, 
   if (key == kDefaultNota || key == kDefaultOperasional) {
     if (!is_valid_uuid(value)) return fail(Error::invalid_argument("Kategori ID harus berupa UUID yang valid"));
     if (auto stop = online::offline_refusal(server, "Setting hanya dapat diubah saat online.")) return fail(*stop);
-    if (auto bad = category_fault(services, server, value)) return fail(std::move(*bad));
+    if (auto bad = category_fault(services, value)) return fail(std::move(*bad));
     return value;
   }
   return fail(Error::invalid_argument("Setting key tidak valid"));
