@@ -242,6 +242,15 @@ std::optional<Answer> amount_of(const json& body, const char* key, double& out) 
   return std::nullopt;
 }
 
+// The common head of a booking: its business day, a positive amount and the optional texts.
+std::optional<Answer> dated_amount(const json& b, std::initializer_list<const char*> texts, std::string& day,
+                                   double& jumlah) {
+  day = business_day(b);
+  if (day.empty()) return bad("tanggal harus berformat yyyy-MM-dd");
+  if (auto r = amount_of(b, "jumlah", jumlah)) return r;
+  return texts_or_null(b, texts);
+}
+
 json history_row(const std::string& day, const std::string& jenis, json kategori, double jumlah, double sisa,
                  const Actor& who, const std::string& now) {
   return created({{"id", new_uuid()},
@@ -341,11 +350,9 @@ Answer draw_modal(KasCall& c) {
   if (!null_or_text(b, "id")) return bad("id harus berupa teks");
   const std::string given = text(b, "id");
   if (auto r = need(c.who, given.empty() ? "kas:ambil-modal" : "kas:allocate")) return *r;
-  const std::string day = business_day(b);
-  if (day.empty()) return bad("tanggal harus berformat yyyy-MM-dd");
+  std::string day;
   double jumlah = 0;
-  if (auto r = amount_of(b, "jumlah", jumlah)) return *r;
-  if (auto r = texts_or_null(b, {"bankAccountId", "keterangan", "bukti"})) return *r;
+  if (auto r = dated_amount(b, {"bankAccountId", "keterangan", "bukti"}, day, jumlah)) return *r;
   if (given.empty() && text(b, "bukti").empty()) return bad("Bukti transaksi wajib di-upload");
   if (!given.empty() && given.size() > 128) return bad("id terlalu panjang");
   if (!given.empty())
@@ -379,11 +386,9 @@ Answer draw_modal(KasCall& c) {
 Answer allocate(KasCall& c) {
   if (!c.body) return bad("Data harus berupa objek");
   const json& b = *c.body;
-  const std::string day = business_day(b);
-  if (day.empty()) return bad("tanggal harus berformat yyyy-MM-dd");
+  std::string day;
   double jumlah = 0;
-  if (auto r = amount_of(b, "jumlah", jumlah)) return *r;
-  if (auto r = texts_or_null(b, {"keterangan"})) return *r;
+  if (auto r = dated_amount(b, {"keterangan"}, day, jumlah)) return *r;
   json k;
   if (auto r = usable_category(c.book, text(b, "kategoriAlokasiModalId"), k)) return *r;
   if (auto r = day_fault(c.book, day)) return *r;
@@ -399,11 +404,9 @@ Answer allocate(KasCall& c) {
 Answer transfer(KasCall& c) {
   if (!c.body) return bad("Data harus berupa objek");
   const json& b = *c.body;
-  const std::string day = business_day(b);
-  if (day.empty()) return bad("tanggal harus berformat yyyy-MM-dd");
+  std::string day;
   double jumlah = 0;
-  if (auto r = amount_of(b, "jumlah", jumlah)) return *r;
-  if (auto r = texts_or_null(b, {"keterangan", "bukti"})) return *r;
+  if (auto r = dated_amount(b, {"keterangan", "bukti"}, day, jumlah)) return *r;
   const std::string dari = text(b, "dariKategoriAlokasiModalId"), ke = text(b, "keKategoriAlokasiModalId");
   if (!dari.empty() && dari == ke) return bad("Kategori asal dan tujuan tidak boleh sama");
   json from, to;
@@ -432,11 +435,10 @@ Answer transfer(KasCall& c) {
 Answer transfer_out(KasCall& c) {
   if (!c.body) return bad("Data harus berupa objek");
   const json& b = *c.body;
-  const std::string day = business_day(b);
-  if (day.empty()) return bad("tanggal harus berformat yyyy-MM-dd");
+  std::string day;
   double jumlah = 0;
-  if (auto r = amount_of(b, "jumlah", jumlah)) return *r;
-  if (auto r = texts_or_null(b, {"namaRelasi", "namaRekening", "keterangan", "bukti", "titipDanaSupplierId"}))
+  if (auto r =
+          dated_amount(b, {"namaRelasi", "namaRekening", "keterangan", "bukti", "titipDanaSupplierId"}, day, jumlah))
     return *r;
   if (!c.book.load("bank-accounts", text(b, "companyBankAccountId"))) return bad("Rekening CV tidak ditemukan");
   const std::string supplier_id = text(b, "titipDanaSupplierId");
@@ -480,11 +482,10 @@ Answer transfer_out(KasCall& c) {
 Answer expense(KasCall& c) {
   if (!c.body) return bad("Data harus berupa objek");
   const json& b = *c.body;
-  const std::string day = business_day(b);
-  if (day.empty()) return bad("tanggal harus berformat yyyy-MM-dd");
+  std::string day;
   double jumlah = 0;
-  if (auto r = amount_of(b, "jumlah", jumlah)) return *r;
-  if (auto r = texts_or_null(b, {"kategori", "kategoriTransaksiId", "metodeBayar", "keterangan", "bukti"})) return *r;
+  if (auto r = dated_amount(b, {"kategori", "kategoriTransaksiId", "metodeBayar", "keterangan", "bukti"}, day, jumlah))
+    return *r;
   if (text(b, "kategori").empty()) return bad("Kategori wajib diisi");
   const std::string metode = b.contains("metodeBayar") && !b["metodeBayar"].is_null() ? text(b, "metodeBayar") : "cash";
   if (metode != "cash" && metode != "transfer") return bad("metodeBayar harus cash atau transfer");
