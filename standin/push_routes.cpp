@@ -76,12 +76,6 @@ bool server_takes_id(const std::string& id) {
 
 bool is_live(const json& rec) { return !rec.contains("deletedAt") || rec["deletedAt"].is_null(); }
 
-// Members the server keeps itself: never taken from a change.
-bool server_kept(const std::string& key) {
-  return key == "id" || key == "createdAt" || key == "createdBy" || key == "createdByNama" || key == "updatedAt" ||
-         key == "updatedBy" || key == "updatedByNama" || key == "deletedAt" || key == "_embed" || key == "_embedded";
-}
-
 // Whether the record already holds every member the change sets.
 bool holds(const json& rec, const json& data) {
   for (const auto& [k, v] : data.items())

@@ -11,30 +11,14 @@ using nlohmann::json;
 
 namespace {
 
-// Fields the server keeps itself or works out: never taken from a correction.
-const std::set<std::string> kServerKept{"id",
-                                        "createdAt",
-                                        "createdBy",
-                                        "createdByNama",
-                                        "updatedAt",
-                                        "updatedBy",
-                                        "updatedByNama",
-                                        "deletedAt",
-                                        "_embed",
-                                        "_embedded",
-                                        "status",
-                                        "notaId",
-                                        "gradingKg",
-                                        "netto",
-                                        "nilaiReflas",
-                                        "isRekonsiliasi",
-                                        "beritaAcaraId",
-                                        "tanggalRekonsiliasi",
-                                        "paidByMill",
-                                        "tanggalPaidByMill",
-                                        "paidToSupplier",
-                                        "tanggalPaidToSupplier",
-                                        "invoiceId"};
+// Fields the server works out beside the stamps: never taken from a correction.
+const std::set<std::string> kWorkedOut{"status",         "notaId",
+                                       "gradingKg",      "netto",
+                                       "nilaiReflas",    "isRekonsiliasi",
+                                       "beritaAcaraId",  "tanggalRekonsiliasi",
+                                       "paidByMill",     "tanggalPaidByMill",
+                                       "paidToSupplier", "tanggalPaidToSupplier",
+                                       "invoiceId"};
 
 // The numbers a correction may set; anything else under these keys is refused.
 const std::set<std::string> kNumbers{"bruto",      "gradingPersen",    "hargaTbs",       "insentifHarga", "beratMentah",
@@ -73,7 +57,7 @@ Answer edit_reflas(Book& book, json stored, const std::string& body_text, const 
   auto body = object_body(body_text, Empty::Refused);
   if (!body) return bad("Data harus berupa objek");
   for (const auto& [k, v] : body->items()) {
-    if (kServerKept.count(k)) continue;
+    if ((server_kept(k) || kWorkedOut.count(k))) continue;
     if (kNumbers.count(k) && !v.is_number() && !v.is_null()) return bad(k + " harus berupa angka");
     stored[k] = v;
   }
