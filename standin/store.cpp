@@ -166,6 +166,8 @@ nlohmann::json user_json(const User& u) {
   return {{"id", u.id},
           {"username", u.username},
           {"nama", u.nama},
+          // Each stand-in user has a mailbox named after the account.
+          {"email", u.username + "@cv-orvi-varlo.example"},
           {"roles", u.roles},
           {"permissions", u.permissions},
           {"isActive", u.active},

@@ -76,9 +76,25 @@ constexpr ClientRequest kClientRequests[] = {
     {"DELETE", "/buku-kas/utang-piutang/u-1", "credit/utang_piutang"},
     {"POST", "/buku-kas/utang-piutang/u-1/pembayaran", "credit/utang_piutang"},
     {"DELETE", "/buku-kas/utang-piutang/u-1/pembayaran/c-1", "credit/utang_piutang"},
+    // shared settings and the category a capital setting names
+    {"GET", "/kas/settings", "settings/by_key"},
+    {"GET", "/kas/settings/modal.reset_time", "settings/by_key"},
+    {"PUT", "/kas/settings/modal.reset_time", "settings/capital"},
+    {"GET", "/kas/kategori-alokasi-modal/k-1", "settings/capital"},
     // deliveries
     {"GET", "/reflas", "reflas/queries"},
     {"GET", "/reflas/r-1", "reflas/queries"},
+    {"PUT", "/reflas/r-1", "reflas/update, sync push"},
+    {"DELETE", "/reflas/r-1", "reflas/update, sync push"},
+    {"POST", "/reflas", "sync push"},
+    // berita acara and invoices
+    {"GET", "/berita-acaras", "berita_acara/queries"},
+    {"GET", "/berita-acaras/b-1", "berita_acara/queries"},
+    {"POST", "/berita-acaras", "berita_acara/save (hybrid save), sync push"},
+    {"PUT", "/berita-acaras/b-1", "berita_acara/save (hybrid save), sync push"},
+    {"POST", "/berita-acara/b-1/rekonsiliasi", "berita_acara/save"},
+    {"POST", "/invoices", "invoice (hybrid save), sync push"},
+    {"PUT", "/invoices/i-1", "invoice (hybrid save), sync push"},
     // master data: reads, the hybrid save, deletes, the sync pull of the master tables
     {"GET", "/suppliers", "master_data/queries, smart_sync_manager"},
     {"GET", "/suppliers/s-1", "master_data/queries"},
@@ -122,6 +138,24 @@ constexpr ClientRequest kClientRequests[] = {
     {"DELETE", "/masters/harga-brondolan/h-1", "master_data/writes, sync push"},
     {"DELETE", "/masters/harga-berat-mentah/h-1", "master_data/writes, sync push"},
     {"DELETE", "/masters/mill-pajak-rates/h-1", "sync push"},
+    // the cash book: the capital writes, their refresh reads, the closing, the categories
+    {"POST", "/kas/modal", "kas/capital"},
+    {"GET", "/kas/modal", "kas/capital"},
+    {"POST", "/kas/alokasi", "kas/capital"},
+    {"POST", "/kas/transfer", "kas/capital"},
+    {"POST", "/kas/transfer-internal", "kas/capital"},
+    {"POST", "/kas/pengeluaran", "kas/capital"},
+    {"POST", "/kas/realisasi", "kas/realisasi"},
+    {"PUT", "/kas/realisasi/r-1", "kas/realisasi"},
+    {"GET", "/kas/transaksi-history", "kas/capital, kas/realisasi"},
+    {"POST", "/kas/tutup-buku", "kas/tutup_buku"},
+    {"GET", "/kas/tutup-buku/status", "kas/tutup_buku"},
+    {"GET", "/kas/tutup-buku/check-blocking", "kas/tutup_buku"},
+    {"GET", "/kas/kategori-alokasi-modal", "kas/kategori, kas/capital"},
+    {"GET", "/kas/kategori-alokasi-modal/k-1", "kas/kategori"},
+    {"POST", "/kas/kategori-alokasi-modal", "kas/kategori (hybrid save), sync push"},
+    {"PUT", "/kas/kategori-alokasi-modal/k-1", "kas/kategori (hybrid save), sync push"},
+    {"DELETE", "/kas/kategori-alokasi-modal/k-1", "kas/kategori, sync push"},
 };
 
 // A router over the server's rows, added in the given order; the handlers answer their own row.

@@ -29,6 +29,10 @@ import { Route as AuthenticatedNotaApprovalRouteImport } from "./routes/_authent
 import { Route as AuthenticatedNotaBuatRouteImport } from "./routes/_authenticated/nota/buat";
 import { Route as AuthenticatedNotaDetailRouteImport } from "./routes/_authenticated/nota/detail";
 import { Route as AuthenticatedNotaVerifikasiRouteImport } from "./routes/_authenticated/nota/verifikasi";
+import { Route as AuthenticatedPengaturanApprovalRouteImport } from "./routes/_authenticated/pengaturan/approval";
+import { Route as AuthenticatedPengaturanEmailRouteImport } from "./routes/_authenticated/pengaturan/email";
+import { Route as AuthenticatedPengaturanProfilRouteImport } from "./routes/_authenticated/pengaturan/profil";
+import { Route as AuthenticatedPengaturanProfileRouteImport } from "./routes/_authenticated/pengaturan/profile";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
@@ -141,6 +145,30 @@ const AuthenticatedNotaVerifikasiRoute =
     path: "/nota/verifikasi",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedPengaturanApprovalRoute =
+  AuthenticatedPengaturanApprovalRouteImport.update({
+    id: "/pengaturan/approval",
+    path: "/pengaturan/approval",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedPengaturanEmailRoute =
+  AuthenticatedPengaturanEmailRouteImport.update({
+    id: "/pengaturan/email",
+    path: "/pengaturan/email",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedPengaturanProfilRoute =
+  AuthenticatedPengaturanProfilRouteImport.update({
+    id: "/pengaturan/profil",
+    path: "/pengaturan/profil",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedPengaturanProfileRoute =
+  AuthenticatedPengaturanProfileRouteImport.update({
+    id: "/pengaturan/profile",
+    path: "/pengaturan/profile",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedPengaturanSyncRoute =
   AuthenticatedPengaturanSyncRouteImport.update({
     id: "/pengaturan/sync",
@@ -166,6 +194,10 @@ export interface FileRoutesByFullPath {
   "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
+  "/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
+  "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
+  "/pengaturan/profile": typeof AuthenticatedPengaturanProfileRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/nota/": typeof AuthenticatedNotaIndexRoute;
@@ -188,6 +220,10 @@ export interface FileRoutesByTo {
   "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
+  "/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
+  "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
+  "/pengaturan/profile": typeof AuthenticatedPengaturanProfileRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/kredit": typeof AuthenticatedKreditIndexRoute;
   "/nota": typeof AuthenticatedNotaIndexRoute;
@@ -212,6 +248,10 @@ export interface FileRoutesById {
   "/_authenticated/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/_authenticated/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/_authenticated/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/_authenticated/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
+  "/_authenticated/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
+  "/_authenticated/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
+  "/_authenticated/pengaturan/profile": typeof AuthenticatedPengaturanProfileRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
@@ -236,6 +276,10 @@ export interface FileRouteTypes {
     | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
+    | "/pengaturan/approval"
+    | "/pengaturan/email"
+    | "/pengaturan/profil"
+    | "/pengaturan/profile"
     | "/pengaturan/sync"
     | "/kredit/"
     | "/nota/";
@@ -258,6 +302,10 @@ export interface FileRouteTypes {
     | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
+    | "/pengaturan/approval"
+    | "/pengaturan/email"
+    | "/pengaturan/profil"
+    | "/pengaturan/profile"
     | "/pengaturan/sync"
     | "/kredit"
     | "/nota";
@@ -281,6 +329,10 @@ export interface FileRouteTypes {
     | "/_authenticated/nota/buat"
     | "/_authenticated/nota/detail"
     | "/_authenticated/nota/verifikasi"
+    | "/_authenticated/pengaturan/approval"
+    | "/_authenticated/pengaturan/email"
+    | "/_authenticated/pengaturan/profil"
+    | "/_authenticated/pengaturan/profile"
     | "/_authenticated/pengaturan/sync"
     | "/_authenticated/kredit/"
     | "/_authenticated/nota/";
@@ -434,6 +486,34 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedNotaVerifikasiRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/pengaturan/approval": {
+      id: "/_authenticated/pengaturan/approval";
+      path: "/pengaturan/approval";
+      fullPath: "/pengaturan/approval";
+      preLoaderRoute: typeof AuthenticatedPengaturanApprovalRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/pengaturan/email": {
+      id: "/_authenticated/pengaturan/email";
+      path: "/pengaturan/email";
+      fullPath: "/pengaturan/email";
+      preLoaderRoute: typeof AuthenticatedPengaturanEmailRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/pengaturan/profil": {
+      id: "/_authenticated/pengaturan/profil";
+      path: "/pengaturan/profil";
+      fullPath: "/pengaturan/profil";
+      preLoaderRoute: typeof AuthenticatedPengaturanProfilRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/pengaturan/profile": {
+      id: "/_authenticated/pengaturan/profile";
+      path: "/pengaturan/profile";
+      fullPath: "/pengaturan/profile";
+      preLoaderRoute: typeof AuthenticatedPengaturanProfileRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/pengaturan/sync": {
       id: "/_authenticated/pengaturan/sync";
       path: "/pengaturan/sync";
@@ -460,6 +540,10 @@ interface AuthenticatedRouteChildren {
   AuthenticatedNotaBuatRoute: typeof AuthenticatedNotaBuatRoute;
   AuthenticatedNotaDetailRoute: typeof AuthenticatedNotaDetailRoute;
   AuthenticatedNotaVerifikasiRoute: typeof AuthenticatedNotaVerifikasiRoute;
+  AuthenticatedPengaturanApprovalRoute: typeof AuthenticatedPengaturanApprovalRoute;
+  AuthenticatedPengaturanEmailRoute: typeof AuthenticatedPengaturanEmailRoute;
+  AuthenticatedPengaturanProfilRoute: typeof AuthenticatedPengaturanProfilRoute;
+  AuthenticatedPengaturanProfileRoute: typeof AuthenticatedPengaturanProfileRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
   AuthenticatedKreditIndexRoute: typeof AuthenticatedKreditIndexRoute;
   AuthenticatedNotaIndexRoute: typeof AuthenticatedNotaIndexRoute;
@@ -483,6 +567,10 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedNotaBuatRoute: AuthenticatedNotaBuatRoute,
   AuthenticatedNotaDetailRoute: AuthenticatedNotaDetailRoute,
   AuthenticatedNotaVerifikasiRoute: AuthenticatedNotaVerifikasiRoute,
+  AuthenticatedPengaturanApprovalRoute: AuthenticatedPengaturanApprovalRoute,
+  AuthenticatedPengaturanEmailRoute: AuthenticatedPengaturanEmailRoute,
+  AuthenticatedPengaturanProfilRoute: AuthenticatedPengaturanProfilRoute,
+  AuthenticatedPengaturanProfileRoute: AuthenticatedPengaturanProfileRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
   AuthenticatedKreditIndexRoute: AuthenticatedKreditIndexRoute,
   AuthenticatedNotaIndexRoute: AuthenticatedNotaIndexRoute,

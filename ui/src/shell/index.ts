@@ -124,7 +124,6 @@ export type PendingCommand =
   | "get_kas"
   | "get_notas"
   | "get_permissions"
-  | "get_settings"
   | "sync_queue_get_stats"
   | "get_data_health_mills_missing_master";
 
