@@ -1,6 +1,12 @@
-// Decoding and writing back realtime frames against a plain strict parse of the same texts.
+// Decoding and writing back realtime frames against a plain strict parse of the same texts, and
+// applying their local effects.
+#include "application/realtime/effects.hpp"
+#include "helpers/test_host.hpp"
+#include "infrastructure/database/bootstrap.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/realtime/messages.hpp"
 #include "support/json.hpp"
+#include "support/log.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -68,5 +74,73 @@ void BM_RealtimePlainParse(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RealtimePlainParse)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// Applying 1,000 status messages to a store of 10,000 notas: as one burst (the batch the channel
+// applies when the frames arrived together) and one message at a time (frames that arrive apart).
+namespace {
+
+constexpr int kStoreNotas = 10'000;
+constexpr int kStatusMessages = 1'000;
+
+std::vector<cvv::realtime::WebSocketMessage> status_messages(int round) {
+  std::vector<cvv::realtime::WebSocketMessage> out;
+  for (int i = 0; i < kStatusMessages; ++i) {
+    auto m = cvv::realtime::decode_message(fmt::format(
+        R"({{"type":"nota:status_changed","data":{{"notaId":"n-{}","noNota":"N","oldStatus":"draft","newStatus":"validasi_{}","changedBy":"u","changedAt":"2026-05-0{}T08:00:00.000Z"}}}})",
+        (i * 7) % kStoreNotas, round % 2 + 1, round % 9 + 1));
+    out.push_back(std::move(*m));
+  }
+  return out;
+}
+
+std::optional<cvv::Services> status_store(const cvv::test::TempDir& dir) {
+  auto store = cvv::db::Pool::open(dir.path() / "bench.db");
+  if (!store) return std::nullopt;
+  (void)cvv::db::run_bootstrap(**store);
+  (void)cvv::db::db_execute_helper(**store,
+                                   "CREATE TABLE notas (id TEXT PRIMARY KEY, no_nota TEXT, status TEXT, total_terbayar "
+                                   "REAL, updated_at TEXT, deleted_at TEXT)",
+                                   {});
+  (void)cvv::db::with_transaction(**store, [](cvv::db::Connection& c) -> cvv::Result<void> {
+    for (int i = 0; i < kStoreNotas; ++i)
+      (void)c.execute("INSERT INTO notas (id, no_nota, status, updated_at) VALUES (?, ?, 'draft', 'old')",
+                      {cvv::json::Json("n-" + std::to_string(i)), cvv::json::Json("N-" + std::to_string(i))});
+    return {};
+  });
+  cvv::Services s;
+  s.store = *store;
+  return s;
+}
+
+void BM_RealtimeApplyStatusBurst(benchmark::State& state) {
+  cvv::test::TempDir dir;
+  auto services = status_store(dir);
+  if (!services) {
+    state.SkipWithError("no store");
+    return;
+  }
+  cvv::log::set_sink([](cvv::log::Stream, std::string_view) {});
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto batch = status_messages(round++);
+    state.ResumeTiming();
+    if (state.range(0) == 0) {
+      cvv::application::realtime::process_messages(*services, batch);
+    } else {
+      for (const auto& m : batch) cvv::application::realtime::process_message(*services, m);
+    }
+  }
+  cvv::log::set_sink({});
+}
+BENCHMARK(BM_RealtimeApplyStatusBurst)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"one_by_one"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace

@@ -103,9 +103,10 @@ void startup_task(Services& services) {
 // rest of the process.
 void start_realtime(Services& services, const std::string& url) {
   const log::Logger ws{"WebSocket"};
-  realtime::ClientDeps deps{
-      services.tokens, services.smart_sync, services.events, nullptr,
-      [&services](const realtime::WebSocketMessage& m) { application::realtime::process_message(services, m); }};
+  realtime::ClientDeps deps{services.tokens, services.smart_sync, services.events, nullptr,
+                            [&services](std::span<const realtime::WebSocketMessage> batch) {
+                              application::realtime::process_messages(services, batch);
+                            }};
   std::optional<std::string> token;
   if (services.tokens) {
     if (auto stored = services.tokens->read_access_token(); stored && *stored) token = **stored;

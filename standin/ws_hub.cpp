@@ -376,6 +376,7 @@ struct WsHub::Impl : std::enable_shared_from_this<WsHub::Impl> {
     } else if (a == "ws_reset") {
       std::lock_guard l(m);
       refuse_next = close_after = stall_handshake = stall_silent = 0;
+      handshakes = refused = 0;
       stalled.clear();
       received.clear();
     } else {

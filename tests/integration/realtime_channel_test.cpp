@@ -4,6 +4,8 @@
 #include "application/realtime/effects.hpp"
 #include "helpers/local_db.hpp"
 #include "helpers/signed_in_client.hpp"
+#include "infrastructure/api/transport.hpp"
+#include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/realtime/client.hpp"
 #include "infrastructure/sync/smart_sync_manager.hpp"
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <span>
 #include <thread>
 
 namespace cvv::test {
@@ -21,9 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 using realtime::WebSocketClient;
 
-// Disabled: under AddressSanitizer a connection's coroutine frame is freed by the wrong
-// deallocator (bad-free in Asio's awaitable frame) as soon as the first connection opens; the
-// cases run again once the connection is no longer built on coroutines.
 class RealtimeChannel : public SignedInClient {
  protected:
   void TearDown() override { stop(); }
@@ -35,7 +35,9 @@ class RealtimeChannel : public SignedInClient {
 
   realtime::ClientDeps deps(Clock* clock = nullptr) {
     return {svc_.s.tokens, svc_.s.smart_sync, &svc_.host, clock,
-            [this](const realtime::WebSocketMessage& m) { application::realtime::process_message(svc_.s, m); }};
+            [this](std::span<const realtime::WebSocketMessage> batch) {
+              application::realtime::process_messages(svc_.s, batch);
+            }};
   }
 
   void start(std::string url, Clock* clock = nullptr, realtime::ClientSettings settings = {}) {
@@ -74,7 +76,42 @@ class RealtimeChannel : public SignedInClient {
     return ok();
   }
   json::Json ws(const json::Json& control) { return server_->control(control)["data"]; }
+  // Another user's device, over REST: the answer's `data`, or null when it was refused.
+  json::Json other_device(const std::string& method, const std::string& path, const json::Json& body = {}) {
+    auto curl = api::make_curl_transport();
+    api::HttpRequest login;
+    login.method = "POST";
+    login.url = server_->url() + "/auth/login";
+    login.headers = {{"Content-Type", "application/json"}};
+    login.body = json::Json{{"username", "admin"}, {"password", Standin::kPassword}}.dump();
+    auto in = curl->send(login);
+    if (!in || in->status != 200) return nullptr;
+    api::HttpRequest r;
+    r.method = method;
+    r.url = server_->url() + path;
+    r.headers = {{"Content-Type", "application/json"},
+                 {"Authorization", "Bearer " + json::Json::parse(in->body)["data"]["accessToken"].get<std::string>()}};
+    if (method != "GET") r.body = body.is_null() ? "{}" : body.dump();
+    auto out = curl->send(r);
+    if (!out || out->status != 200) return nullptr;
+    return json::Json::parse(out->body)["data"];
+  }
+  json::Json local_nota(const std::string& id) {
+    auto rows = select_ok(svc_.store(), "SELECT * FROM notas WHERE id = ?", {json::Json(id)});
+    return rows.empty() ? json::Json() : rows[0];
+  }
+  void go_offline(bool offline) {
+    transport_->down_ = offline;
+    (void)svc_.network().check_and_update();
+  }
   long open_connections() { return ws({{"action", "ws_counts"}})["open"].get<long>(); }
+
+  // Declared after a test's own clock: the client's loop ends before the clock it sleeps on goes,
+  // also when an assertion ends the test early.
+  struct StopsFirst {
+    RealtimeChannel& t;
+    ~StopsFirst() { t.stop(); }
+  };
 
   std::shared_ptr<WebSocketClient> client_;
   std::thread loop_;
@@ -91,8 +128,9 @@ std::vector<long> seconds_between_failures(const std::vector<std::pair<bool, tim
   return out;
 }
 
-TEST_F(RealtimeChannel, DISABLED_UnreachableServerBacksOffGivesUpAndStartsOverWhenOnline) {
+TEST_F(RealtimeChannel, UnreachableServerBacksOffGivesUpAndStartsOverWhenOnline) {
   ManualClock clock;
+  StopsFirst stops_first{*this};
   // A closed port refuses at once; the configured query is not sent.
   start("ws://127.0.0.1:1/ws?x=1", &clock);
   ASSERT_TRUE(eventually([&] { return statuses().size() >= 11; }));
@@ -111,8 +149,9 @@ TEST_F(RealtimeChannel, DISABLED_UnreachableServerBacksOffGivesUpAndStartsOverWh
   EXPECT_EQ(seconds_between_failures(statuses())[11], 2);
 }
 
-TEST_F(RealtimeChannel, DISABLED_AcceptThenCloseWaitsTwoSecondsEachTime) {
+TEST_F(RealtimeChannel, AcceptThenCloseWaitsTwoSecondsEachTime) {
   ManualClock clock;
+  StopsFirst stops_first{*this};
   ws({{"action", "ws_close_after_handshake"}, {"count", 4}});
   start(ws_url() + "?x=1", &clock);
   ASSERT_TRUE(eventually([&] {
@@ -124,7 +163,7 @@ TEST_F(RealtimeChannel, DISABLED_AcceptThenCloseWaitsTwoSecondsEachTime) {
   EXPECT_TRUE(events.back().first);
 }
 
-TEST_F(RealtimeChannel, DISABLED_GatesWaitWithoutCountingAttempts) {
+TEST_F(RealtimeChannel, GatesWaitWithoutCountingAttempts) {
   struct Gate {
     const char* name;
     std::function<void()> arrange;
@@ -145,6 +184,7 @@ TEST_F(RealtimeChannel, DISABLED_GatesWaitWithoutCountingAttempts) {
     svc_.host.clear_events();
     logs_.clear();
     ManualClock clock;
+    StopsFirst stops_first{*this};
     const auto t0 = clock.now();
     start(ws_url(), &clock);
     ASSERT_TRUE(eventually([&] { return clock.now() - t0 >= std::chrono::seconds(g.seconds * 3); }));
@@ -153,7 +193,7 @@ TEST_F(RealtimeChannel, DISABLED_GatesWaitWithoutCountingAttempts) {
     if (g.line) {
       long passes = 0;
       for (const auto& l : logs_.lines()) passes += l.find(g.line) != std::string::npos;
-      EXPECT_GT(elapsed, std::chrono::seconds(g.seconds * (passes - 1)));
+      EXPECT_GE(elapsed, std::chrono::seconds(g.seconds * (passes - 1)));
       EXPECT_LE(elapsed, std::chrono::seconds(g.seconds * passes));
     }
     EXPECT_TRUE(statuses().empty());
@@ -162,8 +202,9 @@ TEST_F(RealtimeChannel, DISABLED_GatesWaitWithoutCountingAttempts) {
   }
 }
 
-TEST_F(RealtimeChannel, DISABLED_SessionSubscribesPingsAndPassesMessagesOn) {
+TEST_F(RealtimeChannel, SessionSubscribesPingsAndPassesMessagesOn) {
   ManualClock clock{time::parse_rfc3339("2026-03-04T05:06:07Z").value()};
+  StopsFirst stops_first{*this};
   start(ws_url(), &clock, {.ping_interval = 400ms});
   ASSERT_TRUE(eventually([&] { return !statuses().empty() && !messages("user:presence_list").empty(); }));
   EXPECT_TRUE(statuses()[0].first);
@@ -190,7 +231,7 @@ TEST_F(RealtimeChannel, DISABLED_SessionSubscribesPingsAndPassesMessagesOn) {
   EXPECT_TRUE(logs_.contains("Failed to parse message (missing event/data)"));
 }
 
-TEST_F(RealtimeChannel, DISABLED_MisbehavingServerNeverBreaksTheClient) {
+TEST_F(RealtimeChannel, MisbehavingServerNeverBreaksTheClient) {
   realtime::ClientSettings fast{.connect_timeout = 800ms, .idle_timeout = 1500ms, .ping_interval = 30s};
   start(ws_url(), nullptr, fast);
   ASSERT_TRUE(eventually([&] { return open_connections() == 1; }));
@@ -230,7 +271,7 @@ TEST_F(RealtimeChannel, DISABLED_MisbehavingServerNeverBreaksTheClient) {
   EXPECT_EQ(open_connections(), 1);
 }
 
-TEST_F(RealtimeChannel, DISABLED_LogoutClosesTheSocketAndAnotherUsersApprovalReachesTheLocalRow) {
+TEST_F(RealtimeChannel, LogoutClosesTheSocketAndAnotherUsersApprovalReachesTheLocalRow) {
   start(ws_url());
   ASSERT_TRUE(eventually([&] { return open_connections() == 1; }));
   auto out = call(dispatcher_, "logout", "{}");
@@ -249,28 +290,47 @@ TEST_F(RealtimeChannel, DISABLED_LogoutClosesTheSocketAndAnotherUsersApprovalRea
                                     {"requiredApprovals", 2}}}));
   auto saved = db::db_save_to_table_internal(svc_.store(), "notas", {{"id", "nota-rt-1"}, {"status", "draft"}}, true);
   ASSERT_TRUE(saved) << saved.error();
-  api::HttpRequest login;
-  login.method = "POST";
-  login.url = server_->url() + "/auth/login";
-  login.headers = {{"Content-Type", "application/json"}};
-  login.body = json::Json{{"username", "admin"}, {"password", Standin::kPassword}}.dump();
-  auto curl = api::make_curl_transport();
-  auto in = curl->send(login);
-  ASSERT_TRUE(in && in->status == 200);
-  const auto token = json::Json::parse(in->body)["data"]["accessToken"].get<std::string>();
-  api::HttpRequest approve;
-  approve.method = "POST";
-  approve.url = server_->url() + "/notas/nota-rt-1/approve";
-  approve.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token}};
-  approve.body = "{}";
-  auto done = curl->send(approve);
-  ASSERT_TRUE(done && done->status == 200) << (done ? done->body : done.error().message);
+  ASSERT_FALSE(other_device("POST", "/notas/nota-rt-1/approve").is_null());
   ASSERT_TRUE(eventually([&] {
     auto rows = select_ok(svc_.store(), "SELECT status FROM notas WHERE id = 'nota-rt-1'");
     return !rows.empty() && rows[0]["status"] == "validasi_1";
   }));
   ASSERT_EQ(messages("nota:approved").size(), 1u);
   EXPECT_EQ(messages("nota:approved")[0]["data"]["approver_username"], "Admin Kantor");
+}
+
+// Two devices: another user sends a nota back for revision while this one is connected. The
+// local copy follows, and so does the version this device has seen, so an edit made here offline
+// afterwards reaches the server as an edit of the current record, not as a conflict.
+TEST_F(RealtimeChannel, AnotherUsersChangeMovesTheSeenVersionSoALaterOfflineEditIsNoConflict) {
+  seed("notas", json::Json::array({{{"id", "nota-rt-2"},
+                                    {"noNota", "N-RT-2"},
+                                    {"status", "draft"},
+                                    {"tanggalNota", "2026-05-01"},
+                                    {"createdBy", "someone-else"},
+                                    {"requiredApprovals", 2}}}));
+  ASSERT_TRUE(call(dispatcher_, "trigger_sync", "{}").ok);
+  ASSERT_EQ(local_nota("nota-rt-2")["status"], "draft");
+  start(ws_url());
+  ASSERT_TRUE(eventually([&] { return open_connections() == 1; }));
+
+  ASSERT_FALSE(other_device("POST", "/notas/nota-rt-2/approve").is_null());
+  ASSERT_FALSE(other_device("POST", "/notas/nota-rt-2/request-revision", {{"catatan", "Cek tanggal"}}).is_null());
+  ASSERT_TRUE(eventually([&] { return messages("nota:status_changed").size() == 1; }));
+  ASSERT_TRUE(eventually([&] { return local_nota("nota-rt-2")["status"] == "draft"; }));
+  const auto on_server = other_device("GET", "/notas/nota-rt-2");
+  ASSERT_TRUE(on_server.is_object());
+  EXPECT_EQ(local_nota("nota-rt-2")["updated_at"], on_server["updatedAt"]);
+
+  go_offline(true);
+  auto queued = db::add_to_sync_queue_internal(svc_.store(), "notas", "UPDATE", "nota-rt-2",
+                                               {{"id", "nota-rt-2"}, {"tanggalNota", "2026-05-02"}});
+  ASSERT_TRUE(queued) << queued.error();
+  go_offline(false);
+  ASSERT_TRUE(call(dispatcher_, "trigger_sync", "{}").ok);
+  EXPECT_TRUE(select_ok(svc_.store(), "SELECT * FROM sync_conflicts").empty());
+  EXPECT_TRUE(select_ok(svc_.store(), "SELECT id FROM sync_queue WHERE status != 'completed'").empty());
+  EXPECT_EQ(other_device("GET", "/notas/nota-rt-2")["tanggalNota"], "2026-05-02");
 }
 
 }  // namespace

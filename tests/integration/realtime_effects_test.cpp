@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace cvv::test {
 namespace {
@@ -109,6 +110,48 @@ TEST_F(RealtimeEffects, IncompletePaymentAndQueuedChangesAreLeftAlone) {
       R"({"type":"nota:status_changed","data":{"nota_id":"n2","no_nota":"N","old_status":"draft","new_status":"validasi_1","changed_by":"u","changed_at":"T1"}})");
   EXPECT_EQ(row("notas", "n2")["status"], "draft");
   EXPECT_EQ(row("notas", "n2")["updated_at"], "old");
+}
+
+// Messages that arrived together: applied in arrival order in one go, each changed record noting
+// the server's stamp as the version this device has seen; a held record, a missing one and a
+// failed statement note nothing.
+TEST_F(RealtimeEffects, ABatchAppliesInOrderAndNotesTheServersVersionOfEachChangedRecord) {
+  exec_ok(svc_.store(),
+          "INSERT INTO sync_queue (device_id, user_id, table_name, operation, record_id, data, created_at, status) "
+          "VALUES ('d', 'u', 'notas', 'UPDATE', 'n2', '{\"id\":\"n2\"}', 'now', 'pending')");
+  std::vector<realtime::WebSocketMessage> batch;
+  for (
+      const char* frame : {
+          R"({"type":"nota:status_changed","data":{"nota_id":"n1","no_nota":"N","old_status":"draft","new_status":"validasi_1","changed_by":"u","changed_at":"T1"}})",
+          R"({"type":"nota:approved","data":{"nota_id":"n1","no_nota":"N","approval_urutan":2,"approved_by":"u","approved_at":"T2","new_status":"siap_bayar"}})",
+          R"({"type":"nota:rejected","data":{"nota_id":"n2","no_nota":"N","rejected_by":"u","rejected_at":"T3"}})",
+          R"({"type":"nota:rejected","data":{"nota_id":"n-missing","no_nota":"N","rejected_by":"u","rejected_at":"T4"}})",
+          R"({"type":"reflas:locked","data":{"reflas_id":"r1","no_reflas":"R","nota_id":"n1","locked_by":"u9","locked_at":"T5"}})",
+      }) {
+    auto m = decode_message(frame);
+    ASSERT_TRUE(m) << m.error();
+    batch.push_back(std::move(*m));
+  }
+  application::realtime::process_messages(svc_.s, batch);
+
+  EXPECT_EQ(row("notas", "n1")["status"], "siap_bayar");
+  EXPECT_EQ(row("notas", "n1")["updated_at"], "T2");
+  EXPECT_EQ(row("notas", "n2")["status"], "draft");
+  EXPECT_EQ(row("reflas", "r1")["locked_at"], "T5");
+  auto seen = select_ok(svc_.store(),
+                        "SELECT table_name, record_id, server_updated_at, refetch FROM sync_records ORDER BY "
+                        "table_name, record_id");
+  ASSERT_EQ(seen.size(), 3u) << json::Json(seen).dump();
+  EXPECT_EQ(seen[0]["record_id"], "n1");
+  EXPECT_EQ(seen[0]["server_updated_at"], "T2");
+  // The held record is fetched again once its own change is sent.
+  EXPECT_EQ(seen[1]["record_id"], "n2");
+  EXPECT_TRUE(seen[1]["server_updated_at"].is_null());
+  EXPECT_EQ(seen[1]["refetch"], 1);
+  EXPECT_EQ(seen[2]["record_id"], "r1");
+  EXPECT_EQ(seen[2]["server_updated_at"], "T5");
+  EXPECT_TRUE(logs_.contains("notas n2 has a local change waiting to be sent"));
+  EXPECT_EQ(select_ok(svc_.store(), "SELECT * FROM sync_queue").size(), 1u);
 }
 
 TEST_F(RealtimeEffects, ReconciledBeritaAcaraIsCachedWithoutAQueueRow) {

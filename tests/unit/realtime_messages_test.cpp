@@ -201,8 +201,9 @@ TEST(RealtimeFrames, EventComesFirstInEitherForm) {
   std::vector<std::string> seen;
   ClientDeps deps;
   deps.events = &host;
-  deps.apply = [&](const WebSocketMessage& m) {
-    seen.push_back(std::string(m.tag()) + " after " + std::to_string(host.ordered_events().size()) + " events");
+  deps.apply = [&](std::span<const WebSocketMessage> batch) {
+    for (const auto& m : batch)
+      seen.push_back(std::string(m.tag()) + " after " + std::to_string(host.ordered_events().size()) + " events");
   };
   WebSocketClient client("ws://127.0.0.1:1/ws", std::nullopt, deps);
   test::LogCapture logs;

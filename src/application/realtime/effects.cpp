@@ -27,16 +27,58 @@ struct Update {
   std::string_view failed;  // "{}" is the error
 };
 
-// One fixed statement on one record; a record whose own change waits to be sent keeps it, as
-// the pull leaves it, so the server's echo never overwrites a queued edit.
-void run_update(db::Pool& store, const Update& u, const std::string& id, db::Params params) {
-  if (db::has_unsent_change(store, u.table, id)) {
-    kLog.err("⏸️ {} {} has a local change waiting to be sent - update left for the next sync", u.table, id);
+// The row updates of one batch of messages, run in one transaction: a commit per message would
+// cost a disk flush each, and a burst of changes from the server arrives as many messages.
+class Batch {
+ public:
+  // One fixed statement on one record. `version` is the server's time the message carries: the
+  // record's own stamp after the change, which the device keeps as the version it has seen.
+  void update(const Update& u, std::string id, db::Params params, std::string version) {
+    rows_.push_back({&u, std::move(id), std::move(params), std::move(version)});
+  }
+  bool empty() const { return rows_.empty(); }
+  void run(db::Pool& store);
+
+ private:
+  struct Row {
+    const Update* u;
+    std::string id;
+    db::Params params;
+    std::string version;
+  };
+  std::vector<Row> rows_;
+};
+
+void Batch::run(db::Pool& store) {
+  std::vector<std::string> lines;
+  auto r = db::with_transaction(store, [&](db::Connection& c) -> Result<void> {
+    db::UnsentChanges unsent;
+    for (auto& row : rows_) {
+      // A record whose own change waits to be sent keeps it, as the pull leaves it, so the
+      // server's echo never overwrites a queued edit; it is fetched again once that is sent.
+      if (db::held_back(c, unsent, row.u->table, row.id)) {
+        lines.push_back(
+            fmt::format("⏸️ {} {} has a local change waiting to be sent - update left for the next sync",
+                        row.u->table, row.id));
+        continue;
+      }
+      auto done = db::db_execute_helper(c, row.u->sql, row.params);
+      if (!done) {
+        lines.push_back(fmt::format(fmt::runtime(row.u->failed), done.error()));
+        continue;
+      }
+      // The local copy now holds the server's change at this stamp: a later offline edit of the
+      // record is based on that version, not on the one before the change.
+      if (*done > 0 && !row.version.empty()) db::note_own_version(c, row.u->table, row.id, row.version);
+      lines.push_back(std::string(row.u->done));
+    }
+    return {};
+  });
+  if (!r) {
+    for (const auto& row : rows_) kLog.err(fmt::runtime(row.u->failed), r.error());
     return;
   }
-  auto r = db::db_execute_helper(store, u.sql, std::move(params));
-  if (r) kLog.err("{}", u.done);
-  else kLog.err(fmt::runtime(u.failed), r.error());
+  for (const auto& l : lines) kLog.err("{}", l);
 }
 
 constexpr Update kNotaStatus{"notas", "UPDATE notas SET status = ?, updated_at = ? WHERE id = ?",
@@ -88,7 +130,7 @@ void cache_berita_acara(Services& services, db::Pool& store, const std::string& 
   kLog.err("BA reconciliation result cached to local DB");
 }
 
-void apply(Services& services, db::Pool& store, const WebSocketMessage& m) {
+void apply(const WebSocketMessage& m, Batch& batch, std::vector<std::string>& reconciled) {
   switch (m.type) {
     case MessageType::KasSaldoUpdated:
       kLog.err("⚠️ DEPRECATED: KasSaldoUpdated received for kas_id={}, saldo_baru={}", m.text("kas_id"),
@@ -101,17 +143,20 @@ void apply(Services& services, db::Pool& store, const WebSocketMessage& m) {
     case MessageType::NotaCreated: kLog.err("Nota {} created: {}", m.text("nota_id"), m.text("no_nota")); return;
     case MessageType::NotaStatusChanged:
       kLog.err("Nota {} status changed to: {}", m.text("nota_id"), m.text("new_status"));
-      run_update(store, kNotaStatus, m.text("nota_id"),
-                 {Json(m.text("new_status")), Json(m.text("changed_at")), Json(m.text("nota_id"))});
+      batch.update(kNotaStatus, m.text("nota_id"),
+                   {Json(m.text("new_status")), Json(m.text("changed_at")), Json(m.text("nota_id"))},
+                   m.text("changed_at"));
       return;
     case MessageType::NotaApproved:
       kLog.err("Nota {} approved, new status: {}", m.text("nota_id"), m.text("new_status"));
-      run_update(store, kNotaApproved, m.text("nota_id"),
-                 {Json(m.text("new_status")), Json(m.text("approved_at")), Json(m.text("nota_id"))});
+      batch.update(kNotaApproved, m.text("nota_id"),
+                   {Json(m.text("new_status")), Json(m.text("approved_at")), Json(m.text("nota_id"))},
+                   m.text("approved_at"));
       return;
     case MessageType::NotaRejected:
       kLog.err("Nota {} rejected", m.text("nota_id"));
-      run_update(store, kNotaRejected, m.text("nota_id"), {Json(m.text("rejected_at")), Json(m.text("nota_id"))});
+      batch.update(kNotaRejected, m.text("nota_id"), {Json(m.text("rejected_at")), Json(m.text("nota_id"))},
+                   m.text("rejected_at"));
       return;
     case MessageType::NotaPaymentAdded: {
       kLog.err("Nota {} payment added: {} by {} ({})", m.text("no_nota"), json::float_text(*m.number("jumlah_bayar")),
@@ -123,8 +168,8 @@ void apply(Services& services, db::Pool& store, const WebSocketMessage& m) {
         kLog.err("Incomplete payment data received, triggering nota refresh from API...");
         return;
       }
-      run_update(store, kNotaPayment, m.text("nota_id"),
-                 {Json(*total), Json(*status), Json(*paid_at), Json(m.text("nota_id"))});
+      batch.update(kNotaPayment, m.text("nota_id"),
+                   {Json(*total), Json(*status), Json(*paid_at), Json(m.text("nota_id"))}, *paid_at);
       return;
     }
     case MessageType::ReflasCreated:
@@ -133,17 +178,19 @@ void apply(Services& services, db::Pool& store, const WebSocketMessage& m) {
       return;
     case MessageType::ReflasStatusChanged:
       kLog.err("Reflas {} status changed to: {}", m.text("reflas_id"), m.text("new_status"));
-      run_update(store, kReflasStatus, m.text("reflas_id"),
-                 {Json(m.text("new_status")), Json(m.text("changed_at")), Json(m.text("reflas_id"))});
+      batch.update(kReflasStatus, m.text("reflas_id"),
+                   {Json(m.text("new_status")), Json(m.text("changed_at")), Json(m.text("reflas_id"))},
+                   m.text("changed_at"));
       return;
     case MessageType::ReflasUpdated:
       kLog.err("Reflas {} ({}) updated by {}", m.text("reflas_id"), m.text("no_reflas"), m.text("username"));
       return;
     case MessageType::ReflasLocked:
       kLog.err("Reflas {} locked by nota {} (user: {})", m.text("reflas_id"), m.text("nota_id"), m.text("locked_by"));
-      run_update(
-          store, kReflasLocked, m.text("reflas_id"),
-          {Json(m.text("locked_at")), Json(m.text("locked_by")), Json(m.text("locked_at")), Json(m.text("reflas_id"))});
+      batch.update(
+          kReflasLocked, m.text("reflas_id"),
+          {Json(m.text("locked_at")), Json(m.text("locked_by")), Json(m.text("locked_at")), Json(m.text("reflas_id"))},
+          m.text("locked_at"));
       return;
     case MessageType::UserOnline: kLog.err("User {} is now online", m.text("username")); return;
     case MessageType::UserOffline: kLog.err("User {} is now offline", m.text("username")); return;
@@ -162,23 +209,40 @@ void apply(Services& services, db::Pool& store, const WebSocketMessage& m) {
     case MessageType::BAReconciled:
       kLog.err("BA Reconciled: BA {} - {}/{} matched", m.text("berita_acara_id"), m.count("matched_count"),
                m.count("total_items"));
-      cache_berita_acara(services, store, m.text("berita_acara_id"));
+      reconciled.push_back(m.text("berita_acara_id"));
       return;
   }
 }
 
 }  // namespace
 
-void process_message(Services& services, const WebSocketMessage& message) {
+void process_messages(Services& services, std::span<const WebSocketMessage> messages) {
+  if (messages.empty()) return;
   if (!services.store) {
-    kLog.err("⚠️ Local store unavailable - {} not applied", message.tag());
+    for (const auto& m : messages) kLog.err("⚠️ Local store unavailable - {} not applied", m.tag());
     return;
   }
-  try {
-    apply(services, *services.store, message);
-  } catch (const std::exception& e) {
-    kLog.err("❌ Applying {} failed: {}", message.tag(), e.what());
+  db::Pool& store = *services.store;
+  Batch batch;
+  std::vector<std::string> reconciled;
+  for (const auto& m : messages) {
+    try {
+      apply(m, batch, reconciled);
+    } catch (const std::exception& e) {
+      kLog.err("❌ Applying {} failed: {}", m.tag(), e.what());
+    }
   }
+  try {
+    if (!batch.empty()) batch.run(store);
+    // After the commit: a fetch from the server never runs inside a write transaction.
+    for (const auto& id : reconciled) cache_berita_acara(services, store, id);
+  } catch (const std::exception& e) {
+    kLog.err("❌ Applying realtime changes failed: {}", e.what());
+  }
+}
+
+void process_message(Services& services, const WebSocketMessage& message) {
+  process_messages(services, std::span<const WebSocketMessage>(&message, 1));
 }
 
 }  // namespace cvv::application::realtime

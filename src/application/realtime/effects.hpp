@@ -7,9 +7,14 @@
 #include "infrastructure/realtime/messages.hpp"
 #include "infrastructure/services.hpp"
 
+#include <span>
+
 namespace cvv::application::realtime {
 
 // Always completes; every failure ends in one log line.
 void process_message(Services& services, const cvv::realtime::WebSocketMessage& message);
+// Messages that arrived together, in arrival order: their row updates in one transaction, then
+// the berita acara their reconciliations name.
+void process_messages(Services& services, std::span<const cvv::realtime::WebSocketMessage> messages);
 
 }  // namespace cvv::application::realtime

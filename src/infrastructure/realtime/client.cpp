@@ -3,23 +3,20 @@
 #include "infrastructure/sync/smart_sync_manager.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
 #include "support/log.hpp"
+#include "support/text.hpp"
 #include "support/time.hpp"
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 
 namespace cvv::realtime {
@@ -33,15 +30,15 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr log::Logger kLog{"WebSocket"};
-constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
-// A frame's text as a log line shows it: short, and cut on a character boundary.
+// A frame's text as a log line shows it: short, cut on a character boundary, and valid UTF-8
+// whatever the server sent.
 std::string shown(std::string_view text) {
   constexpr std::size_t kMax = 200;
-  if (text.size() <= kMax) return std::string(text);
+  if (text.size() <= kMax) return cvv::text::utf8_lossy(text);
   std::size_t keep = kMax;
   while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
-  return std::string(text.substr(0, keep)) + "…";
+  return cvv::text::utf8_lossy(text.substr(0, keep)) + "…";
 }
 
 using Outcome = std::expected<void, std::string>;
@@ -95,130 +92,220 @@ std::expected<WsAddress, std::string> parse_ws_address(std::string_view url) {
   return a;
 }
 
-// One connection on its own io_context, run on the WebSocket task's thread.
+// One connection on its own io_context, run on the WebSocket task's thread. Every step is a
+// completion handler holding the connection; the buffers it reads into and writes from are its
+// members, so nothing an operation still uses can go before that operation has completed. All
+// handlers run on the one thread that runs the io_context; another thread ends a connection only
+// by posting to it.
 struct WebSocketClient::Session {
   template <class Ws>
-  static asio::awaitable<void> ping_loop(std::shared_ptr<WebSocketClient> client, std::shared_ptr<Ws> ws,
-                                         std::shared_ptr<asio::steady_timer> timer) {
-    for (;;) {
-      timer->expires_after(client->settings_.ping_interval);
-      auto [wait_ec] = co_await timer->async_wait(kTuple);
-      if (wait_ec || !beast::get_lowest_layer(*ws).socket().is_open()) co_return;
-      const std::string ping = encode(ClientMessage::ping(time::rfc3339(client->clock().now())));
-      auto [ec, n] = co_await ws->async_write(asio::buffer(ping), kTuple);
-      (void)n;
-      if (ec) {
-        kLog.err("Failed to send ping: {}", ec.message());
-        co_return;
+  class Connection : public std::enable_shared_from_this<Connection<Ws>> {
+   public:
+    using Done = std::function<void(Outcome)>;
+
+    template <class... StreamArgs>
+    Connection(std::shared_ptr<WebSocketClient> client, asio::io_context& io, WsAddress a, StreamArgs&&... args)
+        : client_(std::move(client)), address_(std::move(a)), resolver_(io), watchdog_(io), ping_timer_(io),
+          ws_(io, std::forward<StreamArgs>(args)...) {}
+
+    void start(Done done) {
+      done_ = std::move(done);
+      // Opening as a whole is limited: a stalled step is cut off by closing what it waits on.
+      watchdog_.expires_after(client_->settings_.connect_timeout);
+      watchdog_.async_wait([self = this->shared_from_this()](const beast::error_code& ec) {
+        if (ec || self->opened_ || self->finished_) return;
+        self->timed_out_ = true;
+        self->resolver_.cancel();
+        self->close_socket();
+      });
+      resolver_.async_resolve(
+          address_.host, address_.port,
+          [self = this->shared_from_this()](const beast::error_code& ec, tcp::resolver::results_type endpoints) {
+            if (ec) return self->failed_opening(ec);
+            self->connect(endpoints);
+          });
+    }
+
+    // From the io_context's own thread, for a session change or a stop: what was received but
+    // not applied yet belongs to the session that ended and is dropped.
+    void end_now() {
+      if (!finished_ && !pending_.empty()) {
+        kLog.err("Session ended - {} received message(s) not applied", pending_.size());
+        pending_.clear();
+      }
+      finish(Outcome{});
+    }
+
+   private:
+    void connect(const tcp::resolver::results_type& endpoints) {
+      beast::get_lowest_layer(ws_).async_connect(
+          endpoints, [self = this->shared_from_this()](const beast::error_code& ec, const tcp::endpoint&) {
+            if (ec) return self->failed_opening(ec);
+            self->secure();
+          });
+    }
+
+    void secure() {
+      if constexpr (kTls) {
+        if (!SSL_set_tlsext_host_name(ws_.next_layer().native_handle(), address_.host.c_str()))
+          return finish(std::unexpected(std::string("TLS: the host name cannot be set")));
+        ws_.next_layer().async_handshake(asio::ssl::stream_base::client,
+                                         [self = this->shared_from_this()](const beast::error_code& ec) {
+                                           if (ec) return self->failed_opening(ec);
+                                           self->handshake();
+                                         });
+      } else {
+        handshake();
       }
     }
-  }
 
-  template <class Ws>
-  static asio::awaitable<Outcome> open(WebSocketClient& client, Ws& ws, const WsAddress& a) {
-    auto ex = co_await asio::this_coro::executor;
-    tcp::resolver resolver(ex);
-    auto [rec, endpoints] = co_await resolver.async_resolve(a.host, a.port, kTuple);
-    if (rec) co_return std::unexpected(rec.message());
-    auto [cec, ep] = co_await beast::get_lowest_layer(ws).async_connect(endpoints, kTuple);
-    (void)ep;
-    if (cec) co_return std::unexpected(cec.message());
-    if constexpr (!std::is_same_v<Ws, websocket::stream<beast::tcp_stream>>) {
-      if (!SSL_set_tlsext_host_name(ws.next_layer().native_handle(), a.host.c_str()))
-        co_return std::unexpected(std::string("TLS: the host name cannot be set"));
-      auto [tec] = co_await ws.next_layer().async_handshake(asio::ssl::stream_base::client, kTuple);
-      if (tec) co_return std::unexpected(tec.message());
-    }
-    beast::get_lowest_layer(ws).expires_never();
-    websocket::stream_base::timeout to{};
-    to.handshake_timeout = client.settings_.connect_timeout;
-    to.idle_timeout = client.settings_.idle_timeout;
-    to.keep_alive_pings = true;
-    ws.set_option(to);
-    // The token travels in the address only: the handshake carries the standard headers.
-    ws.set_option(
-        websocket::stream_base::decorator([](websocket::request_type& req) { req.erase(http::field::user_agent); }));
-    ws.read_message_max(client.settings_.max_frame);
-    ws.control_callback([](websocket::frame_type kind, beast::string_view) {
-      if (kind == websocket::frame_type::ping) kLog.err("Received ping");
-      else if (kind == websocket::frame_type::pong) kLog.err("Received pong");
-    });
-    const bool default_port = a.port == (a.tls ? "443" : "80");
-    auto [hec] = co_await ws.async_handshake(default_port ? a.host : a.host + ":" + a.port, a.target, kTuple);
-    if (hec) co_return std::unexpected(hec.message());
-    co_return Outcome{};
-  }
-
-  template <class Ws>
-  static asio::awaitable<Outcome> run(std::shared_ptr<WebSocketClient> client, std::shared_ptr<Ws> ws, WsAddress a) {
-    try {
-      auto ex = co_await asio::this_coro::executor;
-      // Opening as a whole is limited; the socket closes under a stalled step.
-      auto watchdog = std::make_shared<asio::steady_timer>(ex, client->settings_.connect_timeout);
-      auto opened = std::make_shared<bool>(false);
-      auto timed_out = std::make_shared<bool>(false);
-      watchdog->async_wait([ws, opened, timed_out](const beast::error_code& ec) {
-        if (ec || *opened) return;
-        *timed_out = true;
-        beast::error_code ignored;
-        beast::get_lowest_layer(*ws).socket().close(ignored);
+    void handshake() {
+      beast::get_lowest_layer(ws_).expires_never();
+      websocket::stream_base::timeout to{};
+      to.handshake_timeout = client_->settings_.connect_timeout;
+      to.idle_timeout = client_->settings_.idle_timeout;
+      to.keep_alive_pings = true;
+      ws_.set_option(to);
+      // The token travels in the address only: the handshake carries the standard headers.
+      ws_.set_option(
+          websocket::stream_base::decorator([](websocket::request_type& req) { req.erase(http::field::user_agent); }));
+      ws_.read_message_max(client_->settings_.max_frame);
+      ws_.control_callback([](websocket::frame_type kind, beast::string_view) {
+        if (kind == websocket::frame_type::ping) kLog.err("Received ping");
+        else if (kind == websocket::frame_type::pong) kLog.err("Received pong");
       });
-      auto result = co_await open(*client, *ws, a);
-      *opened = true;
-      watchdog->cancel();
-      if (*timed_out) co_return std::unexpected(std::string("the server did not open the connection in time"));
-      if (!result) co_return result;
+      const bool default_port = address_.port == (address_.tls ? "443" : "80");
+      host_header_ = default_port ? address_.host : address_.host + ":" + address_.port;
+      ws_.async_handshake(host_header_, address_.target,
+                          [self = this->shared_from_this()](const beast::error_code& ec) {
+                            if (ec) return self->failed_opening(ec);
+                            self->opened();
+                          });
+    }
 
+    void failed_opening(const beast::error_code& ec) {
+      if (timed_out_) return finish(std::unexpected(std::string("the server did not open the connection in time")));
+      finish(std::unexpected(ec.message()));
+    }
+
+    void opened() {
+      if (finished_) return;
+      opened_ = true;
+      watchdog_.cancel();
       kLog.err("Connected successfully!");
       {
-        std::lock_guard l(client->m_);
-        client->strategy_.reset();
-        ++client->handshakes_;
+        std::lock_guard l(client_->m_);
+        client_->strategy_.reset();
+        ++client_->handshakes_;
       }
-      client->set_status(WebSocketStatus::State::Connected);
-      if (client->deps_.smart_sync) client->deps_.smart_sync->set_websocket_connected(true);
-      client->emit_status(true);
+      client_->set_status(WebSocketStatus::State::Connected);
+      if (client_->deps_.smart_sync) client_->deps_.smart_sync->set_websocket_connected(true);
+      client_->emit_status(true);
 
-      const auto subscribe = SubscribeMessage::all_channels();
-      auto [sec, sn] = co_await ws->async_write(asio::buffer(encode(subscribe)), kTuple);
-      (void)sn;
-      if (sec) co_return std::unexpected(sec.message());
-      std::string names;
-      for (const auto& c : subscribe.channels) names += fmt::format("{}\"{}\"", names.empty() ? "" : ", ", c);
-      kLog.err("Subscribed to channels: [{}]", names);
-
-      auto ping_timer = std::make_shared<asio::steady_timer>(ex);
-      asio::co_spawn(ex, ping_loop(client, ws, ping_timer), asio::detached);
-      auto outcome = co_await read_loop(*client, *ws);
-      // The ping task ends with its connection.
-      ping_timer->cancel();
-      beast::error_code ignored;
-      beast::get_lowest_layer(*ws).socket().close(ignored);
-      co_return outcome;
-    } catch (const std::exception& e) {
-      co_return std::unexpected(std::string(e.what()));
+      out_ = encode(SubscribeMessage::all_channels());
+      ws_.async_write(asio::buffer(out_), [self = this->shared_from_this()](const beast::error_code& ec, std::size_t) {
+        if (self->finished_) return;
+        if (ec) return self->finish(std::unexpected(ec.message()));
+        std::string names;
+        for (const auto& c : SubscribeMessage::all_channels().channels)
+          names += fmt::format("{}\"{}\"", names.empty() ? "" : ", ", c);
+        kLog.err("Subscribed to channels: [{}]", names);
+        self->schedule_ping();
+        self->read();
+      });
     }
-  }
 
-  template <class Ws>
-  static asio::awaitable<Outcome> read_loop(WebSocketClient& client, Ws& ws) {
-    for (;;) {
-      beast::flat_buffer buffer;
-      auto [ec, n] = co_await ws.async_read(buffer, kTuple);
-      (void)n;
+    // The ping task: ends with its connection or at its first failed send.
+    void schedule_ping() {
+      ping_timer_.expires_after(client_->settings_.ping_interval);
+      ping_timer_.async_wait([self = this->shared_from_this()](const beast::error_code& ec) {
+        if (ec || self->finished_) return;
+        self->out_ = encode(ClientMessage::ping(time::rfc3339(self->client_->clock().now())));
+        self->ws_.async_write(asio::buffer(self->out_), [self](const beast::error_code& wec, std::size_t) {
+          if (self->finished_) return;
+          if (wec) {
+            kLog.err("Failed to send ping: {}", wec.message());
+            return;
+          }
+          self->schedule_ping();
+        });
+      });
+    }
+
+    void read() {
+      in_.clear();
+      ws_.async_read(
+          in_, [self = this->shared_from_this()](const beast::error_code& ec, std::size_t) { self->on_read(ec); });
+    }
+
+    void on_read(const beast::error_code& ec) {
+      if (finished_) return;
       if (ec == websocket::error::closed) {
         kLog.err("Server closed connection");
-        co_return Outcome{};
+        return finish(Outcome{});
       }
-      if (ec == asio::error::eof) co_return Outcome{};
+      if (ec == asio::error::eof) return finish(Outcome{});
       if (ec) {
         kLog.err("Message error: {}", ec.message());
-        co_return std::unexpected(ec.message());
+        return finish(std::unexpected(ec.message()));
       }
-      if (!ws.got_text()) continue;
-      client.handle_message(beast::buffers_to_string(buffer.data()));
+      if (ws_.got_text())
+        if (auto m = client_->receive(beast::buffers_to_string(in_.data()))) pending_.push_back(std::move(*m));
+      // Applied now unless more has arrived already: a burst becomes one batch, and nothing
+      // waits on the network before it is applied.
+      if (!pending_.empty() && (pending_.size() >= client_->settings_.max_batch || !more_arrived())) apply_pending();
+      if (!finished_) read();
     }
-  }
+
+    bool more_arrived() {
+      beast::error_code ec;
+      const auto n = beast::get_lowest_layer(ws_).socket().available(ec);
+      return !ec && n > 0;
+    }
+
+    void apply_pending() {
+      auto batch = std::move(pending_);
+      pending_.clear();
+      client_->apply(batch);
+    }
+
+    void close_socket() {
+      beast::error_code ignored;
+      beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+      beast::get_lowest_layer(ws_).socket().close(ignored);
+    }
+
+    // Once: the timers and the socket go, so every pending operation completes and the
+    // io_context runs out of work.
+    void finish(Outcome outcome) {
+      if (finished_) return;
+      finished_ = true;
+      // The server ended it: what it sent before is still applied, once.
+      if (!pending_.empty()) apply_pending();
+      watchdog_.cancel();
+      ping_timer_.cancel();
+      resolver_.cancel();
+      close_socket();
+      if (auto done = std::move(done_)) done(std::move(outcome));
+    }
+
+    static constexpr bool kTls = !std::is_same_v<Ws, websocket::stream<beast::tcp_stream>>;
+
+    std::shared_ptr<WebSocketClient> client_;
+    WsAddress address_;
+    tcp::resolver resolver_;
+    asio::steady_timer watchdog_;
+    asio::steady_timer ping_timer_;
+    Ws ws_;
+    beast::flat_buffer in_;
+    std::vector<WebSocketMessage> pending_;  // emitted, not applied yet
+    std::string out_;                        // one write at a time: the subscription, then each ping
+    std::string host_header_;
+    Done done_;
+    bool opened_ = false;
+    bool timed_out_ = false;
+    bool finished_ = false;
+  };
 };
 
 WebSocketClient::WebSocketClient(std::string url, std::optional<std::string> token, ClientDeps deps,
@@ -293,29 +380,29 @@ void WebSocketClient::wait_for_change() {
   strategy_.attempts = 0;
 }
 
+// The abort runs under m_: the connection clears it under m_ before its io_context goes, so a
+// post never reaches a connection that has already ended.
 void WebSocketClient::stop() {
-  std::function<void()> abort;
   {
     std::lock_guard l(m_);
     stopped_ = true;
-    abort = abort_;
+    if (abort_) abort_();
   }
   cv_.notify_all();
-  if (abort) abort();
 }
 
 void WebSocketClient::session_changed() {
-  std::function<void()> abort;
+  bool closing = false;
   {
     std::lock_guard l(m_);
     ++wake_;
-    abort = abort_;
+    if (abort_) {
+      abort_();
+      closing = true;
+    }
   }
   cv_.notify_all();
-  if (abort) {
-    kLog.err("Session changed - closing the open connection");
-    abort();
-  }
+  if (closing) kLog.err("Session changed - closing the open connection");
 }
 
 void WebSocketClient::network_online() {
@@ -414,53 +501,87 @@ std::expected<void, std::string> WebSocketClient::connect_and_run_with_url(const
   auto address = parse_ws_address(url);
   if (!address) return std::unexpected(address.error());
   try {
-    // Shared with the abort, which another thread may hold a copy of after this returns.
-    auto io = std::make_shared<asio::io_context>();
-    auto ended_by_client = std::make_shared<std::atomic<bool>>(false);
-    Outcome outcome = std::unexpected(std::string("the connection task ended without an answer"));
-    auto done = [&outcome](std::exception_ptr e, Outcome r) {
-      if (e) outcome = std::unexpected(std::string("the connection task failed"));
-      else outcome = std::move(r);
-    };
-    std::shared_ptr<asio::ssl::context> tls;
+    // Before the io_context: a connection its handlers still hold goes with it, and uses this.
+    std::optional<asio::ssl::context> tls;
+    asio::io_context io;
+    bool ended_by_client = false;  // written under m_, read after abort_ is cleared
+    // Also when a handler throws: no abort may post to this io_context once it is gone.
+    struct ClearAbort {
+      WebSocketClient& c;
+      void operator()() const {
+        std::lock_guard l(c.m_);
+        c.abort_ = nullptr;
+      }
+      ~ClearAbort() { (*this)(); }
+    } clear_abort{*this};
+    auto outcome = std::make_shared<std::optional<Outcome>>();
+    auto done = [outcome](Outcome r) { *outcome = std::move(r); };
+    // The abort may run on another thread: it only posts the end to the connection's own thread.
+    std::function<void()> abort;
     if (address->tls) {
-      tls = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
+      tls.emplace(asio::ssl::context::tls_client);
       tls->set_default_verify_paths();
       tls->set_verify_mode(asio::ssl::verify_peer);
       tls->set_verify_callback(asio::ssl::host_name_verification(address->host));
-      auto ws = std::make_shared<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>(*io, *tls);
-      asio::co_spawn(*io, Session::run(shared_from_this(), ws, *address), done);
+      using Conn = Session::Connection<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>;
+      auto conn = std::make_shared<Conn>(shared_from_this(), io, *address, *tls);
+      conn->start(done);
+      abort = [ex = io.get_executor(), weak = std::weak_ptr<Conn>(conn)] {
+        asio::post(ex, [weak] {
+          if (auto c = weak.lock()) c->end_now();
+        });
+      };
     } else {
-      auto ws = std::make_shared<websocket::stream<beast::tcp_stream>>(*io);
-      asio::co_spawn(*io, Session::run(shared_from_this(), ws, *address), done);
+      using Conn = Session::Connection<websocket::stream<beast::tcp_stream>>;
+      auto conn = std::make_shared<Conn>(shared_from_this(), io, *address);
+      conn->start(done);
+      abort = [ex = io.get_executor(), weak = std::weak_ptr<Conn>(conn)] {
+        asio::post(ex, [weak] {
+          if (auto c = weak.lock()) c->end_now();
+        });
+      };
     }
     {
       std::lock_guard l(m_);
       if (stopped_) return {};
-      abort_ = [io, ended_by_client] {
-        ended_by_client->store(true);
-        io->stop();
+      abort_ = [abort, &ended_by_client] {
+        ended_by_client = true;
+        abort();
       };
     }
-    io->run();
-    {
-      std::lock_guard l(m_);
-      abort_ = nullptr;
+    // Until the connection has its outcome: what is still pending then (a timer of the WebSocket
+    // layer, a late completion) is dropped with the io_context.
+    while (!*outcome && io.run_one()) {
     }
-    if (ended_by_client->load()) return {};
-    return outcome;
+    clear_abort();
+    if (ended_by_client) return {};
+    if (!*outcome) return std::unexpected(std::string("the connection ended without an answer"));
+    return **outcome;
   } catch (const std::exception& e) {
-    std::lock_guard l(m_);
-    abort_ = nullptr;
     return std::unexpected(std::string(e.what()));
   }
 }
 
 void WebSocketClient::handle_message(std::string_view text) {
+  if (auto m = receive(text)) apply(std::span<const WebSocketMessage>(&*m, 1));
+}
+
+void WebSocketClient::apply(std::span<const WebSocketMessage> messages) {
+  if (!deps_.apply || messages.empty()) return;
+  try {
+    deps_.apply(messages);
+  } catch (const std::exception& e) {
+    kLog.err("❌ Applying {} message(s) failed: {}", messages.size(), e.what());
+  } catch (...) {
+    kLog.err("❌ Applying {} message(s) failed", messages.size());
+  }
+}
+
+std::optional<WebSocketMessage> WebSocketClient::receive(std::string_view text) {
   auto doc = json::parse(text);
   if (!doc) {
     kLog.err("Failed to parse message: {} - Text: {}", doc.error(), shown(text));
-    return;
+    return std::nullopt;
   }
   auto message = decode_message(*doc);
   if (!message) {
@@ -471,7 +592,7 @@ void WebSocketClient::handle_message(std::string_view text) {
     if (event == v.end() || !event->is_string() || data == v.end()) {
       kLog.err("Failed to parse message (missing event/data): {}", shown(text));
       if (v.is_object() && v.contains("type")) kLog.err("Message refused: {}", message.error());
-      return;
+      return std::nullopt;
     }
     std::string refused;
     if (const auto* dups = ctx.duplicates_of(v))
@@ -487,7 +608,7 @@ void WebSocketClient::handle_message(std::string_view text) {
     }
     if (!refused.empty()) {
       kLog.err("Failed to parse transformed message: {} - Text: {}", refused, shown(text));
-      return;
+      return std::nullopt;
     }
   }
   kLog.err("Received: {}", message->tag());
@@ -498,14 +619,7 @@ void WebSocketClient::handle_message(std::string_view text) {
       kLog.err("Failed to emit to frontend: {}", e.what());
     }
   }
-  if (!deps_.apply) return;
-  try {
-    deps_.apply(*message);
-  } catch (const std::exception& e) {
-    kLog.err("❌ Applying {} failed: {}", message->tag(), e.what());
-  } catch (...) {
-    kLog.err("❌ Applying {} failed", message->tag());
-  }
+  return std::move(*message);
 }
 
 }  // namespace cvv::realtime

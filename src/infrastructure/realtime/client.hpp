@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -45,6 +46,8 @@ struct ClientSettings {
   std::chrono::milliseconds idle_timeout{75'000};
   std::chrono::milliseconds ping_interval{30'000};
   std::size_t max_frame = 1u << 20;
+  // Messages already received are applied together, at most this many at once.
+  std::size_t max_batch = 256;
 };
 
 struct ClientDeps {
@@ -52,8 +55,9 @@ struct ClientDeps {
   std::shared_ptr<sync::SmartSyncManager> smart_sync;  // none: no flag to set
   EventSink* events = nullptr;
   Clock* clock = nullptr;  // none: the process clock
-  // The local effects of one decoded message; runs after the event, before the next frame.
-  std::function<void(const WebSocketMessage&)> apply;
+  // The local effects of decoded messages, in arrival order; each was emitted first. Messages
+  // that arrived together come as one batch, before the next frame is waited for.
+  std::function<void(std::span<const WebSocketMessage>)> apply;
 };
 
 // The parts of a ws:// or wss:// address.
@@ -95,6 +99,10 @@ class WebSocketClient : public std::enable_shared_from_this<WebSocketClient> {
   std::expected<void, std::string> connect_and_run_with_url(const std::string& url);
   // One text frame: decode, event, local effects.
   void handle_message(std::string_view text);
+  // One text frame decoded and emitted; the message, unless it was dropped.
+  std::optional<WebSocketMessage> receive(std::string_view text);
+  // The local effects of messages already emitted.
+  void apply(std::span<const WebSocketMessage> messages);
 
  private:
   void set_status(WebSocketStatus::State s, std::string error = {});
@@ -118,7 +126,7 @@ class WebSocketClient : public std::enable_shared_from_this<WebSocketClient> {
   bool stopped_ = false;
   std::uint64_t wake_ = 0;       // bumped by every session change
   std::uint64_t online_ = 0;     // bumped by every return of the server
-  std::function<void()> abort_;  // closes the open connection, when one is open
+  std::function<void()> abort_;  // ends the open connection, when one is open; called under m_
   std::uint64_t handshakes_ = 0;
 };
 
