@@ -69,6 +69,10 @@ constexpr TableSpec kTables[] = {
      "pt_id mill_id mill periode_awal:D periode_akhir:D tanggal_terima:D status_rekonsiliasi status_pembayaran "
      "invoice_id invoice total_netto:8 dpp:M ppn:M pph:M ppn_percent:P pph_percent:P total_tagihan:M "
      "pembayaran_diterima:M tanggal_pembayaran:D selisih:M keterangan_selisih file_bukti_tf"},
+    {"users", "username nama email is_active:B roles permissions"},
+    {"roles", "name slug description is_active:B is_system:B permissions"},
+    {"permissions", "name slug module description is_active:B"},
+    {"role_permissions", "role_id permission_id"},
 };
 
 constexpr const char* kCommon[] = {"created_by",   "created_by_nama", "updated_by",  "updated_by_nama",  "created_at:T",

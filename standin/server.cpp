@@ -1,5 +1,6 @@
 #include "server.hpp"
 
+#include "admin_routes.hpp"
 #include "body.hpp"
 #include "jwt.hpp"
 #include "nota_routes.hpp"
@@ -66,6 +67,7 @@ struct Server::Impl {
     router_.add(notas_.routes());
     router_.add(payments_.routes());
     router_.add(records_.routes());
+    router_.add(admin_routes(store_));
   }
 
   Store& store() { return store_; }
@@ -398,6 +400,7 @@ struct Server::Impl {
     }
     if (a == "wipe") {
       records_.wipe();
+      store_.restore();
       {
         std::lock_guard idem(idem_m_);
         answers_.clear();

@@ -48,6 +48,9 @@ inline constexpr std::string_view kHargaBeratMentahCreate = "harga-berat-mentah:
 inline constexpr std::string_view kHargaBeratMentahUpdate = "harga-berat-mentah:update";
 inline constexpr std::string_view kHargaBeratMentahDelete = "harga-berat-mentah:delete";
 
+// ---- users, roles and the rights they carry ----
+inline constexpr std::string_view kUserManage = "user:manage";
+
 // ---- the right of each write of a business table ----
 
 enum class Action { Create, Update, Delete };
@@ -60,7 +63,7 @@ struct TableRights {
 };
 
 // A table not listed here is written by no client.
-inline constexpr std::array<TableRights, 12> kTableRights{{
+inline constexpr std::array<TableRights, 16> kTableRights{{
     {"suppliers", kSupplierCreate, kSupplierUpdate, kSupplierDelete},
     {"bank_accounts", kBankAccountCreate, kBankAccountUpdate, kBankAccountDelete},
     {"mills", kMillCreate, kMillUpdate, kMillDelete},
@@ -76,6 +79,10 @@ inline constexpr std::array<TableRights, 12> kTableRights{{
     {"notas", kNotaCreate, kNotaUpdate, kNotaDelete},
     // Deliveries entered in bulk while offline wait as one queued entry.
     {"reflas_bulk", kReflasCreate, "", ""},
+    {"users", kUserManage, kUserManage, kUserManage},
+    {"roles", kUserManage, kUserManage, kUserManage},
+    {"permissions", kUserManage, kUserManage, kUserManage},
+    {"role_permissions", kUserManage, kUserManage, kUserManage},
 }};
 
 // The right, or nothing when no client makes that write.

@@ -29,7 +29,9 @@ import { Route as AuthenticatedNotaApprovalRouteImport } from "./routes/_authent
 import { Route as AuthenticatedNotaBuatRouteImport } from "./routes/_authenticated/nota/buat";
 import { Route as AuthenticatedNotaDetailRouteImport } from "./routes/_authenticated/nota/detail";
 import { Route as AuthenticatedNotaVerifikasiRouteImport } from "./routes/_authenticated/nota/verifikasi";
+import { Route as AuthenticatedPengaturanRolePermissionsRouteImport } from "./routes/_authenticated/pengaturan/role-permissions";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
+import { Route as AuthenticatedPengaturanUsersRouteImport } from "./routes/_authenticated/pengaturan/users";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
   id: "/_authenticated",
@@ -141,10 +143,22 @@ const AuthenticatedNotaVerifikasiRoute =
     path: "/nota/verifikasi",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedPengaturanRolePermissionsRoute =
+  AuthenticatedPengaturanRolePermissionsRouteImport.update({
+    id: "/pengaturan/role-permissions",
+    path: "/pengaturan/role-permissions",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedPengaturanSyncRoute =
   AuthenticatedPengaturanSyncRouteImport.update({
     id: "/pengaturan/sync",
     path: "/pengaturan/sync",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedPengaturanUsersRoute =
+  AuthenticatedPengaturanUsersRouteImport.update({
+    id: "/pengaturan/users",
+    path: "/pengaturan/users",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 
@@ -166,7 +180,9 @@ export interface FileRoutesByFullPath {
   "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/nota/": typeof AuthenticatedNotaIndexRoute;
 }
@@ -188,7 +204,9 @@ export interface FileRoutesByTo {
   "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
   "/kredit": typeof AuthenticatedKreditIndexRoute;
   "/nota": typeof AuthenticatedNotaIndexRoute;
 }
@@ -212,7 +230,9 @@ export interface FileRoutesById {
   "/_authenticated/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/_authenticated/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/_authenticated/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/_authenticated/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/_authenticated/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
 }
@@ -236,7 +256,9 @@ export interface FileRouteTypes {
     | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
+    | "/pengaturan/role-permissions"
     | "/pengaturan/sync"
+    | "/pengaturan/users"
     | "/kredit/"
     | "/nota/";
   fileRoutesByTo: FileRoutesByTo;
@@ -258,7 +280,9 @@ export interface FileRouteTypes {
     | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
+    | "/pengaturan/role-permissions"
     | "/pengaturan/sync"
+    | "/pengaturan/users"
     | "/kredit"
     | "/nota";
   id:
@@ -281,7 +305,9 @@ export interface FileRouteTypes {
     | "/_authenticated/nota/buat"
     | "/_authenticated/nota/detail"
     | "/_authenticated/nota/verifikasi"
+    | "/_authenticated/pengaturan/role-permissions"
     | "/_authenticated/pengaturan/sync"
+    | "/_authenticated/pengaturan/users"
     | "/_authenticated/kredit/"
     | "/_authenticated/nota/";
   fileRoutesById: FileRoutesById;
@@ -434,11 +460,25 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedNotaVerifikasiRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/pengaturan/role-permissions": {
+      id: "/_authenticated/pengaturan/role-permissions";
+      path: "/pengaturan/role-permissions";
+      fullPath: "/pengaturan/role-permissions";
+      preLoaderRoute: typeof AuthenticatedPengaturanRolePermissionsRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/pengaturan/sync": {
       id: "/_authenticated/pengaturan/sync";
       path: "/pengaturan/sync";
       fullPath: "/pengaturan/sync";
       preLoaderRoute: typeof AuthenticatedPengaturanSyncRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/pengaturan/users": {
+      id: "/_authenticated/pengaturan/users";
+      path: "/pengaturan/users";
+      fullPath: "/pengaturan/users";
+      preLoaderRoute: typeof AuthenticatedPengaturanUsersRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
   }
@@ -460,7 +500,9 @@ interface AuthenticatedRouteChildren {
   AuthenticatedNotaBuatRoute: typeof AuthenticatedNotaBuatRoute;
   AuthenticatedNotaDetailRoute: typeof AuthenticatedNotaDetailRoute;
   AuthenticatedNotaVerifikasiRoute: typeof AuthenticatedNotaVerifikasiRoute;
+  AuthenticatedPengaturanRolePermissionsRoute: typeof AuthenticatedPengaturanRolePermissionsRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
+  AuthenticatedPengaturanUsersRoute: typeof AuthenticatedPengaturanUsersRoute;
   AuthenticatedKreditIndexRoute: typeof AuthenticatedKreditIndexRoute;
   AuthenticatedNotaIndexRoute: typeof AuthenticatedNotaIndexRoute;
 }
@@ -483,7 +525,10 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedNotaBuatRoute: AuthenticatedNotaBuatRoute,
   AuthenticatedNotaDetailRoute: AuthenticatedNotaDetailRoute,
   AuthenticatedNotaVerifikasiRoute: AuthenticatedNotaVerifikasiRoute,
+  AuthenticatedPengaturanRolePermissionsRoute:
+    AuthenticatedPengaturanRolePermissionsRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
+  AuthenticatedPengaturanUsersRoute: AuthenticatedPengaturanUsersRoute,
   AuthenticatedKreditIndexRoute: AuthenticatedKreditIndexRoute,
   AuthenticatedNotaIndexRoute: AuthenticatedNotaIndexRoute,
 };
