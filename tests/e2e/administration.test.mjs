@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { launch, shot, signedIn, signInToLayout, openWindow, waitForToast } from "./harness.mjs";
+import { launch, openWindow, shot, signedIn, signInToLayout, standin, waitForToast } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -64,14 +64,14 @@ test("the users page finds, creates, edits, resets a password and deletes a user
   await shot(page, "users-reset-password");
   await page.click("[role=dialog] button:has-text('Reset Password')");
   assert.ok((await waitForToast(page, "Password berhasil direset")).ok);
-  const other = await browser.newContext({ viewport: { width: 1200, height: 800 } });
-  const login = await openWindow(other, "main", "/login");
-  await login.waitForSelector("#username");
-  await login.fill("#username", "gudang1");
-  await login.fill("#password", "sandi-baru-9");
-  await login.click("button[type=submit]");
-  await login.waitForSelector("[data-testid='app-sidebar']", { timeout: 30000 });
-  await other.close();
+  // The server takes the new password (asked directly: a second sign-in here would change the
+  // program's own session).
+  const login = await fetch(`${standin.url}/auth/login`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ username: "gudang1", password: "sandi-baru-9" }),
+  });
+  assert.equal(login.status, 200);
 
   // One's own row has no delete; another's is deleted after the question.
   await page.click("text=Pemilik Usaha", { button: "right" });

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kOwnAccount = "Anda tidak bisa mengubah role atau status akun Anda sendiri.";
 
 class Administration : public test::SignedInClient {
- protected:
+ public:
   test::Answer call(const std::string& name, const Json& args = Json::object()) {
     return test::call(dispatcher_, name, args.dump());
   }
@@ -179,7 +179,9 @@ TEST_F(Administration, DeletesAndGrantsChangeTheLocalCopyOnlyWhenTheServerCannot
       switch (way) {
         case Way::Accepted:
           ASSERT_TRUE(r.ok) << r.error;
-          if (c.server_message) EXPECT_EQ(r.value["message"], c.server_message);
+          if (c.server_message) {
+            EXPECT_EQ(r.value["message"], c.server_message);
+          }
           EXPECT_NE(trace(c), before);
           EXPECT_EQ(queued(), 0u);
           break;
@@ -187,7 +189,9 @@ TEST_F(Administration, DeletesAndGrantsChangeTheLocalCopyOnlyWhenTheServerCannot
         case Way::Conflict:
         case Way::SessionEnded:
           EXPECT_FALSE(r.ok);
-          if (way == Way::SessionEnded) EXPECT_EQ(r.error, "SESSION_EXPIRED");
+          if (way == Way::SessionEnded) {
+            EXPECT_EQ(r.error, "SESSION_EXPIRED");
+          }
           EXPECT_EQ(trace(c), before);
           EXPECT_EQ(queued(), 0u);
           break;
@@ -384,9 +388,10 @@ TEST_F(Administration, CatalogueReadAndWarmRightsCheckTimings) {
   // A warm check: the write is refused locally after it, so only the check is timed.
   (void)call("save_role", {{"data", Json::array()}});
   const double warm = best([&] { EXPECT_FALSE(call("save_role", {{"data", Json::array()}}).ok); });
-  std::cout << fmt::format("[BENCH] catalogue with role marks {:.2f} ms, bare GET /permissions {:.2f} ms; warm rights "
-                           "check (whole call) {:.3f} ms, GET /auth/me {:.2f} ms\n",
-                           marked, bare, warm, me);
+  std::cout << fmt::format(
+      "[BENCH] catalogue with role marks {:.2f} ms, bare GET /permissions {:.2f} ms; warm rights "
+      "check (whole call) {:.3f} ms, GET /auth/me {:.2f} ms\n",
+      marked, bare, warm, me);
   EXPECT_LT(marked, 500.0);
   EXPECT_LT(warm, me);
 }
