@@ -75,6 +75,7 @@ test("the users page finds, creates, edits, resets a password and deletes a user
 
   // One's own row has no delete; another's is deleted after the question.
   await page.click("text=Pemilik Usaha", { button: "right" });
+  await page.waitForSelector("[role=menuitem]");
   assert.deepEqual(await page.$$eval("[role=menuitem]", (b) => b.map((x) => x.textContent)), ["Edit", "Reset Password"]);
   await page.keyboard.press("Escape");
   await page.click("text=gudang1", { button: "right" });
@@ -89,7 +90,11 @@ test("the users page finds, creates, edits, resets a password and deletes a user
 
 test("the matrix grants and revokes a role's permissions and creates and edits roles", async () => {
   const { context, page } = await signedIn(browser, { route: "/pengaturan/role-permissions" });
-  await page.waitForSelector("text=Pilih role di kiri untuk mengatur permission");
+  try {
+    await page.waitForSelector("text=Pilih role di kiri untuk mengatur permission");
+  } finally {
+    await shot(page, "matrix-opened");
+  }
   await shot(page, "matrix-no-role");
 
   // A new role: the slug follows the name; created active as the switch says.

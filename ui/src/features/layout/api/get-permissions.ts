@@ -16,7 +16,8 @@ function flatten(answer: unknown): { slug: string }[] {
 export function useActivePermissions(enabled: boolean) {
   const filters = { limit: 1000, isActive: true };
   return useQuery({
-    queryKey: ["permissions", filters],
+    // Its own key under "permissions": the matrix reads the same catalogue in another shape.
+    queryKey: ["permissions", "menu", filters],
     queryFn: async () => flatten(await invoke("get_permissions", { filters })),
     enabled,
     refetchOnMount: "always",
