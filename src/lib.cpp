@@ -108,7 +108,7 @@ void setup_hook(shell::IpcRouter& router, Services& services, shell::ShellHost& 
 
   kInit.err("Initializing database schema...");
   auto schema = runtime().block_on([&services]() -> Result<std::string> {
-    if (!services.store) return fail(Error::local_store(services.store_error));
+    if (!services.store) return fail(Error::store_unavailable(services.store_error));
     EventSink* events = services.events;
     return db::run_bootstrap(*services.store,
                              [events](const json::Json& event) { events->emit("sync-progress", event); });
@@ -136,7 +136,9 @@ bool env_is(const char* name, std::string_view value) {
 
 }  // namespace
 
-int run() {
+int run() { return run(shell::BridgeSettings{}); }
+
+int run(const shell::BridgeSettings& bridge) {
   AppContext ctx = build_context_on_big_stack();
   // Filled by the setup hook before the first call arrives; lives as long as the program.
   static Services services;
@@ -144,7 +146,7 @@ int run() {
   try {
     if (env_is("CV_VARLO_SHELL", "bridge")) {
       const char* addr = std::getenv("CV_VARLO_BRIDGE_ADDR");
-      shell::BridgeHost host(addr && *addr ? addr : "127.0.0.1:0", shell::BridgeSettings::from_environment());
+      shell::BridgeHost host(addr && *addr ? addr : "127.0.0.1:0", bridge);
       shell::IpcRouter router(host, dispatcher, runtime());
       router.register_builtin_plugins();
       host.set_router(&router);

@@ -39,6 +39,8 @@ struct Book {
       }
     return out;
   }
+  // Several records in one transaction.
+  void commit(const std::vector<std::pair<std::string, nlohmann::json>>& writes) { rest.write_all(writes); }
   void save(std::string_view resource, nlohmann::json rec) {
     (void)rest.seed(std::string(resource), nlohmann::json::array({std::move(rec)}));
   }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -190,6 +191,70 @@ void seed_demo_business(Records& records) {
                                     {"createdAt", std::string(buf) + "T03:00:00.000Z"}}));
   }
   records.seed("reflas", deliveries);
+
+  // Berita acara of PKS Sungai Mandau over its demo deliveries: one reconciled with its invoice,
+  // one not yet, which lists a number no delivery has.
+  const std::string ba1 = "b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d01", ba2 = "b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d02";
+  const std::string inv = "c8d9e0f1-a2b3-4c4d-8e5f-6a7b8c9d0e01";
+  auto on_mill = [&](int k) { return deliveries[static_cast<size_t>(k)]; };
+  auto item = [&](const std::string& ba, int urutan, const json& d, bool matched) {
+    return by_system({{"id", fmt::format("{}-{:02}", ba.substr(0, 28), urutan)},
+                      {"beritaAcaraId", ba},
+                      {"urutan", urutan},
+                      {"millId", m1},
+                      {"noReflas", d["noReflas"]},
+                      {"tanggalTimbang", d["tanggalReflas"]},
+                      {"supir", d["supir"]},
+                      {"noPolisi", d["noPolisi"]},
+                      {"netto", d["netto"]},
+                      {"janjang", 300 + urutan * 7},
+                      {"statusMatch", matched ? "matched" : "pending"},
+                      {"reflasId", matched ? d["id"] : json()}});
+  };
+  const json d0 = on_mill(0), d2 = on_mill(2), d4 = on_mill(4);
+  const std::string first_day =
+      std::min(d0["tanggalReflas"].get<std::string>(), d2["tanggalReflas"].get<std::string>());
+  const std::string last_day = std::max(d0["tanggalReflas"].get<std::string>(), d2["tanggalReflas"].get<std::string>());
+  const double netto_done = d0["netto"].get<double>() + d2["netto"].get<double>();
+  json unknown = d4;
+  unknown["noReflas"] = "RF-XX-999";
+  unknown["netto"] = 3150;
+  records.seed("berita-acara-items",
+               {item(ba1, 1, d0, true), item(ba1, 2, d2, true), item(ba2, 1, d4, false), item(ba2, 2, unknown, false)});
+  auto header = [&](const std::string& id, const std::string& status, json invoice_id, double netto, int count,
+                    const std::string& from, const std::string& to) {
+    return by_system({{"id", id},
+                      {"ptId", pt1},
+                      {"millId", m1},
+                      {"periodeAwal", from},
+                      {"periodeAkhir", to},
+                      {"tanggalTerima", to},
+                      {"statusRekonsiliasi", status},
+                      {"statusPembayaran", "belum"},
+                      {"invoiceId", std::move(invoice_id)},
+                      {"totalReflas", count},
+                      {"totalNetto", netto},
+                      {"ppnPercent", 11},
+                      {"pphPercent", 0.25},
+                      {"createdAt", to + "T09:00:00.000Z"}});
+  };
+  const std::string d4_day = d4["tanggalReflas"].get<std::string>();
+  records.seed("berita-acaras", {header(ba1, "selesai", inv, netto_done, 2, first_day, last_day),
+                                 header(ba2, "belum", nullptr, d4["netto"].get<double>() + 3150, 2, d4_day, d4_day)});
+  for (const json* d : {&d0, &d2}) {
+    json r = *d;
+    r["isRekonsiliasi"] = true;
+    r["beritaAcaraId"] = ba1;
+    r["tanggalRekonsiliasi"] = last_day;
+    records.seed("reflas", json::array({r}));
+  }
+  records.seed("invoices", json::array({by_system({{"id", inv},
+                                                   {"beritaAcaraId", ba1},
+                                                   {"millId", m1},
+                                                   {"noInvoice", "INV-SMS-0001"},
+                                                   {"tanggalInvoice", last_day},
+                                                   {"status", "draft"},
+                                                   {"tanggalKirim", nullptr}})}));
 }
 
 }  // namespace standin

@@ -2,8 +2,10 @@
 // the demo. `--demo` seeds users and a small business, `--test-controls` adds /__control for tests, `--port 0` picks a
 // free port; the ready line names the address.
 #include "jwt.hpp"
+#include "kas_rules.hpp"
 #include "resources.hpp"
 #include "server.hpp"
+#include "settings_rules.hpp"
 #include "store.hpp"
 
 #include <fmt/format.h>
@@ -235,6 +237,7 @@ int main(int argc, char** argv) {
       standin::seed_demo(server.store());
       server.store().snapshot();
       standin::seed_demo_business(server.records());
+      standin::seed_demo_books(server.records());
     }
 
     asio::io_context io;

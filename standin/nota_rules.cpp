@@ -1,5 +1,7 @@
 #include "nota_rules.hpp"
+
 #include "body.hpp"
+#include "kas_rules.hpp"
 
 #include <fmt/format.h>
 
@@ -639,27 +641,39 @@ Answer correct_payment_method(NotaCase& c, const std::string& pembayaran_id) {
                          {"totalTagihanAfter", due}});
   json paid = *it;
   // A booked payment moves between the field cash and the bank: the old method's money comes
-  // back, the new method's leaves.
+  // back, the new method's leaves. Cash comes back to the nota category and leaves it again.
+  Writes writes;
   if (!paid.value("verifiedAt", json()).is_null()) {
     const double amount = number(paid, "jumlahBayar");
+    const std::string day = c.now.substr(0, 10);
+    const std::string kas = nota_category(c.book);
+    if (kas.empty()) return bad("Kategori kas pembayaran nota belum diatur");
+    if (auto r = day_fault(c.book, day)) return *r;
+    if (metode == "cash")
+      if (auto r = spend(c.book, kas, amount, c.now, writes)) return *r;
     auto entry = [&](const char* jenis, const std::string& metode, const char* words) {
+      const bool in_cash = metode == "cash", back = std::string(jenis) == "masuk";
       json e{{"id", new_uuid()},
-             {"tanggal", c.now.substr(0, 10)},
+             {"tanggal", day},
              {"jenis", jenis},
+             {"kategoriAlokasiModalId", in_cash ? json(kas) : json()},
              {"jumlah", amount},
-             {"debit", std::string(jenis) == "masuk" ? amount : 0.0},
-             {"kredit", std::string(jenis) == "keluar" ? amount : 0.0},
+             {"sisa", in_cash && back ? amount : 0.0},
+             {"debit", back ? amount : 0.0},
+             {"kredit", back ? 0.0 : amount},
              {"keterangan", fmt::format("Koreksi metode pembayaran nota {}: {}", text(nota, "noNota"), words)},
              {"referensiId", c.id},
              {"referensiType", "koreksi_nota"},
              {"metodeBayar", metode}};
-      c.book.save("kas/transaksi-history", created(std::move(e), c.who, c.now));
+      writes.emplace_back("kas/transaksi-history", created(std::move(e), c.who, c.now));
     };
     entry("masuk", from, from == "cash" ? "uang tunai dikembalikan" : "transfer dibatalkan");
     entry("keluar", metode, metode == "cash" ? "dibayar tunai" : "dibayar transfer");
   }
-  c.book.save("pembayarans", paid);
-  keep(c);
+  writes.emplace_back("pembayarans", paid);
+  stamp(c.nota, c.who, later_stamp(c.now, text(c.nota, "updatedAt")));
+  writes.emplace_back("notas", c.nota);
+  c.book.commit(writes);
   return {200, ok_envelope(std::move(paid))};
 }
 

@@ -1,6 +1,7 @@
 #include "payment_rules.hpp"
 
 #include "body.hpp"
+#include "kas_rules.hpp"
 #include "nota_rules.hpp"
 
 #include <fmt/format.h>
@@ -135,13 +136,17 @@ std::optional<Answer> book_deductions(Book& book, json& nota, const Actor& who, 
   return std::nullopt;
 }
 
-// The cash leaving for a booked payment, as the cash history keeps it.
-json cash_entry(const json& nota, const json& pay, const Actor& who, const std::string& now) {
+// The money leaving for a booked payment, as the cash history keeps it: paid in cash it is spent
+// from the nota category (`kategori`), by transfer it is recorded only.
+json cash_entry(const json& nota, const json& pay, const std::string& kategori, const Actor& who,
+                const std::string& now) {
   const double amount = number(pay, "jumlahBayar");
   return created({{"id", new_uuid()},
                   {"tanggal", text(pay, "tanggalBayar").substr(0, 10)},
-                  {"jenis", "keluar"},
+                  {"jenis", "pembayaran_nota"},
+                  {"kategoriAlokasiModalId", kategori.empty() ? json() : json(kategori)},
                   {"jumlah", amount},
+                  {"sisa", 0},
                   {"debit", 0},
                   {"kredit", amount},
                   {"keterangan", "Pembayaran nota " + text(nota, "noNota")},
@@ -149,6 +154,22 @@ json cash_entry(const json& nota, const json& pay, const Actor& who, const std::
                   {"referensiType", "nota"},
                   {"metodeBayar", text(pay, "metodeBayar")}},
                  who, now);
+}
+
+// The money of a booked payment. In cash it needs a day that takes cash writes and a nota
+// category whose balance covers it; the spend joins the booking's writes.
+std::optional<Answer> book_cash(Book& book, const json& nota, const json& pay, const Actor& who, const std::string& now,
+                                Writes& writes, json& cash) {
+  std::string kategori;
+  if (text(pay, "metodeBayar") == "cash") {
+    if (auto r = day_fault(book, text(pay, "tanggalBayar"))) return r;
+    kategori = nota_category(book);
+    if (kategori.empty()) return bad("Kategori kas pembayaran nota belum diatur");
+    if (auto r = spend(book, kategori, number(pay, "jumlahBayar"), now, writes)) return r;
+  }
+  cash = cash_entry(nota, pay, kategori, who, now);
+  writes.emplace_back("kas/transaksi-history", cash);
+  return std::nullopt;
 }
 
 json presented(Book& book, json nota) {
@@ -224,14 +245,13 @@ Answer record_payment(Book& book, json nota, const json& body, const Actor& who,
   json cash;
   if (!waits) {
     if (auto r = book_deductions(book, nota, who, now, writes)) return *r;
-    cash = cash_entry(nota, pay, who, now);
-    writes.emplace_back("kas/transaksi-history", cash);
+    if (auto r = book_cash(book, nota, pay, who, now, writes, cash)) return *r;
   }
   settle(nota);
   stamp(nota, who, now);
-  for (auto& [resource, rec] : writes) book.save(resource, rec);
-  book.save("pembayarans", pay);
-  book.save("notas", nota);
+  writes.emplace_back("pembayarans", pay);
+  writes.emplace_back("notas", nota);
+  book.commit(writes);
   return {201, ok_envelope({{"nota", presented(book, nota)},
                             {"pembayaran", pay},
                             {"transaksiHistory", cash},
@@ -273,17 +293,17 @@ Answer verify_payment(Book& book, json nota, const std::string& pid, const json&
   json pay = *it;
   std::vector<std::pair<std::string, json>> writes;
   if (auto r = book_deductions(book, nota, who, now, writes)) return *r;
-  json cash = cash_entry(nota, pay, who, now);
-  writes.emplace_back("kas/transaksi-history", cash);
+  json cash;
+  if (auto r = book_cash(book, nota, pay, who, now, writes, cash)) return *r;
   if (offline) {
     nota["verifiedAfterOffline"] = true;
     nota["verifiedAt"] = now;
   }
   settle(nota);
   stamp(nota, who, now);
-  for (auto& [resource, rec] : writes) book.save(resource, rec);
-  book.save("pembayarans", pay);
-  book.save("notas", nota);
+  writes.emplace_back("pembayarans", pay);
+  writes.emplace_back("notas", nota);
+  book.commit(writes);
   if (offline) return {200, ok_envelope(presented(book, nota))};
   return {200, ok_envelope({{"pembayaranId", pid},
                             {"verifiedAt", now},

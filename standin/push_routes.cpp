@@ -46,6 +46,10 @@ constexpr PushTable kPushTables[] = {
     {"harga_berat_mentah", "harga-berat-mentah", "/masters/harga-berat-mentah", Via::Price},
     {"kredits", "kredits", "/kredits"},
     {"notas", "notas", "/notas"},
+    {"reflas", "reflas", "/reflas"},
+    {"berita_acaras", "berita-acaras", "/berita-acaras"},
+    {"invoices", "invoices", "/invoices"},
+    {"kategori_alokasi_modal", "kas/kategori-alokasi-modal", "/kas/kategori-alokasi-modal"},
     {"supplier_bank_accounts", "supplier-bank-accounts", {}, Via::Kept, "supplier:update"},
     {"users", "", "/users", Via::Admin},
     {"roles", "", "/roles", Via::Admin},
@@ -77,12 +81,6 @@ bool server_takes_id(const std::string& id) {
 }
 
 bool is_live(const json& rec) { return !rec.contains("deletedAt") || rec["deletedAt"].is_null(); }
-
-// Members the server keeps itself: never taken from a change.
-bool server_kept(const std::string& key) {
-  return key == "id" || key == "createdAt" || key == "createdBy" || key == "createdByNama" || key == "updatedAt" ||
-         key == "updatedBy" || key == "updatedByNama" || key == "deletedAt" || key == "_embed" || key == "_embedded";
-}
 
 // Whether the record already holds every member the change sets.
 bool holds(const json& rec, const json& data) {

@@ -414,7 +414,12 @@ constexpr Resource kResources[] = {
      .area = "supplier"},
     {.path = "bank-accounts", .area = "bank-account"},
     {.path = "notas", .embed = embed_nota_supplier, .own_rows = true},
-    {.path = "reflas", .narrow = narrow_reflas, .read_right = "reflas:read", .search_in = kReflasSearch},
+    // Corrected, deleted and reconciled by the delivery routes, which serve the reads through here.
+    {.path = "reflas",
+     .narrow = narrow_reflas,
+     .own_rows = true,
+     .read_right = "reflas:read",
+     .search_in = kReflasSearch},
     {.path = "harga-tbs", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
     {.path = "harga-brondolan", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
     {.path = "harga-berat-mentah", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
@@ -422,10 +427,17 @@ constexpr Resource kResources[] = {
     {.path = "mill-pajak-rates", .narrow = narrow_dated, .dated = true, .fixed_right = "pajak:manage"},
     {.path = "kategori-transaksi", .fixed_right = "pembukuan:kategori-transaksi"},
     {"supplier-bank-accounts", false},
-    {"kas/transaksi-history"},
-    {"kas/kategori-alokasi-modal"},
-    {"berita-acaras"},
-    {"kas"},
+    // The history's own writes are edits of a remainder; the bookings come through the books.
+    {.path = "kas/transaksi-history", .fixed_right = "kas:edit-history"},
+    {.path = "kas/kategori-alokasi-modal", .fixed_right = "kas:kategori-alokasi-modal"},
+    {.path = "berita-acaras", .own_rows = true},
+    {.path = "berita-acara-items", .own_rows = true},
+    {.path = "invoices", .own_rows = true},
+    // The books: kept and guarded by the cash-book routes.
+    {.path = "kas", .own_rows = true},
+    {.path = "kas/modal", .own_rows = true},
+    {.path = "kas/settings", .own_rows = true},    // one record per key, its id the key
+    {.path = "kas/tutup-buku", .own_rows = true},  // one record per closed day, its id the day
     {kIncentives, false},
     // Kept and guarded by the payment routes.
     {.path = "kredits", .own_rows = true},
@@ -802,6 +814,25 @@ Answer Records::seed(const std::string& resource, const json& records) {
   }
   tx.commit();
   return {200, ok_envelope({{"count", records.size()}})};
+}
+
+void Records::write_all(const std::vector<std::pair<std::string, json>>& writes) {
+  for (const auto& [resource, rec] : writes)
+    if (!resource_named(resource) || !rec.is_object() || !rec.contains("id") || !rec["id"].is_string())
+      throw std::invalid_argument("a booking names no record of a known resource");
+  std::lock_guard l(m_);
+  Transaction tx(db_);
+  Stmt s(db_, kUpsert);
+  const std::string now = now_stamp();
+  for (const auto& [resource, given] : writes) {
+    json rec = given;
+    for (const char* stamp : {"createdAt", "updatedAt"})
+      if (!rec.contains(stamp) || !rec[stamp].is_string()) rec[stamp] = now;
+    bind_record(s, resource_named(resource)->path, rec);
+    s.step();
+    s.reset();
+  }
+  tx.commit();
 }
 
 void Records::wipe() {

@@ -50,6 +50,9 @@ class Records {
   // Stores records as given (ids kept, missing time stamps filled), in one transaction; for tests
   // and the demo. `resource` is a REST path or the name of an internal resource.
   Answer seed(const std::string& resource, const nlohmann::json& records);
+  // Writes records of several resources (ids and time stamps as given) in one transaction: a
+  // booking that changes several records is kept whole or not at all.
+  void write_all(const std::vector<std::pair<std::string, nlohmann::json>>& writes);
   // Whether a live record of the resource has this id.
   bool has_live(std::string_view resource, std::string_view id);
   // The record under this id, live or deleted.

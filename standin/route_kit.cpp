@@ -45,6 +45,11 @@ std::optional<Answer> need(const Actor& who, std::string_view key) {
   return forbidden(key);
 }
 
+bool server_kept(std::string_view key) {
+  return key == "id" || key == "createdAt" || key == "createdBy" || key == "createdByNama" || key == "updatedAt" ||
+         key == "updatedBy" || key == "updatedByNama" || key == "deletedAt" || key == "_embed" || key == "_embedded";
+}
+
 void stamp(json& rec, const Actor& who, const std::string& now) {
   rec["updatedAt"] = now;
   rec["updatedBy"] = who.id;

@@ -45,6 +45,9 @@ std::optional<Answer> need(const Actor& who, std::string_view key);
 
 // ---- stamps ------------------------------------------------------------------------------------
 
+// The members the server keeps itself on every record (id, stamps, embedded parts): never taken
+// from a client's body.
+bool server_kept(std::string_view key);
 // Who changed the record and when.
 void stamp(nlohmann::json& rec, const Actor& who, const std::string& now);
 // A new record: made and changed by `who` at `now`.

@@ -65,10 +65,17 @@ constexpr TableSpec kTables[] = {
      "referensi_type metode_bayar debit:M kredit:M saldo:M no_bukti kategori_transaksi_id bukti_file is_synced:B "
      "last_fetched_at:T"},
     {"kategori_alokasi_modal", "kode nama keterangan is_active:B"},
+    {"modal", "tanggal:D jumlah:M bank_account_id keterangan bukti sisa:M"},
     {"berita_acaras",
      "pt_id mill_id mill periode_awal:D periode_akhir:D tanggal_terima:D status_rekonsiliasi status_pembayaran "
      "invoice_id invoice total_netto:8 dpp:M ppn:M pph:M ppn_percent:P pph_percent:P total_tagihan:M "
-     "pembayaran_diterima:M tanggal_pembayaran:D selisih:M keterangan_selisih file_bukti_tf"},
+     "pembayaran_diterima:M tanggal_pembayaran:D selisih:M keterangan_selisih file_bukti_tf total_reflas:I file_ba "
+     "pt_nama status_faktur_pajak"},
+    {"berita_acara_items",
+     "berita_acara_id mill_id no_reflas tanggal_timbang:D supir no_polisi netto:8 janjang:I urutan:I status_match "
+     "reflas_id harga_kontrak:M dpp:M"},
+    {"invoices",
+     "berita_acara_id mill_id no_invoice tanggal_invoice:D status tanggal_kirim:D dpp:M ppn:M pph:M total_tagihan:M"},
     {"users", "username nama email is_active:B roles permissions"},
     {"roles", "name slug description is_active:B is_system:B permissions"},
     {"permissions", "name slug module description is_active:B"},

@@ -2,13 +2,17 @@
 
 #include "admin_routes.hpp"
 #include "body.hpp"
+#include "delivery_routes.hpp"
 #include "jwt.hpp"
+#include "kas_routes.hpp"
+#include "kas_rules.hpp"
 #include "nota_routes.hpp"
 #include "payment_routes.hpp"
 #include "pull_routes.hpp"
 #include "push_routes.hpp"
 #include "resources.hpp"
 #include "schema.hpp"
+#include "settings_routes.hpp"
 #include "store.hpp"
 #include "sync_routes.hpp"
 
@@ -58,7 +62,8 @@ struct Chaos {
 struct Server::Impl {
   Impl(Options o, std::string secret)
       : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), pull_(records_),
-        sync_(records_), notas_(records_), payments_(records_, notas_.lock()),
+        sync_(records_), notas_(records_), payments_(records_, notas_.lock()), deliveries_(records_, notas_.lock()),
+        kas_(records_, notas_.lock()), settings_(records_),
         push_(records_, [this](std::string_view method, const std::string& path, const std::string& body,
                                const Actor& who) { return internal(method, path, body, who); }) {
     router_.add(own_routes());
@@ -66,6 +71,9 @@ struct Server::Impl {
     router_.add(sync_.routes());
     router_.add(notas_.routes());
     router_.add(payments_.routes());
+    router_.add(deliveries_.routes());
+    router_.add(kas_.routes());
+    router_.add(settings_.routes());
     router_.add(records_.routes());
     router_.add(admin_routes(store_));
   }
@@ -398,6 +406,10 @@ struct Server::Impl {
       auto r = records_.seed(b["resource"].get<std::string>(), b.value("records", json()));
       return {r.status, std::move(r.body)};
     }
+    if (a == "seed_demo_business") {
+      seed_demo_business(records_);
+      return {200, ok(nullptr)};
+    }
     if (a == "wipe") {
       records_.wipe();
       store_.restore();
@@ -410,11 +422,13 @@ struct Server::Impl {
       (void)push_.control({{"action", "push_wipe"}});
       (void)pull_.control({{"action", "pull_wipe"}});
       (void)notas_.control({{"action", "nota_config"}, {"requiredApprovals", 0}});
+      (void)kas_control(records_, {{"action", "kas_config"}, {"autoClose", true}});
       return {200, ok(nullptr)};
     }
     if (auto synced = sync_.control(b)) return {synced->status, std::move(synced->body)};
     if (auto pulled = pull_.control(b)) return {pulled->status, std::move(pulled->body)};
     if (auto nota = notas_.control(b)) return {nota->status, std::move(nota->body)};
+    if (auto kas = kas_control(records_, b)) return {kas->status, std::move(kas->body)};
     std::lock_guard l(m_);
     if (a == "fail_next" || a == "delay_next") {
       Fault f;
@@ -473,6 +487,9 @@ struct Server::Impl {
   SyncRoutes sync_;
   NotaRoutes notas_;
   PaymentRoutes payments_;
+  DeliveryRoutes deliveries_;
+  KasRoutes kas_;
+  SettingsRoutes settings_;
   PushRoutes push_;
   std::atomic<long> generation_{0};
 };

@@ -136,7 +136,8 @@ void Store::add_user(const std::string& username, const std::string& nama, const
       .bind(1, id)
       .bind(2, username)
       .bind(3, nama)
-      .bind(4, username + "@cv-orvi.test")
+      // Each seeded user has a mailbox named after the account.
+      .bind(4, username + "@cv-orvi-varlo.example")
       .bind(5, hash)
       .step();
   for (const auto& r : roles)

@@ -60,8 +60,23 @@ std::string member(const Field& f, Side side, const Place* at) {
   return head + type_of(omittable ? *s.element : s, side, at ? &inner : nullptr);
 }
 
+std::string object_of(std::span<const Field> fields, Side side, const Place* at);
+
+// A record read with its members under their own names or under their aliases: either object.
+std::string aliased_object_of(std::span<const Field> fields, Side side) {
+  std::vector<Field> own(fields.begin(), fields.end()), other(fields.begin(), fields.end());
+  for (auto& f : own) f.alias = {};
+  for (auto& f : other) {
+    if (!f.alias.empty()) f.key = f.alias;
+    f.alias = {};
+  }
+  return object_of(own, side, nullptr) + " | " + object_of(other, side, nullptr);
+}
+
 std::string object_of(std::span<const Field> fields, Side side, const Place* at) {
   if (fields.empty()) return "Record<string, never>";
+  if (side == Side::Args && std::any_of(fields.begin(), fields.end(), [](const Field& f) { return !f.alias.empty(); }))
+    return aliased_object_of(fields, side);
   std::string line = "{ ";
   for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? "; " : "") + member(fields[i], side, nullptr);
   line += " }";

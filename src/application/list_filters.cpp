@@ -45,7 +45,7 @@ std::string list_endpoint(std::string_view base, std::span<const FilterKey> keys
     for (const auto& key : keys) {
       auto it = filters->find(key.key);
       if (it == filters->end()) continue;
-      if (auto value = accepted(key.accept, *it)) q.add(key.key, *value);
+      if (auto value = accepted(key.accept, *it)) q.add(key.sent_as.empty() ? key.key : key.sent_as, *value);
     }
   return q.empty() ? std::string(base) : std::string(base) + "?" + q.str();
 }

@@ -25,6 +25,7 @@ enum class Accept {
 struct FilterKey {
   std::string_view key;
   Accept accept;
+  std::string_view sent_as = {};  // the name the server is asked with; empty: the key itself
 };
 
 // The value as the query writes it, or nothing when the key takes no such value.

@@ -20,9 +20,27 @@ inline constexpr std::string_view kNotaPay = "nota:pay";
 
 // ---- deliveries ----
 inline constexpr std::string_view kReflasCreate = "reflas:create";
+inline constexpr std::string_view kReflasUpdate = "reflas:update";
+inline constexpr std::string_view kReflasDelete = "reflas:delete";
+
+// ---- berita acara (the mills' reports) and their invoices ----
+inline constexpr std::string_view kBaCreate = "ba:create";
+// Starting a reconciliation and writing the invoice of a reconciled berita acara.
+inline constexpr std::string_view kBaReconcile = "ba:reconcile";
 
 // ---- the ledger of debts and receivables ----
 inline constexpr std::string_view kUtangPiutangWrite = "buku-kas:utang-piutang-write";
+
+// ---- the cash book and its capital ----
+inline constexpr std::string_view kKasAmbilModal = "kas:ambil-modal";
+inline constexpr std::string_view kKasAllocate = "kas:allocate";
+inline constexpr std::string_view kKasTransfer = "kas:transfer-antar-kas-internal";
+inline constexpr std::string_view kKasTransferKeluar = "kas:transfer-keluar-non-tbs";
+inline constexpr std::string_view kKasOperasional = "kas:operasional";
+inline constexpr std::string_view kKasEditRealisasi = "kas:edit-realisasi";
+// Closing a day's books belongs to the daily bookkeeping report.
+inline constexpr std::string_view kKasLaporanHarian = "kas:laporan-harian-pembukuan";
+inline constexpr std::string_view kKasKategori = "kas:kategori-alokasi-modal";
 
 // ---- master data ----
 inline constexpr std::string_view kSupplierCreate = "supplier:create";
@@ -48,8 +66,10 @@ inline constexpr std::string_view kHargaBeratMentahCreate = "harga-berat-mentah:
 inline constexpr std::string_view kHargaBeratMentahUpdate = "harga-berat-mentah:update";
 inline constexpr std::string_view kHargaBeratMentahDelete = "harga-berat-mentah:delete";
 
-// ---- users, roles and the rights they carry ----
+// ---- settings and administration ----
 inline constexpr std::string_view kUserManage = "user:manage";
+inline constexpr std::string_view kKasSettingsModal = "kas:settings-modal";
+inline constexpr std::string_view kKasLaporanHarianPembukuan = "kas:laporan-harian-pembukuan";
 
 // ---- the right of each write of a business table ----
 
@@ -63,7 +83,7 @@ struct TableRights {
 };
 
 // A table not listed here is written by no client.
-inline constexpr std::array<TableRights, 16> kTableRights{{
+inline constexpr std::array<TableRights, 20> kTableRights{{
     {"suppliers", kSupplierCreate, kSupplierUpdate, kSupplierDelete},
     {"bank_accounts", kBankAccountCreate, kBankAccountUpdate, kBankAccountDelete},
     {"mills", kMillCreate, kMillUpdate, kMillDelete},
@@ -79,6 +99,11 @@ inline constexpr std::array<TableRights, 16> kTableRights{{
     {"notas", kNotaCreate, kNotaUpdate, kNotaDelete},
     // Deliveries entered in bulk while offline wait as one queued entry.
     {"reflas_bulk", kReflasCreate, "", ""},
+    // A delivery is created in bulk (above); one alone is only corrected offline.
+    {"reflas", kReflasCreate, kReflasUpdate, kReflasDelete},
+    {"berita_acaras", kBaCreate, kBaCreate, ""},
+    {"invoices", kBaReconcile, kBaReconcile, ""},
+    {"kategori_alokasi_modal", kKasKategori, kKasKategori, kKasKategori},
     {"users", kUserManage, kUserManage, kUserManage},
     {"roles", kUserManage, kUserManage, kUserManage},
     {"permissions", kUserManage, kUserManage, kUserManage},

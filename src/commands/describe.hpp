@@ -5,6 +5,7 @@
 #pragma once
 
 #include "support/json.hpp"
+#include "support/json_alias.hpp"
 
 #include <boost/describe/members.hpp>
 
@@ -28,6 +29,7 @@ struct Shape;
 struct Field {
   std::string_view key;
   const Shape* shape = nullptr;
+  std::string_view alias = {};  // a record member's other JSON name; empty: none
 };
 
 struct Shape {
@@ -62,7 +64,7 @@ using member_t = std::remove_cvref_t<decltype(std::declval<T&>().*D::pointer)>;
 
 template <class T, template <class...> class L, class... D>
 constexpr std::array<Field, sizeof...(D)> record_fields(L<D...>) {
-  return {Field{json::field_name(D::name), &shape_v<member_t<T, D>>}...};
+  return {Field{json::field_name(D::name), &shape_v<member_t<T, D>>, json::alias_of<T>(json::field_name(D::name))}...};
 }
 
 template <class T>

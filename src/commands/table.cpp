@@ -2,12 +2,16 @@
 // answered "Command {name} not found". Keys are the argument names, in parameter order; a
 // handler bound without keys takes a described record, whose members are the keys.
 #include "application/administration/administration.hpp"
+#include "application/berita_acara/berita_acara.hpp"
 #include "application/calculations/calculations.hpp"
 #include "application/credit/credit.hpp"
+#include "application/invoice/invoice.hpp"
+#include "application/kas/kas.hpp"
 #include "application/master_data/supplier_bank.hpp"
 #include "application/nota/nota.hpp"
 #include "application/payment/payment.hpp"
 #include "application/reflas/reflas.hpp"
+#include "application/settings/settings.hpp"
 #include "commands/dispatcher.hpp"
 #include "interface/commands/auth.hpp"
 #include "interface/commands/calculations.hpp"
@@ -37,8 +41,12 @@ namespace calc_uc = application::calculations;
 namespace credit_uc = application::credit;
 namespace md_uc = application::master_data;
 namespace reflas_uc = application::reflas;
+namespace ba_uc = application::berita_acara;
+namespace invoice_uc = application::invoice;
 namespace nota_uc = application::nota;
 namespace pay_uc = application::payment;
+namespace kas_uc = application::kas;
+namespace settings_uc = application::settings;
 namespace admin_uc = application::administration;
 namespace kredit = interface::credit;
 namespace reflas = interface::reflas;
@@ -201,6 +209,14 @@ constexpr auto kTable = sorted_table(std::array{
     // ---- tasks: deliveries to mills and the image upload ----
     task<&reflas::get_reflas, "id", "filters">("get_reflas"),
     task<&reflas_uc::upload_image>("upload_image"),
+    task<&reflas_uc::update_reflas, "reflasId", "data">("update_reflas"),
+    task<&reflas_uc::delete_reflas, "args">("delete_reflas"),
+
+    // ---- tasks: the mills' berita acara and their invoices ----
+    task<&ba_uc::get_berita_acaras, "id", "filters">("get_berita_acaras"),
+    task<&ba_uc::save_berita_acara, "data">("save_berita_acara"),
+    task<&ba_uc::rekonsiliasi_ba, "baId">("rekonsiliasi_ba"),
+    task<&invoice_uc::save_invoice, "data">("save_invoice"),
 
     // ---- tasks: supplier payments and credit ----
     task<&pay_uc::add_payment>("add_payment"),
@@ -218,6 +234,36 @@ constexpr auto kTable = sorted_table(std::array{
     task<&kredit::delete_utang_piutang, "utangPiutangId">("delete_utang_piutang"),
     task<&kredit::add_cicilan_utang_piutang, "utangPiutangId", "data", "idempotencyKey">("add_cicilan_utang_piutang"),
     task<&kredit::delete_cicilan_utang_piutang, "utangPiutangId", "cicilanId">("delete_cicilan_utang_piutang"),
+
+    // ---- tasks: the cash book and its capital ----
+    task<&kas_uc::ambil_modal, "args">("ambil_modal"),
+    task<&kas_uc::alokasi_modal, "args">("alokasi_modal"),
+    task<&kas_uc::transfer_kas, "args">("transfer_kas"),
+    task<&kas_uc::transfer_internal, "args">("transfer_internal"),
+    task<&kas_uc::pengeluaran_operasional, "args">("pengeluaran_operasional"),
+    task<&kas_uc::tambah_realisasi, "args">("tambah_realisasi"),
+    task<&kas_uc::update_realisasi, "id", "args">("update_realisasi"),
+    task<&kas_uc::tutup_buku, "args">("tutup_buku"),
+    task<&kas_uc::get_tutup_buku_status, "tanggal">("get_tutup_buku_status"),
+    task<&kas_uc::get_tutup_buku_blocking, "tanggal">("get_tutup_buku_blocking"),
+    task<&kas_uc::save_kas, "data">("save_kas"),
+    task<&kas_uc::save_transaksi_kas, "data">("save_transaksi_kas"),
+    task<&kas_uc::initialize_default_kas>("initialize_default_kas"),
+    task<&kas_uc::get_kategori_alokasi_modal, "id", "filters">("get_kategori_alokasi_modal"),
+    task<&kas_uc::save_kategori_alokasi_modal, "data">("save_kategori_alokasi_modal"),
+    task<&kas_uc::delete_kategori_alokasi_modal, "kategoriId">("delete_kategori_alokasi_modal"),
+    // ---- tasks: settings by key, the installation's own settings and the user's profile ----
+    task<&settings_uc::get_settings, "key">("get_settings"),
+    task<&settings_uc::save_setting, "key", "value">("save_setting"),
+    task<&settings_uc::update_setting, "args">("update_setting"),
+    task<&settings_uc::get_approval_settings>("get_approval_settings"),
+    task<&settings_uc::update_approval_settings, "data">("update_approval_settings"),
+    task<&settings_uc::get_company_profile>("get_company_profile"),
+    task<&settings_uc::update_company_profile, "data">("update_company_profile"),
+    task<&settings_uc::get_email_configuration>("get_email_configuration"),
+    task<&settings_uc::update_email_configuration, "data">("update_email_configuration"),
+    task<&settings_uc::test_email, "data">("test_email"),
+    task<&settings_uc::get_current_user_profile>("get_current_user_profile"),
 
     // ---- tasks: users, roles and permissions ----
     task<&admin_uc::get_users, "id", "filters">("get_users"),

@@ -29,7 +29,7 @@ Services build_services(ServiceSetup setup) {
     if (auto store = db::open_store(*s.data_dir)) s.store = *store;
     else s.store_error = ipc_text(store.error());
   } else {
-    s.store_error = "Failed to get app data dir: no data directory";
+    s.store_error = Error::no_data_dir("no data directory").text;
   }
   const bool given_transport = setup.transport != nullptr;
   s.transport = given_transport ? std::move(setup.transport) : api::make_curl_transport();

@@ -133,9 +133,12 @@ test("the menus of the owner and the staff user follow the route-permission tabl
       "Approval Nota",
       "Daftar Nota",
       "Utang Piutang",
+      "Profile",
+      "Pengaturan Approval",
+      "Profil Perusahaan",
       "Sync Status & Konflik (Push ke API)",
     ],
-    staff: ["Dashboard", "Sync Status & Konflik", "Buat Nota", "Daftar Nota", "Sync Status & Konflik (Push ke API)"],
+    staff: ["Dashboard", "Sync Status & Konflik", "Buat Nota", "Daftar Nota", "Profile", "Sync Status & Konflik (Push ke API)"],
   };
   for (const [name, menu] of Object.entries(expected)) {
     const { context, page } = await freshPage("/login");

@@ -159,6 +159,8 @@ test("a conflict the server reports is listed with its reason, and both lists ca
   await page.click("button:has-text('Clear Konflik')");
   await page.click("button:has-text('Ya, Bersihkan Konflik')");
   await page.waitForSelector("[data-testid='conflict-card']", { state: "detached" });
+  // The list and the counts are two reads; the count may follow the list a moment later.
+  await page.waitForFunction(() => document.querySelector("[data-testid='count-Konflik']")?.textContent === "0", null, { timeout: 5000 }).catch(() => {});
   assert.equal(await cardCount(page, "Konflik"), "0");
   assert.deepEqual(await invokeOk(page, "conflict_get_unresolved"), []);
   await context.close();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,20 @@ class SignedInClient : public ::testing::Test {
   void seed(const std::string& resource, json::Json records) {
     ASSERT_FALSE(
         server_->control({{"action", "seed"}, {"resource", resource}, {"records", std::move(records)}}).is_null());
+  }
+
+  // Capital in the nota category (a draw dated today), so that cash payments are covered.
+  void seed_capital(double amount) {
+    seed("kas/kategori-alokasi-modal",
+         json::Json::array({{{"id", "kas-nota"}, {"nama", "KAS VARLO"}, {"isActive", true}}}));
+    seed("kas/settings", json::Json::array({{{"id", "modal.default_kategori_nota"}, {"value", "kas-nota"}}}));
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &tm);
+    seed("kas/modal",
+         json::Json::array({{{"id", "modal-uji"}, {"tanggal", day}, {"jumlah", amount}, {"sisa", amount}}}));
   }
 
   static inline Standin* server_ = nullptr;

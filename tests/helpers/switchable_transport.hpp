@@ -19,6 +19,7 @@ class SwitchableTransport final : public api::Transport {
     if (r.url.starts_with(base_)) {
       std::lock_guard l(m_);
       sent_.push_back(r.method + " " + r.url.substr(base_.size()));
+      bodies_.push_back(r.body.value_or(std::string()));
     }
     if (down_ && r.url.starts_with(base_)) {
       api::HttpRequest copy = r;
@@ -32,12 +33,24 @@ class SwitchableTransport final : public api::Transport {
   // "GET /path?query" of every request to the server since the last call, oldest first.
   std::vector<std::string> take_sent() {
     std::lock_guard l(m_);
+    bodies_.clear();
     return std::exchange(sent_, {});
+  }
+
+  // "METHOD /path?query" and the body of every request to the server since the last call.
+  std::vector<std::pair<std::string, std::string>> take_requests() {
+    std::lock_guard l(m_);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (std::size_t i = 0; i < sent_.size(); ++i) out.emplace_back(sent_[i], bodies_[i]);
+    sent_.clear();
+    bodies_.clear();
+    return out;
   }
 
  private:
   std::mutex m_;
   std::vector<std::string> sent_;
+  std::vector<std::string> bodies_;
   std::string base_;
   std::shared_ptr<api::Transport> real_;
 };

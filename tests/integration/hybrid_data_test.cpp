@@ -184,13 +184,20 @@ TEST_F(HybridData, FailedRequestsFallBackExceptAnExpiredSession) {
 }
 
 TEST_F(HybridData, CashBookIsNeverKeptLocally) {
-  seed("kas", Json::array({{{"id", "K1"}, {"tanggal", "2026-12-15"}, {"saldo", 1500000}}}));
+  // A cash account is a category with what is left of its allocations.
+  seed("kas/kategori-alokasi-modal", Json::array({{{"id", "K1"}, {"nama", "Kas Besar"}, {"isActive", true}}}));
+  seed("kas/transaksi-history", Json::array({{{"id", "H1"},
+                                              {"tanggal", "2026-12-15"},
+                                              {"kategoriAlokasiModalId", "K1"},
+                                              {"jenis", "alokasi"},
+                                              {"jumlah", 1500000},
+                                              {"sisa", 1500000}}}));
   auto rows = db::api_first_get(store(), server(), "kas", "kas", std::nullopt);
   ASSERT_TRUE(rows) << rows.error();
   EXPECT_EQ(rows->size(), 1u);
   auto one = db::api_first_get_single(store(), server(), "kas", "kas", "K1");
   ASSERT_TRUE(one) << one.error();
-  EXPECT_EQ((*one)["saldo"], 1500000);
+  EXPECT_EQ((*one)["sisa"], 1500000);
   EXPECT_TRUE(db::local_table_columns(store(), "kas").empty());
   go_offline();
   EXPECT_EQ(db::api_first_get_single(store(), server(), "kas", "kas", "K1").error().text,

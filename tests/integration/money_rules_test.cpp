@@ -28,6 +28,7 @@ class MoneyRules : public test::SignedInClient {
     (void)svc_.network().check_and_update();
     ASSERT_FALSE(server_->control({{"action", "nota_config"}, {"requiredApprovals", 0}}).is_null());
     seed("mills", Json::array({{{"id", "M1"}, {"kode", "PKS-A"}, {"nama", "PKS Air"}}}));
+    seed_capital(100000000);
     seed("suppliers", Json::array({{{"id", "S1"}, {"nama", "Budi"}}, {{"id", "S2"}, {"nama", "Siti"}}}));
     Json reflas = Json::array();
     for (const char* id : {"R1", "R2", "R3"})

@@ -31,6 +31,7 @@ class PaymentFlow : public test::SignedInClient {
         "updated_by_nama TEXT, created_at TIMESTAMP, updated_at TIMESTAMP, deleted_at TIMESTAMP)",
         {}));
     ASSERT_FALSE(server_->control({{"action", "nota_config"}, {"requiredApprovals", 1}}).is_null());
+    seed_capital(100000000);
     seed("mills", Json::array({{{"id", "M1"}, {"kode", "PKS-A"}, {"nama", "PKS Air"}}}));
     seed("suppliers", Json::array({{{"id", "S1"}, {"nama", "Budi"}}}));
     Json reflas = Json::array();

@@ -18,28 +18,35 @@ struct Run {
   std::string output;  // standard output and error together
 };
 
-// With a call, the program runs as the loopback bridge: the call is posted once it is ready, then
-// the program is stopped.
-Run run_program(const std::string& env, const fs::path& cwd, const std::string& call = "") {
-  std::string bin = "'" + std::string(CVV_BINARY_DIR) + "/cv_varlo'";
-  std::string cmd = "cd '" + cwd.string() + "' && ";
-  if (call.empty()) {
-    cmd += "env -i " + env + " " + bin + " 2>&1";
-  } else {
-    cmd +=
-        "{ env -i " + env + " CV_VARLO_SHELL=bridge CV_VARLO_BRIDGE_ADDR=127.0.0.1:0 " + bin +
-        " > out.log 2>&1 & pid=$!; url=; for i in $(seq 100); do "
-        "url=$(grep -a '^\\[BRIDGE\\] ' out.log | grep -o 'http://[^ ]*'); [ -n \"$url\" ] && break; sleep 0.1; done; "
-        "port=${url#http://127.0.0.1:}; port=${port%%/*}; "
-        "curl -s --noproxy '*' -H \"X-Bridge-Secret: ${url#*secret=}\" -d '" +
-        call + "' http://127.0.0.1:$port/__ipc; echo; kill $pid; wait $pid; cat out.log; exit 0; } 2>&1";
-  }
+// The program as the loopback bridge: `request` (curl's arguments before the path) goes to `path`
+// once it is ready, then the program is stopped.
+std::string bridge_command(const std::string& env, const std::string& bin, const std::string& request,
+                           const std::string& path) {
+  return "{ env -i " + env + " CV_VARLO_SHELL=bridge CV_VARLO_BRIDGE_ADDR=127.0.0.1:0 " + bin +
+         " > out.log 2>&1 & pid=$!; url=; for i in $(seq 100); do "
+         "url=$(grep -a '^\\[BRIDGE\\] ' out.log | grep -o 'http://[^ ]*'); [ -n \"$url\" ] && break; sleep 0.1; done; "
+         "port=${url#http://127.0.0.1:}; port=${port%%/*}; "
+         "curl -s --noproxy '*' -H \"X-Bridge-Secret: ${url#*secret=}\" " +
+         request + " http://127.0.0.1:$port" + path + "; echo; kill $pid; wait $pid; cat out.log; exit 0; } 2>&1";
+}
+
+Run run_command(const std::string& cmd) {
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   std::array<char, 4096> buf{};
   while (auto n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
   int status = pclose(p);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string program(const char* name) { return "'" + std::string(CVV_BINARY_DIR) + "/" + name + "'"; }
+
+// With a call, the program runs as the loopback bridge and the call is posted to it.
+Run run_program(const std::string& env, const fs::path& cwd, const std::string& call = "") {
+  std::string cmd = "cd '" + cwd.string() + "' && ";
+  if (call.empty()) cmd += "env -i " + env + " " + program("cv_varlo") + " 2>&1";
+  else cmd += bridge_command(env, program("cv_varlo"), "-d '" + call + "'", "/__ipc");
+  return run_command(cmd);
 }
 
 TEST(ProcessEntry, StopsWithCode101WithoutABaseAddress) {
@@ -62,6 +69,19 @@ TEST(ProcessEntry, ReadsTheBaseAddressFromAnEnvFileAboveTheWorkingDirectory) {
   EXPECT_NE(r.output.find("[PROD] API URL: https://api.contoh.co.id/"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("[ENV]   WebSocket URL: wss://api.contoh.co.id/ws"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find(R"({"ok":true,"value":"Rp 2"})"), std::string::npos) << r.output;
+}
+
+// Only the tests' build of the program has the bridge's test routes; the shipped one refuses
+// them whatever its environment says.
+TEST(ProcessEntry, OnlyTheTestsBuildServesTheBridgesTestRoutes) {
+  for (auto [name, status] : {std::pair{"cv_varlo", "404"}, std::pair{"cv_varlo_e2e", "200"}}) {
+    cvv::test::TempDir dir;
+    std::ofstream(dir.path() / ".env") << "VITE_API_BASE_URL=http://127.0.0.1:9/\n";
+    auto r = run_command("cd '" + dir.path().string() + "' && " +
+                         bridge_command("HOME=" + dir.path().string() + " CV_VARLO_BRIDGE_TEST_CONTROLS=1",
+                                        program(name), "-o /dev/null -w '%{http_code}'", "/__test/state"));
+    EXPECT_EQ(r.output.substr(0, 3), status) << name << "\n" << r.output;
+  }
 }
 
 }  // namespace

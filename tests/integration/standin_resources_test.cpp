@@ -300,7 +300,10 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
                                        "kategori_transaksis",
                                        "transaksi_history",
                                        "kategori_alokasi_modal",
-                                       "berita_acaras"};
+                                       "modal",
+                                       "berita_acaras",
+                                       "berita_acara_items",
+                                       "invoices"};
   std::set<std::string> names;
   for (const auto& t : tables) {
     const std::string name = t["table"];

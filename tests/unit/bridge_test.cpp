@@ -1,6 +1,7 @@
 // The loopback bridge under hostile peers: the real BridgeHost on 127.0.0.1, reached with raw
 // sockets so that every byte on the wire is the test's choice. Time-outs and caps are shortened
 // through the settings; the production defaults are the same code path.
+#include "bridge/test_controls.hpp"
 #include "commands/dispatcher.hpp"
 #include "shell/bridge/bridge_host.hpp"
 #include "shell/router.hpp"
@@ -171,7 +172,7 @@ std::string exchange(unsigned short port, const std::string& request, std::chron
 TEST(Bridge, TestRoutesExistOnlyWhenTheSettingsAskForThem) {
   for (bool controls : {false, true}) {
     shell::BridgeSettings s;
-    s.test_controls = controls;
+    s.test_controls = controls ? &shell::answer_test_control : nullptr;
     Bridge b(s);
     std::string dialog = "POST /__test/dialog HTTP/1.1\r\nHost: " + b.authority() +
                          "\r\nX-Bridge-Secret: " + b.secret() +
@@ -188,11 +189,11 @@ TEST(Bridge, TestRoutesExistOnlyWhenTheSettingsAskForThem) {
 
 TEST(Bridge, TheEnvironmentTurnsTheTestRoutesOn) {
   ::unsetenv("CV_VARLO_BRIDGE_TEST_CONTROLS");
-  EXPECT_FALSE(shell::BridgeSettings::from_environment().test_controls);
+  EXPECT_EQ(shell::test_bridge_settings().test_controls, nullptr);
   ::setenv("CV_VARLO_BRIDGE_TEST_CONTROLS", "0", 1);
-  EXPECT_FALSE(shell::BridgeSettings::from_environment().test_controls);
+  EXPECT_EQ(shell::test_bridge_settings().test_controls, nullptr);
   ::setenv("CV_VARLO_BRIDGE_TEST_CONTROLS", "1", 1);
-  EXPECT_TRUE(shell::BridgeSettings::from_environment().test_controls);
+  EXPECT_NE(shell::test_bridge_settings().test_controls, nullptr);
   ::unsetenv("CV_VARLO_BRIDGE_TEST_CONTROLS");
 }
 

@@ -353,8 +353,8 @@ TEST(SessionErrors, OnlyRealExpirySignsOut) {
   };
   const Case cases[] = {
       {Error::session_expired(), "SESSION_EXPIRED"},
-      {Error::session_expired("Both tokens expired - please login again"), "SESSION_EXPIRED"},
-      {Error::session_expired("No refresh token - please login again"), "SESSION_EXPIRED"},
+      {Error::session_expired(Says::BothTokensExpired), "SESSION_EXPIRED"},
+      {Error::session_expired(Says::NoRefreshToken), "SESSION_EXPIRED"},
       {Error::http(503, "Refresh failed: 503 Service Unavailable"),
        "Token refresh failed: Refresh failed: 503 Service Unavailable"},
       {Error::transport("Refresh request failed: failed to connect"),

@@ -29,6 +29,10 @@ import { Route as AuthenticatedNotaApprovalRouteImport } from "./routes/_authent
 import { Route as AuthenticatedNotaBuatRouteImport } from "./routes/_authenticated/nota/buat";
 import { Route as AuthenticatedNotaDetailRouteImport } from "./routes/_authenticated/nota/detail";
 import { Route as AuthenticatedNotaVerifikasiRouteImport } from "./routes/_authenticated/nota/verifikasi";
+import { Route as AuthenticatedPengaturanApprovalRouteImport } from "./routes/_authenticated/pengaturan/approval";
+import { Route as AuthenticatedPengaturanEmailRouteImport } from "./routes/_authenticated/pengaturan/email";
+import { Route as AuthenticatedPengaturanProfilRouteImport } from "./routes/_authenticated/pengaturan/profil";
+import { Route as AuthenticatedPengaturanProfileRouteImport } from "./routes/_authenticated/pengaturan/profile";
 import { Route as AuthenticatedPengaturanRolePermissionsRouteImport } from "./routes/_authenticated/pengaturan/role-permissions";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
 import { Route as AuthenticatedPengaturanUsersRouteImport } from "./routes/_authenticated/pengaturan/users";
@@ -143,6 +147,30 @@ const AuthenticatedNotaVerifikasiRoute =
     path: "/nota/verifikasi",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedPengaturanApprovalRoute =
+  AuthenticatedPengaturanApprovalRouteImport.update({
+    id: "/pengaturan/approval",
+    path: "/pengaturan/approval",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedPengaturanEmailRoute =
+  AuthenticatedPengaturanEmailRouteImport.update({
+    id: "/pengaturan/email",
+    path: "/pengaturan/email",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedPengaturanProfilRoute =
+  AuthenticatedPengaturanProfilRouteImport.update({
+    id: "/pengaturan/profil",
+    path: "/pengaturan/profil",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedPengaturanProfileRoute =
+  AuthenticatedPengaturanProfileRouteImport.update({
+    id: "/pengaturan/profile",
+    path: "/pengaturan/profile",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedPengaturanRolePermissionsRoute =
   AuthenticatedPengaturanRolePermissionsRouteImport.update({
     id: "/pengaturan/role-permissions",
@@ -180,6 +208,10 @@ export interface FileRoutesByFullPath {
   "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
+  "/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
+  "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
+  "/pengaturan/profile": typeof AuthenticatedPengaturanProfileRoute;
   "/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
@@ -204,6 +236,10 @@ export interface FileRoutesByTo {
   "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
+  "/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
+  "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
+  "/pengaturan/profile": typeof AuthenticatedPengaturanProfileRoute;
   "/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
@@ -230,6 +266,10 @@ export interface FileRoutesById {
   "/_authenticated/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/_authenticated/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/_authenticated/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/_authenticated/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
+  "/_authenticated/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
+  "/_authenticated/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
+  "/_authenticated/pengaturan/profile": typeof AuthenticatedPengaturanProfileRoute;
   "/_authenticated/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/_authenticated/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
@@ -256,6 +296,10 @@ export interface FileRouteTypes {
     | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
+    | "/pengaturan/approval"
+    | "/pengaturan/email"
+    | "/pengaturan/profil"
+    | "/pengaturan/profile"
     | "/pengaturan/role-permissions"
     | "/pengaturan/sync"
     | "/pengaturan/users"
@@ -280,6 +324,10 @@ export interface FileRouteTypes {
     | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
+    | "/pengaturan/approval"
+    | "/pengaturan/email"
+    | "/pengaturan/profil"
+    | "/pengaturan/profile"
     | "/pengaturan/role-permissions"
     | "/pengaturan/sync"
     | "/pengaturan/users"
@@ -305,6 +353,10 @@ export interface FileRouteTypes {
     | "/_authenticated/nota/buat"
     | "/_authenticated/nota/detail"
     | "/_authenticated/nota/verifikasi"
+    | "/_authenticated/pengaturan/approval"
+    | "/_authenticated/pengaturan/email"
+    | "/_authenticated/pengaturan/profil"
+    | "/_authenticated/pengaturan/profile"
     | "/_authenticated/pengaturan/role-permissions"
     | "/_authenticated/pengaturan/sync"
     | "/_authenticated/pengaturan/users"
@@ -460,6 +512,34 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedNotaVerifikasiRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/pengaturan/approval": {
+      id: "/_authenticated/pengaturan/approval";
+      path: "/pengaturan/approval";
+      fullPath: "/pengaturan/approval";
+      preLoaderRoute: typeof AuthenticatedPengaturanApprovalRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/pengaturan/email": {
+      id: "/_authenticated/pengaturan/email";
+      path: "/pengaturan/email";
+      fullPath: "/pengaturan/email";
+      preLoaderRoute: typeof AuthenticatedPengaturanEmailRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/pengaturan/profil": {
+      id: "/_authenticated/pengaturan/profil";
+      path: "/pengaturan/profil";
+      fullPath: "/pengaturan/profil";
+      preLoaderRoute: typeof AuthenticatedPengaturanProfilRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/pengaturan/profile": {
+      id: "/_authenticated/pengaturan/profile";
+      path: "/pengaturan/profile";
+      fullPath: "/pengaturan/profile";
+      preLoaderRoute: typeof AuthenticatedPengaturanProfileRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/pengaturan/role-permissions": {
       id: "/_authenticated/pengaturan/role-permissions";
       path: "/pengaturan/role-permissions";
@@ -500,6 +580,10 @@ interface AuthenticatedRouteChildren {
   AuthenticatedNotaBuatRoute: typeof AuthenticatedNotaBuatRoute;
   AuthenticatedNotaDetailRoute: typeof AuthenticatedNotaDetailRoute;
   AuthenticatedNotaVerifikasiRoute: typeof AuthenticatedNotaVerifikasiRoute;
+  AuthenticatedPengaturanApprovalRoute: typeof AuthenticatedPengaturanApprovalRoute;
+  AuthenticatedPengaturanEmailRoute: typeof AuthenticatedPengaturanEmailRoute;
+  AuthenticatedPengaturanProfilRoute: typeof AuthenticatedPengaturanProfilRoute;
+  AuthenticatedPengaturanProfileRoute: typeof AuthenticatedPengaturanProfileRoute;
   AuthenticatedPengaturanRolePermissionsRoute: typeof AuthenticatedPengaturanRolePermissionsRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
   AuthenticatedPengaturanUsersRoute: typeof AuthenticatedPengaturanUsersRoute;
@@ -525,6 +609,10 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedNotaBuatRoute: AuthenticatedNotaBuatRoute,
   AuthenticatedNotaDetailRoute: AuthenticatedNotaDetailRoute,
   AuthenticatedNotaVerifikasiRoute: AuthenticatedNotaVerifikasiRoute,
+  AuthenticatedPengaturanApprovalRoute: AuthenticatedPengaturanApprovalRoute,
+  AuthenticatedPengaturanEmailRoute: AuthenticatedPengaturanEmailRoute,
+  AuthenticatedPengaturanProfilRoute: AuthenticatedPengaturanProfilRoute,
+  AuthenticatedPengaturanProfileRoute: AuthenticatedPengaturanProfileRoute,
   AuthenticatedPengaturanRolePermissionsRoute:
     AuthenticatedPengaturanRolePermissionsRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,

@@ -72,14 +72,14 @@ Result<json::Json> get_kredits(Services& services, const std::optional<std::stri
   const log::Logger log{"KREDIT-QUERY"};
   log.err("✨ API-FIRST: Get kredits called: id={}, filters={}", online::shown_option(id),
           online::shown_option(filters));
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   return online::read_one_or_list(*services.store, services.server(), {"kredits", "kredits", {}, &log}, id,
                                   kredits_endpoint(filters));
 }
 
 Result<json::Json> save_kredit(Services& services, const json::Json& data) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
-  if (!data.is_object()) return fail(Error::invalid_argument("Data must be an object"));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
+  if (!data.is_object()) return fail(Error::not_an_object());
   if (auto bad = amount_fault(data)) return fail(std::move(*bad));
   if (auto bad = online::record_id_fault("kredits", data)) return fail(std::move(*bad));
   const ServerLink server = services.server();
@@ -90,9 +90,9 @@ Result<json::Json> save_kredit(Services& services, const json::Json& data) {
 }
 
 Result<Done> delete_kredit(Services& services, const std::string& kredit_id) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   kKredit.err("🗑️ IPC delete_kredit called: id={}", online::shown(kredit_id));
-  if (kredit_id.empty()) return fail(Error::invalid_argument("ID is required"));
+  if (kredit_id.empty()) return fail(Error::id_required());
   if (auto bad = online::bad_id("kredits", kredit_id)) return fail(std::move(*bad));
   const ServerLink server = services.server();
   if (auto refused = online::missing_right(services, server, permissions::kNotaPay)) return fail(std::move(*refused));

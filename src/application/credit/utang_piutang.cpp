@@ -21,7 +21,7 @@ constexpr FilterKey kLedgerKeys[]{{"jenis", Accept::NonEmptyText},     {"status"
                                   {"limit", Accept::WholeNumber}};
 
 std::optional<Error> id_fault(const std::string& id) {
-  if (id.empty()) return Error::invalid_argument("ID is required");
+  if (id.empty()) return Error::id_required();
   return online::bad_id("utang_piutang", id);
 }
 
@@ -43,14 +43,14 @@ Result<json::Json> call(Services& services, online::Method method, const std::st
   if (!sent) return fail(std::move(sent.error()));
   if (!*sent || (*sent)->is_null()) {
     if (method == online::Method::Delete) return json::Json{{"success", true}};
-    return fail(Error::refused("API returned success but no data"));
+    return fail(Error::no_data());
   }
   return std::move(**sent);
 }
 
 // A new amount of money on the ledger: an object with whole rupiah from 1 under `key`.
 std::optional<Error> money_fault(const json::Json& data, const char* key) {
-  if (!data.is_object()) return Error::invalid_argument("Data must be an object");
+  if (!data.is_object()) return Error::not_an_object();
   auto it = data.find(key);
   const double amount = it != data.end() && it->is_number() ? it->get<double>() : 0;
   return online::amount_fault(amount, "Nominal");

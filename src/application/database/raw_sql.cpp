@@ -62,7 +62,7 @@ Result<std::uint64_t> execute(db::Pool& store, const std::string& sql, const std
 Result<void> delete_row(db::Pool& store, const std::string& table, const std::string& id) {
   return on_connection(store, [&](db::Connection& c) -> Result<void> {
     if (!is_local_table(c, table))
-      return fail(Error::not_found(fmt::format("Failed to delete: Query execution failed: no such table: {}", table)));
+      return fail(Error::no_such_table(table, ErrorKind::NotFound).prefixed("Failed to delete: "));
     std::uint64_t changes = 0;
     auto r = c.run_guarded("DELETE FROM " + db::quote_identifier(table) + " WHERE id = ?", {json::Json(id)},
                            db::Access::BusinessWrite, &changes);
@@ -73,8 +73,7 @@ Result<void> delete_row(db::Pool& store, const std::string& table, const std::st
 
 Result<json::Json> table_data(db::Pool& store, const std::string& table) {
   return on_connection(store, [&](db::Connection& c) -> Result<json::Json> {
-    if (!is_local_table(c, table))
-      return fail(Error::not_found(fmt::format("Query execution failed: no such table: {}", table)));
+    if (!is_local_table(c, table)) return fail(Error::no_such_table(table, ErrorKind::NotFound));
     const std::string q = db::quote_identifier(table);
     auto count = c.run_guarded("SELECT COUNT(*) as count FROM " + q, {}, db::Access::ReadOnly);
     if (!count) return fail(std::move(count.error()));

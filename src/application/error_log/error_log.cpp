@@ -46,7 +46,7 @@ Result<json::Json> insert_report(db::Connection& c, const std::string& error_dat
   if (!ins) return fail(std::move(ins.error()));
   auto rows = db::db_select_helper(c, "SELECT * FROM errors WHERE id = ?", {json::Json(id)}, "errors");
   if (!rows) return fail(std::move(rows.error()));
-  if (rows->empty()) return fail(Error::local_store("Query execution failed: report not found after insert"));
+  if (rows->empty()) return fail(Error::query_failed("report not found after insert"));
   return std::move(rows->front());
 }
 

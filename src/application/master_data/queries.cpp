@@ -60,7 +60,7 @@ std::string list_endpoint(const ListKind& kind, const std::optional<json::Json>&
 
 Result<db::Rows> read_rows(Services& services, const ListKind& kind, const std::optional<std::string>& id,
                            const std::optional<json::Json>& filters) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   db::Pool& store = *services.store;
   const ServerLink server = services.server();
   const log::Logger log{kind.tag};
@@ -88,7 +88,7 @@ Result<json::Json> read_list(Services& services, const ListKind& kind, const std
 }
 
 Result<json::Json> read_current(Services& services, const CurrentKind& kind) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   const log::Logger log{kind.tag};
   const bool logs = !kind.tag.empty();
   if (logs) log.err("✨ API-FIRST: {} called", kind.words);

@@ -26,8 +26,7 @@ constexpr std::size_t kMaxDetailBytes = 256;
 using Tx = Result<void>;
 
 Result<void> check_id(const std::string& id, const char* what) {
-  if (id.empty() || id.size() > online::kMaxIdBytes)
-    return fail(Error::invalid_argument(fmt::format("{} is required", what)));
+  if (id.empty() || id.size() > online::kMaxIdBytes) return fail(Error::field_required(what));
   return {};
 }
 
@@ -101,7 +100,7 @@ std::string now_stamp() { return time::rfc3339(std::chrono::system_clock::now())
 }  // namespace
 
 Result<json::Json> supplier_bank_accounts(Services& services, const std::string& supplier_id) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   if (auto ok = check_id(supplier_id, "Supplier ID"); !ok) return fail(std::move(ok.error()));
   auto rows =
       db::db_select_helper(*services.store,
@@ -117,7 +116,7 @@ Result<json::Json> supplier_bank_accounts(Services& services, const std::string&
 }
 
 Result<std::string> add_supplier_bank_account(Services& services, const NewBankAccount& a) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   const bool primary = a.isPrimary.value_or(false);
   if (auto ok = check_id(a.supplierId, "Supplier ID"); !ok) return fail(std::move(ok.error()));
   if (a.namaBank.size() > kMaxDetailBytes || a.noRekening.size() > kMaxDetailBytes ||
@@ -151,7 +150,7 @@ namespace {
 
 // What a change of one supplier's link to one account needs before it touches anything.
 Result<void> may_change_link(Services& services, const std::string& supplier_id, const std::string& bank_account_id) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   if (auto ok = check_id(supplier_id, "Supplier ID"); !ok) return fail(std::move(ok.error()));
   if (auto ok = check_id(bank_account_id, "Bank account ID"); !ok) return fail(std::move(ok.error()));
   return may_change(services);
@@ -220,7 +219,7 @@ Result<void> remove_supplier_bank_account(Services& services, const std::string&
 }
 
 Result<std::string> migrate_supplier_bank_accounts(Services& services) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   if (auto ok = may_change(services); !ok) return fail(std::move(ok.error()));
   int migrated = 0;
   auto done = db::with_transaction(*services.store, [&](db::Connection& c) -> Tx {

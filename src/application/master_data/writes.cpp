@@ -87,8 +87,8 @@ std::optional<Error> second_price(db::Pool& store, const PriceSaveKind& kind, co
 }  // namespace
 
 Result<void> check_price(const json::Json& data) {
-  if (!data.is_object()) return fail(Error::invalid_argument("Data must be an object"));
-  if (!usable_id(text_member(data, "id"))) return fail(Error::invalid_argument("ID is required"));
+  if (!data.is_object()) return fail(Error::not_an_object());
+  if (!usable_id(text_member(data, "id"))) return fail(Error::id_required());
   if (!usable_id(text_member(data, "millId"))) return fail(Error::invalid_argument("Mill wajib dipilih"));
   auto day = text_member(data, "tanggal");
   if (!day || day->size() != 10 || !time::parse_date(*day))
@@ -103,16 +103,16 @@ Result<void> check_price(const json::Json& data) {
 }
 
 Result<json::Json> save_record(Services& services, const SaveKind& kind, const json::Json& data) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   db::Pool& store = *services.store;
   const log::Logger log{kind.tag};
-  if (!data.is_object()) return fail(Error::invalid_argument("Data must be an object"));
+  if (!data.is_object()) return fail(Error::not_an_object());
   // A record may come without an id (the server then gives it one), never with one that is not
   // an id.
   std::optional<std::string> id;
   if (data.contains("id")) {
     id = text_member(data, "id");
-    if (!usable_id(id)) return fail(Error::invalid_argument("ID is required"));
+    if (!usable_id(id)) return fail(Error::id_required());
   }
   const std::string shown = id ? online::shown(*id) : std::string("none");
   auto text_or_unknown = [&](const char* key) {
@@ -141,7 +141,7 @@ Result<json::Json> save_record(Services& services, const SaveKind& kind, const j
 }
 
 Result<json::Json> save_price(Services& services, const PriceSaveKind& kind, const json::Json& data) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   db::Pool& store = *services.store;
   const log::Logger log{kind.tag};
   if (auto sound = check_price(data); !sound) return fail(std::move(sound.error()));
@@ -185,11 +185,11 @@ Result<json::Json> save_price(Services& services, const PriceSaveKind& kind, con
 }
 
 Result<Done> delete_record(Services& services, const DeleteKind& kind, const std::string& id) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   db::Pool& store = *services.store;
   const log::Logger log{kind.tag};
   if (kind.entry_line) log.err("🗑️ {} called: id={}", kind.command, online::shown(id));
-  if (id.empty() || id.size() > online::kMaxIdBytes) return fail(Error::invalid_argument("ID is required"));
+  if (id.empty() || id.size() > online::kMaxIdBytes) return fail(Error::id_required());
   if (auto ok = require(services, kind.table, permissions::Action::Delete); !ok) return fail(std::move(ok.error()));
 
   const std::string mark = fmt::format("UPDATE \"{}\" SET deleted_at = ? WHERE id = ?", kind.table);

@@ -155,7 +155,7 @@ Result<Done> delete_offline(db::Pool& store, const std::string& nota_id) {
     auto rows =
         db::db_select_helper(tx, "SELECT status FROM notas WHERE id = ? AND deleted_at IS NULL LIMIT 1", {nota_id});
     if (!rows) return std::unexpected(rows.error());
-    if (rows->empty()) return fail(Error::not_found(fmt::format("Record not found: notas with id={}", shown(nota_id))));
+    if (rows->empty()) return fail(Error::record_not_found("notas", shown(nota_id)));
     const json::Json& status = rows->front().contains("status") ? rows->front()["status"] : json::Json();
     if (status.is_string() && status.get_ref<const std::string&>() != "draft")
       return fail(Error::refused("Nota hanya dapat dihapus saat berstatus draft"));
@@ -212,11 +212,11 @@ Result<json::Json> update_nota(Services& services, const std::string& nota_id, c
 }
 
 Result<Done> delete_nota(Services& services, const std::string& nota_id) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   const ServerLink server = services.server();
   kNota.err("📝 IPC delete_nota called: nota_id={}", shown(nota_id));
   if (auto bad = bad_id("notas", nota_id)) return fail(std::move(*bad));
-  if (nota_id.empty()) return fail(Error::not_found("Record not found: notas with id="));
+  if (nota_id.empty()) return fail(Error::record_not_found("notas", ""));
   if (auto refused = missing_right(services, server, permissions::kNotaDelete)) return fail(std::move(*refused));
   if (!server.online()) return delete_offline(*services.store, nota_id);
 

@@ -159,16 +159,16 @@ Result<double> tbs_price(Services& services, const json::Json& row, const std::s
 Result<json::Json> delivery_row(Services& services, const ServerLink& server, const json::Json& row, std::size_t i) {
   if (!row.is_object()) return fail(invalid(fmt::format("reflasBaru[{}] must be an object", i)));
   const std::string* day = text_of(row, "tanggalReflas");
-  if (!day) return fail(invalid(fmt::format("reflasBaru[{}].tanggalReflas is required", i)));
+  if (!day) return fail(Error::field_required(fmt::format("reflasBaru[{}].tanggalReflas", i)));
   const std::string* mill = text_of(row, "millId");
-  if (!mill) return fail(invalid(fmt::format("reflasBaru[{}].millId is required", i)));
+  if (!mill) return fail(Error::field_required(fmt::format("reflasBaru[{}].millId", i)));
 
   json::Json photo;
   if (const json::Json* f = value_of(row, "fotoReflas"); f && f->is_object()) {
     auto url = upload_photo(
         server, *f, "reflas", *day,
-        {fmt::format("reflasBaru[{}].fotoReflas.fileName is required", i),
-         fmt::format("reflasBaru[{}].fotoReflas.fileContent is required", i),
+        {sentence(Says::FieldRequired, {fmt::format("reflasBaru[{}].fotoReflas.fileName", i)}),
+         sentence(Says::FieldRequired, {fmt::format("reflasBaru[{}].fotoReflas.fileContent", i)}),
          "Failed to decode fotoReflas base64: ", too_big(fmt::format("reflasBaru[{}].fotoReflas", i)),
          "Failed to upload foto reflas: ", fmt::format("No url in foto reflas upload response for reflas[{}]", i)});
     if (!url) return fail(std::move(url.error()));
@@ -185,7 +185,7 @@ Result<json::Json> delivery_row(Services& services, const ServerLink& server, co
     auto url = upload_photo(
         server, *f, "surat-jalan", *day,
         {fmt::format("reflasBaru[{}].fotoSuratJalan.fileName is required if fotoSuratJalan is provided", i),
-         fmt::format("reflasBaru[{}].fotoSuratJalan.fileContent is required", i),
+         sentence(Says::FieldRequired, {fmt::format("reflasBaru[{}].fotoSuratJalan.fileContent", i)}),
          "Failed to decode fotoSuratJalan base64: ", too_big(fmt::format("reflasBaru[{}].fotoSuratJalan", i)),
          "Failed to upload foto surat jalan: ",
          fmt::format("No url in foto surat jalan upload response for reflas[{}]", i)});
@@ -252,9 +252,9 @@ Result<json::Json> create_nota(Services& services, const NewNota& n) {
   if (auto refusal = online::offline_refusal(server, kOffline)) return fail(std::move(*refusal));
 
   const std::string* tanggal = text_of(args, "tanggalNota");
-  if (!tanggal) return fail(invalid("tanggalNota is required"));
+  if (!tanggal) return fail(Error::field_required("tanggalNota"));
   const std::string* supplier = text_of(args, "supplierId");
-  if (!supplier) return fail(invalid("supplierId is required"));
+  if (!supplier) return fail(Error::field_required("supplierId"));
   const json::Json* rows = value_of(args, "reflasBaru");
   if (rows && rows->is_array() && rows->size() > kMaxRows)
     return fail(invalid(fmt::format("reflasBaru terlalu banyak: maksimal {} baris", kMaxRows)));

@@ -25,7 +25,7 @@ std::string notas_endpoint(const std::optional<json::Json>& filters) { return li
 
 Result<json::Json> get_notas(Services& services, const std::optional<std::string>& id,
                              const std::optional<json::Json>& filters) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   const ServerLink server = services.server();
   log::Logger{"NOTA"}.err("📋 IPC get_notas called: id={}", online::shown_option(id));
   kLog.err("✨ API-FIRST: Get notas called: id={}, filters={}", online::shown_option(id), online::shown_option(filters));

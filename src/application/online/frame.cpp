@@ -48,13 +48,13 @@ std::optional<Error> offline_refusal(const ServerLink& server, std::string_view 
 
 std::optional<Error> bad_id(std::string_view table, std::string_view id) {
   if (id.size() <= kMaxIdBytes) return std::nullopt;
-  return Error::not_found(fmt::format("Record not found: {} with id={}", table, shown(id)));
+  return Error::record_not_found(table, shown(id));
 }
 
 std::optional<Error> record_id_fault(std::string_view table, const json::Json& record) {
   auto it = record.find("id");
   if (it == record.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) return Error::invalid_argument("ID is required");
+  if (!it->is_string()) return Error::id_required();
   return bad_id(table, it->get_ref<const std::string&>());
 }
 
@@ -93,7 +93,7 @@ Result<std::optional<json::Json>> send(const ServerLink& server, Method method, 
 }
 
 Result<json::Json> payload(std::optional<json::Json> data) {
-  if (!data || data->is_null()) return fail(Error::refused("API returned success but no data"));
+  if (!data || data->is_null()) return fail(Error::no_data());
   return std::move(*data);
 }
 

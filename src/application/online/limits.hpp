@@ -17,4 +17,8 @@ inline constexpr std::size_t kMaxFileBytes = kMaxFileMegabytes * 1024 * 1024;
 // the bound on what a page can send.
 inline constexpr std::size_t kMaxDeductions = 200;
 
+// A proof's address (what an upload answered) is at most this long; a longer text, or the
+// "pending://" address of an upload not yet made, is no proof the server can keep.
+inline constexpr std::size_t kMaxProofAddressChars = 2048;
+
 }  // namespace cvv::application::online

@@ -9,8 +9,7 @@ namespace cvv::application::online {
 
 Result<db::Rows> read_one(db::Pool& store, const ServerLink& server, const ReadTarget& target, const std::string& id) {
   if (target.log) target.log->err("Single record mode: id={}", shown(id));
-  if (id.empty() || id.size() > kMaxIdBytes)
-    return fail(Error::not_found(fmt::format("Record not found: {} with id={}", target.table, shown(id))));
+  if (id.empty() || id.size() > kMaxIdBytes) return fail(Error::record_not_found(target.table, shown(id)));
   auto record = db::api_first_get_single(store, server, target.table, target.path, id, target.single_query);
   if (!record) return fail(std::move(record.error()));
   db::Rows one;

@@ -175,7 +175,7 @@ std::string pembayarans_endpoint(const std::optional<json::Json>& filters) {
 }
 
 Result<json::Json> get_pembayarans(Services& services, const Text& id, const std::optional<json::Json>& filters) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   const log::Logger log{"PEMBAYARAN-QUERY"};
   log.err("✨ API-FIRST: Get pembayarans called: id={}, filters={}", online::shown_option(id),
           online::shown_option(filters));
@@ -184,9 +184,9 @@ Result<json::Json> get_pembayarans(Services& services, const Text& id, const std
 }
 
 Result<json::Json> save_pembayaran(Services& services, const json::Json& data) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   const ServerLink server = services.server();
-  if (!data.is_object()) return fail(Error::invalid_argument("Data must be an object"));
+  if (!data.is_object()) return fail(Error::not_an_object());
   if (auto bad = online::record_id_fault("pembayarans", data)) return fail(std::move(*bad));
   if (auto refused = online::missing_right(services, server, permissions::kNotaPay)) return fail(std::move(*refused));
   // A payment is money written once: the server takes it or nothing happens, never a copy

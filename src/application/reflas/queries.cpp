@@ -28,7 +28,7 @@ std::string reflas_endpoint(const std::optional<json::Json>& filters) {
 
 Result<json::Json> get_reflas(Services& services, const std::optional<std::string>& id,
                               const std::optional<json::Json>& filters) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   const ServerLink server = services.server();
   kLog.err("✨ API-FIRST: Get reflas called: id={}, filters={}", online::shown_option(id),
            online::shown_option(filters));

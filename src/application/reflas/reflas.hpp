@@ -2,13 +2,16 @@
 // stores a photo or a document (online to the server, offline into the pending photo store).
 #pragma once
 
+#include "application/done.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
+#include "support/json_alias.hpp"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cvv::application::reflas {
 
@@ -19,6 +22,32 @@ std::string reflas_endpoint(const std::optional<json::Json>& filters);
 // it answers, else from the local copy.
 Result<json::Json> get_reflas(Services& services, const std::optional<std::string>& id,
                               const std::optional<json::Json>& filters);
+
+// A delivery corrected by the page: online PUT "/reflas/{id}" with `data` as sent (the answered
+// record cached); offline one queued change and, in the same transaction, the local row updated
+// with the keys that name its columns and its weights and value worked out again.
+Result<json::Json> update_reflas(Services& services, const std::string& reflas_id, const json::Json& data);
+
+// The local UPDATE of an offline correction: one "col = ?" per change naming a column (snake_case
+// keys, byte order; the identity and the store's times never), then "updated_at = ?", the id
+// last. Nothing when no change names a column.
+struct LocalUpdate {
+  std::string sql;
+  std::vector<json::Json> params;
+};
+std::optional<LocalUpdate> reflas_update_statement(const std::vector<std::string>& columns, const json::Json& changes,
+                                                   const std::string& now, const std::string& reflas_id);
+
+// The argument of delete_reflas: the delivery's id under `reflas_id` or `reflasId`.
+struct DeleteReflasArgs {
+  std::string reflas_id;
+};
+CVV_RECORD(DeleteReflasArgs, reflas_id)
+CVV_RECORD_ALIASES(DeleteReflasArgs, {"reflas_id", "reflasId"})
+
+// Deletes the delivery on the server (which keeps a delivery on a nota); the local row is marked
+// deleted once the server accepted. Online only.
+Result<Done> delete_reflas(Services& services, const DeleteReflasArgs& args);
 
 // The arguments of upload_image, under the keys the pages send.
 struct Upload {

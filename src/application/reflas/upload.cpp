@@ -96,9 +96,8 @@ Result<json::Json> upload_image(Services& services, const Upload& u) {
            online::shown(u.fileName));
   if (auto bad = upload_name_fault(u.fileName)) return fail(std::move(*bad));
   // A photo belongs to the signed-in user's work: nobody signed in, nothing is kept or sent.
-  if (!services.store) return fail(Error::local_store(services.store_error));
-  if (auto user = db::get_current_user_id(*services.store); !user || user->empty())
-    return fail(Error::refused("User not logged in"));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
+  if (auto user = db::get_current_user_id(*services.store); !user || user->empty()) return fail(Error::not_signed_in());
   if (u.fileContent.size() > kMaxUploadText) return fail(Error::invalid_argument(too_big()));
   auto bytes = base64::decode_strict(u.fileContent);
   if (!bytes) return fail(Error::invalid_argument("Failed to decode base64: " + bytes.error()));

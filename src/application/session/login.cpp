@@ -70,23 +70,21 @@ struct LoginAnswer {
 Result<LoginAnswer> read_answer(const api::HttpResponse& res) {
   const bool success = res.status >= 200 && res.status <= 299;
   if (res.body_error) {
-    if (success) return fail(Error::http(res.status, "Failed to parse response: " + *res.body_error));
+    if (success) return fail(Error::unreadable_answer(res.status, *res.body_error));
     return fail(Error::refused(refusal_text(res.status, "Unknown error"), res.status));
   }
   if (!success) return fail(Error::refused(refusal_text(res.status, res.body), res.status));
   auto body = json::parse(res.body);
-  if (!body) return fail(Error::http(res.status, "Failed to parse response: " + body.error()));
+  if (!body) return fail(Error::unreadable_answer(res.status, body.error()));
   json::Json data = body->value.is_object() && body->value.contains("data") ? body->value["data"] : body->value;
   if (auto unfit = json::first_unfit<tm::LoginTokens>(data))
-    return fail(Error::invalid_argument("Invalid response: missing " + std::string(*unfit)));
+    return fail(Error::invalid_answer("missing " + std::string(*unfit)));
   auto tokens = json::decode<tm::LoginTokens>(data);
-  if (!tokens) return fail(Error::invalid_argument("Invalid response: " + tokens.error()));
+  if (!tokens) return fail(Error::invalid_answer(tokens.error()));
   // A token goes into the Authorization header of later requests: a CR or LF in it would add
   // headers of the server's choosing.
-  if (!api::is_header_safe(tokens->accessToken))
-    return fail(Error::invalid_argument("Invalid response: invalid accessToken"));
-  if (!api::is_header_safe(tokens->refreshToken))
-    return fail(Error::invalid_argument("Invalid response: invalid refreshToken"));
+  if (!api::is_header_safe(tokens->accessToken)) return fail(Error::invalid_answer("invalid accessToken"));
+  if (!api::is_header_safe(tokens->refreshToken)) return fail(Error::invalid_answer("invalid refreshToken"));
   return LoginAnswer{std::move(data), std::move(*tokens)};
 }
 
@@ -157,8 +155,8 @@ void open_session(const detail::Parts& p, const std::string& name, const std::st
 
 Result<json::Json> login(Services& services, const std::string& username, const std::string& password) {
   const std::string name = trim(username);
-  if (name.empty()) return fail(Error::invalid_argument("Username is required"));
-  if (trim(password).empty()) return fail(Error::invalid_argument("Password is required"));
+  if (name.empty()) return fail(Error::field_required("Username"));
+  if (trim(password).empty()) return fail(Error::field_required("Password"));
 
   const detail::Parts p = detail::parts_of(services);
   const std::string url = p.base_url + "/auth/login";

@@ -52,7 +52,7 @@ void announce_expired_on_startup(EventSink* events) {
 Result<void> check_renewed_tokens(const json::Json& data) {
   for (const char* k : {"accessToken", "refreshToken"})
     if (auto t = json::text_member(data, k); t && !api::is_header_safe(*t))
-      return fail(Error::invalid_argument(fmt::format("Invalid response: invalid {}", k)));
+      return fail(Error::invalid_answer(fmt::format("invalid {}", k)));
   return {};
 }
 
@@ -113,7 +113,7 @@ Result<void> logout(Services& services) {
   const std::string bearer = p.tokens.get_refresh_token().value_or("OFFLINE");
   auto res = detail::post(p, p.base_url + "/auth/logout", std::nullopt,
                           {{"Authorization", "Bearer " + bearer}, {"Content-Type", "application/json"}});
-  if (!res) return fail(Error::transport("Network error: " + res.error().message));
+  if (!res) return fail(Error::network_error(res.error().message));
   if (res->status < 200 || res->status > 299)
     log::err("Warning: Logout API call failed, but continuing with local logout");
   clear_local_session(p);
@@ -164,15 +164,16 @@ Result<json::Json> refresh_token(Services& services) {
   const detail::Parts p = detail::parts_of(services);
   // The page never holds the refresh token; the stored one is used.
   auto stored = p.tokens.get_refresh_token();
-  if (!stored) return fail(Error::session_expired("No refresh token - please login again"));
+  if (!stored) return fail(Error::session_expired(Says::NoRefreshToken));
   json::Json req{{"refreshToken", *stored}};
   auto res = detail::post(p, p.base_url + "/auth/refresh", req.dump(), {{"Content-Type", "application/json"}});
-  if (!res) return fail(Error::transport("Network error: " + res.error().message));
+  if (!res) return fail(Error::network_error(res.error().message));
   if (res->status < 200 || res->status > 299)
     return fail(Error::http(res->status, "Failed to refresh token: " + api::full_status(res->status)));
-  if (res->body_error) return fail(Error::http(res->status, "Network error: " + *res->body_error));
+  if (res->body_error)
+    return fail(Error::of(ErrorKind::HttpStatus, Says::NetworkError, {*res->body_error}, res->status));
   auto body = json::parse(res->body);
-  if (!body) return fail(Error::http(res->status, "Failed to parse response: " + body.error()));
+  if (!body) return fail(Error::unreadable_answer(res->status, body.error()));
   json::Json data = body->value.is_object() && body->value.contains("data") ? body->value["data"] : json::Json();
   if (auto ok = check_renewed_tokens(data); !ok) return fail(ok.error());
   store_renewed_tokens(p, data);

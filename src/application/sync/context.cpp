@@ -3,7 +3,7 @@
 namespace cvv::application::sync {
 
 Result<cvv::sync::SyncContext> sync_context(Services& s) {
-  if (!s.store) return fail(Error::local_store(s.store_error.empty() ? "local store not opened" : s.store_error));
+  if (!s.store) return fail(Error::store_unavailable(s.store_error.empty() ? "local store not opened" : s.store_error));
   if (!s.network || !s.tokens || !s.api || !s.sync || !s.smart_sync)
     return fail(Error::internal("sync services not set up"));
   return cvv::sync::SyncContext{*s.store, s.events, s.data_dir, *s.network, *s.tokens, *s.api, *s.sync, *s.smart_sync};

@@ -82,7 +82,7 @@ Result<std::vector<SyncQueueItem>> pending_items(db::Pool& store, std::int64_t l
 }
 
 Result<std::int64_t> add_item(Services& services, const AddToQueueParams& p) {
-  if (!services.store) return fail(Error::local_store(services.store_error));
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
   db::Pool& store = *services.store;
   if (p.record_id.empty() || p.record_id.size() > online::kMaxIdBytes)
     return fail(Error::invalid_argument("Failed to add to sync queue: record_id kosong atau terlalu panjang"));
@@ -94,7 +94,7 @@ Result<std::int64_t> add_item(Services& services, const AddToQueueParams& p) {
     return fail(Error::invalid_argument(
         fmt::format("Failed to add to sync queue: tabel {} tidak disinkronkan", p.table_name.substr(0, 128))));
   // A change waits for the user who made it: nobody signed in makes none.
-  if (!signed_in(store)) return fail(Error::refused("Failed to add to sync queue: User not logged in"));
+  if (!signed_in(store)) return fail(Error::not_signed_in().prefixed("Failed to add to sync queue: "));
   if (!services.session || !services.tokens) return fail(Error::internal("service not set up: session"));
   if (auto held =
           permission_helpers::require_permission(*services.session, *services.tokens, services.server(), *right);

@@ -26,7 +26,7 @@ namespace {
 std::string os_error(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
 
 Result<fs::path> resolved(const DataDir& data_dir) {
-  if (!data_dir) return fail(Error::local_store("Failed to get app data dir: " + data_dir.error()));
+  if (!data_dir) return fail(Error::no_data_dir(data_dir.error()));
   return *data_dir;
 }
 

@@ -7,6 +7,14 @@ namespace cvv::domain {
 
 double round_half_away(double v) { return std::round(v); }
 
+std::int64_t whole_rupiah(double v) {
+  if (std::isnan(v)) return 0;
+  const double r = round_half_away(v);
+  if (r >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+  if (r <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(r);
+}
+
 std::expected<Money, std::string> Money::create(double amount) {
   // NaN is no amount at all; refusing it keeps a broken figure out of every sum.
   if (std::isnan(amount) || amount < 0) return std::unexpected(std::string("Nilai uang tidak boleh negatif"));

@@ -9,6 +9,11 @@ namespace cvv::domain {
 // Round half away from zero to a whole number, as every stored amount is.
 double round_half_away(double v);
 
+// A figure as whole rupiah in 64 bits: rounded half away from zero, saturated at the type's
+// limits; NaN gives 0. Unlike Money it keeps the sign (an incentive or a price as the server
+// wrote it).
+std::int64_t whole_rupiah(double v);
+
 // An amount in whole rupiah, never negative.
 class Money {
  public:

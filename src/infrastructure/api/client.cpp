@@ -81,12 +81,12 @@ std::string answer_excerpt(std::string_view text) {
 std::string transport_error_text(const TransportError& e) {
   switch (e.kind) {
     case TransportFailure::Timeout: return "Request timeout";
-    case TransportFailure::Connect: return "Connection failed - server unreachable";
+    case TransportFailure::Connect: return sentence(Says::Unreachable, {});
     case TransportFailure::Unanswered: return std::string(Error::kUnanswered);
     case TransportFailure::Send:
     case TransportFailure::Other: break;
   }
-  return "Network error: " + e.message;
+  return sentence(Says::NetworkError, {e.message});
 }
 
 Error transport_failure(const TransportError& e) {
@@ -105,7 +105,7 @@ ApiClient::ApiClient(std::string base_url, std::shared_ptr<Transport> transport,
     : base_url_(std::move(base_url)), transport_(transport ? std::move(transport) : make_curl_transport()),
       renew_(std::move(renew)) {}
 
-Error no_renewal() { return Error::session_expired("Token refresh failed: no session to renew"); }
+Error no_renewal() { return Error::session_expired(Says::NothingToRenew); }
 
 Result<std::string> ApiClient::renew() const {
   if (renew_) return renew_();
@@ -171,7 +171,7 @@ ApiResult ApiClient::execute_request(HttpRequest request, int* status, bool list
     }
     kLog.err("✅ Token refreshed by token_manager!");
     if (!set_token(*token))
-      return fail(Error::invalid_argument("Token refresh failed: Invalid response: invalid accessToken"));
+      return fail(Error::invalid_answer("invalid accessToken").prefixed("Token refresh failed: "));
     kLog.err("💡 Next API call will use refreshed token");
   }
   // The server refused the first sending, so nothing was applied: send it once more.
@@ -225,7 +225,7 @@ Result<std::string> ApiClient::get_bytes(std::string_view path) {
   if (res->status == 401) {
     auto token = renew();
     if (!token) return fail(token.error());
-    if (!set_token(*token)) return fail(Error::refused("Tidak punya izin / sesi berakhir", 401));
+    if (!set_token(*token)) return fail(Error::no_access(401));
     set_header(request, "Authorization", "Bearer " + *token);
     res = transport_->send(request);
     if (!res) return fail(texts(res.error()));
@@ -235,8 +235,8 @@ Result<std::string> ApiClient::get_bytes(std::string_view path) {
     if (res->body_error) return fail(Error::http(s, "Isi berkas gagal dibaca: " + *res->body_error));
     return std::move(res->body);
   }
-  if (s == 401 || s == 403) return fail(Error::refused("Tidak punya izin / sesi berakhir", s));
-  if (s == 404) return fail(Error{ErrorKind::NotFound, "Berkas tidak ada di server (perlu di-upload ulang)", s});
+  if (s == 401 || s == 403) return fail(Error::no_access(s));
+  if (s == 404) return fail(Error::given(ErrorKind::NotFound, "Berkas tidak ada di server (perlu di-upload ulang)", s));
   if (s >= 500 && s <= 599) return fail(Error::http(s, fmt::format("Server bermasalah (HTTP {})", s)));
   return fail(Error::http(s, fmt::format("Gagal diunduh (HTTP {})", s)));
 }

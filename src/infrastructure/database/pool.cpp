@@ -149,7 +149,7 @@ constexpr std::string_view kGuardedFunctions[] = {
     "->>",
 };
 
-std::string failed(sqlite3* db) { return fmt::format("Query execution failed: {}", sqlite3_errmsg(db)); }
+Error failed(sqlite3* db) { return Error::query_failed(sqlite3_errmsg(db)); }
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -290,7 +290,7 @@ Result<Rows> collect(sqlite3* db, sqlite3_stmt* stmt, std::size_t max_bytes = 0,
   for (;;) {
     int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) return fail(Error::local_store(failed(db)));
+    if (rc != SQLITE_ROW) return fail(failed(db));
     json::Json row = json::Json::object();
     for (int i = 0; i < n; ++i) {
       const auto& column = columns[static_cast<std::size_t>(i)];
@@ -302,8 +302,7 @@ Result<Rows> collect(sqlite3* db, sqlite3_stmt* stmt, std::size_t max_bytes = 0,
       row[column.name] = std::move(value);
     }
     if (max_bytes && bytes > max_bytes)
-      return fail(
-          Error::local_store(fmt::format("Query execution failed: the result is larger than {} MB", max_bytes >> 20)));
+      return fail(Error::query_failed(fmt::format("the result is larger than {} MB", max_bytes >> 20)));
     rows.push_back(std::move(row));
   }
   return rows;
@@ -365,9 +364,9 @@ Result<sqlite3_stmt*> Connection::prepare_cached(std::string_view sql) {
   if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
       SQLITE_OK) {
     sqlite3_finalize(stmt);
-    return fail(Error::local_store(failed(db_)));
+    return fail(failed(db_));
   }
-  if (!stmt) return fail(Error::local_store("Query execution failed: empty statement"));
+  if (!stmt) return fail(Error::query_failed("empty statement"));
   if (cache_.size() >= kStatementCacheLimit) {
     for (auto& [s, st] : cache_) sqlite3_finalize(st);
     cache_.clear();
@@ -380,7 +379,7 @@ Result<Rows> Connection::select(std::string_view sql, const Params& params) {
   auto stmt = prepare_cached(sql);
   if (!stmt) return std::unexpected(stmt.error());
   Reset reset{*stmt};
-  if (bind_all(*stmt, params) != SQLITE_OK) return fail(Error::local_store(failed(db_)));
+  if (bind_all(*stmt, params) != SQLITE_OK) return fail(failed(db_));
   return collect(db_, *stmt);
 }
 
@@ -388,7 +387,7 @@ Result<Rows> Connection::select(std::string_view sql, const Params& params, cons
   auto stmt = prepare_cached(sql);
   if (!stmt) return std::unexpected(stmt.error());
   Reset reset{*stmt};
-  if (bind_all(*stmt, params) != SQLITE_OK) return fail(Error::local_store(failed(db_)));
+  if (bind_all(*stmt, params) != SQLITE_OK) return fail(failed(db_));
   return collect(db_, *stmt, 0, &naming);
 }
 
@@ -396,11 +395,11 @@ Result<std::uint64_t> Connection::execute(std::string_view sql, const Params& pa
   auto stmt = prepare_cached(sql);
   if (!stmt) return std::unexpected(stmt.error());
   Reset reset{*stmt};
-  if (bind_all(*stmt, params) != SQLITE_OK) return fail(Error::local_store(failed(db_)));
+  if (bind_all(*stmt, params) != SQLITE_OK) return fail(failed(db_));
   for (;;) {
     int rc = sqlite3_step(*stmt);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) return fail(Error::local_store(failed(db_)));
+    if (rc != SQLITE_ROW) return fail(failed(db_));
   }
   return static_cast<std::uint64_t>(sqlite3_changes64(db_));
 }
@@ -413,9 +412,7 @@ Result<std::int64_t> Connection::execute_insert(std::string_view sql, const Para
 
 Result<Rows> Connection::run_guarded(std::string_view sql, const Params& params, Access access,
                                      std::uint64_t* changes) {
-  auto refuse = [](std::string_view why) {
-    return fail(Error::local_store(fmt::format("Query execution failed: {}", why)));
-  };
+  auto refuse = [](std::string_view why) { return fail(Error::query_failed(why)); };
   if (iequals(first_word(sql), "VACUUM")) return refuse("not authorized");
 
   main_tables_.clear();
@@ -440,12 +437,12 @@ Result<Rows> Connection::run_guarded(std::string_view sql, const Params& params,
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
-  if (rc != SQLITE_OK) return fail(Error::local_store(failed(db_)));
+  if (rc != SQLITE_OK) return fail(failed(db_));
   if (!stmt) return refuse("empty statement");
   std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
   if (!skip_space(rest).empty()) return refuse("only one statement is allowed");
   if (access == Access::ReadOnly && !sqlite3_stmt_readonly(stmt.get())) return refuse("not authorized");
-  if (bind_all(stmt.get(), params) != SQLITE_OK) return fail(Error::local_store(failed(db_)));
+  if (bind_all(stmt.get(), params) != SQLITE_OK) return fail(failed(db_));
   auto rows = collect(db_, stmt.get(), kGuardedMaxBytes);
   if (!rows && timed_out_)
     return refuse(fmt::format("stopped after the time limit of {} seconds", kGuardedTimeBudget.count()));
@@ -585,21 +582,21 @@ Result<Pool::Lease> Pool::acquire() {
           l.lock();
           --open_count_;
           cv_.notify_all();
-          return fail(conn.error().prefixed("Query execution failed: "));
+          return fail(Error::query_failed(conn.error().text));
         }
         return Lease(shared_from_this(), std::move(*conn));
       }
     }
     if (cv_.wait_until(l, deadline) == std::cv_status::timeout) {
       leave();
-      return fail(Error::local_store("Query execution failed: pool timed out while waiting for an open connection"));
+      return fail(Error::query_failed("pool timed out while waiting for an open connection"));
     }
   }
 }
 
 Result<std::shared_ptr<Pool>> open_store(const DataDirectory& data) {
   auto dir = data.app_data_dir();
-  if (!dir) return fail(Error::local_store("Failed to get app data dir: " + dir.error()));
+  if (!dir) return fail(Error::no_data_dir(dir.error()));
   if (auto ec = files::make_private_dir(*dir))
     return fail(Error::local_store("Failed to create app data directory: " + ec.message()));
   auto pool = Pool::open(database_path(*dir));

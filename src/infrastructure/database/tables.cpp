@@ -155,109 +155,97 @@ TableTraits with(TableTraits t, auto&& change) {
   return t;
 }
 
+// A price row: read with its mill's names, one day a row.
+TableTraits price(std::string_view name) {
+  return with(business(name), [](TableTraits& t) {
+    t.related = kMillNames;
+    t.date_column = "tanggal";
+  });
+}
+
+// Rows with master-data routes of their own on the server.
+TableTraits master_route(TableTraits t, std::string_view path) {
+  t.push_route = PushRoute::MasterPrice;
+  t.push_path = path;
+  return t;
+}
+
+// A table other rows point at through `column`.
+TableTraits pointed_at(std::string_view name, std::string_view column) {
+  return with(business(name), [&](TableTraits& t) { t.reference_column = column; });
+}
+
+// Business tables kept as the server sends them.
+std::vector<TableTraits> plain_tables() {
+  return {master_route(price("harga_tbs"), "/masters/harga-tbs"),
+          master_route(business("mill_pajak_rates"), "/masters/mill-pajak-rates"),
+          master_route(price("harga_brondolan"), "/masters/harga-brondolan"), price("harga_berat_mentah"),
+          pointed_at("jenis_potongans", "jenis_potongan_id"), business("nota_items"), business("potongans"),
+          business("users"), business("nota_approvals"), pointed_at("pembayarans", "pembayaran_id"),
+          // The server works out a credit's deducted total, remainder and status: the copy keeps its answer.
+          with(pointed_at("kredits", "kredit_id"), [](TableTraits& t) { t.server_copy = true; }),
+          business("pelunasan_kredits"), business("berita_acara_items"), business("pembayaran_mill_manual"),
+          pointed_at("invoices", "invoice_id"), pointed_at("faktur_pajaks", "faktur_pajak_id"),
+          pointed_at("kategori_transaksis", "kategori_transaksi_id"), business("roles"), business("permissions"),
+          business("modal"), pointed_at("kategori_alokasi_modal", "kategori_alokasi_modal_id"),
+          business("supplier_bank_accounts"), business("supplier_default_insentif")};
+}
+
+// Business tables whose rows are shaped on the way in and out.
+std::vector<TableTraits> shaped_tables() {
+  return {with(pointed_at("mills", "mill_id"), [](TableTraits& t) { t.adapt = kMillCompany; }),
+          with(pointed_at("suppliers", "supplier_id"),
+               [](TableTraits& t) {
+                 t.server_copy = true;
+                 t.related = kSupplierIncentives;
+                 t.kept_columns = kSuppliersColumns;
+               }),
+          with(pointed_at("perusahaan", "pt_id"), [](TableTraits& t) { t.kept_columns = kPerusahaanColumns; }),
+          with(pointed_at("bank_accounts", "bank_account_id"),
+               [](TableTraits& t) { t.read_condition = kOwnBankAccountsOnly; }),
+          with(pointed_at("reflas", "reflas_id"),
+               [](TableTraits& t) {
+                 t.server_copy = true;
+                 t.adapt = kReflasPriceColumn;
+                 t.kept_columns = kReflasColumns;
+                 t.kept_at = KeepAt::AfterId;
+               }),
+          with(pointed_at("notas", "nota_id"),
+               [](TableTraits& t) {
+                 t.related = kNotaSupplier | kNotaApprovals;
+                 t.adapt = kLiftNotaSupplier | kNotaPhoto;
+                 t.kept_columns = kNotasColumns;
+                 t.kept_at = KeepAt::AfterId;
+               }),
+          with(pointed_at("berita_acaras", "berita_acara_id"), [](TableTraits& t) { t.adapt = kBeritaAcaraLists; }),
+          with(business("transaksi_history"), [](TableTraits& t) {
+            t.adapt = kHistoryCategory;
+            t.kept_columns = kTransaksiHistoryColumns;
+          })};
+}
+
+// Names the server knows that have no synchronised local table.
+std::vector<TableTraits> unstored_tables() {
+  return {TableTraits{.name = "kas", .online_only = true},
+          // Deliveries entered in bulk while offline: one queued entry, no local table.
+          TableTraits{.name = "reflas_bulk", .push_route = PushRoute::BulkDeliveries, .queue_only = true}};
+}
+
+// The device's own tables.
+std::vector<TableTraits> infrastructure_tables() {
+  std::vector<TableTraits> v{
+      TableTraits{.name = "settings", .kind = TableKind::Infrastructure, .mapped = true, .conflict_key = "key"},
+      TableTraits{.name = "errors", .kind = TableKind::Infrastructure, .mapped = true}};
+  for (std::string_view sync : {"sync_queue", "sync_metadata", "sync_records", "sync_conflicts"})
+    v.push_back(TableTraits{.name = sync, .kind = TableKind::Infrastructure});
+  return v;
+}
+
 const std::vector<TableTraits>& registry() {
   static const std::vector<TableTraits> tables = [] {
     std::vector<TableTraits> v;
-    for (std::string_view plain : {"harga_tbs",
-                                   "mill_pajak_rates",
-                                   "harga_brondolan",
-                                   "harga_berat_mentah",
-                                   "jenis_potongans",
-                                   "nota_items",
-                                   "potongans",
-                                   "users",
-                                   "nota_approvals",
-                                   "pembayarans",
-                                   "kredits",
-                                   "pelunasan_kredits",
-                                   "berita_acara_items",
-                                   "pembayaran_mill_manual",
-                                   "invoices",
-                                   "faktur_pajaks",
-                                   "kategori_transaksis",
-                                   "roles",
-                                   "permissions",
-                                   "modal",
-                                   "kategori_alokasi_modal",
-                                   "supplier_bank_accounts",
-                                   "supplier_default_insentif"})
-      v.push_back(business(plain));
-    // The server works out a credit's deducted total, remainder and status: the copy keeps its answer.
-    for (auto& t : v)
-      if (t.name == "kredits") t.server_copy = true;
-    for (auto& t : v)
-      if (t.name == "harga_tbs" || t.name == "harga_brondolan" || t.name == "harga_berat_mentah") {
-        t.related = kMillNames;
-        t.date_column = "tanggal";
-      }
-    // Price rows have master-data routes of their own on the server.
-    for (auto [table, path] : {std::pair<std::string_view, std::string_view>{"harga_tbs", "/masters/harga-tbs"},
-                               {"harga_brondolan", "/masters/harga-brondolan"},
-                               {"mill_pajak_rates", "/masters/mill-pajak-rates"}})
-      for (auto& t : v)
-        if (t.name == table) {
-          t.push_route = PushRoute::MasterPrice;
-          t.push_path = path;
-        }
-    for (auto [table, column] : {std::pair<std::string_view, std::string_view>{"jenis_potongans", "jenis_potongan_id"},
-                                 {"pembayarans", "pembayaran_id"},
-                                 {"kredits", "kredit_id"},
-                                 {"invoices", "invoice_id"},
-                                 {"faktur_pajaks", "faktur_pajak_id"},
-                                 {"kategori_transaksis", "kategori_transaksi_id"},
-                                 {"kategori_alokasi_modal", "kategori_alokasi_modal_id"}})
-      for (auto& t : v)
-        if (t.name == table) t.reference_column = column;
-
-    v.push_back(with(business("mills"), [](TableTraits& t) {
-      t.adapt = kMillCompany;
-      t.reference_column = "mill_id";
-    }));
-    v.push_back(with(business("suppliers"), [](TableTraits& t) {
-      t.server_copy = true;
-      t.related = kSupplierIncentives;
-      t.kept_columns = kSuppliersColumns;
-      t.reference_column = "supplier_id";
-    }));
-    v.push_back(with(business("perusahaan"), [](TableTraits& t) {
-      t.kept_columns = kPerusahaanColumns;
-      t.reference_column = "pt_id";
-    }));
-    v.push_back(with(business("bank_accounts"), [](TableTraits& t) {
-      t.read_condition = kOwnBankAccountsOnly;
-      t.reference_column = "bank_account_id";
-    }));
-    v.push_back(with(business("reflas"), [](TableTraits& t) {
-      t.server_copy = true;
-      t.adapt = kReflasPriceColumn;
-      t.kept_columns = kReflasColumns;
-      t.kept_at = KeepAt::AfterId;
-      t.reference_column = "reflas_id";
-    }));
-    v.push_back(with(business("notas"), [](TableTraits& t) {
-      t.related = kNotaSupplier | kNotaApprovals;
-      t.adapt = kLiftNotaSupplier | kNotaPhoto;
-      t.kept_columns = kNotasColumns;
-      t.kept_at = KeepAt::AfterId;
-      t.reference_column = "nota_id";
-    }));
-    v.push_back(with(business("berita_acaras"), [](TableTraits& t) {
-      t.adapt = kBeritaAcaraLists;
-      t.reference_column = "berita_acara_id";
-    }));
-    v.push_back(with(business("transaksi_history"), [](TableTraits& t) {
-      t.adapt = kHistoryCategory;
-      t.kept_columns = kTransaksiHistoryColumns;
-    }));
-    v.push_back(TableTraits{.name = "kas", .online_only = true});
-    // Deliveries entered in bulk while offline: one queued entry, no local table.
-    v.push_back(TableTraits{.name = "reflas_bulk", .push_route = PushRoute::BulkDeliveries, .queue_only = true});
-
-    v.push_back(
-        TableTraits{.name = "settings", .kind = TableKind::Infrastructure, .mapped = true, .conflict_key = "key"});
-    v.push_back(TableTraits{.name = "errors", .kind = TableKind::Infrastructure, .mapped = true});
-    for (std::string_view sync : {"sync_queue", "sync_metadata", "sync_records", "sync_conflicts"})
-      v.push_back(TableTraits{.name = sync, .kind = TableKind::Infrastructure});
+    for (auto part : {plain_tables(), shaped_tables(), unstored_tables(), infrastructure_tables()})
+      v.insert(v.end(), part.begin(), part.end());
     return v;
   }();
   return tables;

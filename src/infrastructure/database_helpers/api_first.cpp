@@ -140,7 +140,7 @@ Result<json::Json> local_single(Pool& store, std::string_view table, std::string
   if (!rows) return std::unexpected(rows.error());
   if (auto enriched = attach_related_from_local(store, table, *rows); !enriched)
     return std::unexpected(enriched.error());
-  if (rows->empty()) return fail(Error::not_found(fmt::format("Record not found: {} with id={}", table, id)));
+  if (rows->empty()) return fail(Error::record_not_found(table, id));
   return std::move(rows->front());
 }
 
@@ -208,7 +208,7 @@ Result<json::Json> api_first_get_single(Pool& store, const ServerLink& server, s
                 id);
     return local_single(store, table, id);
   }
-  if (!reply->data) return fail(Error::not_found(fmt::format("Record not found: {} with id={}", table, id)));
+  if (!reply->data) return fail(Error::record_not_found(table, id));
   const json::Json& data = *reply->data;
 
   const TableTraits& traits = table_traits(table);

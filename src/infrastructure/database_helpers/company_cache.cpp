@@ -8,13 +8,13 @@
 namespace cvv::db {
 
 Result<void> save_perusahaan_from_api_cache(Connection& c, json::Json record) {
-  if (!record.is_object()) return fail(Error::invalid_argument("ID is required"));
+  if (!record.is_object()) return fail(Error::id_required());
   record.erase("_embed");
   record.erase("_embedded");
   map_field_names(record, "perusahaan");
   keep_company_columns(record);
   auto id = record.find("id");
-  if (id == record.end() || !id->is_string()) return fail(Error::invalid_argument("ID is required"));
+  if (id == record.end() || !id->is_string()) return fail(Error::id_required());
 
   const Audit audit = audit_values(c);
   stamp_audit(record, audit);

@@ -24,9 +24,9 @@ Result<json::Json> save_offline(Pool& store, std::string_view table, json::Json 
 
 Result<json::Json> hybrid_save(Pool& store, const ServerLink& server, std::string_view table, std::string_view endpoint,
                                const json::Json& record, OfflinePath offline) {
-  if (!record.is_object()) return fail(Error::invalid_argument("Data must be an object"));
+  if (!record.is_object()) return fail(Error::not_an_object());
   if (!server.online()) {
-    if (offline == OfflinePath::None) return fail(Error::transport("Connection failed - server unreachable"));
+    if (offline == OfflinePath::None) return fail(Error::unreachable());
     return save_offline(store, table, record);
   }
 
@@ -73,7 +73,7 @@ Result<json::Json> hybrid_save(Pool& store, const ServerLink& server, std::strin
     if (reply.error().is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
     return fail(reply.error().prefixed("API save failed: "));
   }
-  if (!reply->data) return fail(Error::refused("API returned success but no data"));
+  if (!reply->data) return fail(Error::no_data());
   const json::Json& data = *reply->data;
 
   const TableTraits& traits = table_traits(table);

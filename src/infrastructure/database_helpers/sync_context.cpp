@@ -66,7 +66,7 @@ SyncContext get_sync_context(Pool& store) {
 Result<std::string> get_current_user_id(Connection& c) {
   auto v = read_value(c, "SELECT value FROM settings WHERE key = 'current_user_id' LIMIT 1");
   if (!v) return std::unexpected(v.error());
-  if (!*v) return fail(Error::refused("User not logged in"));
+  if (!*v) return fail(Error::not_signed_in());
   return **v;
 }
 

@@ -181,7 +181,7 @@ Result<json::Json> save_on(Connection& c, std::string_view table, json::Json rec
   auto columns = batch ? batch->columns() : local_table_columns(c, table);
   keep_table_columns(work, columns);
   auto id_it = work.find("id");
-  if (id_it == work.end() || !id_it->is_string()) return fail(Error::invalid_argument("ID is required"));
+  if (id_it == work.end() || !id_it->is_string()) return fail(Error::id_required());
   const std::string record_id = id_it->get<std::string>();
 
   Audit audit;
@@ -248,7 +248,7 @@ const std::pair<std::string, std::string>& SaveBatch::user() {
 
 Result<void> SaveBatch::save(json::Json record, CompanyLookup lookup) {
   install_table_save_rules();
-  if (!record.is_object()) return fail(Error::invalid_argument("Data must be an object"));
+  if (!record.is_object()) return fail(Error::not_an_object());
   auto saved = save_on(c_, table_, std::move(record), false, lookup, this);
   if (!saved) return std::unexpected(saved.error());
   return {};
@@ -280,14 +280,13 @@ Result<json::Json> db_save_to_table_internal(Pool& store, std::string_view table
 Result<json::Json> db_save_to_table_internal(Connection& c, std::string_view table, json::Json record,
                                              bool skip_sync_queue, CompanyLookup lookup) {
   install_table_save_rules();
-  if (!record.is_object()) return fail(Error::invalid_argument("Data must be an object"));
+  if (!record.is_object()) return fail(Error::not_an_object());
   return save_on(c, table, std::move(record), !skip_sync_queue, lookup);
 }
 
 Result<Rows> db_get_from_table_internal(Connection& c, std::string_view table, std::optional<std::string> id,
                                         const std::optional<json::Json>& filters, const ReadBounds& bounds) {
-  if (!local_table_exists(c, table))
-    return fail(Error::local_store(fmt::format("Query execution failed: no such table: {}", table)));
+  if (!local_table_exists(c, table)) return fail(Error::no_such_table(table));
   const std::string qtable = quote_identifier(table);
   std::string sql = "SELECT * FROM " + qtable + " WHERE 1=1 AND deleted_at IS NULL";
   Params params;

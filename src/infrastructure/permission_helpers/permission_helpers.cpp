@@ -59,11 +59,11 @@ Result<bool> check_user_permission(SessionStore& store, TokenManager& tokens, co
                                    std::string_view key, Verdicts* verdicts) {
   auto uid = store.read("current_user_id");
   if (!uid) return fail(std::move(uid.error()));
-  if (!*uid || (*uid)->empty()) return fail(Error::refused("User not logged in"));
+  if (!*uid || (*uid)->empty()) return fail(Error::not_signed_in());
   const std::string user = **uid;
 
   // Why the server gave no verdict, answered when the local data gives none either.
-  std::string outage = "Connection failed - server unreachable";
+  std::string outage = sentence(Says::Unreachable, {});
   if (server.online()) {
     // Only a token in use can have a verdict: without one the server is asked as before.
     const std::optional<std::string> token = verdicts ? tokens.get_access_token() : std::nullopt;
@@ -111,8 +111,7 @@ Result<void> require_permission(SessionStore& store, TokenManager& tokens, const
   auto r = check_user_permission(store, tokens, server, key, verdicts);
   if (!r) return fail(std::move(r.error()));
   if (*r) return {};
-  return fail(Error::refused(
-      fmt::format("Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: {}", key)));
+  return fail(Error::missing_right(key));
 }
 
 }  // namespace cvv::permission_helpers

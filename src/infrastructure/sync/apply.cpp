@@ -104,7 +104,7 @@ Result<Applied> apply_one(db::Pool& store, db::Connection& c, db::UnsentChanges&
     return Applied::Skipped;
   }
 
-  if (!record.is_object()) return fail(Error::invalid_argument("Data must be an object"));
+  if (!record.is_object()) return fail(Error::not_an_object());
   const std::set<std::string>& columns = column_sets.of(store, table);
   if (columns.empty()) {
     // Counted as a failure it would hold `last_sync_at` back for good: no pull could ever apply it.

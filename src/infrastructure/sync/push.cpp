@@ -78,13 +78,10 @@ json::OrderedJson push_body(const SyncQueueItem& item, const Json& parsed, const
   return body;
 }
 
-RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::string& token) {
-  auto parsed = json::parse(item.data);
-  if (!parsed) return failed("Failed to parse item data: " + parsed.error());
-  kLog.err("Pushing to API: queue_id={}, table={}, operation={}, record_id={}", item.id, item.table_name,
-           item.operation, item.record_id);
-  auto http = ctx.service.http_client();
-  if (!http) return unreachable(http.error().text);
+namespace {
+
+// The "/sync/push" request of one queued change, without its bearer token.
+api::HttpRequest push_request(PushContext& ctx, const SyncQueueItem& item, const Json& parsed) {
   const std::string url = ctx.service.base_url() + "/sync/push";
   kLog.err("POST {} (sync/push) - table={}, operation={}, record_id={}", url, item.table_name, item.operation,
            item.record_id);
@@ -97,15 +94,20 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
   auto base = db::with_connection(ctx.store, [&](db::Connection& c) -> Result<std::optional<std::string>> {
     return db::seen_version(c, item.table_name, item.record_id);
   });
-  req.body =
-      push_body(item, parsed->value, base.value_or(std::nullopt)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  req.body = push_body(item, parsed, base.value_or(std::nullopt)).dump(-1, ' ', false, Json::error_handler_t::replace);
   // Records stay out of the log: only the size of what is sent.
   kLog.err("Request body: {} bytes", req.body->size());
+  return req;
+}
 
+// Sends the change; a 401 renews the session once and sends the same change again. The
+// successful answer, or how the route ended without one.
+std::expected<api::HttpResponse, RouteOutcome> send_change(PushContext& ctx, api::Transport& http,
+                                                           const api::HttpRequest& req, std::string& token) {
   auto send = [&](const std::string& bearer) {
     api::HttpRequest r = req;
     r.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + bearer}};
-    return (*http)->send(r);
+    return http.send(r);
   };
   auto res = send(token);
   if (res && res->status == 401) {
@@ -114,111 +116,154 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
     auto renewed = ctx.tokens.refresh_token();
     if (!renewed) {
       std::string why = "Token refresh failed: " + renewed.error().text;
-      return renewed.error().is(ErrorKind::Transport) ? unreachable(why) : session(why);
+      return std::unexpected(renewed.error().is(ErrorKind::Transport) ? unreachable(why) : session(why));
     }
     token = *renewed;
     res = send(token);
     if (res && res->status == 401)
-      return session("API error: " + api::full_status(401) + " - " +
-                     api::answer_excerpt(res->body.empty() ? "Unknown error" : res->body));
+      return std::unexpected(session("API error: " + api::full_status(401) + " - " +
+                                     api::answer_excerpt(res->body.empty() ? "Unknown error" : res->body)));
   }
-  if (!res) return unreachable("Network error: " + api::transport_error_text(res.error()));
+  if (!res) return std::unexpected(unreachable(sentence(Says::NetworkError, {api::transport_error_text(res.error())})));
   if (res->status < 200 || res->status > 299) {
     std::string text =
         res->body_error || res->body.empty() ? std::string("Unknown error") : api::answer_excerpt(res->body);
     kLog.err("API Error ({}): {}", api::full_status(res->status), text);
     std::string e = fmt::format("API error: {} - {}", api::full_status(res->status), text);
-    return gateway_status(res->status) ? unreachable(e) : failed(e);
+    return std::unexpected(gateway_status(res->status) ? unreachable(e) : failed(e));
   }
   // Applied, but the answer did not arrive whole: as good as no answer.
-  if (res->body_error) return unreachable("Network error: " + *res->body_error);
-  auto reply = json::parse(res->body);
-  if (!reply) return failed("Failed to parse response: " + reply.error());
+  if (res->body_error) return std::unexpected(unreachable(sentence(Says::NetworkError, {*res->body_error})));
+  return std::move(*res);
+}
+
+// The answer's envelope, when it has the shape of one.
+std::expected<Json, RouteOutcome> read_reply(const api::HttpResponse& res) {
+  auto reply = json::parse(res.body);
+  if (!reply) return std::unexpected(failed(sentence(Says::UnreadableAnswer, {reply.error()})));
   if (!reply->value.is_object() || (reply->value.contains("success") && reply->value["success"] != true) ||
       (reply->value.contains("data") && !reply->value["data"].is_object() && !reply->value["data"].is_null()))
-    return failed("Failed to parse response: unexpected answer shape");
-  kLog.err("API response: {} bytes", res->body.size());
+    return std::unexpected(failed(sentence(Says::UnreadableAnswer, {"unexpected answer shape"})));
+  kLog.err("API response: {} bytes", res.body.size());
+  return std::move(reply->value);
+}
 
-  const Json* data = reply->value.is_object() && reply->value.contains("data") && reply->value["data"].is_object()
-                         ? &reply->value["data"]
-                         : nullptr;
+// What the server said about one change.
+struct PushAnswer {
   std::int64_t applied = 0;
   std::vector<Json> conflicts;
   std::optional<std::string> server_id;
-  if (data) {
-    if (auto a = data->find("applied"); a != data->end() && a->is_number_integer() && a->get<std::int64_t>() >= 0)
-      applied = a->get<std::int64_t>();
-    if (auto c = data->find("conflicts"); c != data->end() && c->is_array()) {
-      // One change sent, at most one conflict back, of a bounded size: anything else is no
-      // answer to this change.
-      if (c->size() > 1) return failed("Failed to parse response: more than one conflict for one change");
-      for (const auto& one : *c)
-        if (one.is_object() && one.contains("serverData") &&
-            one["serverData"].dump(-1, ' ', false, Json::error_handler_t::replace).size() > kMaxRecordBytes)
-          return failed("Failed to parse response: serverData too large");
-      conflicts = c->get<std::vector<Json>>();
-    }
-    if (auto m = data->find("idMappings"); m != data->end() && m->is_array())
-      for (const auto& mapping : *m) {
-        if (!mapping.is_object() || !mapping.contains("localId") || mapping["localId"] != item.record_id) continue;
-        const auto& s = mapping.contains("serverId") ? mapping["serverId"] : Json();
-        server_id = s.is_string() ? std::optional<std::string>(s.get<std::string>()) : std::nullopt;
-      }
+};
+
+std::expected<PushAnswer, RouteOutcome> read_answer(const SyncQueueItem& item, const Json* data) {
+  PushAnswer answer;
+  if (!data) return answer;
+  if (auto a = data->find("applied"); a != data->end() && a->is_number_integer() && a->get<std::int64_t>() >= 0)
+    answer.applied = a->get<std::int64_t>();
+  if (auto c = data->find("conflicts"); c != data->end() && c->is_array()) {
+    // One change sent, at most one conflict back, of a bounded size: anything else is no
+    // answer to this change.
+    if (c->size() > 1)
+      return std::unexpected(failed(sentence(Says::UnreadableAnswer, {"more than one conflict for one change"})));
+    for (const auto& one : *c)
+      if (one.is_object() && one.contains("serverData") &&
+          one["serverData"].dump(-1, ' ', false, Json::error_handler_t::replace).size() > kMaxRecordBytes)
+        return std::unexpected(failed(sentence(Says::UnreadableAnswer, {"serverData too large"})));
+    answer.conflicts = c->get<std::vector<Json>>();
   }
-  if (!conflicts.empty()) {
-    kLog.err("Conflicts detected ({}):", conflicts.size());
-    for (std::size_t i = 0; i < conflicts.size(); ++i) {
-      const Json& c = conflicts[i];
-      kLog.err(
-          "  Conflict #{}: table={}, record_id={}, reason={}", i + 1,
-          c.is_object() && c.contains("table") && c["table"].is_string() ? c["table"].get<std::string>() : "?",
-          c.is_object() && c.contains("localId") && c["localId"].is_string() ? c["localId"].get<std::string>() : "?",
-          c.is_object() && c.contains("reason") && c["reason"].is_string() ? c["reason"].get<std::string>() : "?");
+  if (auto m = data->find("idMappings"); m != data->end() && m->is_array())
+    for (const auto& mapping : *m) {
+      if (!mapping.is_object() || !mapping.contains("localId") || mapping["localId"] != item.record_id) continue;
+      const auto& s = mapping.contains("serverId") ? mapping["serverId"] : Json();
+      answer.server_id = s.is_string() ? std::optional<std::string>(s.get<std::string>()) : std::nullopt;
     }
+  return answer;
+}
+
+void log_conflicts(const std::vector<Json>& conflicts) {
+  if (conflicts.empty()) return;
+  kLog.err("Conflicts detected ({}):", conflicts.size());
+  for (std::size_t i = 0; i < conflicts.size(); ++i) {
+    const Json& c = conflicts[i];
+    kLog.err("  Conflict #{}: table={}, record_id={}, reason={}", i + 1,
+             c.is_object() && c.contains("table") && c["table"].is_string() ? c["table"].get<std::string>() : "?",
+             c.is_object() && c.contains("localId") && c["localId"].is_string() ? c["localId"].get<std::string>() : "?",
+             c.is_object() && c.contains("reason") && c["reason"].is_string() ? c["reason"].get<std::string>() : "?");
   }
-  std::string local_id = item.record_id;  // the record's id here once the answer is taken in
-  if (server_id) {
-    if (*server_id == item.record_id) {
-      kLog.err("Server uses same UUID as client (verified)");
-    } else if (server_id->empty() || !api::is_header_safe(*server_id) || server_id->size() > 200) {
-      kLog.err("Warning: Failed to update local record ID: unusable server id");
-    } else {
-      kLog.err("Server returned different ID. Updating local record: {} -> {}", item.record_id, *server_id);
-      auto renamed = rename_record_id(ctx.store, item.table_name, item.record_id, *server_id);
-      if (renamed) {
-        local_id = *server_id;
-        kLog.err("Successfully updated local record ID to server_id (children: {}, queued: {})", renamed->children,
-                 renamed->queued);
-      } else if (renamed.error().is(ErrorKind::Refused)) {
-        // Another local record has that id: the two are kept apart and the user decides.
-        kLog.err("Warning: Failed to update local record ID: {}", renamed.error().text);
-        conflicts.push_back(Json{{"localId", item.record_id},
-                                 {"table", item.table_name},
-                                 {"reason", renamed.error().text},
-                                 {"serverData", taken_row(ctx.store, item.table_name, *server_id)}});
-      } else {
-        kLog.err("Warning: Failed to update local record ID: {}", renamed.error().text);
-      }
-    }
+}
+
+// Takes the id the server gave the record, when it is another; answers the record's id here. An
+// id another local record holds is listed as a conflict: the two are kept apart and the user
+// decides.
+std::string adopt_server_id(PushContext& ctx, const SyncQueueItem& item, const std::optional<std::string>& server_id,
+                            std::vector<Json>& conflicts) {
+  if (!server_id) return item.record_id;
+  if (*server_id == item.record_id) {
+    kLog.err("Server uses same UUID as client (verified)");
+    return item.record_id;
   }
-  // The server's version after this change: the next change of the record is based on it.
-  if (data && conflicts.empty())
-    if (auto v = data->find("versions"); v != data->end() && v->is_array())
-      for (const auto& entry : *v) {
-        if (!entry.is_object()) continue;
-        const Json& id = entry.contains("id") ? entry["id"] : Json();
-        const Json& table = entry.contains("table") ? entry["table"] : Json();
-        const Json& at = entry.contains("updatedAt") ? entry["updatedAt"] : Json();
-        if (!id.is_string() || !at.is_string() || (table.is_string() && table != item.table_name)) continue;
-        if (id != item.record_id && (!server_id || id != *server_id)) continue;
-        (void)db::with_connection(ctx.store, [&](db::Connection& c) -> Result<void> {
-          db::note_own_version(c, item.table_name, local_id, at.get<std::string>());
-          return {};
-        });
-      }
+  if (server_id->empty() || !api::is_header_safe(*server_id) || server_id->size() > 200) {
+    kLog.err("Warning: Failed to update local record ID: unusable server id");
+    return item.record_id;
+  }
+  kLog.err("Server returned different ID. Updating local record: {} -> {}", item.record_id, *server_id);
+  auto renamed = rename_record_id(ctx.store, item.table_name, item.record_id, *server_id);
+  if (renamed) {
+    kLog.err("Successfully updated local record ID to server_id (children: {}, queued: {})", renamed->children,
+             renamed->queued);
+    return *server_id;
+  }
+  kLog.err("Warning: Failed to update local record ID: {}", renamed.error().text);
+  if (renamed.error().is(ErrorKind::Refused))
+    conflicts.push_back(Json{{"localId", item.record_id},
+                             {"table", item.table_name},
+                             {"reason", renamed.error().text},
+                             {"serverData", taken_row(ctx.store, item.table_name, *server_id)}});
+  return item.record_id;
+}
+
+// The server's version after this change: the next change of the record is based on it.
+void note_versions(PushContext& ctx, const SyncQueueItem& item, const Json& data,
+                   const std::optional<std::string>& server_id, const std::string& local_id) {
+  auto v = data.find("versions");
+  if (v == data.end() || !v->is_array()) return;
+  for (const auto& entry : *v) {
+    if (!entry.is_object()) continue;
+    const Json& id = entry.contains("id") ? entry["id"] : Json();
+    const Json& table = entry.contains("table") ? entry["table"] : Json();
+    const Json& at = entry.contains("updatedAt") ? entry["updatedAt"] : Json();
+    if (!id.is_string() || !at.is_string() || (table.is_string() && table != item.table_name)) continue;
+    if (id != item.record_id && (!server_id || id != *server_id)) continue;
+    (void)db::with_connection(ctx.store, [&](db::Connection& c) -> Result<void> {
+      db::note_own_version(c, item.table_name, local_id, at.get<std::string>());
+      return {};
+    });
+  }
+}
+
+}  // namespace
+
+RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::string& token) {
+  auto parsed = json::parse(item.data);
+  if (!parsed) return failed("Failed to parse item data: " + parsed.error());
+  kLog.err("Pushing to API: queue_id={}, table={}, operation={}, record_id={}", item.id, item.table_name,
+           item.operation, item.record_id);
+  auto http = ctx.service.http_client();
+  if (!http) return unreachable(http.error().text);
+  auto res = send_change(ctx, **http, push_request(ctx, item, parsed->value), token);
+  if (!res) return std::move(res.error());
+  auto reply = read_reply(*res);
+  if (!reply) return std::move(reply.error());
+  const Json* data = reply->contains("data") && (*reply)["data"].is_object() ? &(*reply)["data"] : nullptr;
+  auto answer = read_answer(item, data);
+  if (!answer) return std::move(answer.error());
+  log_conflicts(answer->conflicts);
+  const std::string local_id = adopt_server_id(ctx, item, answer->server_id, answer->conflicts);
+  if (data && answer->conflicts.empty()) note_versions(ctx, item, *data, answer->server_id, local_id);
   kLog.err("API Success: queue_id={}, table={}, operation={}, applied={}, conflicts={}, server_id={}", item.id,
-           item.table_name, item.operation, applied, conflicts.size(), server_id ? *server_id : "none");
-  return done(std::move(conflicts));
+           item.table_name, item.operation, answer->applied, answer->conflicts.size(),
+           answer->server_id ? *answer->server_id : "none");
+  return done(std::move(answer->conflicts));
 }
 
 RouteOutcome push_master_price(PushContext& ctx, const SyncQueueItem& item) {
@@ -276,6 +321,156 @@ RouteOutcome route(PushContext& ctx, const SyncQueueItem& item, std::string& tok
   return push_item_to_api(ctx, item, token);
 }
 
+// What the phase runs with: the bearer token and the signed-in user, or why it cannot run.
+struct Start {
+  PushStop stop = PushStop::None;
+  std::string token;
+  std::string user;
+};
+
+Start start_of(PushContext& ctx) {
+  if (!check_online(ctx.network)) {
+    kLog.err("Offline - skipping push phase");
+    return {PushStop::Offline, {}, {}};
+  }
+  auto token = get_access_token(ctx.tokens);
+  if (!token) {
+    kLog.err("No access token available - skipping push phase");
+    kLog.err("Hint: User needs to login first to enable sync");
+    return {PushStop::NoToken, {}, {}};
+  }
+  if (*token == kOfflineToken) {
+    kLog.err("Offline session - changes wait for an online login");
+    return {PushStop::OfflineToken, {}, {}};
+  }
+  kLog.err("Access token retrieved successfully");
+  auto user = db::get_current_user_id(ctx.store);
+  if (!user) {
+    kLog.err("No signed-in user - skipping push phase");
+    return {PushStop::NoUser, {}, {}};
+  }
+  return {PushStop::None, std::move(*token), std::move(*user)};
+}
+
+// Rows an interrupted run left "syncing" go back to pending; rows of other users are counted.
+void take_up_leftovers(PushContext& ctx, const std::string& user, PushSummary& sum) {
+  if (auto n = reset_interrupted(ctx.store); n && *n > 0) {
+    sum.recovered = *n;
+    kLog.err("{} interrupted item(s) back to pending", *n);
+    emit_queue_changed(ctx.store, ctx.events);
+  }
+  if (auto w = waiting_for_other_users(ctx.store, user); w && *w > 0) {
+    sum.waiting_other_users = static_cast<std::uint64_t>(*w);
+    kLog.err("{} item(s) of other users wait for their session", *w);
+  }
+}
+
+// The user's rows to send now, oldest first: pending ones and failed ones with tries left.
+Result<std::vector<SyncQueueItem>> select_batch(PushContext& ctx, const std::string& user) {
+  auto rows = db::db_select_helper(ctx.store,
+                                   fmt::format("SELECT id, device_id, user_id, table_name, operation, record_id, data, "
+                                               "created_at, retry_count, last_error, status FROM sync_queue WHERE "
+                                               "user_id = ? AND (status = 'pending' OR (status = 'failed' AND "
+                                               "retry_count < {})) ORDER BY id ASC LIMIT {}",
+                                               kMaxTries, kBatchLimit),
+                                   {Json(user)});
+  if (!rows) return fail(std::move(rows.error()));
+  std::vector<SyncQueueItem> batch;
+  for (const auto& r : *rows)
+    if (auto item = read_item(r)) batch.push_back(std::move(*item));
+  return batch;
+}
+
+// Marks a selected row "syncing" and reads it again: an id mapping earlier in the batch may have
+// renamed its record. Nothing when the row is to be skipped.
+std::optional<SyncQueueItem> take_item(PushContext& ctx, const SyncQueueItem& queued, PushSummary& sum) {
+  if (queued.status == "failed") {
+    if (auto r = update_status(ctx.store, ctx.events, queued.id, "pending", std::nullopt); !r) {
+      kLog.err("Failed to reset failed item to pending: {}", r.error().text);
+      return std::nullopt;
+    }
+    kLog.err("Retrying failed item: queue_id={}, retry_count={}", queued.id, queued.retry_count);
+  }
+  if (auto r = update_status(ctx.store, ctx.events, queued.id, "syncing", std::nullopt); !r) {
+    kLog.err("Failed to mark item as syncing: {}", r.error().text);
+    return std::nullopt;
+  }
+  auto now = db::db_select_helper(ctx.store,
+                                  "SELECT id, device_id, user_id, table_name, operation, record_id, data, created_at, "
+                                  "retry_count, last_error, status FROM sync_queue WHERE id = ?",
+                                  {Json(queued.id)});
+  if (!now || now->empty()) {
+    kLog.err("Item gone before sending: queue_id={}", queued.id);
+    return std::nullopt;
+  }
+  auto fresh = read_item(now->front());
+  if (!fresh) {
+    (void)update_status(ctx.store, ctx.events, queued.id, "failed", "Invalid queue row: " + fresh.error());
+    ++sum.failed;
+    return std::nullopt;
+  }
+  return std::move(*fresh);
+}
+
+// `route`, with a throw turned into the row's failure.
+RouteOutcome send_item(PushContext& ctx, const SyncQueueItem& item, std::string& token) {
+  kLog.err("Processing: queue_id={}, table={}, operation={}, record_id={}", item.id, item.table_name, item.operation,
+           item.record_id);
+  try {
+    return route(ctx, item, token);
+  } catch (const std::exception& e) {
+    return failed(fmt::format("Internal error: {}", e.what()));
+  }
+}
+
+void settle_done(PushContext& ctx, const SyncQueueItem& item, const RouteOutcome& out, PushSummary& sum) {
+  record_conflicts(ctx, item, out.conflicts);
+  sum.conflicts += out.conflicts.size();
+  // The server kept its own copy: this device fetches it again.
+  if (!out.conflicts.empty())
+    (void)db::with_connection(ctx.store, [&](db::Connection& c) -> Result<void> {
+      db::mark_refetch(c, item.table_name, item.record_id);
+      return {};
+    });
+  if (auto r = update_status(ctx.store, ctx.events, item.id, "completed", std::nullopt); !r) {
+    kLog.err("Failed to mark item as completed: {}", r.error().text);
+  } else {
+    ++sum.completed;
+    kLog.err("Successfully synced: queue_id={}, table={}, operation={}, record_id={}, conflicts={}", item.id,
+             item.table_name, item.operation, item.record_id, out.conflicts.size());
+  }
+}
+
+void settle_failed(PushContext& ctx, const SyncQueueItem& item, const RouteOutcome& out, PushSummary& sum) {
+  ++sum.failed;
+  if (auto r = update_status(ctx.store, ctx.events, item.id, "failed", out.error); !r)
+    kLog.err("Failed to mark item as failed: {}", r.error().text);
+  else
+    kLog.err("Failed to sync: queue_id={}, table={}, operation={}, record_id={}, error={}", item.id, item.table_name,
+             item.operation, item.record_id, out.error);
+}
+
+// The rest would meet the same wall: this row and the others wait for the next run.
+PushStop settle_stopped(PushContext& ctx, const SyncQueueItem& item, const RouteOutcome& out) {
+  if (auto r = release(ctx.store, ctx.events, item.id, out.error); !r)
+    kLog.err("Failed to put item back to pending: {}", r.error().text);
+  kLog.err("{} - push stopped: queue_id={}, table={}, record_id={}",
+           out.kind == Kind::Session ? "Session refused" : "Server unreachable", item.id, item.table_name,
+           item.record_id);
+  return out.kind == Kind::Session ? PushStop::Session : PushStop::Unreachable;
+}
+
+// Records how the row's route ended; a stop when the phase cannot go on.
+PushStop settle(PushContext& ctx, const SyncQueueItem& item, const RouteOutcome& out, PushSummary& sum) {
+  switch (out.kind) {
+    case Kind::Done: settle_done(ctx, item, out, sum); return PushStop::None;
+    case Kind::Failed: settle_failed(ctx, item, out, sum); return PushStop::None;
+    case Kind::Unreachable:
+    case Kind::Session: return settle_stopped(ctx, item, out);
+  }
+  return PushStop::None;
+}
+
 }  // namespace
 
 PushSummary push_phase(PushContext& ctx) {
@@ -284,137 +479,33 @@ PushSummary push_phase(PushContext& ctx) {
   kLog.err("{}", kSeparator);
   kLog.err("Starting PUSH phase");
   kLog.err("{}", kSeparator);
-  if (!check_online(ctx.network)) {
-    kLog.err("Offline - skipping push phase");
-    sum.stop = PushStop::Offline;
+  Start start = start_of(ctx);
+  if (start.stop != PushStop::None) {
+    sum.stop = start.stop;
     return sum;
   }
-  auto token = get_access_token(ctx.tokens);
-  if (!token) {
-    kLog.err("No access token available - skipping push phase");
-    kLog.err("Hint: User needs to login first to enable sync");
-    sum.stop = PushStop::NoToken;
-    return sum;
-  }
-  if (*token == kOfflineToken) {
-    kLog.err("Offline session - changes wait for an online login");
-    sum.stop = PushStop::OfflineToken;
-    return sum;
-  }
-  kLog.err("Access token retrieved successfully");
-  auto user = db::get_current_user_id(ctx.store);
-  if (!user) {
-    kLog.err("No signed-in user - skipping push phase");
-    sum.stop = PushStop::NoUser;
-    return sum;
-  }
-  if (auto n = reset_interrupted(ctx.store); n && *n > 0) {
-    sum.recovered = *n;
-    kLog.err("{} interrupted item(s) back to pending", *n);
-    emit_queue_changed(ctx.store, ctx.events);
-  }
-  if (auto w = waiting_for_other_users(ctx.store, *user); w && *w > 0) {
-    sum.waiting_other_users = static_cast<std::uint64_t>(*w);
-    kLog.err("{} item(s) of other users wait for their session", *w);
-  }
-  auto rows = db::db_select_helper(ctx.store,
-                                   fmt::format("SELECT id, device_id, user_id, table_name, operation, record_id, data, "
-                                               "created_at, retry_count, last_error, status FROM sync_queue WHERE "
-                                               "user_id = ? AND (status = 'pending' OR (status = 'failed' AND "
-                                               "retry_count < {})) ORDER BY id ASC LIMIT {}",
-                                               kMaxTries, kBatchLimit),
-                                   {Json(*user)});
-  if (!rows) {
-    kLog.err("Failed to get pending items: {}", rows.error());
+  take_up_leftovers(ctx, start.user, sum);
+  auto batch = select_batch(ctx, start.user);
+  if (!batch) {
+    kLog.err("Failed to get pending items: {}", batch.error());
     sum.stop = PushStop::Store;
     return sum;
   }
-  std::vector<SyncQueueItem> batch;
-  for (const auto& r : *rows)
-    if (auto item = read_item(r)) batch.push_back(std::move(*item));
-  if (batch.empty()) {
+  if (batch->empty()) {
     kLog.err("No pending items to sync");
     return sum;
   }
-  sum.selected = batch.size();
-  const auto pending = std::count_if(batch.begin(), batch.end(), [](auto& i) { return i.status == "pending"; });
-  const auto retries = std::count_if(batch.begin(), batch.end(), [](auto& i) { return i.status == "failed"; });
-  kLog.err("Found {} items to sync ({} pending, {} retries)", batch.size(), pending, retries);
+  sum.selected = batch->size();
+  const auto pending = std::count_if(batch->begin(), batch->end(), [](auto& i) { return i.status == "pending"; });
+  const auto retries = std::count_if(batch->begin(), batch->end(), [](auto& i) { return i.status == "failed"; });
+  kLog.err("Found {} items to sync ({} pending, {} retries)", batch->size(), pending, retries);
 
-  for (const auto& queued : batch) {
-    if (queued.status == "failed") {
-      if (auto r = update_status(ctx.store, ctx.events, queued.id, "pending", std::nullopt); !r) {
-        kLog.err("Failed to reset failed item to pending: {}", r.error().text);
-        continue;
-      }
-      kLog.err("Retrying failed item: queue_id={}, retry_count={}", queued.id, queued.retry_count);
-    }
-    if (auto r = update_status(ctx.store, ctx.events, queued.id, "syncing", std::nullopt); !r) {
-      kLog.err("Failed to mark item as syncing: {}", r.error().text);
-      continue;
-    }
-    // Read again: an id mapping earlier in the batch may have renamed this row's record.
-    auto now =
-        db::db_select_helper(ctx.store,
-                             "SELECT id, device_id, user_id, table_name, operation, record_id, data, created_at, "
-                             "retry_count, last_error, status FROM sync_queue WHERE id = ?",
-                             {Json(queued.id)});
-    if (!now || now->empty()) {
-      kLog.err("Item gone before sending: queue_id={}", queued.id);
-      continue;
-    }
-    auto fresh = read_item(now->front());
-    if (!fresh) {
-      (void)update_status(ctx.store, ctx.events, queued.id, "failed", "Invalid queue row: " + fresh.error());
-      ++sum.failed;
-      continue;
-    }
-    const SyncQueueItem& item = *fresh;
-    kLog.err("Processing: queue_id={}, table={}, operation={}, record_id={}", item.id, item.table_name, item.operation,
-             item.record_id);
-    RouteOutcome out;
-    try {
-      out = route(ctx, item, *token);
-    } catch (const std::exception& e) {
-      out = failed(fmt::format("Internal error: {}", e.what()));
-    }
-    switch (out.kind) {
-      case Kind::Done: {
-        record_conflicts(ctx, item, out.conflicts);
-        sum.conflicts += out.conflicts.size();
-        // The server kept its own copy: this device fetches it again.
-        if (!out.conflicts.empty())
-          (void)db::with_connection(ctx.store, [&](db::Connection& c) -> Result<void> {
-            db::mark_refetch(c, item.table_name, item.record_id);
-            return {};
-          });
-        if (auto r = update_status(ctx.store, ctx.events, item.id, "completed", std::nullopt); !r) {
-          kLog.err("Failed to mark item as completed: {}", r.error().text);
-        } else {
-          ++sum.completed;
-          kLog.err("Successfully synced: queue_id={}, table={}, operation={}, record_id={}, conflicts={}", item.id,
-                   item.table_name, item.operation, item.record_id, out.conflicts.size());
-        }
-        break;
-      }
-      case Kind::Failed:
-        ++sum.failed;
-        if (auto r = update_status(ctx.store, ctx.events, item.id, "failed", out.error); !r)
-          kLog.err("Failed to mark item as failed: {}", r.error().text);
-        else
-          kLog.err("Failed to sync: queue_id={}, table={}, operation={}, record_id={}, error={}", item.id,
-                   item.table_name, item.operation, item.record_id, out.error);
-        break;
-      case Kind::Unreachable:
-      case Kind::Session:
-        // The rest would meet the same wall; this row and the others wait for the next run.
-        if (auto r = release(ctx.store, ctx.events, item.id, out.error); !r)
-          kLog.err("Failed to put item back to pending: {}", r.error().text);
-        kLog.err("{} - push stopped: queue_id={}, table={}, record_id={}",
-                 out.kind == Kind::Session ? "Session refused" : "Server unreachable", item.id, item.table_name,
-                 item.record_id);
-        sum.stop = out.kind == Kind::Session ? PushStop::Session : PushStop::Unreachable;
-        return sum;
+  for (const auto& queued : *batch) {
+    auto item = take_item(ctx, queued, sum);
+    if (!item) continue;
+    if (PushStop stop = settle(ctx, *item, send_item(ctx, *item, start.token), sum); stop != PushStop::None) {
+      sum.stop = stop;
+      return sum;
     }
   }
   kLog.err("PUSH phase completed");

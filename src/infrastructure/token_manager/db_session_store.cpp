@@ -12,7 +12,7 @@ namespace {
 template <class F>
 auto on_store(const std::shared_ptr<db::Pool>& pool, const std::string& why, F&& f)
     -> decltype(f(std::declval<db::Pool&>())) {
-  if (!pool) return fail(Error::local_store(why));
+  if (!pool) return fail(Error::store_unavailable(why));
   return f(*pool);
 }
 }  // namespace

@@ -15,7 +15,6 @@ namespace {
 constexpr log::Logger kLog{"TOKEN-MANAGER"};
 constexpr std::string_view kExpiredMessage = "Your session has expired. Please login again.";
 constexpr std::string_view kUnsafeToken = "Invalid token: it holds a control character";
-constexpr std::string_view kInvalidAnswerToken = "Invalid response: invalid accessToken";
 
 std::string writer_id(SessionStore& store) {
   auto v = store.read("current_user_id");
@@ -144,7 +143,7 @@ TokenResult TokenManager::do_refresh() {
   }
   if (auto t = try_offline_reauth()) return *t;
   log_missing_refresh_token();
-  return fail(Error::session_expired("No refresh token - please login again"));
+  return fail(Error::session_expired(Says::NoRefreshToken));
 }
 
 // Why no renewal is tried at all: nobody is signed in, or the device is offline (the session
@@ -166,7 +165,7 @@ TokenResult TokenManager::renew_with(const std::string& refresh) {
     kLog.err("❌ Refresh token also expired");
     emit_expired("BOTH_TOKENS_EXPIRED", 401);
     clear_session();
-    return fail(Error::session_expired("Both tokens expired - please login again"));
+    return fail(Error::session_expired(Says::BothTokensExpired));
   }
   const std::string url = deps_.base_url + "/auth/refresh";
   kLog.err("🔄 POST {} with refreshToken (length: {} chars)", url, refresh.size());
@@ -215,7 +214,7 @@ TokenResult TokenManager::read_refresh_answer(const api::HttpResponse& res) {
 TokenResult TokenManager::adopt_access_token(std::string access) {
   if (!api::is_header_safe(access)) {
     kLog.err("❌ Refresh answer refused: accessToken holds a control character");
-    return fail(Error::invalid_argument(std::string(kInvalidAnswerToken)));
+    return fail(Error::invalid_answer("invalid accessToken"));
   }
   if (auto saved = save_token("access_token", access); !saved) return fail(std::move(saved.error()));
   if (deps_.api) deps_.api->set_token(access);
@@ -275,6 +274,20 @@ Result<std::string> TokenManager::protect(std::string_view value) {
   std::shared_lock l(handle_m_);
   if (!protector_) return fail(Error::internal("Session key unavailable"));
   return protector_->protect(value);
+}
+
+Result<std::string> TokenManager::seal_secret(std::string_view plain) {
+  std::shared_lock l(handle_m_);
+  if (!protector_) return fail(Error::internal("Session key unavailable"));
+  return protector_->protect(plain);
+}
+
+std::optional<std::string> TokenManager::open_secret(std::string_view stored) {
+  // A value without the sealed form was never written by us: it is not a secret we can vouch for.
+  if (!stored.starts_with(kProtectedPrefix)) return std::nullopt;
+  std::shared_lock l(handle_m_);
+  if (!protector_) return std::nullopt;
+  return protector_->unprotect(stored);
 }
 
 Result<void> TokenManager::save_token(std::string_view key, std::string_view value) {

@@ -65,6 +65,11 @@ class TokenManager {
   // save_token it refuses a value with a control character.
   Result<std::string> protect(std::string_view value);
 
+  // Other secrets kept at rest (mail passwords, an OAuth client secret), sealed with the same
+  // key; a value that does not open gives nothing.
+  Result<std::string> seal_secret(std::string_view plain);
+  std::optional<std::string> open_secret(std::string_view stored);
+
   // The rights the server gave the user at an online sign-in, sealed with the session key, so
   // that no row another writer put into the store can grant a right offline.
   Result<void> seal_offline_rights(std::string_view user_id, const json::Json& permissions);

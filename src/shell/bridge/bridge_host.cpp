@@ -232,9 +232,12 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
       });
       return;
     }
-    if (path.starts_with("/__test/"))
-      return write(host_.settings_.test_controls ? test_control(req, path)
-                                                 : plain(req, http::status::not_found, "not found"));
+    if (path.starts_with("/__test/")) {
+      if (!host_.settings_.test_controls) return write(plain(req, http::status::not_found, "not found"));
+      TestControlAnswer a = host_.settings_.test_controls(host_, req.method() == http::verb::post, path, req.body());
+      if (a.type.empty()) return write(plain(req, static_cast<http::status>(a.status), std::move(a.body)));
+      return write(plain(req, static_cast<http::status>(a.status), std::move(a.body), a.type));
+    }
     if (req.method() != http::verb::get && req.method() != http::verb::head)
       return write(plain(req, http::status::method_not_allowed, ""));
 
@@ -247,23 +250,6 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
       res.set(http::field::set_cookie, fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", kCookie, host_.secret_));
     if (req.method() == http::verb::head) res.body().clear();
     write(std::move(res));
-  }
-
-  Response test_control(const Request& req, std::string_view path) {
-    auto doc = json::parse(req.body().empty() ? std::string_view("null") : std::string_view(req.body()));
-    if (!doc) return plain(req, http::status::bad_request, "the body is not JSON");
-    json::Json& body = doc->value;
-    if (path == "/__test/state")
-      return plain(req, http::status::ok, json::to_text(host_.recorded()), "application/json");
-    if (path == "/__test/dialog" && req.method() == http::verb::post) {
-      host_.push_dialog_answer(body.is_object() && body.contains("answer") ? body["answer"] : body);
-      return plain(req, http::status::ok, "{}", "application/json");
-    }
-    if (path == "/__test/clipboard" && req.method() == http::verb::post) {
-      host_.set_clipboard(body);
-      return plain(req, http::status::ok, "{}", "application/json");
-    }
-    return plain(req, http::status::not_found, "");
   }
 
   void open_stream(const Request& req) {
@@ -289,13 +275,6 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
 };
 
 // ---- the host -----------------------------------------------------------------------------
-
-BridgeSettings BridgeSettings::from_environment() {
-  BridgeSettings s;
-  const char* v = std::getenv("CV_VARLO_BRIDGE_TEST_CONTROLS");
-  s.test_controls = v && std::string_view(v) == "1";
-  return s;
-}
 
 BridgeHost::BridgeHost(const std::string& addr, BridgeSettings settings)
     : settings_(settings), acceptor_(io_), secret_(random_secret()) {

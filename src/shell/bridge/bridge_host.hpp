@@ -18,15 +18,28 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace cvv::shell {
 
 class IpcRouter;
 
+class BridgeHost;
+
+// What a /__test/* request answers; an empty type is plain text.
+struct TestControlAnswer {
+  int status = 404;
+  std::string body;
+  std::string type;
+};
+
+// Answers a /__test/* request (method, path, body) on the host.
+using TestControls = TestControlAnswer (*)(BridgeHost& host, bool post, std::string_view path, std::string_view body);
+
 struct BridgeSettings {
-  // The /__test/* routes (dialog answers, clipboard, recorded state): only for test runs, as
-  // they let a page pick any file.
-  bool test_controls = false;
+  // The /__test/* routes (dialog answers, clipboard, recorded state): only the tests' build of
+  // the program has them, as they let a page pick any file. None: every /__test/* path is 404.
+  TestControls test_controls = nullptr;
   // A header or body read, or an answer's write, that takes longer closes the connection.
   // Event streams have none: they stay open as long as the page does.
   std::chrono::milliseconds io_timeout{30'000};
@@ -34,9 +47,6 @@ struct BridgeSettings {
   std::size_t max_connections = 64;
   // A reader this far behind has stalled: its stream is closed.
   std::size_t max_stream_queue = 8u * 1024 * 1024;
-
-  // The defaults, with test_controls from CV_VARLO_BRIDGE_TEST_CONTROLS=1.
-  static BridgeSettings from_environment();
 };
 
 // What the bridge holds right now; any thread may ask.
@@ -78,7 +88,7 @@ class BridgeHost final : public ShellHost {
 
   BridgeStats stats() const;
 
-  // Test controls, reached over /__test/* when the settings allow it.
+  // Test controls, reached over /__test/* when the settings have them.
   void push_dialog_answer(json::Json answer);
   void set_clipboard(json::Json content);
   json::Json recorded() const;

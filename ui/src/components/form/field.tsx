@@ -1,7 +1,7 @@
 import type * as React from "react";
 import { Label } from "@/components/ui/label";
 
-/** Label, control, help line and the field's message. */
+/** Label, control, help line and the field's message; a field with a message is marked wrong. */
 export function Field({
   label,
   required,
@@ -10,16 +10,16 @@ export function Field({
   error,
   children,
 }: {
-  label: string;
+  label: React.ReactNode;
   required?: boolean;
   htmlFor?: string;
-  help?: string;
+  help?: React.ReactNode;
   error?: string;
   children: React.ReactNode;
 }) {
   return (
     <div className="grid gap-1.5">
-      <Label htmlFor={htmlFor}>
+      <Label htmlFor={htmlFor} data-error={error ? true : undefined} className="data-[error=true]:text-destructive">
         {label}
         {required && <span className="text-red-500">*</span>}
       </Label>

@@ -1,14 +1,24 @@
 import { queryOptions } from "@tanstack/react-query";
-import { invokeIfRegistered } from "@/shell";
+import { invoke } from "@/shell";
 
-// One setting of the installation by key: `{value}` or null; unavailable until the settings
-// commands land.
+// One setting of the installation by key: the setting's record (`{key, value, …}`) or null.
+
+/** Who signs printed notas for the business: written on the company profile page. */
+export const NOTA_SIGNATORY_SETTING = "nota.nama_penanda_tangan";
 
 export const settingKeys = {
+  all: ["settings"] as const,
   one: (key: string) => ["settings", key] as const,
 };
 
+/** The text `value` of a setting's record, when the answer has one. */
+export function settingValue(answer: unknown): string | null {
+  if (typeof answer !== "object" || answer === null || !("value" in answer)) return null;
+  const value = (answer as { value: unknown }).value;
+  return typeof value === "string" ? value : null;
+}
+
 export const settingQueries = {
   one: (key: string) =>
-    queryOptions({ queryKey: settingKeys.one(key), queryFn: () => invokeIfRegistered<unknown>("get_settings", { key }), refetchOnMount: "always" }),
+    queryOptions({ queryKey: settingKeys.one(key), queryFn: () => invoke("get_settings", { key }), refetchOnMount: "always" }),
 };

@@ -1,14 +1,14 @@
-import { zodResolver } from "@hookform/resolvers/zod";
-import { useForm } from "react-hook-form";
+import { ControlledField } from "@/components/form/controlled-field";
+import { useZodForm } from "@/components/form/use-zod-form";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
-import { Form, FormControl, FormField, FormItem, FormLabel, FormMessage } from "@/components/ui/form";
 import { Input } from "@/components/ui/input";
 import { useUserMutations } from "../api/user-service";
-import { resetPasswordSchema, type ResetPasswordValues, type UserRow } from "../lib/users";
+import { resetPasswordSchema, type UserRow } from "../lib/users";
 
+/** Built afresh at each opening, so the field starts empty. */
 export function ResetPasswordDialog({ user, onClose }: { user: UserRow; onClose: () => void }) {
-  const form = useForm<ResetPasswordValues>({ resolver: zodResolver(resetPasswordSchema), defaultValues: { newPassword: "" } });
+  const form = useZodForm(resetPasswordSchema, { defaultValues: { newPassword: "" } });
   const { resetPasswordMutation } = useUserMutations(onClose);
   return (
     <Dialog open onOpenChange={(o) => !o && onClose()}>
@@ -19,17 +19,23 @@ export function ResetPasswordDialog({ user, onClose }: { user: UserRow; onClose:
             Reset password untuk user <strong>{user.nama}</strong> ({user.username})
           </DialogDescription>
         </DialogHeader>
-        <Form {...form}>
-          <form className="grid gap-4" onSubmit={form.handleSubmit((v) => resetPasswordMutation.mutate({ id: user.id, data: v }))}>
-            <FormField control={form.control} name="newPassword" render={({ field }) => (
-              <FormItem><FormLabel>Password Baru *</FormLabel><FormControl><Input type="password" placeholder="Minimal 6 karakter" autoComplete="new-password" {...field} /></FormControl><FormMessage /></FormItem>
-            )} />
-            <DialogFooter>
-              <Button type="button" variant="outline" onClick={onClose}>Batal</Button>
-              <Button type="submit" disabled={resetPasswordMutation.isPending}>Reset Password</Button>
-            </DialogFooter>
-          </form>
-        </Form>
+        <form
+          noValidate
+          className="grid gap-4"
+          onSubmit={form.handleSubmit((v) => resetPasswordMutation.mutate({ id: user.id, data: v }))}
+        >
+          <ControlledField control={form.control} name="newPassword" label="Password Baru *" id="reset-password">
+            {(field) => <Input type="password" placeholder="Minimal 6 karakter" autoComplete="new-password" {...field} />}
+          </ControlledField>
+          <DialogFooter>
+            <Button type="button" variant="outline" onClick={onClose}>
+              Batal
+            </Button>
+            <Button type="submit" disabled={resetPasswordMutation.isPending}>
+              Reset Password
+            </Button>
+          </DialogFooter>
+        </form>
       </DialogContent>
     </Dialog>
   );

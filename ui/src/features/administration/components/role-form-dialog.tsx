@@ -1,11 +1,12 @@
-import { zodResolver } from "@hookform/resolvers/zod";
 import { WifiIcon, WifiOffIcon } from "lucide-react";
-import { useForm } from "react-hook-form";
+import { Controller } from "react-hook-form";
 import { z } from "zod";
+import { ControlledField } from "@/components/form/controlled-field";
+import { useZodForm } from "@/components/form/use-zod-form";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
-import { Form, FormControl, FormDescription, FormField, FormItem, FormLabel, FormMessage } from "@/components/ui/form";
 import { Input } from "@/components/ui/input";
+import { Label } from "@/components/ui/label";
 import { Textarea } from "@/components/ui/textarea";
 import { cn } from "@/lib/utils";
 import { useOnlineStore } from "@/stores/online-store";
@@ -39,8 +40,7 @@ export function RoleFormDialog({
 }) {
   const editing = !!role;
   const online = useOnlineStore((s) => s.isOnline);
-  const form = useForm<RoleFormValues>({
-    resolver: zodResolver(roleSchema),
+  const form = useZodForm(roleSchema, {
     defaultValues: role
       ? { name: role.name, slug: role.slug, description: role.description ?? "", isActive: role.isActive !== false }
       : { name: "", slug: "", description: "", isActive: true },
@@ -75,75 +75,82 @@ export function RoleFormDialog({
           {online ? <WifiIcon className="size-4" /> : <WifiOffIcon className="size-4" />}
           {online ? "Online - Changes will sync immediately" : "Offline - Changes will be queued for sync"}
         </div>
-        <Form {...form}>
-          <form className="grid gap-4" onSubmit={form.handleSubmit(submit)}>
-            <FormField control={form.control} name="name" render={({ field }) => (
-              <FormItem>
-                <FormLabel>Role Name *</FormLabel>
-                <FormControl>
-                  <Input
-                    placeholder="e.g., Manager, Staff"
-                    {...field}
-                    onChange={(e) => {
-                      field.onChange(e);
-                      if (!editing) form.setValue("slug", slugFromName(e.target.value), { shouldValidate: form.formState.isSubmitted });
-                    }}
-                  />
-                </FormControl>
-                <FormDescription>Display name for the role (e.g., "Manager", "Staff")</FormDescription>
-                <FormMessage />
-              </FormItem>
-            )} />
-            <FormField control={form.control} name="slug" render={({ field }) => (
-              <FormItem>
-                <FormLabel>Slug *</FormLabel>
-                <FormControl>
-                  <Input placeholder="e.g., manager, staff" disabled={editing} className={cn(editing && "text-muted-foreground")} {...field} />
-                </FormControl>
-                <FormDescription>Unique identifier (lowercase, no spaces).{editing && " Cannot be changed after creation."}</FormDescription>
-                <FormMessage />
-              </FormItem>
-            )} />
-            <FormField control={form.control} name="description" render={({ field }) => (
-              <FormItem>
-                <FormLabel>Description</FormLabel>
-                <FormControl>
-                  <Textarea rows={3} placeholder="Optional description of the role's purpose..." {...field} />
-                </FormControl>
-                <FormDescription>Optional description of what this role is for.</FormDescription>
-                <FormMessage />
-              </FormItem>
-            )} />
-            <FormField control={form.control} name="isActive" render={({ field }) => (
-              <FormItem className="flex items-center justify-between gap-3 rounded-md border p-3">
-                <div>
-                  <FormLabel>Active Status</FormLabel>
-                  <FormDescription>Inactive roles cannot be assigned to users</FormDescription>
+        <form noValidate className="grid gap-4" onSubmit={form.handleSubmit(submit)}>
+          <ControlledField
+            control={form.control}
+            name="name"
+            label="Role Name *"
+            id="role-name"
+            help={'Display name for the role (e.g., "Manager", "Staff")'}
+          >
+            {(field) => (
+              <Input
+                placeholder="e.g., Manager, Staff"
+                {...field}
+                onChange={(e) => {
+                  field.onChange(e);
+                  if (!editing) form.setValue("slug", slugFromName(e.target.value), { shouldValidate: form.formState.isSubmitted });
+                }}
+              />
+            )}
+          </ControlledField>
+          <ControlledField
+            control={form.control}
+            name="slug"
+            label="Slug *"
+            id="role-slug"
+            help={`Unique identifier (lowercase, no spaces).${editing ? " Cannot be changed after creation." : ""}`}
+          >
+            {(field) => (
+              <Input placeholder="e.g., manager, staff" disabled={editing} className={cn(editing && "text-muted-foreground")} {...field} />
+            )}
+          </ControlledField>
+          <ControlledField
+            control={form.control}
+            name="description"
+            label="Description"
+            id="role-description"
+            help="Optional description of what this role is for."
+          >
+            {(field) => <Textarea rows={3} placeholder="Optional description of the role's purpose..." {...field} />}
+          </ControlledField>
+          <Controller
+            control={form.control}
+            name="isActive"
+            render={({ field }) => (
+              <div className="flex items-center justify-between gap-3 rounded-md border p-3">
+                <div className="grid gap-1">
+                  <Label htmlFor="role-active">Active Status</Label>
+                  <p className="text-xs text-muted-foreground">Inactive roles cannot be assigned to users</p>
                 </div>
-                <FormControl>
-                  <button
-                    type="button"
-                    role="switch"
-                    aria-checked={field.value}
-                    aria-label="Active Status"
-                    onClick={() => field.onChange(!field.value)}
-                    className={cn("relative h-5 w-9 shrink-0 rounded-full transition-colors", field.value ? "bg-primary" : "bg-input")}
-                  >
-                    <span className={cn("absolute top-0.5 left-0.5 size-4 rounded-full bg-background shadow transition-transform", field.value && "translate-x-4")} />
-                  </button>
-                </FormControl>
-              </FormItem>
-            )} />
-            <DialogFooter>
-              <Button type="button" variant="outline" disabled={isLoading} onClick={() => onOpenChange(false)}>
-                Cancel
-              </Button>
-              <Button type="submit" disabled={isLoading}>
-                {isLoading ? "Saving..." : editing ? "Update Role" : "Create Role"}
-              </Button>
-            </DialogFooter>
-          </form>
-        </Form>
+                <button
+                  id="role-active"
+                  type="button"
+                  role="switch"
+                  aria-checked={field.value}
+                  aria-label="Active Status"
+                  onClick={() => field.onChange(!field.value)}
+                  className={cn("relative h-5 w-9 shrink-0 rounded-full transition-colors", field.value ? "bg-primary" : "bg-input")}
+                >
+                  <span
+                    className={cn(
+                      "absolute top-0.5 left-0.5 size-4 rounded-full bg-background shadow transition-transform",
+                      field.value && "translate-x-4",
+                    )}
+                  />
+                </button>
+              </div>
+            )}
+          />
+          <DialogFooter>
+            <Button type="button" variant="outline" disabled={isLoading} onClick={() => onOpenChange(false)}>
+              Cancel
+            </Button>
+            <Button type="submit" disabled={isLoading}>
+              {isLoading ? "Saving..." : editing ? "Update Role" : "Create Role"}
+            </Button>
+          </DialogFooter>
+        </form>
       </DialogContent>
     </Dialog>
   );

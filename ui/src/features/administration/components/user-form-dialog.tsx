@@ -1,9 +1,10 @@
-import { zodResolver } from "@hookform/resolvers/zod";
-import { useForm, type UseFormReturn } from "react-hook-form";
+import { useEffect } from "react";
+import { Controller } from "react-hook-form";
+import { ControlledField } from "@/components/form/controlled-field";
+import { useZodForm } from "@/components/form/use-zod-form";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
-import { Form, FormControl, FormField, FormItem, FormLabel, FormMessage } from "@/components/ui/form";
 import { Input } from "@/components/ui/input";
 import { useUserMutations } from "../api/user-service";
 import {
@@ -19,11 +20,13 @@ import {
 
 /** The role boxes: every offered role, an inactive one marked. */
 function RoleChecklist({
+  id,
   roles,
   value,
   onChange,
   disabled,
 }: {
+  id: string;
   roles: readonly RoleOption[];
   value: string[];
   onChange: (ids: string[]) => void;
@@ -32,14 +35,14 @@ function RoleChecklist({
   if (roles.length === 0) return <p className="text-sm text-muted-foreground">Tidak ada role tersedia</p>;
   return (
     <div className="space-y-1">
-      <div className="max-h-[200px] space-y-2 overflow-y-auto rounded-md border p-3" data-testid="role-checklist">
+      <div id={id} className="max-h-[200px] space-y-2 overflow-y-auto rounded-md border p-3" data-testid="role-checklist">
         {roles.map((r) => (
           <label key={r.id} className="flex items-start gap-2 text-sm">
             <Checkbox
               checked={value.includes(r.id)}
               disabled={disabled}
               aria-label={r.name}
-              onCheckedChange={(c) => onChange(c === true ? [...value, r.id] : value.filter((id) => id !== r.id))}
+              onCheckedChange={(c) => onChange(c === true ? [...value, r.id] : value.filter((v) => v !== r.id))}
             />
             <span>
               {r.name}
@@ -54,65 +57,90 @@ function RoleChecklist({
   );
 }
 
-function ActiveBox({ form, disabled }: { form: UseFormReturn<CreateUserValues> | UseFormReturn<UpdateUserValues>; disabled?: boolean }) {
-  const f = form as UseFormReturn<UpdateUserValues>;
+function ActiveBox({ checked, onChange, disabled }: { checked: boolean | undefined; onChange: (on: boolean) => void; disabled?: boolean }) {
   return (
-    <FormField
-      control={f.control}
-      name="isActive"
-      render={({ field }) => (
-        <FormItem className="flex items-center gap-2">
-          <FormControl>
-            <Checkbox checked={field.value === true} disabled={disabled} onCheckedChange={(c) => field.onChange(c === true)} />
-          </FormControl>
-          <FormLabel className="!mt-0">Aktif</FormLabel>
-        </FormItem>
-      )}
-    />
+    <label className="flex items-center gap-2 text-sm">
+      <Checkbox checked={checked === true} disabled={disabled} onCheckedChange={(c) => onChange(c === true)} />
+      Aktif
+    </label>
   );
 }
+
+// The offered roles as one text, so a form is reset only when they really change.
+const rolesKey = (roles: readonly RoleOption[]) => roles.map((r) => `${r.id}:${r.isActive !== false}`).join(",");
 
 function CreateForm({ roles, onDone, onCancel }: { roles: readonly RoleOption[]; onDone: () => void; onCancel: () => void }) {
-  const fallback = defaultRoleId(roles);
-  const form = useForm<CreateUserValues>({
-    resolver: zodResolver(createUserSchema),
-    defaultValues: { username: "", password: "", nama: "", roleIds: fallback ? [fallback] : [], isActive: true },
-  });
+  const defaults = (): CreateUserValues => {
+    const fallback = defaultRoleId(roles);
+    return { username: "", password: "", nama: "", roleIds: fallback ? [fallback] : [], isActive: true };
+  };
+  const form = useZodForm(createUserSchema, { defaultValues: defaults() });
+  const key = rolesKey(roles);
+  useEffect(() => {
+    form.reset(defaults());
+    // Reset when the offered roles arrive or change, as the dialog opens with what is loaded.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [key]);
   const { createMutation } = useUserMutations(onDone);
+  const offered = roles.filter((r) => r.isActive !== false);
   return (
-    <Form {...form}>
-      <form className="grid gap-4" onSubmit={form.handleSubmit((v) => createMutation.mutate(v))}>
-        <FormField control={form.control} name="username" render={({ field }) => (
-          <FormItem><FormLabel>Username *</FormLabel><FormControl><Input placeholder="admin1" autoComplete="off" {...field} /></FormControl><FormMessage /></FormItem>
-        )} />
-        <FormField control={form.control} name="password" render={({ field }) => (
-          <FormItem><FormLabel>Password *</FormLabel><FormControl><Input type="password" placeholder="Minimal 6 karakter" autoComplete="new-password" {...field} /></FormControl><FormMessage /></FormItem>
-        )} />
-        <FormField control={form.control} name="nama" render={({ field }) => (
-          <FormItem><FormLabel>Nama *</FormLabel><FormControl><Input placeholder="Budi Santoso" {...field} /></FormControl><FormMessage /></FormItem>
-        )} />
-        <FormField control={form.control} name="roleIds" render={({ field }) => (
-          <FormItem>
-            <FormLabel>Role *</FormLabel>
-            <RoleChecklist roles={roles.filter((r) => r.isActive !== false)} value={field.value} onChange={(ids) => form.setValue("roleIds", ids, { shouldValidate: true })} />
-            <FormMessage />
-          </FormItem>
-        )} />
-        <ActiveBox form={form} />
-        <DialogFooter>
-          <Button type="button" variant="outline" onClick={onCancel}>Batal</Button>
-          <Button type="submit" disabled={createMutation.isPending}>Simpan</Button>
-        </DialogFooter>
-      </form>
-    </Form>
+    <form noValidate className="grid gap-4" onSubmit={form.handleSubmit((v) => createMutation.mutate(v))}>
+      <ControlledField control={form.control} name="username" label="Username *" id="user-username">
+        {(field) => <Input placeholder="admin1" autoComplete="off" {...field} />}
+      </ControlledField>
+      <ControlledField control={form.control} name="password" label="Password *" id="user-password">
+        {(field) => <Input type="password" placeholder="Minimal 6 karakter" autoComplete="new-password" {...field} />}
+      </ControlledField>
+      <ControlledField control={form.control} name="nama" label="Nama *" id="user-nama">
+        {(field) => <Input placeholder="Budi Santoso" {...field} />}
+      </ControlledField>
+      <ControlledField control={form.control} name="roleIds" label="Role *" id="user-roles">
+        {(field) => (
+          <RoleChecklist
+            id={field.id}
+            roles={offered}
+            value={field.value}
+            onChange={(ids) => form.setValue("roleIds", ids, { shouldValidate: true })}
+          />
+        )}
+      </ControlledField>
+      <Controller
+        control={form.control}
+        name="isActive"
+        render={({ field }) => <ActiveBox checked={field.value} onChange={field.onChange} />}
+      />
+      <DialogFooter>
+        <Button type="button" variant="outline" onClick={onCancel}>
+          Batal
+        </Button>
+        <Button type="submit" disabled={createMutation.isPending}>
+          Simpan
+        </Button>
+      </DialogFooter>
+    </form>
   );
 }
 
-function EditForm({ user, roles, self, onDone, onCancel }: { user: UserRow; roles: readonly RoleOption[]; self: boolean; onDone: () => void; onCancel: () => void }) {
-  const form = useForm<UpdateUserValues>({
-    resolver: zodResolver(updateUserSchema),
-    defaultValues: { username: user.username, nama: user.nama, isActive: user.isActive, roleIds: initialRoleIds(user, roles) },
-  });
+function EditForm({
+  user,
+  roles,
+  self,
+  onDone,
+  onCancel,
+}: {
+  user: UserRow;
+  roles: readonly RoleOption[];
+  self: boolean;
+  onDone: () => void;
+  onCancel: () => void;
+}) {
+  const defaults = (): UpdateUserValues => ({ username: user.username, nama: user.nama, isActive: user.isActive, roleIds: initialRoleIds(user, roles) });
+  const form = useZodForm(updateUserSchema, { defaultValues: defaults() });
+  const key = rolesKey(roles);
+  useEffect(() => {
+    form.reset(defaults());
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [key, user.id]);
   const { updateMutation } = useUserMutations(onDone);
   const submit = (v: UpdateUserValues) => {
     // One's own roles and status are not one's own to change: they are not sent.
@@ -120,34 +148,59 @@ function EditForm({ user, roles, self, onDone, onCancel }: { user: UserRow; role
     updateMutation.mutate({ id: user.id, data });
   };
   return (
-    <Form {...form}>
-      <form className="grid gap-4" onSubmit={form.handleSubmit(submit)}>
-        <FormField control={form.control} name="username" render={({ field }) => (
-          <FormItem><FormLabel>Username *</FormLabel><FormControl><Input placeholder="admin1" autoComplete="off" {...field} /></FormControl><FormMessage /></FormItem>
-        )} />
-        <FormField control={form.control} name="nama" render={({ field }) => (
-          <FormItem><FormLabel>Nama *</FormLabel><FormControl><Input placeholder="Budi Santoso" {...field} /></FormControl><FormMessage /></FormItem>
-        )} />
-        <FormField control={form.control} name="roleIds" render={({ field }) => (
-          <FormItem>
-            <FormLabel>Role *</FormLabel>
-            <RoleChecklist roles={roles} value={field.value ?? []} disabled={self} onChange={(ids) => form.setValue("roleIds", ids, { shouldValidate: true })} />
-            {self && <p className="text-xs text-muted-foreground">Role dan status akun Anda sendiri diubah oleh administrator lain.</p>}
-            <FormMessage />
-          </FormItem>
-        )} />
-        <ActiveBox form={form} disabled={self} />
-        <DialogFooter>
-          <Button type="button" variant="outline" onClick={onCancel}>Batal</Button>
-          <Button type="submit" disabled={updateMutation.isPending}>Update</Button>
-        </DialogFooter>
-      </form>
-    </Form>
+    <form noValidate className="grid gap-4" onSubmit={form.handleSubmit(submit)}>
+      <ControlledField control={form.control} name="username" label="Username *" id="user-username">
+        {(field) => <Input placeholder="admin1" autoComplete="off" {...field} value={field.value ?? ""} />}
+      </ControlledField>
+      <ControlledField control={form.control} name="nama" label="Nama *" id="user-nama">
+        {(field) => <Input placeholder="Budi Santoso" {...field} value={field.value ?? ""} />}
+      </ControlledField>
+      <ControlledField
+        control={form.control}
+        name="roleIds"
+        label="Role *"
+        id="user-roles"
+        help={self ? "Role dan status akun Anda sendiri diubah oleh administrator lain." : undefined}
+      >
+        {(field) => (
+          <RoleChecklist
+            id={field.id}
+            roles={roles}
+            value={field.value ?? []}
+            disabled={self}
+            onChange={(ids) => form.setValue("roleIds", ids, { shouldValidate: true })}
+          />
+        )}
+      </ControlledField>
+      <Controller
+        control={form.control}
+        name="isActive"
+        render={({ field }) => <ActiveBox checked={field.value} onChange={field.onChange} disabled={self} />}
+      />
+      <DialogFooter>
+        <Button type="button" variant="outline" onClick={onCancel}>
+          Batal
+        </Button>
+        <Button type="submit" disabled={updateMutation.isPending}>
+          Update
+        </Button>
+      </DialogFooter>
+    </form>
   );
 }
 
 /** Creates a user (`user` null) or edits one; built afresh at each opening. */
-export function UserFormDialog({ user, roles, self, onClose }: { user: UserRow | null; roles: readonly RoleOption[]; self: boolean; onClose: () => void }) {
+export function UserFormDialog({
+  user,
+  roles,
+  self,
+  onClose,
+}: {
+  user: UserRow | null;
+  roles: readonly RoleOption[];
+  self: boolean;
+  onClose: () => void;
+}) {
   return (
     <Dialog open onOpenChange={(o) => !o && onClose()}>
       <DialogContent className="sm:max-w-[42rem]">

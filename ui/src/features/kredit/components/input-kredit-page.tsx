@@ -1,22 +1,19 @@
-import { zodResolver } from "@hookform/resolvers/zod";
 import { useNavigate } from "@tanstack/react-router";
 import { ArrowLeftIcon } from "lucide-react";
-import { useForm, useWatch } from "react-hook-form";
-import { useWrite } from "@/lib/use-write";
+import { useWatch } from "react-hook-form";
+import { AmountInput } from "@/components/form/amount-input";
+import { ControlledField } from "@/components/form/controlled-field";
+import { useZodForm } from "@/components/form/use-zod-form";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { DatePicker } from "@/components/ui/date-picker";
-import { Form, FormControl, FormField, FormItem, FormLabel, FormMessage } from "@/components/ui/form";
 import { Input } from "@/components/ui/input";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
-import { toCalendarDay } from "@/lib/calendar-day";
 import { terbilang } from "@/lib/format";
-import { kreditService } from "../api/kredit-service";
+import { useCreateKredit } from "../api/kredit-writes";
 import { useActiveSuppliers } from "../api/suppliers";
-import { AmountInput } from "@/components/form/amount-input";
-import { inputKreditSchema, kreditInputOf, type InputKreditValues } from "../lib/kredit-form";
-import { KREDIT_INVALIDATES } from "./kredit-form-dialog";
+import { inputKreditSchema, type InputKreditValues } from "../lib/kredit-form";
 
 function Required({ children }: { children: string }) {
   return (
@@ -31,17 +28,11 @@ const emptyValues = (): Partial<InputKreditValues> => ({ supplierId: "", tanggal
 export function InputKreditPage() {
   const navigate = useNavigate();
   const suppliers = useActiveSuppliers();
-  const form = useForm<InputKreditValues>({ resolver: zodResolver(inputKreditSchema), defaultValues: emptyValues() });
+  const form = useZodForm(inputKreditSchema, { defaultValues: emptyValues() });
   const toList = () => void navigate({ to: "/kredit" });
-  const save = useWrite({
-    run: (v: InputKreditValues) => kreditService.create(kreditInputOf({ ...v, tanggalKredit: toCalendarDay(v.tanggalKredit) })),
-    invalidates: KREDIT_INVALIDATES,
-    success: "Kredit berhasil ditambahkan",
-    fallback: "Gagal menambahkan kredit",
-    onDone: () => {
-      form.reset(emptyValues());
-      toList();
-    },
+  const save = useCreateKredit(() => {
+    form.reset(emptyValues());
+    toList();
   });
   const amount = useWatch({ control: form.control, name: "nilaiAwal" }) ?? 0;
 
@@ -62,115 +53,49 @@ export function InputKreditPage() {
           <CardDescription>Isi form di bawah untuk menambahkan kredit baru</CardDescription>
         </CardHeader>
         <CardContent>
-          <Form {...form}>
-            <form className="grid gap-4" onSubmit={form.handleSubmit((v) => save.mutate(v))}>
-              <FormField
-                control={form.control}
-                name="supplierId"
-                render={({ field }) => (
-                  <FormItem>
-                    <FormLabel>
-                      <Required>Supplier</Required>
-                    </FormLabel>
-                    <Select value={field.value} onValueChange={field.onChange}>
-                      <FormControl>
-                        <SelectTrigger className="w-full">
-                          <SelectValue placeholder="Pilih supplier" />
-                        </SelectTrigger>
-                      </FormControl>
-                      <SelectContent>
-                        {(suppliers.data ?? []).map((s) => (
-                          <SelectItem key={s.id} value={s.id}>
-                            {s.nama}
-                          </SelectItem>
-                        ))}
-                      </SelectContent>
-                    </Select>
-                    <FormMessage />
-                  </FormItem>
-                )}
-              />
-              <FormField
-                control={form.control}
-                name="tanggalKredit"
-                render={({ field }) => (
-                  <FormItem>
-                    <FormLabel>
-                      <Required>Tanggal Kredit</Required>
-                    </FormLabel>
-                    <FormControl>
-                      <DatePicker value={field.value} onChange={field.onChange} />
-                    </FormControl>
-                    <FormMessage />
-                  </FormItem>
-                )}
-              />
-              <FormField
-                control={form.control}
-                name="jenisKredit"
-                render={({ field }) => (
-                  <FormItem>
-                    <FormLabel>
-                      <Required>Jenis Kredit</Required>
-                    </FormLabel>
-                    <FormControl>
-                      <Input placeholder="Contoh: Pupuk, Pinjaman Uang, dll" maxLength={200} {...field} />
-                    </FormControl>
-                    <FormMessage />
-                  </FormItem>
-                )}
-              />
-              <FormField
-                control={form.control}
-                name="nilaiAwal"
-                render={({ field }) => (
-                  <FormItem>
-                    <FormLabel>
-                      <Required>Nilai Kredit (Rp)</Required>
-                    </FormLabel>
-                    <FormControl>
-                      <AmountInput
-                        prefixed
-                        placeholder="0"
-                        name={field.name}
-                        ref={field.ref}
-                        value={field.value ?? 0}
-                        onValue={field.onChange}
-                        onBlur={field.onBlur}
-                      />
-                    </FormControl>
-                    <FormMessage />
-                  </FormItem>
-                )}
-              />
-              {amount > 0 && (
-                <div className="rounded-md border bg-muted/40 px-3 py-2 text-sm" data-testid="terbilang">
-                  <span className="font-medium">Terbilang:</span> <span className="italic">{terbilang(amount)}</span>
-                </div>
+          <form className="grid gap-4" onSubmit={form.handleSubmit((v) => save.mutate(v))}>
+            <ControlledField control={form.control} name="supplierId" label={<Required>Supplier</Required>}>
+              {({ value, onChange, id, "aria-invalid": invalid }) => (
+                <Select value={value} onValueChange={onChange}>
+                  <SelectTrigger id={id} aria-invalid={invalid} className="w-full">
+                    <SelectValue placeholder="Pilih supplier" />
+                  </SelectTrigger>
+                  <SelectContent>
+                    {(suppliers.data ?? []).map((s) => (
+                      <SelectItem key={s.id} value={s.id}>
+                        {s.nama}
+                      </SelectItem>
+                    ))}
+                  </SelectContent>
+                </Select>
               )}
-              <FormField
-                control={form.control}
-                name="keterangan"
-                render={({ field }) => (
-                  <FormItem>
-                    <FormLabel>Keterangan (Opsional)</FormLabel>
-                    <FormControl>
-                      <Textarea rows={4} placeholder="Tambahkan keterangan jika diperlukan" maxLength={1000} {...field} />
-                    </FormControl>
-                    <FormMessage />
-                  </FormItem>
-                )}
-              />
-              <div className="flex justify-end gap-2">
-                <Button type="button" variant="outline" onClick={toList}>
-                  Batal
-                </Button>
-                <Button type="submit" disabled={save.isPending}>
-                  {save.isPending ? "Menyimpan..." : "Simpan Kredit"}
-                </Button>
+            </ControlledField>
+            <ControlledField control={form.control} name="tanggalKredit" label={<Required>Tanggal Kredit</Required>}>
+              {({ value, onChange, id }) => <DatePicker id={id} value={value} onChange={onChange} />}
+            </ControlledField>
+            <ControlledField control={form.control} name="jenisKredit" label={<Required>Jenis Kredit</Required>}>
+              {(field) => <Input placeholder="Contoh: Pupuk, Pinjaman Uang, dll" maxLength={200} {...field} />}
+            </ControlledField>
+            <ControlledField control={form.control} name="nilaiAwal" label={<Required>Nilai Kredit (Rp)</Required>}>
+              {({ value, onChange, ...field }) => <AmountInput prefixed placeholder="0" {...field} value={value ?? 0} onValue={onChange} />}
+            </ControlledField>
+            {amount > 0 && (
+              <div className="rounded-md border bg-muted/40 px-3 py-2 text-sm" data-testid="terbilang">
+                <span className="font-medium">Terbilang:</span> <span className="italic">{terbilang(amount)}</span>
               </div>
-            </form>
-          </Form>
+            )}
+            <ControlledField control={form.control} name="keterangan" label="Keterangan (Opsional)">
+              {(field) => <Textarea rows={4} placeholder="Tambahkan keterangan jika diperlukan" maxLength={1000} {...field} />}
+            </ControlledField>
+            <div className="flex justify-end gap-2">
+              <Button type="button" variant="outline" onClick={toList}>
+                Batal
+              </Button>
+              <Button type="submit" disabled={save.isPending}>
+                {save.isPending ? "Menyimpan..." : "Simpan Kredit"}
+              </Button>
+            </div>
+          </form>
         </CardContent>
       </Card>
     </div>

@@ -1,7 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { settingQueries } from "@/entities/settings/api";
 
-/** One setting by key: `{value}` or null; unavailable until the settings commands land. */
+/** One setting by key: its record or null. */
 export function useSetting(key: string) {
   return useQuery(settingQueries.one(key));
 }

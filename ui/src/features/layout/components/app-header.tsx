@@ -33,6 +33,7 @@ import { useAuthStore } from "@/stores/auth-store";
 import { readSyncCounts, unsentCount, useSyncCountsStore } from "@/stores/sync-counts";
 import { useDataHealthSummary } from "../api/get-data-health-summary";
 import { useKasList } from "../api/get-kas";
+import { settingValue } from "@/entities/settings/api";
 import { useSetting } from "../api/get-settings";
 import { getSyncQueueStats } from "../api/sync-queue-get-stats";
 import { NotificationCenter } from "./notification-center";
@@ -46,8 +47,7 @@ function CashChip() {
   const kas = useKasList();
   const setting = useSetting(DEFAULT_KAS_SETTING);
   if (!kas.data?.available) return null;
-  const s = setting.data?.available ? setting.data.value : null;
-  const id = typeof s === "object" && s !== null && "value" in s ? (s as { value: unknown }).value : undefined;
+  const id = settingValue(setting.data) ?? undefined;
   const entry = Array.isArray(kas.data.value) ? kas.data.value.find((k) => k.id === id) : undefined;
   const nama = entry?.nama ?? "Saldo Kas (default)";
   return (

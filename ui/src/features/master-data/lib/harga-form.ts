@@ -1,4 +1,5 @@
 import { z } from "zod";
+import { wholeNumberOf } from "@/lib/input-rules";
 
 // One form for the three price tables: whole rupiah per kilogram, the supplier's price never
 // above the mill's.
@@ -22,6 +23,12 @@ export const hargaFormSchema = z
   });
 
 export type HargaFormValues = z.infer<typeof hargaFormSchema>;
+
+/** The dialog's fields: the two prices as typed, read as whole numbers when checked. */
+export const hargaDialogSchema = z
+  .object({ millId: z.string(), tanggal: z.date(), hargaKontrak: z.string(), hargaKeSupplier: z.string() })
+  .transform((d) => ({ ...d, hargaKontrak: wholeNumberOf(d.hargaKontrak), hargaKeSupplier: wholeNumberOf(d.hargaKeSupplier) }))
+  .pipe(hargaFormSchema);
 
 export interface HargaDraft {
   millId: string;

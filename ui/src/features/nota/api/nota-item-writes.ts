@@ -3,6 +3,7 @@ import { notaDecisionKeys, notaKeys } from "@/entities/nota/keys";
 import { reflasKeys } from "@/entities/reflas/api";
 import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
+import { useWrite } from "@/lib/use-write";
 import { notaService } from "./nota-service";
 import type { Nota, NotaItem } from "./types";
 
@@ -97,5 +98,27 @@ export function useApprovalListDelete(deleted: () => void) {
       deleted();
     },
     onError: (error) => toast.error(getErrorMessage(error, "Gagal menghapus nota")),
+  });
+}
+
+/** The detail page's removal of one delivery from its nota. */
+export function useRemoveNotaItem(notaId: string, done: () => void) {
+  return useWrite({
+    run: (row: { itemId: string }) => notaService.removeNotaItem(notaId, row.itemId),
+    invalidates: [notaKeys.one(notaId), notaKeys.lists],
+    success: "Item reflas berhasil dihapus dari nota",
+    fallback: "Gagal menghapus item dari nota",
+    onDone: done,
+  });
+}
+
+/** The list's soft delete of a nota. */
+export function useDeleteNota(done: () => void) {
+  return useWrite({
+    run: (n: Nota) => notaService.deleteNota(n.id),
+    invalidates: [notaKeys.lists],
+    success: "Nota berhasil dihapus (soft delete)",
+    fallback: "Gagal menghapus nota",
+    onDone: done,
   });
 }

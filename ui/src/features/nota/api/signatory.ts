@@ -1,10 +1,9 @@
 import { useQuery } from "@tanstack/react-query";
-import { settingQueries } from "@/entities/settings/api";
+import { NOTA_SIGNATORY_SETTING, settingQueries } from "@/entities/settings/api";
 import { NOTA_SIGNATORY_DEFAULT } from "../lib/print-layout";
 
 // Who signs printed notas for the business is one setting of the installation. Until it is set
-// (or while the settings command is not there) the receipt leaves a dotted line to sign over.
-export const NOTA_SIGNATORY_SETTING = "nota.nama_penanda_tangan";
+// the receipt leaves a dotted line to sign over.
 const MAX_NAME = 60;
 
 /** The signatory in a `get_settings` answer, or the default. */
@@ -16,5 +15,5 @@ export function signatoryFromSetting(answer: unknown): string {
 
 export function useNotaSignatory(): string {
   const q = useQuery(settingQueries.one(NOTA_SIGNATORY_SETTING));
-  return signatoryFromSetting(q.data?.available ? q.data.value : null);
+  return signatoryFromSetting(q.data ?? null);
 }

@@ -1,8 +1,10 @@
 import { useNavigate } from "@tanstack/react-router";
 import { CloudOffIcon, EyeIcon, EyeOffIcon, GitCompareIcon, Building2Icon, Loader2Icon, ReceiptIcon } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
-import type * as React from "react";
+import { z } from "zod";
 import logo from "@/assets/logo-orvi-varlo.svg";
+import { ControlledField } from "@/components/form/controlled-field";
+import { CHECKED_ON_SUBMIT, useZodForm } from "@/components/form/use-zod-form";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
 import { Input } from "@/components/ui/input";
@@ -79,28 +81,24 @@ function BrandPanel() {
   );
 }
 
+const loginSchema = z.object({
+  username: z.string().min(1, { error: "Username harus diisi" }),
+  password: z.string().min(1, { error: "Password harus diisi" }),
+});
+
 /** The page of "/login". `redirect` is where the guard found the user; only an inside path is followed. */
 export function LoginPage({ redirect, version }: { redirect?: string; version?: string }) {
   const navigate = useNavigate();
-  const [username, setUsername] = useState(readRemembered);
-  const [password, setPassword] = useState("");
+  const form = useZodForm(loginSchema, { defaultValues: { username: readRemembered(), password: "" }, ...CHECKED_ON_SUBMIT });
   const [rememberMe, setRememberMe] = useState(() => readRemembered() !== "");
   const [showPassword, setShowPassword] = useState(false);
   const [busy, setBusy] = useState(false);
   const [overlay, setOverlay] = useState(false);
-  const [errors, setErrors] = useState<{ username?: string; password?: string }>({});
   // The start-up measurement of the desktop smoke test waits for this line.
   useEffect(() => console.log("[LOGIN] ✅ Halaman login siap"), []);
   const hideOverlay = useCallback(() => setTimeout(() => setOverlay(false), 400), []);
 
-  const submit = async (e: React.FormEvent) => {
-    e.preventDefault();
-    const found = {
-      username: username === "" ? "Username harus diisi" : undefined,
-      password: password === "" ? "Password harus diisi" : undefined,
-    };
-    setErrors(found);
-    if (found.username || found.password) return;
+  const submit = async ({ username, password }: z.output<typeof loginSchema>) => {
     setBusy(true);
     setOverlay(true);
     try {
@@ -142,53 +140,45 @@ export function LoginPage({ redirect, version }: { redirect?: string; version?: 
           <img src={logo} alt="CV. ORVI VARLO" className="mx-auto mb-6 size-14 lg:hidden" />
           <h1 className="text-2xl font-bold">Selamat datang kembali</h1>
           <p className="mt-1 text-sm text-muted-foreground">Masuk ke akun Anda untuk melanjutkan.</p>
-          <form className="mt-8 space-y-5" onSubmit={(e) => void submit(e)} noValidate>
-            <div className="space-y-2">
-              <Label htmlFor="username">Username</Label>
-              <Input
-                id="username"
-                name="username"
-                autoComplete="username"
-                autoFocus
-                placeholder="Masukkan username"
-                value={username}
-                maxLength={200}
-                disabled={busy}
-                aria-invalid={!!errors.username}
-                onChange={(e) => setUsername(e.target.value)}
-              />
-              {errors.username && <p className="text-sm text-destructive">{errors.username}</p>}
-            </div>
-            <div className="space-y-2">
-              <Label htmlFor="password">Password</Label>
-              <div className="relative">
+          <form className="mt-8 space-y-5" onSubmit={(e) => void form.handleSubmit(submit)(e)} noValidate>
+            <ControlledField control={form.control} name="username" label="Username" id="username">
+              {(field) => (
                 <Input
-                  id="password"
-                  name="password"
-                  type={showPassword ? "text" : "password"}
-                  autoComplete="current-password"
-                  placeholder="Masukkan password"
-                  value={password}
-                  maxLength={500}
+                  autoComplete="username"
+                  autoFocus
+                  placeholder="Masukkan username"
+                  maxLength={200}
+                  {...field}
                   disabled={busy}
-                  aria-invalid={!!errors.password}
-                  className="pr-10"
-                  onChange={(e) => setPassword(e.target.value)}
                 />
-                <Button
-                  type="button"
-                  variant="ghost"
-                  size="icon"
-                  className="absolute top-0 right-0 h-full"
-                  disabled={busy}
-                  aria-label={showPassword ? "Sembunyikan password" : "Tampilkan password"}
-                  onClick={() => setShowPassword((v) => !v)}
-                >
-                  {showPassword ? <EyeOffIcon /> : <EyeIcon />}
-                </Button>
-              </div>
-              {errors.password && <p className="text-sm text-destructive">{errors.password}</p>}
-            </div>
+              )}
+            </ControlledField>
+            <ControlledField control={form.control} name="password" label="Password" id="password">
+              {(field) => (
+                <div className="relative">
+                  <Input
+                    type={showPassword ? "text" : "password"}
+                    autoComplete="current-password"
+                    placeholder="Masukkan password"
+                    maxLength={500}
+                    className="pr-10"
+                    {...field}
+                    disabled={busy}
+                  />
+                  <Button
+                    type="button"
+                    variant="ghost"
+                    size="icon"
+                    className="absolute top-0 right-0 h-full"
+                    disabled={busy}
+                    aria-label={showPassword ? "Sembunyikan password" : "Tampilkan password"}
+                    onClick={() => setShowPassword((v) => !v)}
+                  >
+                    {showPassword ? <EyeOffIcon /> : <EyeIcon />}
+                  </Button>
+                </div>
+              )}
+            </ControlledField>
             <div className="flex items-center gap-2">
               <Checkbox
                 id="remember"

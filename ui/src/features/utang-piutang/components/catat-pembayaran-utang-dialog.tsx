@@ -1,5 +1,4 @@
 import { useState } from "react";
-import { useWrite } from "@/lib/use-write";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
@@ -8,15 +7,11 @@ import { Textarea } from "@/components/ui/textarea";
 import { toCalendarDay } from "@/lib/calendar-day";
 import { terbilang } from "@/lib/format";
 import { toast } from "@/lib/toast";
-import { utangPiutangService, type UtangPiutang } from "../api/utang-piutang-service";
-import { LEDGER_INVALIDATES, rupiah, sisaSetelahBayar } from "../lib/ledger";
+import type { UtangPiutang } from "../api/utang-piutang-service";
+import { useAddCicilan } from "../api/utang-piutang-writes";
+import { rupiah, sisaSetelahBayar } from "../lib/ledger";
 import { AmountInput } from "@/components/form/amount-input";
 
-interface Cicilan {
-  tanggal: string;
-  nominal: number;
-  catatan: string | null;
-}
 
 /** Records one instalment; the amount never goes above what is left. */
 export function CatatPembayaranUtangDialog({ entry, onClose }: { entry: UtangPiutang; onClose: () => void }) {
@@ -24,13 +19,7 @@ export function CatatPembayaranUtangDialog({ entry, onClose }: { entry: UtangPiu
   const [tanggal, setTanggal] = useState(() => toCalendarDay(new Date()));
   const [nominal, setNominal] = useState(0);
   const [catatan, setCatatan] = useState("");
-  const record = useWrite({
-    run: (c: Cicilan, key) => utangPiutangService.addPembayaran(entry.id, c, key),
-    invalidates: LEDGER_INVALIDATES,
-    success: (answer) => (answer.status === "lunas" ? "Lunas! 🎉" : "Pembayaran dicatat"),
-    fallback: "Gagal mencatat pembayaran",
-    onDone: onClose,
-  });
+  const record = useAddCicilan(entry.id, onClose);
   const submit = () => {
     if (nominal < 1) return void toast.error("Nominal harus > 0");
     record.mutate({ tanggal, nominal, catatan: catatan.trim() || null });

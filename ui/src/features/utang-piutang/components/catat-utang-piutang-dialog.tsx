@@ -1,6 +1,5 @@
 import { useState } from "react";
 import type * as React from "react";
-import { useWrite } from "@/lib/use-write";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
@@ -12,7 +11,8 @@ import { toCalendarDay } from "@/lib/calendar-day";
 import { terbilang } from "@/lib/format";
 import { toast } from "@/lib/toast";
 import { useActiveParties, type PartyOption } from "../api/parties";
-import { utangPiutangService, type NewUtangPiutang } from "../api/utang-piutang-service";
+import type { NewUtangPiutang } from "../api/utang-piutang-service";
+import { useCreateUtangPiutang } from "../api/utang-piutang-writes";
 import { AmountInput } from "@/components/form/amount-input";
 
 interface Draft {
@@ -63,15 +63,9 @@ export function CatatUtangPiutangDialog({ onClose }: { onClose: () => void }) {
   const [d, setD] = useState<Draft>(emptyDraft);
   const set = (patch: Partial<Draft>) => setD((x) => ({ ...x, ...patch }));
   const parties = useActiveParties(d.pihakType, true);
-  const create = useWrite({
-    run: (entry: NewUtangPiutang, key) => utangPiutangService.create(entry, key),
-    invalidates: [["utang-piutang"]],
-    success: "Tersimpan",
-    fallback: "Gagal menyimpan",
-    onDone: () => {
-      setD(emptyDraft());
-      onClose();
-    },
+  const create = useCreateUtangPiutang(() => {
+    setD(emptyDraft());
+    onClose();
   });
   const kindWord = d.pihakType === "supplier" ? "supplier" : "mill";
 

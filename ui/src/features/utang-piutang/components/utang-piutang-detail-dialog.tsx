@@ -2,14 +2,14 @@ import { useQuery } from "@tanstack/react-query";
 import { Trash2Icon } from "lucide-react";
 import { useState } from "react";
 import type * as React from "react";
-import { useWrite } from "@/lib/use-write";
 import { StatusBadge } from "@/components/form/status-badge";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/small";
 import { formatCalendarDay } from "@/lib/calendar-day";
 import { utangPiutangService, type UtangPiutang, type UtangPiutangCicilan } from "../api/utang-piutang-service";
-import { LEDGER_INVALIDATES, rupiah } from "../lib/ledger";
+import { useRemoveCicilan } from "../api/utang-piutang-writes";
+import { rupiah } from "../lib/ledger";
 import { CatatPembayaranUtangDialog } from "./catat-pembayaran-utang-dialog";
 import { isUtang } from "./ledger-bits";
 
@@ -67,12 +67,7 @@ export function UtangPiutangDetailDialog({
   const detail = useQuery({ queryKey: ["utang-piutang-detail", entry.id], queryFn: () => utangPiutangService.getById(entry.id) });
   const e = detail.data ?? entry;
   const cicilan = e.pembayaran ?? [];
-  const removeCicilan = useWrite({
-    run: (c: UtangPiutangCicilan) => utangPiutangService.removePembayaran(e.id, c.id),
-    invalidates: LEDGER_INVALIDATES,
-    success: "Cicilan dihapus",
-    fallback: "Gagal menghapus cicilan",
-  });
+  const removeCicilan = useRemoveCicilan(e.id);
 
   return (
     <Dialog open onOpenChange={(o) => !o && onClose()}>

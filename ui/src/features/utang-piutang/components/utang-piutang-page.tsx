@@ -3,7 +3,6 @@ import { ChevronRightIcon, PlusIcon, SearchIcon } from "lucide-react";
 import { useState } from "react";
 import { StatusBadge } from "@/components/form/status-badge";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
-import { useWrite } from "@/lib/use-write";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
@@ -16,6 +15,7 @@ import { getErrorMessage } from "@/lib/errors";
 import { usePermission } from "@/lib/permissions";
 import { RIGHTS } from "@/lib/rights";
 import { utangPiutangService, type UtangPiutang } from "../api/utang-piutang-service";
+import { useRemoveUtangPiutang } from "../api/utang-piutang-writes";
 import { DEFAULT_FILTERS, listParamsOf, outstanding, rupiah, type ListFilterState } from "../lib/ledger";
 import { CatatUtangPiutangDialog } from "./catat-utang-piutang-dialog";
 import { JatuhTempo, JenisBadge } from "./ledger-bits";
@@ -165,13 +165,7 @@ export function UtangPiutangPage() {
   const utang = outstanding(rows ?? [], "utang");
   const piutang = outstanding(rows ?? [], "piutang");
 
-  const remove = useWrite({
-    run: (e: UtangPiutang) => utangPiutangService.remove(e.id),
-    invalidates: [["utang-piutang"]],
-    success: "Dihapus",
-    fallback: "Gagal menghapus",
-    onDone: () => setToDelete(null),
-  });
+  const remove = useRemoveUtangPiutang(() => setToDelete(null));
   const set = (patch: Partial<ListFilterState>) => setFilters((f) => ({ ...f, ...patch }));
 
   return (

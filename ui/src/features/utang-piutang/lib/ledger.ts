@@ -77,6 +77,3 @@ export function listParamsOf(f: ListFilterState): Record<string, string | number
   p.limit = 100;
   return p;
 }
-
-/** What a change to one entry or its instalments reloads: every ledger list and every detail. */
-export const LEDGER_INVALIDATES = [["utang-piutang"], ["utang-piutang-detail"]] as const;

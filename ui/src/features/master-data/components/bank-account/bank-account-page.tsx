@@ -1,5 +1,6 @@
 import { SearchIcon } from "lucide-react";
 import { useState } from "react";
+import { Controller } from "react-hook-form";
 import { z } from "zod";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
@@ -14,7 +15,8 @@ import { Input } from "@/components/ui/input";
 import { RIGHTS } from "@/lib/rights";
 import type { BankAccount } from "@/entities/bank-account/types";
 import { useBankAccountList, useBankAccountWrites } from "../../api/bank-account-writes";
-import { Field } from "@/components/form/field";
+import { ControlledField } from "@/components/form/controlled-field";
+import { CHECKED_ON_SUBMIT, useZodForm } from "@/components/form/use-zod-form";
 
 const COLUMNS: ListColumn<BankAccount>[] = [
   { header: "Nama Bank", cell: (a) => <span className="font-semibold">{a.namaBank}</span> },
@@ -137,24 +139,10 @@ function BankAccountDialog({
   onSubmit: (f: Form) => void;
   onClose: () => void;
 }) {
-  const [f, setF] = useState<Form>({
-    namaBank: row?.namaBank ?? "",
-    noRekening: row?.noRekening ?? "",
-    atasNama: row?.atasNama ?? "",
-    isActive: activeFlag(row?.isActive),
+  const form = useZodForm(schema, {
+    defaultValues: { namaBank: row?.namaBank ?? "", noRekening: row?.noRekening ?? "", atasNama: row?.atasNama ?? "", isActive: activeFlag(row?.isActive) },
+    ...CHECKED_ON_SUBMIT,
   });
-  const [errors, setErrors] = useState<Record<string, string>>({});
-  const submit = () => {
-    const r = schema.safeParse(f);
-    if (r.success) {
-      setErrors({});
-      onSubmit(r.data);
-      return;
-    }
-    const e: Record<string, string> = {};
-    for (const i of r.error.issues) e[String(i.path[0])] ??= i.message;
-    setErrors(e);
-  };
   return (
     <Dialog open onOpenChange={(o) => !o && onClose()}>
       <DialogContent className="sm:max-w-[480px]">
@@ -164,22 +152,23 @@ function BankAccountDialog({
         </DialogHeader>
         <form
           className="grid gap-4"
-          onSubmit={(e) => {
-            e.preventDefault();
-            submit();
-          }}
+          onSubmit={form.handleSubmit(onSubmit)}
         >
-          <Field label="Nama Bank *" htmlFor="ba-nama" error={errors.namaBank}>
-            <Input id="ba-nama" placeholder="BRI" value={f.namaBank} onChange={(e) => setF({ ...f, namaBank: e.target.value })} />
-          </Field>
-          <Field label="No Rekening *" htmlFor="ba-norek" error={errors.noRekening}>
-            <Input id="ba-norek" placeholder="1234567890" value={f.noRekening} onChange={(e) => setF({ ...f, noRekening: e.target.value })} />
-          </Field>
-          <Field label="Atas Nama *" htmlFor="ba-atas" error={errors.atasNama}>
-            <Input id="ba-atas" placeholder="CV. ORVI VARLO" value={f.atasNama} onChange={(e) => setF({ ...f, atasNama: e.target.value })} />
-          </Field>
+          <ControlledField control={form.control} name="namaBank" label="Nama Bank *" id="ba-nama">
+            {(field) => <Input placeholder="BRI" {...field} />}
+          </ControlledField>
+          <ControlledField control={form.control} name="noRekening" label="No Rekening *" id="ba-norek">
+            {(field) => <Input placeholder="1234567890" {...field} />}
+          </ControlledField>
+          <ControlledField control={form.control} name="atasNama" label="Atas Nama *" id="ba-atas">
+            {(field) => <Input placeholder="CV. ORVI VARLO" {...field} />}
+          </ControlledField>
           <label className="flex items-center gap-2 text-sm">
-            <Checkbox checked={f.isActive} onCheckedChange={(c) => setF({ ...f, isActive: c === true })} />
+            <Controller
+              control={form.control}
+              name="isActive"
+              render={({ field }) => <Checkbox checked={field.value} onCheckedChange={(c) => field.onChange(c === true)} />}
+            />
             Is Active
             <span className="text-xs text-muted-foreground">Nonaktifkan untuk soft delete</span>
           </label>

@@ -1,4 +1,6 @@
-import { useState } from "react";
+import { useWatch } from "react-hook-form";
+import { ControlledField } from "@/components/form/controlled-field";
+import { CHECKED_ON_SUBMIT, useZodForm } from "@/components/form/use-zod-form";
 import { Button } from "@/components/ui/button";
 import { DatePicker } from "@/components/ui/date-picker";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
@@ -7,8 +9,7 @@ import { fromCalendarDay } from "@/lib/calendar-day";
 import { wholeNumberOf } from "@/lib/input-rules";
 import type { HargaRow } from "@/entities/harga/types";
 import type { Mill } from "@/entities/mill/types";
-import { checkHargaForm, type HargaDraft, type HargaFormValues } from "../../lib/harga-form";
-import { Field } from "@/components/form/field";
+import { hargaDialogSchema, type HargaFormValues } from "../../lib/harga-form";
 import { WholeNumberInput } from "../fields";
 import type { HargaScreen } from "./harga-config";
 import { MarginBox } from "./margin-box";
@@ -19,8 +20,8 @@ function startOf(row: HargaRow | null) {
   return {
     millId: row?.millId ?? "",
     tanggal: (row && fromCalendarDay(row.tanggal)) || new Date(),
-    kontrak: row?.hargaKontrak !== undefined && row?.hargaKontrak !== null ? String(row.hargaKontrak) : "",
-    supplier: row?.hargaKeSupplier !== undefined && row?.hargaKeSupplier !== null ? String(row.hargaKeSupplier) : "",
+    hargaKontrak: row?.hargaKontrak !== undefined && row?.hargaKontrak !== null ? String(row.hargaKontrak) : "",
+    hargaKeSupplier: row?.hargaKeSupplier !== undefined && row?.hargaKeSupplier !== null ? String(row.hargaKeSupplier) : "",
   };
 }
 
@@ -40,20 +41,9 @@ export function HargaDialog({
   onSubmit: (values: HargaFormValues) => void;
   onClose: () => void;
 }) {
-  const [form, setForm] = useState(() => startOf(row));
-  const [errors, setErrors] = useState<Partial<Record<keyof HargaDraft, string>>>({});
-  const kontrak = wholeNumberOf(form.kontrak);
-  const supplier = wholeNumberOf(form.supplier);
-
-  const submit = () => {
-    const r = checkHargaForm({ millId: form.millId, tanggal: form.tanggal, hargaKontrak: kontrak, hargaKeSupplier: supplier });
-    if (!r.ok) {
-      setErrors(r.errors);
-      return;
-    }
-    setErrors({});
-    onSubmit(r.values);
-  };
+  const form = useZodForm(hargaDialogSchema, { defaultValues: startOf(row), ...CHECKED_ON_SUBMIT });
+  const kontrak = wholeNumberOf(useWatch({ control: form.control, name: "hargaKontrak" }));
+  const supplier = wholeNumberOf(useWatch({ control: form.control, name: "hargaKeSupplier" }));
 
   return (
     <Dialog open onOpenChange={(o) => !o && onClose()}>
@@ -64,44 +54,47 @@ export function HargaDialog({
         </DialogHeader>
         <form
           className="grid gap-4"
-          onSubmit={(e) => {
-            e.preventDefault();
-            submit();
-          }}
+          onSubmit={form.handleSubmit(onSubmit)}
         >
-          <Field label="Mill" required error={errors.millId} htmlFor="harga-mill">
-            <SearchableSelect
-              items={mills}
-              value={form.millId}
-              onSelect={(id) => setForm((f) => ({ ...f, millId: id ?? "" }))}
-              placeholder="Pilih Mill"
-              searchPlaceholder="Cari mill..."
-              emptyMessage="Tidak ada mill ditemukan."
-              itemKey={(m) => m.id}
-              itemLabel={millLabel}
-            />
-          </Field>
-          <Field label="Tanggal" required error={errors.tanggal}>
-            <DatePicker value={form.tanggal} onChange={(d) => setForm((f) => ({ ...f, tanggal: d ?? f.tanggal }))} />
-          </Field>
-          <Field label={screen.kontrakLabel} required help={screen.kontrakHelp} error={errors.hargaKontrak} htmlFor="hargaKontrak">
-            <WholeNumberInput
-              id="hargaKontrak"
-              value={form.kontrak}
-              placeholder={screen.placeholders.kontrak}
-              filterKeys={screen.filterKeys}
-              onChange={(t) => setForm((f) => ({ ...f, kontrak: t }))}
-            />
-          </Field>
-          <Field label={screen.supplierLabel} required help={screen.supplierHelp} error={errors.hargaKeSupplier} htmlFor="hargaKeSupplier">
-            <WholeNumberInput
-              id="hargaKeSupplier"
-              value={form.supplier}
-              placeholder={screen.placeholders.supplier}
-              filterKeys={screen.filterKeys}
-              onChange={(t) => setForm((f) => ({ ...f, supplier: t }))}
-            />
-          </Field>
+          <ControlledField control={form.control} name="millId" label="Mill" required id="harga-mill">
+            {({ value, onChange }) => (
+              <SearchableSelect
+                items={mills}
+                value={value}
+                onSelect={(id) => onChange(id ?? "")}
+                placeholder="Pilih Mill"
+                searchPlaceholder="Cari mill..."
+                emptyMessage="Tidak ada mill ditemukan."
+                itemKey={(m) => m.id}
+                itemLabel={millLabel}
+              />
+            )}
+          </ControlledField>
+          <ControlledField control={form.control} name="tanggal" label="Tanggal" required>
+            {({ value, onChange }) => <DatePicker value={value} onChange={(d) => onChange(d ?? value)} />}
+          </ControlledField>
+          <ControlledField control={form.control} name="hargaKontrak" label={screen.kontrakLabel} required help={screen.kontrakHelp} id="hargaKontrak">
+            {({ value, onChange, id }) => (
+              <WholeNumberInput
+                id={id}
+                value={value}
+                placeholder={screen.placeholders.kontrak}
+                filterKeys={screen.filterKeys}
+                onChange={onChange}
+              />
+            )}
+          </ControlledField>
+          <ControlledField control={form.control} name="hargaKeSupplier" label={screen.supplierLabel} required help={screen.supplierHelp} id="hargaKeSupplier">
+            {({ value, onChange, id }) => (
+              <WholeNumberInput
+                id={id}
+                value={value}
+                placeholder={screen.placeholders.supplier}
+                filterKeys={screen.filterKeys}
+                onChange={onChange}
+              />
+            )}
+          </ControlledField>
           <MarginBox kontrak={kontrak} supplier={supplier} warn={screen.marginWarning} />
           <DialogFooter>
             <Button type="button" variant="outline" disabled={isPending} onClick={onClose}>

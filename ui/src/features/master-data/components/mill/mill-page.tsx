@@ -25,7 +25,8 @@ import type { Mill, NamedListFilters } from "@/entities/mill/types";
 import { perusahaanQueries } from "@/entities/perusahaan/api";
 import { useMillWrites } from "../../api/mill-writes";
 import { countMillIssues, millDataIssue, withCurrentPrice } from "../../lib/mill-issue";
-import { Field } from "@/components/form/field";
+import { ControlledField } from "@/components/form/controlled-field";
+import { CHECKED_ON_SUBMIT, useZodForm } from "@/components/form/use-zod-form";
 import { RuleInput } from "../fields";
 
 const COLUMNS: ListColumn<Mill>[] = [
@@ -207,17 +208,11 @@ const millSchema = z.object({
 type MillForm = z.infer<typeof millSchema>;
 
 function MillDialog({ row, isPending, onSubmit, onClose }: { row: Mill | null; isPending: boolean; onSubmit: (f: MillForm) => void; onClose: () => void }) {
-  const [f, setF] = useState({ kode: row?.kode ?? "", nama: row?.nama ?? "", alamat: row?.alamat ?? "", kontakPic: row?.kontakPic ?? "", ptId: row?.ptId ?? "" });
-  const [errors, setErrors] = useState<Record<string, string>>({});
-  const [tried, setTried] = useState(false);
+  const form = useZodForm(millSchema, {
+    defaultValues: { kode: row?.kode ?? "", nama: row?.nama ?? "", alamat: row?.alamat ?? "", kontakPic: row?.kontakPic ?? "", ptId: row?.ptId ?? "" },
+    ...CHECKED_ON_SUBMIT,
+  });
   const companies = useQuery(perusahaanQueries.active());
-  const check = (next: typeof f) => {
-    const r = millSchema.safeParse(next);
-    const e: Record<string, string> = {};
-    if (!r.success) for (const i of r.error.issues) e[String(i.path[0])] ??= i.message;
-    setErrors(e);
-    return r.success ? r.data : null;
-  };
   return (
     <Dialog open onOpenChange={(o) => !o && onClose()}>
       <DialogContent className="sm:max-w-[520px]">
@@ -227,46 +222,44 @@ function MillDialog({ row, isPending, onSubmit, onClose }: { row: Mill | null; i
         </DialogHeader>
         <form
           className="grid gap-4"
-          onSubmit={(e) => {
-            e.preventDefault();
-            setTried(true);
-            const v = check(f);
-            if (v) onSubmit(v);
-          }}
+          onSubmit={form.handleSubmit(onSubmit)}
         >
-          <Field label="Kode *" htmlFor="mill-kode" error={errors.kode}>
-            <RuleInput id="mill-kode" placeholder="SAL" value={f.kode} rule={upperCase} onValue={(v) => setF({ ...f, kode: v })} />
-          </Field>
-          <Field label="Nama *" htmlFor="mill-nama" error={errors.nama}>
-            <RuleInput id="mill-nama" value={f.nama} rule={upperCase} onValue={(v) => setF({ ...f, nama: v })} />
-          </Field>
-          <Field label="Alamat" htmlFor="mill-alamat">
-            <Textarea id="mill-alamat" value={f.alamat} onChange={(e) => setF({ ...f, alamat: e.target.value })} />
-          </Field>
-          <Field label="Kontak PIC" htmlFor="mill-pic">
-            <Input id="mill-pic" value={f.kontakPic} onChange={(e) => setF({ ...f, kontakPic: e.target.value })} />
-          </Field>
-          <Field
+          <ControlledField control={form.control} name="kode" label="Kode *" id="mill-kode">
+            {({ onChange, ...field }) => <RuleInput placeholder="SAL" {...field} rule={upperCase} onValue={onChange} />}
+          </ControlledField>
+          <ControlledField control={form.control} name="nama" label="Nama *" id="mill-nama">
+            {({ onChange, ...field }) => <RuleInput {...field} rule={upperCase} onValue={onChange} />}
+          </ControlledField>
+          <ControlledField control={form.control} name="alamat" label="Alamat" id="mill-alamat">
+            {(field) => <Textarea {...field} />}
+          </ControlledField>
+          <ControlledField control={form.control} name="kontakPic" label="Kontak PIC" id="mill-pic">
+            {(field) => <Input {...field} />}
+          </ControlledField>
+          <ControlledField
+            control={form.control}
+            name="ptId"
             label="PT *"
-            htmlFor="mill-pt"
-            error={errors.ptId}
+            id="mill-pt"
             help="Pilih perusahaan (PT) yang mengelola mill ini. Wajib — reflas mill tanpa PT akan terus muncul di Kesehatan Data."
           >
-            <SearchableSelect
-              items={companies.data ?? []}
-              value={f.ptId}
-              onSelect={(id) => {
-                const next = { ...f, ptId: id ?? "" };
-                setF(next);
-                if (tried || id) check(next);
-              }}
-              placeholder="Pilih PT"
-              searchPlaceholder="Cari PT..."
-              emptyMessage="Tidak ada PT ditemukan."
-              itemKey={(p) => p.id}
-              itemLabel={(p) => p.nama}
-            />
-          </Field>
+            {({ value, onChange }) => (
+              <SearchableSelect
+                items={companies.data ?? []}
+                value={value}
+                onSelect={(id) => {
+                  onChange(id ?? "");
+                  // Choosing a PT shows what the form still lacks, as a save would.
+                  if (form.formState.isSubmitted || id) void form.trigger();
+                }}
+                placeholder="Pilih PT"
+                searchPlaceholder="Cari PT..."
+                emptyMessage="Tidak ada PT ditemukan."
+                itemKey={(p) => p.id}
+                itemLabel={(p) => p.nama}
+              />
+            )}
+          </ControlledField>
           <DialogFooter>
             <Button type="button" variant="outline" disabled={isPending} onClick={onClose}>
               Batal

@@ -22,7 +22,8 @@ import { perusahaanApi, perusahaanKeys } from "@/entities/perusahaan/api";
 import type { Perusahaan, PerusahaanListFilters } from "@/entities/perusahaan/types";
 import { usePerusahaanWrites } from "../../api/perusahaan-writes";
 import { assignableMills, initialMillSelection, searchMills, toggleAll } from "../../lib/mill-assignment";
-import { Field } from "@/components/form/field";
+import { ControlledField } from "@/components/form/controlled-field";
+import { CHECKED_ON_SUBMIT, useZodForm } from "@/components/form/use-zod-form";
 import { RuleInput } from "../fields";
 
 const COLUMNS: ListColumn<Perusahaan>[] = [
@@ -161,14 +162,10 @@ function PerusahaanDialog({
   onClose: () => void;
 }) {
   // Optional fields stay null until typed in; emptied again they hold "".
-  const [f, setF] = useState({
-    nama: row?.nama ?? "",
-    email: row?.email ?? null,
-    alamat: row?.alamat ?? null,
-    kontakPic: row?.kontakPic ?? null,
-    noHp: row?.noHp ?? null,
+  const form = useZodForm(companySchema, {
+    defaultValues: { nama: row?.nama ?? "", email: row?.email ?? null, alamat: row?.alamat ?? null, kontakPic: row?.kontakPic ?? null, noHp: row?.noHp ?? null },
+    ...CHECKED_ON_SUBMIT,
   });
-  const [errors, setErrors] = useState<Record<string, string>>({});
   const [search, setSearch] = useState("");
   const [chosen, setChosen] = useState<string[] | undefined>(undefined);
   const mills = useQuery(millQueries.rows({ isActive: true, limit: 1000 }));
@@ -178,18 +175,6 @@ function PerusahaanDialog({
   const elsewhere = row ? (mills.data ?? []).filter((m) => selected.includes(m.id) && m.ptId && m.ptId !== row.id) : [];
   const toggle = (id: string) => setChosen(selected.includes(id) ? selected.filter((x) => x !== id) : [...selected, id]);
   const allShownChosen = shown.length > 0 && shown.every((m) => selected.includes(m.id));
-
-  const submit = () => {
-    const r = companySchema.safeParse({ ...f, millIds: selected });
-    if (r.success) {
-      setErrors({});
-      onSubmit(r.data);
-      return;
-    }
-    const e: Record<string, string> = {};
-    for (const i of r.error.issues) e[String(i.path[0])] ??= i.message;
-    setErrors(e);
-  };
 
   return (
     <Dialog open onOpenChange={(o) => !o && onClose()}>
@@ -201,27 +186,28 @@ function PerusahaanDialog({
         <form
           className="grid gap-6 md:grid-cols-2"
           onSubmit={(e) => {
-            e.preventDefault();
-            submit();
+            // The mill choice lives beside the form: it waits for the mill list to be read.
+            form.setValue("millIds", selected);
+            void form.handleSubmit(onSubmit)(e);
           }}
         >
           <section className="grid content-start gap-3">
             <h3 className="font-semibold">Informasi PT</h3>
-            <Field label="Nama PT *" htmlFor="pt-nama" error={errors.nama}>
-              <RuleInput id="pt-nama" value={f.nama} rule={upperCase} onValue={(v) => setF({ ...f, nama: v })} />
-            </Field>
-            <Field label="Email" htmlFor="pt-email" error={errors.email}>
-              <Input id="pt-email" type="email" value={f.email ?? ""} onChange={(e) => setF({ ...f, email: e.target.value })} />
-            </Field>
-            <Field label="No HP" htmlFor="pt-nohp" error={errors.noHp}>
-              <Input id="pt-nohp" placeholder="08123456789" value={f.noHp ?? ""} onChange={(e) => setF({ ...f, noHp: e.target.value })} />
-            </Field>
-            <Field label="Kontak PIC" htmlFor="pt-pic" error={errors.kontakPic}>
-              <Input id="pt-pic" value={f.kontakPic ?? ""} onChange={(e) => setF({ ...f, kontakPic: e.target.value })} />
-            </Field>
-            <Field label="Alamat" htmlFor="pt-alamat" error={errors.alamat}>
-              <Textarea id="pt-alamat" rows={2} value={f.alamat ?? ""} onChange={(e) => setF({ ...f, alamat: e.target.value })} />
-            </Field>
+            <ControlledField control={form.control} name="nama" label="Nama PT *" id="pt-nama">
+              {({ onChange, ...field }) => <RuleInput {...field} rule={upperCase} onValue={onChange} />}
+            </ControlledField>
+            <ControlledField control={form.control} name="email" label="Email" id="pt-email">
+              {(field) => <Input type="email" {...field} value={field.value ?? ""} />}
+            </ControlledField>
+            <ControlledField control={form.control} name="noHp" label="No HP" id="pt-nohp">
+              {(field) => <Input placeholder="08123456789" {...field} value={field.value ?? ""} />}
+            </ControlledField>
+            <ControlledField control={form.control} name="kontakPic" label="Kontak PIC" id="pt-pic">
+              {(field) => <Input {...field} value={field.value ?? ""} />}
+            </ControlledField>
+            <ControlledField control={form.control} name="alamat" label="Alamat" id="pt-alamat">
+              {(field) => <Textarea rows={2} {...field} value={field.value ?? ""} />}
+            </ControlledField>
           </section>
           <section className="grid content-start gap-3">
             <h3 className="font-semibold">Mill dalam Grup PT</h3>

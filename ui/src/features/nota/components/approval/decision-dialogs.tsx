@@ -1,10 +1,9 @@
-import { zodResolver } from "@hookform/resolvers/zod";
 import { useEffect } from "react";
-import { useForm } from "react-hook-form";
 import { z } from "zod";
+import { ControlledField } from "@/components/form/controlled-field";
+import { useZodForm } from "@/components/form/use-zod-form";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
-import { Form, FormControl, FormField, FormItem, FormLabel, FormMessage } from "@/components/ui/form";
 import { Textarea } from "@/components/ui/textarea";
 
 // The three decision forms of the review window. Each keeps its note while a failed decision
@@ -69,7 +68,7 @@ export function DecisionDialog({
   markedLabels?: string[];
 }) {
   const t = kind ? TEXTS[kind] : TEXTS.approve;
-  const form = useForm<{ catatan: string }>({ resolver: zodResolver(schemaOf(t)), defaultValues: { catatan: "" } });
+  const form = useZodForm(schemaOf(t), { defaultValues: { catatan: "" } });
   useEffect(() => {
     if (kind) form.reset({ catatan: "" });
   }, [kind, form]);
@@ -80,42 +79,36 @@ export function DecisionDialog({
           <DialogTitle>{t.title}</DialogTitle>
           <DialogDescription>{t.description}</DialogDescription>
         </DialogHeader>
-        <Form {...form}>
-          <form className="space-y-4" onSubmit={form.handleSubmit((v) => kind && onSubmit(kind, v.catatan))}>
-            {kind === "revision" && markedLabels.length > 0 && (
-              <div className="rounded-md border bg-muted/40 p-2 text-sm">
-                <div className="font-medium">Item ditandai revisi ({markedLabels.length})</div>
-                {markedLabels.map((l) => (
-                  <div key={l}>- {l}</div>
-                ))}
-              </div>
-            )}
-            <FormField
-              control={form.control}
-              name="catatan"
-              render={({ field }) => (
-                <FormItem>
-                  <FormLabel>
-                    {t.label}
-                    {t.required && <span className="text-red-600"> *</span>}
-                  </FormLabel>
-                  <FormControl>
-                    <Textarea rows={t.rows} placeholder={t.placeholder} {...field} />
-                  </FormControl>
-                  <FormMessage />
-                </FormItem>
-              )}
-            />
-            <DialogFooter>
-              <Button type="button" variant="outline" onClick={onClose} disabled={isPending}>
-                Batal
-              </Button>
-              <Button type="submit" variant={kind === "reject" ? "destructive" : "default"} disabled={!canSubmit || isPending}>
-                {isPending ? "Menyimpan..." : t.submit}
-              </Button>
-            </DialogFooter>
-          </form>
-        </Form>
+        <form className="space-y-4" onSubmit={form.handleSubmit((v) => kind && onSubmit(kind, v.catatan))}>
+          {kind === "revision" && markedLabels.length > 0 && (
+            <div className="rounded-md border bg-muted/40 p-2 text-sm">
+              <div className="font-medium">Item ditandai revisi ({markedLabels.length})</div>
+              {markedLabels.map((l) => (
+                <div key={l}>- {l}</div>
+              ))}
+            </div>
+          )}
+          <ControlledField
+            control={form.control}
+            name="catatan"
+            label={
+              <>
+                {t.label}
+                {t.required && <span className="text-red-600"> *</span>}
+              </>
+            }
+          >
+            {(field) => <Textarea rows={t.rows} placeholder={t.placeholder} {...field} />}
+          </ControlledField>
+          <DialogFooter>
+            <Button type="button" variant="outline" onClick={onClose} disabled={isPending}>
+              Batal
+            </Button>
+            <Button type="submit" variant={kind === "reject" ? "destructive" : "default"} disabled={!canSubmit || isPending}>
+              {isPending ? "Menyimpan..." : t.submit}
+            </Button>
+          </DialogFooter>
+        </form>
       </DialogContent>
     </Dialog>
   );

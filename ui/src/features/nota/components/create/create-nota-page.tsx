@@ -1,27 +1,11 @@
-import { zodResolver } from "@hookform/resolvers/zod";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
-import { ArrowLeftIcon, Loader2Icon } from "lucide-react";
+import { ArrowLeftIcon } from "lucide-react";
 import { useState } from "react";
-import { useForm, useWatch, type Resolver } from "react-hook-form";
-import {
-  AlertDialog,
-  AlertDialogAction,
-  AlertDialogCancel,
-  AlertDialogContent,
-  AlertDialogDescription,
-  AlertDialogFooter,
-  AlertDialogHeader,
-  AlertDialogTitle,
-} from "@/components/ui/alert-dialog";
+import { useWatch } from "react-hook-form";
+import { useZodForm } from "@/components/form/use-zod-form";
 import { Button } from "@/components/ui/button";
-import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { InfoPopover } from "@/components/ui/composites";
-import { DatePicker } from "@/components/ui/date-picker";
-import { Form, FormControl, FormField, FormItem, FormLabel, FormMessage } from "@/components/ui/form";
-import { Input } from "@/components/ui/input";
-import { Label } from "@/components/ui/label";
-import { RadioGroup, RadioGroupItem } from "@/components/ui/small";
 import { millQueries } from "@/entities/mill/api";
 import { supplierQueries } from "@/entities/supplier/api";
 import { toast } from "@/lib/toast";
@@ -41,6 +25,7 @@ import { DebtNotice } from "./debt-notice";
 import { ExistingReflasPickerDialog } from "./existing-reflas-picker-dialog";
 import { NotaSummaryCard } from "./nota-summary-card";
 import { PotonganCard } from "./potongan-card";
+import { ChangeSupplierDialog, NotaInfoCard } from "./nota-info-card";
 import { EMPTY_POTONGAN, PotonganDialog } from "./potongan-dialog";
 import { ReflasCartTable } from "./reflas-cart-table";
 
@@ -56,8 +41,6 @@ const HELP = [
   { label: "Tips", body: "Hanya reflas yang belum punya nota yang muncul di sini. Kalau reflas tak muncul, mungkin sudah di-nota-kan." },
 ];
 
-const resolver = zodResolver(notaFormSchema) as unknown as Resolver<NotaFormValues, unknown, NotaFormOutput>;
-
 const emptyForm = (tanggalNota: Date, supplierId = ""): NotaFormValues => ({ tanggalNota, supplierId, fotoNota: null, reflasBaru: [], potongan: [] });
 
 
@@ -65,13 +48,12 @@ const hasFilePhoto = (rows: NotaFormOutput["reflasBaru"]) => rows.some((r) => r.
 
 export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
   const navigate = useNavigate();
-  const form = useForm<NotaFormValues, unknown, NotaFormOutput>({ resolver, defaultValues: emptyForm(new Date()) });
+  const form = useZodForm(notaFormSchema, { defaultValues: emptyForm(new Date()) });
   const { control, setValue, getValues } = form;
   const rows = useWatch({ control, name: "reflasBaru" });
   const potongan = useWatch({ control, name: "potongan" });
   const supplierId = useWatch({ control, name: "supplierId" });
 
-  const [supplierSearch, setSupplierSearch] = useState("");
   const [pendingSupplier, setPendingSupplier] = useState<string | null>(null);
   const [pickerOpen, setPickerOpen] = useState(false);
   const [potonganEditor, setPotonganEditor] = useState<{ index: number | null; initial: PotonganValues } | null>(null);
@@ -86,7 +68,6 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
   });
   const activeDebts = supplierId ? (debts.data ?? []) : [];
   const supplier = suppliers.data?.find((s) => s.id === supplierId);
-  const shownSuppliers = (suppliers.data ?? []).filter((s) => s.nama.toLowerCase().includes(supplierSearch.toLowerCase()));
 
   const totals = useNotaTotals(rows, potongan);
   const save = useCreateNota(() => void navigate({ to: "/nota" as never }));
@@ -140,105 +121,50 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
         </div>
       </div>
 
-      <Form {...form}>
-        <form className="space-y-4" onSubmit={(e) => void submit(e)}>
-          <ReflasCartTable
-            rows={rows}
-            values={totals.rowValues}
-            mills={mills.data ?? []}
-            supplierChosen={!!supplierId}
-            onPickExisting={() => setPickerOpen(true)}
-            onRemove={(i) => setRows(getValues("reflasBaru").filter((_, j) => j !== i))}
-            onInsentifChange={(i, insentifHarga) => setRows(getValues("reflasBaru").map((r, j) => (j === i ? { ...r, insentifHarga } : r)))}
-          />
+      <form className="space-y-4" onSubmit={(e) => void submit(e)}>
+        <ReflasCartTable
+          rows={rows}
+          values={totals.rowValues}
+          mills={mills.data ?? []}
+          supplierChosen={!!supplierId}
+          onPickExisting={() => setPickerOpen(true)}
+          onRemove={(i) => setRows(getValues("reflasBaru").filter((_, j) => j !== i))}
+          onInsentifChange={(i, insentifHarga) => setRows(getValues("reflasBaru").map((r, j) => (j === i ? { ...r, insentifHarga } : r)))}
+        />
 
-          <div className="grid items-start gap-4 lg:grid-cols-2">
-            <Card>
-              <CardHeader>
-                <CardTitle>Informasi Nota</CardTitle>
-              </CardHeader>
-              <CardContent className="grid gap-4">
-                <FormField<NotaFormValues, "tanggalNota">
-                  name="tanggalNota"
-                  render={({ field }) => (
-                    <FormItem>
-                      <FormLabel>
-                        Tanggal Nota<span className="text-red-500">*</span>
-                      </FormLabel>
-                      <FormControl>
-                        <DatePicker value={field.value} onChange={field.onChange} />
-                      </FormControl>
-                      <FormMessage />
-                    </FormItem>
-                  )}
-                />
-                <FormField<NotaFormValues, "supplierId">
-                  name="supplierId"
-                  render={({ field }) => (
-                    <FormItem>
-                      <FormLabel>
-                        Supplier<span className="text-red-500">*</span>
-                      </FormLabel>
-                      <Input placeholder="Cari relasi..." value={supplierSearch} onChange={(e) => setSupplierSearch(e.target.value)} />
-                      <FormControl>
-                        <RadioGroup
-                          value={field.value}
-                          onValueChange={chooseSupplier}
-                          className="max-h-60 gap-1 overflow-y-auto rounded-md border p-2"
-                          data-testid="supplier-list"
-                        >
-                          {suppliers.isLoading && <Loader2Icon className="mx-auto size-5 animate-spin text-muted-foreground" />}
-                          {!suppliers.isLoading && shownSuppliers.length === 0 && (
-                            <p className="py-2 text-center text-sm text-muted-foreground">Tidak ada supplier ditemukan</p>
-                          )}
-                          {shownSuppliers.map((s) => (
-                            <div key={s.id} className="flex items-center gap-2 rounded px-2 py-1.5 hover:bg-accent">
-                              <RadioGroupItem value={s.id} id={`supplier-${s.id}`} />
-                              <Label htmlFor={`supplier-${s.id}`} className="flex-1 cursor-pointer font-normal">
-                                {s.nama}
-                              </Label>
-                            </div>
-                          ))}
-                        </RadioGroup>
-                      </FormControl>
-                      <FormMessage />
-                    </FormItem>
-                  )}
-                />
-              </CardContent>
-            </Card>
+        <div className="grid items-start gap-4 lg:grid-cols-2">
+          <NotaInfoCard control={control} suppliers={suppliers.data} loading={suppliers.isLoading} onChooseSupplier={chooseSupplier} />
 
-            <div className="space-y-4">
-              {supplierId && <DebtNotice debts={activeDebts} />}
-              <PotonganCard
-                potongan={potongan}
-                supplierChosen={!!supplierId}
-                totalKreditAktif={supplier?.totalKreditAktif}
-                onAdd={() => setPotonganEditor({ index: null, initial: EMPTY_POTONGAN })}
-                onEdit={editPotongan}
-                onRemove={removePotongan}
-              />
-              <NotaSummaryCard
-                totalNilaiReflas={totals.totalNilaiReflas}
-                totalPotongan={totals.totalPotongan}
-                totalHarusBayar={totals.totalHarusBayar}
-                potongan={potongan}
-                onEdit={editPotongan}
-                onRemove={removePotongan}
-              />
-            </div>
+          <div className="space-y-4">
+            {supplierId && <DebtNotice debts={activeDebts} />}
+            <PotonganCard
+              potongan={potongan}
+              supplierChosen={!!supplierId}
+              totalKreditAktif={supplier?.totalKreditAktif}
+              onAdd={() => setPotonganEditor({ index: null, initial: EMPTY_POTONGAN })}
+              onEdit={editPotongan}
+              onRemove={removePotongan}
+            />
+            <NotaSummaryCard
+              totalNilaiReflas={totals.totalNilaiReflas}
+              totalPotongan={totals.totalPotongan}
+              totalHarusBayar={totals.totalHarusBayar}
+              potongan={potongan}
+              onEdit={editPotongan}
+              onRemove={removePotongan}
+            />
           </div>
+        </div>
 
-          <div className="flex justify-end gap-2">
-            <Button type="button" variant="outline" onClick={() => void navigate({ to: "/" })}>
-              Batal
-            </Button>
-            <Button type="submit" disabled={save.isPending || rows.length === 0}>
-              {save.isPending ? "Menyimpan..." : "Simpan Nota"}
-            </Button>
-          </div>
-        </form>
-      </Form>
+        <div className="flex justify-end gap-2">
+          <Button type="button" variant="outline" onClick={() => void navigate({ to: "/" })}>
+            Batal
+          </Button>
+          <Button type="submit" disabled={save.isPending || rows.length === 0}>
+            {save.isPending ? "Menyimpan..." : "Simpan Nota"}
+          </Button>
+        </div>
+      </form>
 
       <ExistingReflasPickerDialog
         open={pickerOpen}
@@ -272,27 +198,14 @@ export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
           setPotonganEditor(null);
         }}
       />
-      <AlertDialog open={pendingSupplier !== null} onOpenChange={(open) => !open && setPendingSupplier(null)}>
-        <AlertDialogContent>
-          <AlertDialogHeader>
-            <AlertDialogTitle>Ganti Supplier?</AlertDialogTitle>
-            <AlertDialogDescription>
-              Anda akan mengganti supplier yang sudah dipilih sebelumnya. Semua daftar reflas, potongan, dan foto nota akan di-reset. Lanjutkan?
-            </AlertDialogDescription>
-          </AlertDialogHeader>
-          <AlertDialogFooter>
-            <AlertDialogCancel>Batal</AlertDialogCancel>
-            <AlertDialogAction
-              onClick={() => {
-                if (pendingSupplier) form.reset(emptyForm(getValues("tanggalNota") ?? new Date(), pendingSupplier));
-                setPendingSupplier(null);
-              }}
-            >
-              Ya, ganti supplier
-            </AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
+      <ChangeSupplierDialog
+        open={pendingSupplier !== null}
+        onCancel={() => setPendingSupplier(null)}
+        onConfirm={() => {
+          if (pendingSupplier) form.reset(emptyForm(getValues("tanggalNota") ?? new Date(), pendingSupplier));
+          setPendingSupplier(null);
+        }}
+      />
     </div>
   );
 }

@@ -1,8 +1,8 @@
-import { zodResolver } from "@hookform/resolvers/zod";
-import { useForm, useWatch } from "react-hook-form";
+import { useWatch } from "react-hook-form";
+import { ControlledField } from "@/components/form/controlled-field";
+import { useZodForm } from "@/components/form/use-zod-form";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
-import { Form, FormControl, FormField, FormItem, FormLabel, FormMessage } from "@/components/ui/form";
 import { Input } from "@/components/ui/input";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
@@ -46,7 +46,7 @@ function PotonganForm({
   onSubmit: (value: PotonganValues) => void;
   onCancel: () => void;
 }) {
-  const form = useForm<PotonganValues>({ resolver: zodResolver(potonganFormSchema), defaultValues: initial });
+  const form = useZodForm(potonganFormSchema, { defaultValues: initial });
   const nominal = useWatch({ control: form.control, name: "nominal" });
   const linkedId = useWatch({ control: form.control, name: "utangPiutangId" });
   const rounded = typeof nominal === "number" && Number.isFinite(nominal) ? Math.round(nominal) : 0;
@@ -60,119 +60,80 @@ function PotonganForm({
           Potongan mengurangi total yang dibayar ke relasi. Opsional: tautkan ke utang/piutang relasi yang tercatat untuk mengurangi sisanya.
         </DialogDescription>
       </DialogHeader>
-      <Form {...form}>
-        <form
-          className="grid gap-4"
-          onSubmit={(e) => {
-            e.stopPropagation();
-            void form.handleSubmit(onSubmit)(e);
-          }}
+      <form
+        className="grid gap-4"
+        onSubmit={(e) => {
+          e.stopPropagation();
+          void form.handleSubmit(onSubmit)(e);
+        }}
+      >
+        <ControlledField control={form.control} name="jenisPotongan" label="Jenis Potongan" required>
+          {(field) => <Input placeholder="Contoh: Potongan kualitas, Potongan angkutan, ..." {...field} />}
+        </ControlledField>
+        <ControlledField
+          control={form.control}
+          name="nominal"
+          label="Nominal"
+          required
+          help={rounded > 0 ? `Terbilang: ${terbilang(rounded)}` : undefined}
         >
-          <FormField
-            control={form.control}
-            name="jenisPotongan"
-            render={({ field }) => (
-              <FormItem>
-                <FormLabel>
-                  Jenis Potongan<span className="text-red-500">*</span>
-                </FormLabel>
-                <FormControl>
-                  <Input placeholder="Contoh: Potongan kualitas, Potongan angkutan, ..." {...field} />
-                </FormControl>
-                <FormMessage />
-              </FormItem>
-            )}
-          />
-          <FormField
-            control={form.control}
-            name="nominal"
-            render={({ field }) => (
-              <FormItem>
-                <FormLabel>
-                  Nominal<span className="text-red-500">*</span>
-                </FormLabel>
-                <FormControl>
-                  <Input
-                    type="number"
-                    min={0}
-                    step={1}
-                    placeholder="0"
-                    name={field.name}
-                    ref={field.ref}
-                    onBlur={field.onBlur}
-                    value={Number.isFinite(field.value) ? field.value : ""}
-                    onChange={(e) => field.onChange(e.target.value === "" ? Number.NaN : e.target.valueAsNumber)}
-                  />
-                </FormControl>
-                {rounded > 0 && <p className="text-xs text-muted-foreground">Terbilang: {terbilang(rounded)}</p>}
-                <FormMessage />
-              </FormItem>
-            )}
-          />
-          <FormField
-            control={form.control}
-            name="keterangan"
-            render={({ field }) => (
-              <FormItem>
-                <FormLabel>Keterangan</FormLabel>
-                <FormControl>
-                  <Textarea rows={3} placeholder="Keterangan potongan (opsional)" {...field} value={field.value ?? ""} />
-                </FormControl>
-                <FormMessage />
-              </FormItem>
-            )}
-          />
-          <FormField
-            control={form.control}
-            name="utangPiutangId"
-            render={({ field }) => (
-              <FormItem>
-                <FormLabel>Tutup utang/piutang relasi (opsional)</FormLabel>
-                {debts.length > 0 ? (
-                  <>
-                    <Select value={field.value ?? undefined} onValueChange={(v) => field.onChange(v === NONE ? null : v)}>
-                      <FormControl>
-                        <SelectTrigger className="w-full">
-                          <SelectValue placeholder="Potongan biasa (tidak tercatat)" />
-                        </SelectTrigger>
-                      </FormControl>
-                      <SelectContent>
-                        <SelectItem value={NONE}>Potongan biasa (tidak menutup utang/piutang)</SelectItem>
-                        {debts.map((d) => (
-                          <SelectItem key={d.id} value={d.id}>
-                            {debtLabel(d)}
-                          </SelectItem>
-                        ))}
-                      </SelectContent>
-                    </Select>
-                    {linked &&
-                      (rounded > linked.nominalSisa ? (
-                        <p className="text-xs text-destructive">
-                          Nominal melebihi sisa (Rp {formatNumber(linked.nominalSisa)}). Kelebihan tidak akan mengurangi utang/piutang.
-                        </p>
-                      ) : (
-                        <p className="text-xs text-muted-foreground">
-                          Potongan ini akan mengurangi sisa {linked.jenis} menjadi Rp{" "}
-                          {formatNumber(Math.max(0, linked.nominalSisa - rounded))}.
-                        </p>
-                      ))}
-                  </>
-                ) : (
-                  <p className="rounded-md border border-dashed px-3 py-2 text-xs text-muted-foreground">
-                    Relasi ini tidak punya utang/piutang aktif tercatat. Potongan tetap bisa dipakai sebagai potongan biasa.
-                  </p>
-                )}
-              </FormItem>
-            )}
-          />
-          <DialogFooter>
-            <Button type="button" variant="outline" onClick={onCancel}>
-              Batal
-            </Button>
-            <Button type="submit">Tambah Potongan</Button>
-          </DialogFooter>
-        </form>
-      </Form>
+          {({ value, onChange, ...field }) => (
+            <Input
+              type="number"
+              min={0}
+              step={1}
+              placeholder="0"
+              {...field}
+              value={Number.isFinite(value) ? value : ""}
+              onChange={(e) => onChange(e.target.value === "" ? Number.NaN : e.target.valueAsNumber)}
+            />
+          )}
+        </ControlledField>
+        <ControlledField control={form.control} name="keterangan" label="Keterangan">
+          {(field) => <Textarea rows={3} placeholder="Keterangan potongan (opsional)" {...field} value={field.value ?? ""} />}
+        </ControlledField>
+        <ControlledField control={form.control} name="utangPiutangId" label="Tutup utang/piutang relasi (opsional)">
+          {({ value, onChange, id, "aria-invalid": invalid }) =>
+            debts.length > 0 ? (
+              <>
+                <Select value={value ?? undefined} onValueChange={(v) => onChange(v === NONE ? null : v)}>
+                  <SelectTrigger id={id} aria-invalid={invalid} className="w-full">
+                    <SelectValue placeholder="Potongan biasa (tidak tercatat)" />
+                  </SelectTrigger>
+                  <SelectContent>
+                    <SelectItem value={NONE}>Potongan biasa (tidak menutup utang/piutang)</SelectItem>
+                    {debts.map((d) => (
+                      <SelectItem key={d.id} value={d.id}>
+                        {debtLabel(d)}
+                      </SelectItem>
+                    ))}
+                  </SelectContent>
+                </Select>
+                {linked &&
+                  (rounded > linked.nominalSisa ? (
+                    <p className="text-xs text-destructive">
+                      Nominal melebihi sisa (Rp {formatNumber(linked.nominalSisa)}). Kelebihan tidak akan mengurangi utang/piutang.
+                    </p>
+                  ) : (
+                    <p className="text-xs text-muted-foreground">
+                      Potongan ini akan mengurangi sisa {linked.jenis} menjadi Rp {formatNumber(Math.max(0, linked.nominalSisa - rounded))}.
+                    </p>
+                  ))}
+              </>
+            ) : (
+              <p className="rounded-md border border-dashed px-3 py-2 text-xs text-muted-foreground">
+                Relasi ini tidak punya utang/piutang aktif tercatat. Potongan tetap bisa dipakai sebagai potongan biasa.
+              </p>
+            )
+          }
+        </ControlledField>
+        <DialogFooter>
+          <Button type="button" variant="outline" onClick={onCancel}>
+            Batal
+          </Button>
+          <Button type="submit">Tambah Potongan</Button>
+        </DialogFooter>
+      </form>
     </DialogContent>
   );
 }

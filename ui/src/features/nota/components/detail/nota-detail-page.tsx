@@ -4,7 +4,6 @@ import { useState } from "react";
 import type * as React from "react";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { notaKeys } from "@/entities/nota/keys";
-import { useWrite } from "@/lib/use-write";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Skeleton } from "@/components/ui/small";
@@ -12,7 +11,7 @@ import { formatCalendarDay } from "@/lib/calendar-day";
 import { RIGHTS } from "@/lib/rights";
 import { useAuthStore } from "@/stores/auth-store";
 import { useOnlineStore } from "@/stores/online-store";
-import { notaService } from "../../api/nota-service";
+import { useRemoveNotaItem } from "../../api/nota-item-writes";
 import { useNota } from "../../api/queries";
 import type { Nota } from "../../api/types";
 import { usePaymentDone } from "../../hooks/use-payment-done";
@@ -69,13 +68,7 @@ export function NotaDetailPage({ notaId }: { notaId?: string }) {
     void refreshNota();
     void client.invalidateQueries({ queryKey: notaKeys.lists });
   };
-  const removeItem = useWrite({
-    run: (row: NotaDisplayRow) => notaService.removeNotaItem(notaId ?? "", row.itemId),
-    invalidates: [notaKeys.one(notaId ?? ""), notaKeys.lists],
-    success: "Item reflas berhasil dihapus dari nota",
-    fallback: "Gagal menghapus item dari nota",
-    onDone: () => setToRemove(null),
-  });
+  const removeItem = useRemoveNotaItem(notaId ?? "", () => setToRemove(null));
 
   if (!notaId) return <div className="p-6 text-muted-foreground">ID nota tidak ditemukan.</div>;
 

@@ -7,7 +7,6 @@ import { ListTable } from "@/components/list/list-table";
 import type { RowAction } from "@/components/list/row-menu";
 import { notaKeys } from "@/entities/nota/keys";
 import { supplierQueries } from "@/entities/supplier/api";
-import { useWrite } from "@/lib/use-write";
 import { PermissionGuard } from "@/components/permission/permission-guard";
 import { Button } from "@/components/ui/button";
 import { FilterActions, InfoPopover } from "@/components/ui/composites";
@@ -16,7 +15,7 @@ import { messageId, type MessageData } from "@/lib/realtime";
 import { RIGHTS } from "@/lib/rights";
 import { toast } from "@/lib/toast";
 import { useNotaFilters, type NotaFilters } from "@/stores/saved-filters";
-import { notaService } from "../../api/nota-service";
+import { useDeleteNota } from "../../api/nota-item-writes";
 import { useNotas } from "../../api/queries";
 import type { Nota } from "../../api/types";
 import { useNotaWebSocket } from "../../hooks/use-nota-websocket";
@@ -74,13 +73,7 @@ export function NotaListPage() {
     onApproved: onMessage("nota_approved"),
   });
 
-  const remove = useWrite({
-    run: (n: Nota) => notaService.deleteNota(n.id),
-    invalidates: [notaKeys.lists],
-    success: "Nota berhasil dihapus (soft delete)",
-    fallback: "Gagal menghapus nota",
-    onDone: () => setToDelete(null),
-  });
+  const remove = useDeleteNota(() => setToDelete(null));
   const paymentDone = usePaymentDone();
 
   const actions: RowAction<Nota>[] = [

@@ -1,0 +1,283 @@
+#include "berita_acara_rules.hpp"
+
+#include "body.hpp"
+#include "reflas_rules.hpp"
+#include "resources.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace standin {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view kItems = "berita-acara-items";
+constexpr std::size_t kMaxItems = 2000;
+
+// Header fields the server keeps beside the stamps: never taken from a save.
+const std::set<std::string> kWorkedOut{
+    "items",   "totalReflas", "totalNetto", "statusRekonsiliasi", "statusPembayaran", "invoiceId",
+    "invoice", "mill",        "ptNama"};
+
+std::vector<json> items_of(Book& book, const std::string& ba_id) {
+  std::vector<json> out;
+  for (auto& it : book.all(kItems))
+    if (text(it, "beritaAcaraId") == ba_id) out.push_back(std::move(it));
+  std::stable_sort(out.begin(), out.end(),
+                   [](const json& a, const json& b) { return number(a, "urutan") < number(b, "urutan"); });
+  return out;
+}
+
+// The mill and the company named, as the screens read them.
+void name_parties(Book& book, json& ba) {
+  if (auto mill = book.load("mills", text(ba, "millId")))
+    ba["mill"] = {
+        {"id", text(*mill, "id")}, {"kode", mill->value("kode", json())}, {"nama", mill->value("nama", json())}};
+  else ba["mill"] = nullptr;
+  auto pt = book.load("perusahaan", text(ba, "ptId"));
+  ba["ptNama"] = pt ? pt->value("nama", json()) : json();
+}
+
+std::optional<std::uint64_t> count_of(const QueryOptions& o, const char* key, bool& bad_value) {
+  auto it = o.find(key);
+  if (it == o.end()) return std::nullopt;
+  std::uint64_t n = 0;
+  const auto& v = it->second;
+  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.empty() || v.size() > 9 || ec != std::errc() || p != v.data() + v.size()) bad_value = true;
+  return n;
+}
+
+}  // namespace
+
+Answer ba_missing() { return missing("Berita acara tidak ditemukan"); }
+Answer invoice_missing() { return missing("Invoice tidak ditemukan"); }
+
+Answer list_berita_acaras(Book& book, std::string_view query) {
+  const QueryOptions o = query_options(query);
+  bool bad_value = false;
+  const auto page = count_of(o, "page", bad_value), limit = count_of(o, "limit", bad_value);
+  if (bad_value) return bad("page dan limit harus bilangan bulat tidak negatif");
+  auto opt = [&](const char* key) -> std::optional<std::string> {
+    auto it = o.find(key);
+    if (it == o.end()) return std::nullopt;
+    return it->second;
+  };
+  std::vector<json> rows;
+  for (auto& ba : book.all("berita-acaras")) {
+    bool keep = true;
+    for (const char* key : {"millId", "ptId", "statusRekonsiliasi", "statusFakturPajak"})
+      if (auto want = opt(key); want && text(ba, key) != *want) keep = false;
+    const std::string awal = text(ba, "periodeAwal").substr(0, 10);
+    if (auto from = opt("periodeAwalFrom"); from && awal < *from) keep = false;
+    if (auto to = opt("periodeAwalTo"); to && awal > *to) keep = false;
+    if (auto inv = opt("hasInvoice"); inv && (*inv == "true") != !text(ba, "invoiceId").empty()) keep = false;
+    if (keep) rows.push_back(std::move(ba));
+  }
+  const std::string sort_by = opt("sortBy").value_or("");
+  const bool asc = opt("sortOrder").value_or("") == "asc";
+  if (!sort_by.empty())
+    std::stable_sort(rows.begin(), rows.end(), [&](const json& a, const json& b) {
+      const json x = a.value(sort_by, json()), y = b.value(sort_by, json());
+      return asc ? x < y : y < x;
+    });
+  else if (asc) std::reverse(rows.begin(), rows.end());  // the store lists newest first
+
+  const std::uint64_t total = rows.size();
+  if (limit) {
+    const std::uint64_t p = page && *page > 0 ? *page : 1, from = (p - 1) * *limit;
+    if (*limit == 0 || from >= total) rows.clear();
+    else
+      rows = std::vector<json>(rows.begin() + static_cast<long>(from),
+                               rows.begin() + static_cast<long>(std::min(total, from + *limit)));
+  }
+  const bool with_items = opt("withItems").value_or("") == "true";
+  for (auto& ba : rows) {
+    name_parties(book, ba);
+    if (with_items) ba["items"] = items_of(book, text(ba, "id"));
+  }
+  if (!page && !limit) return {200, ok_envelope(json(std::move(rows)))};
+  const std::uint64_t l = limit ? *limit : total, p = page && *page > 0 ? *page : 1;
+  json meta{{"page", p}, {"limit", l}, {"total", total}, {"totalPages", l == 0 ? 0 : (total + l - 1) / l}};
+  return {200, ok_envelope({{"data", std::move(rows)}, {"meta", std::move(meta)}})};
+}
+
+Answer read_berita_acara(Book& book, const json& stored) {
+  json ba = stored;
+  name_parties(book, ba);
+  json items = json::array();
+  for (auto& it : items_of(book, text(ba, "id"))) {
+    const std::string rid = text(it, "reflasId");
+    it["reflas"] = nullptr;
+    if (!rid.empty())
+      if (auto r = book.load("reflas", rid)) it["reflas"] = std::move(*r);
+    items.push_back(std::move(it));
+  }
+  ba["items"] = std::move(items);
+  return {200, ok_envelope(std::move(ba))};
+}
+
+Answer save_berita_acara(Book& book, const json* stored, const std::string& body_text, const Actor& who,
+                         const std::string& now) {
+  auto body = object_body(body_text, Empty::Refused);
+  if (!body) return bad("Data harus berupa objek");
+  json ba = stored ? *stored : json::object();
+  for (const auto& [k, v] : body->items())
+    if (!(server_kept(k) || kWorkedOut.count(k))) ba[k] = v;
+  if (text(ba, "millId").empty()) return bad("millId wajib diisi");
+  if (!valid_date(text(ba, "periodeAwal")) || !valid_date(text(ba, "periodeAkhir")))
+    return bad("Periode harus berupa tanggal yyyy-MM-dd");
+  if (text(ba, "periodeAwal") > text(ba, "periodeAkhir")) return bad("Periode awal tidak boleh setelah periode akhir");
+  if (stored && !text(*stored, "invoiceId").empty()) return conflict("Berita acara sudah memiliki invoice");
+
+  auto items = body->find("items");
+  const bool new_items = items != body->end() && !items->is_null();
+  if (new_items) {
+    if (!items->is_array() || items->size() > kMaxItems ||
+        !std::all_of(items->begin(), items->end(), [](const json& e) { return e.is_object(); }))
+      return bad("items harus berupa daftar objek");
+    for (const auto& e : *items)
+      if (number_key(text(e, "noReflas")).empty()) return bad("No reflas item wajib diisi");
+  }
+  if (!stored) {
+    std::string id = text(*body, "id");
+    if (id.empty()) id = new_uuid();
+    if (book.load("berita-acaras", id)) return conflict("Data sudah ada");
+    ba["id"] = id;
+    ba = created(std::move(ba), who, now);
+    ba["statusRekonsiliasi"] = "belum";
+    ba["statusPembayaran"] = "belum";
+    ba["invoiceId"] = nullptr;
+  } else {
+    stamp(ba, who, now);
+  }
+  const std::string id = text(ba, "id");
+  if (new_items) {
+    // The items are the BA's list: the earlier ones go, and the reconciliation starts over.
+    for (auto& old : items_of(book, id)) {
+      old["deletedAt"] = now;
+      stamp(old, who, now);
+      book.save(kItems, std::move(old));
+    }
+    double netto = 0;
+    int urutan = 0;
+    for (const auto& e : *items) {
+      json item = created(e, who, now);
+      item.erase("_embed");
+      item["id"] = new_uuid();
+      item["beritaAcaraId"] = id;
+      item["urutan"] = ++urutan;
+      item["statusMatch"] = "pending";
+      item["reflasId"] = nullptr;
+      if (e.contains("netto") && e["netto"].is_number()) netto += e["netto"].get<double>();
+      book.save(kItems, std::move(item));
+    }
+    ba["totalReflas"] = items->size();
+    ba["totalNetto"] = std::round(netto * 100) / 100;
+    if (stored) ba["statusRekonsiliasi"] = "belum";
+  } else if (!stored) {
+    ba["totalReflas"] = 0;
+    ba["totalNetto"] = 0;
+  }
+  book.save("berita-acaras", ba);
+  return {stored ? 200 : 201, ok_envelope(std::move(ba))};
+}
+
+Answer reconcile_berita_acara(Book& book, json ba, const std::string& body_text, const Actor& who,
+                              const std::string& now) {
+  auto body = object_body(body_text);
+  if (!body) return bad("Data harus berupa objek");
+  auto matches = body->find("matches");
+  if (matches != body->end() && !matches->is_array()) return bad("matches harus berupa daftar");
+  // A manual link of one item comes with the reconciliation screen; it is not taken here.
+  if (matches != body->end() && !matches->empty()) return bad("Link manual belum tersedia");
+  if (!text(ba, "invoiceId").empty()) return conflict("Berita acara sudah memiliki invoice");
+  const std::string ba_id = text(ba, "id"), mill = text(ba, "millId");
+
+  // The mill's live deliveries by number that this BA may take.
+  std::map<std::string, json> free;
+  for (auto& r : book.all("reflas")) {
+    if (text(r, "millId") != mill) continue;
+    const std::string taken_by = text(r, "beritaAcaraId");
+    if (!taken_by.empty() && taken_by != ba_id) continue;
+    free.emplace(number_key(text(r, "noReflas")), std::move(r));
+  }
+  auto items = items_of(book, ba_id);
+  std::size_t matched = 0;
+  const std::string day = now.substr(0, 10);
+  for (auto& item : items) {
+    auto hit = free.find(number_key(text(item, "noReflas")));
+    if (hit != free.end()) {
+      ++matched;
+      item["statusMatch"] = "matched";
+      item["reflasId"] = text(hit->second, "id");
+      json r = std::move(hit->second);
+      free.erase(hit);
+      r["isRekonsiliasi"] = true;
+      r["beritaAcaraId"] = ba_id;
+      r["tanggalRekonsiliasi"] = day;
+      stamp(r, who, now);
+      book.save("reflas", std::move(r));
+    } else {
+      item["statusMatch"] = "not_found";
+      item["reflasId"] = nullptr;
+    }
+    stamp(item, who, now);
+    book.save(kItems, item);
+  }
+  const bool all = !items.empty() && matched == items.size();
+  ba["statusRekonsiliasi"] = all ? "selesai" : "ada_selisih";
+  stamp(ba, who, now);
+  book.save("berita-acaras", ba);
+  return {200, ok_envelope({{"beritaAcaraId", ba_id},
+                            {"statusRekonsiliasi", ba["statusRekonsiliasi"]},
+                            {"totalItems", items.size()},
+                            {"matchedCount", matched},
+                            {"unmatchedCount", items.size() - matched}})};
+}
+
+Answer save_invoice(Book& book, const json* stored, const std::string& body_text, const Actor& who,
+                    const std::string& now) {
+  auto body = object_body(body_text, Empty::Refused);
+  if (!body) return bad("Data harus berupa objek");
+  json inv = stored ? *stored : json::object();
+  for (const auto& [k, v] : body->items())
+    if (k != "id" && k != "beritaAcaraId" && !(server_kept(k) || kWorkedOut.count(k))) inv[k] = v;
+  const std::string status = inv.contains("status") ? text(inv, "status") : "draft";
+  if (status != "draft" && status != "sent" && status != "paid") return bad("Status invoice tidak dikenal");
+  inv["status"] = status;
+  for (const char* day : {"tanggalInvoice", "tanggalKirim"})
+    if (inv.contains(day) && !inv[day].is_null() && !valid_date(text(inv, day).substr(0, 10)))
+      return bad(std::string(day) + " harus berupa tanggal yyyy-MM-dd");
+  if (stored) {
+    stamp(inv, who, now);
+    book.save("invoices", inv);
+    return {200, ok_envelope(std::move(inv))};
+  }
+  // A new invoice bills one reconciled BA, once.
+  auto ba = book.load("berita-acaras", text(*body, "beritaAcaraId"));
+  if (!ba) return bad("beritaAcaraId tidak ditemukan");
+  if (text(*ba, "statusRekonsiliasi") != "selesai") return conflict("Berita acara belum selesai direkonsiliasi");
+  if (!text(*ba, "invoiceId").empty()) return conflict("Berita acara sudah memiliki invoice");
+  std::string id = text(*body, "id");
+  if (id.empty()) id = new_uuid();
+  if (book.load("invoices", id)) return conflict("Data sudah ada");
+  inv["id"] = id;
+  inv["beritaAcaraId"] = text(*ba, "id");
+  inv["millId"] = text(*ba, "millId");
+  inv = created(std::move(inv), who, now);
+  book.save("invoices", inv);
+  (*ba)["invoiceId"] = id;
+  stamp(*ba, who, now);
+  book.save("berita-acaras", std::move(*ba));
+  return {201, ok_envelope(std::move(inv))};
+}
+
+}  // namespace standin

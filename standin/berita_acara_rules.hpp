@@ -1,0 +1,36 @@
+// The mills' reports (berita acara, BA) as the server keeps them: the list with its filters, the
+// read with its items and their deliveries, the save (items kept as records of their own, the
+// totals worked out here), the reconciliation of the items against the mill's deliveries, and
+// the invoices of reconciled BA. How a request reaches these rules is delivery_routes.cpp's.
+#pragma once
+
+#include "book.hpp"
+#include "route_kit.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace standin {
+
+Answer ba_missing();
+
+// Plain array, or {data: {data, meta}} when the query names `page` or `limit`.
+Answer list_berita_acaras(Book& book, std::string_view query);
+Answer read_berita_acara(Book& book, const nlohmann::json& ba);
+// `stored`: nothing for a new BA.
+Answer save_berita_acara(Book& book, const nlohmann::json* stored, const std::string& body_text, const Actor& who,
+                         const std::string& now);
+// An item matches when a live delivery of the BA's mill holds its number (trimmed, any case)
+// and no other BA has taken it: "matched" with the link, else "not_found". The BA is "selesai"
+// when every item matched, else "ada_selisih".
+Answer reconcile_berita_acara(Book& book, nlohmann::json ba, const std::string& body_text, const Actor& who,
+                              const std::string& now);
+
+Answer invoice_missing();
+// `stored`: nothing for a new invoice; one invoice per reconciled ("selesai") BA.
+Answer save_invoice(Book& book, const nlohmann::json* stored, const std::string& body_text, const Actor& who,
+                    const std::string& now);
+
+}  // namespace standin

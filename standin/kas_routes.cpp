@@ -1,0 +1,67 @@
+#include "kas_routes.hpp"
+
+#include "body.hpp"
+#include "kas_rules.hpp"
+
+#include <functional>
+
+namespace standin {
+
+namespace {
+
+Handler refused(Answer a) {
+  return [a = std::move(a)](const Request&) { return a; };
+}
+
+}  // namespace
+
+std::vector<Route> KasRoutes::routes() {
+  auto locked = [this](Answer (*rule)(KasCall&)) -> Handler {
+    return [this, rule](const Request& q) {
+      std::lock_guard l(m_);
+      Book book{rest_, q.who};
+      KasCall c{book, q.who, now_stamp(), q.query, object_body(q.body), q.params};
+      return rule(c);
+    };
+  };
+  const Handler not_allowed = refused(method_not_allowed());
+  return {
+      // ---- balances and the pool ----
+      {"GET", "/kas", "", locked(list_kas)},
+      {"*", "/kas", "", not_allowed},
+      {"GET", "/kas/{id}", "", locked(read_kas)},
+      {"*", "/kas/{id}", "", not_allowed},
+      // A draw needs "kas:ambil-modal", a returned remainder "kas:allocate": the rule asks.
+      {"GET", "/kas/modal", "", locked(list_modal)},
+      {"POST", "/kas/modal", "", locked(draw_modal)},
+      {"*", "/kas/modal", "", not_allowed},
+      {"GET", "/kas/modal/total-sisa", "", locked(total_sisa)},
+      {"*", "/kas/modal/total-sisa", "", not_allowed},
+
+      // ---- movements ----
+      {"POST", "/kas/alokasi", "kas:allocate", locked(allocate)},
+      {"*", "/kas/alokasi", "", not_allowed},
+      {"POST", "/kas/transfer", "kas:transfer-antar-kas-internal", locked(transfer)},
+      {"*", "/kas/transfer", "", not_allowed},
+      {"POST", "/kas/transfer-internal", "kas:transfer-keluar-non-tbs", locked(transfer_out)},
+      {"*", "/kas/transfer-internal", "", not_allowed},
+      {"POST", "/kas/pengeluaran", "kas:operasional", locked(expense)},
+      {"*", "/kas/pengeluaran", "", not_allowed},
+      {"POST", "/kas/realisasi", "kas:edit-realisasi", locked(add_realisation)},
+      {"*", "/kas/realisasi", "", not_allowed},
+      {"PUT", "/kas/realisasi/{id}", "kas:edit-realisasi", locked(edit_realisation)},
+      {"*", "/kas/realisasi/{id}", "", not_allowed},
+
+      // ---- closing the books and the day's report ----
+      {"POST", "/kas/tutup-buku", "kas:laporan-harian-pembukuan", locked(close_day)},
+      {"*", "/kas/tutup-buku", "", not_allowed},
+      {"GET", "/kas/tutup-buku/status", "", locked(day_status)},
+      {"*", "/kas/tutup-buku/status", "", not_allowed},
+      {"GET", "/kas/tutup-buku/check-blocking", "", locked(day_blocking)},
+      {"*", "/kas/tutup-buku/check-blocking", "", not_allowed},
+      {"GET", "/kas/laporan-harian-pembukuan", "", locked(daily_report)},
+      {"*", "/kas/laporan-harian-pembukuan", "", not_allowed},
+  };
+}
+
+}  // namespace standin

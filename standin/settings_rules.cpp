@@ -1,0 +1,50 @@
+#include "settings_rules.hpp"
+
+#include <array>
+#include <regex>
+
+namespace standin {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kKeys{"modal.reset_time", "modal.default_kategori_nota",
+                                                "modal.default_kategori_operasional", "laporan_harian.debitur"};
+
+std::size_t code_points(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+bool known_setting(std::string_view key) {
+  for (auto k : kKeys)
+    if (k == key) return true;
+  return false;
+}
+
+std::string_view setting_right(std::string_view key) {
+  return key == "laporan_harian.debitur" ? "kas:laporan-harian-pembukuan" : "kas:settings-modal";
+}
+
+std::optional<Answer> setting_value_fault(std::string_view key, const json& body,
+                                          const std::function<bool(const std::string&)>& category_active) {
+  if (!body.is_object() || !body.contains("value") || !body["value"].is_string()) return bad("value wajib berupa teks");
+  const std::string v = body["value"].get<std::string>();
+  if (key == "modal.reset_time") {
+    static const std::regex hhmm("^([01][0-9]|2[0-3]):[0-5][0-9]$");
+    if (!std::regex_match(v, hhmm)) return bad("Format waktu tidak valid. Gunakan format HH:mm (e.g., 09:00)");
+  } else if (key == "laporan_harian.debitur") {
+    if (code_points(v) > 500) return bad("Debitur maksimal 500 karakter");
+    for (unsigned char c : v)
+      if (c < 0x20 || c == 0x7F) return bad("Debitur tidak boleh berisi karakter kontrol");
+  } else if (!category_active(v)) {
+    return bad("Kategori tidak ditemukan atau tidak aktif");
+  }
+  return std::nullopt;
+}
+
+}  // namespace standin
