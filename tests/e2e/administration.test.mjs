@@ -14,7 +14,8 @@ after(async () => {
   await browser?.close();
 });
 
-const tableRows = (page) => page.$$eval("[data-testid='list-table'] tbody tr", (trs) => trs.map((tr) => tr.textContent ?? ""));
+const TABLE = "[data-testid='list-table']";
+const tableRows = (page) => page.$$eval(`${TABLE} tbody tr`, (trs) => trs.map((tr) => tr.textContent ?? ""));
 
 async function untilRows(page, predicate, limitMs = 15000) {
   for (const until = Date.now() + limitMs; ; await page.waitForTimeout(100)) {
@@ -46,7 +47,7 @@ test("the users page finds, creates, edits, resets a password and deletes a user
   assert.ok(created.find((r) => r.includes("gudang1")).includes("Admin"));
 
   // Edit: rename and take the role away (allowed in the edit form).
-  await page.click("text=gudang1", { button: "right" });
+  await page.click(`${TABLE} >> text=gudang1`, { button: "right" });
   await page.click("[role=menuitem]:has-text('Edit')");
   await page.fill("input[name='nama']", "Kepala Gudang");
   await page.click("[data-testid='role-checklist'] button[role=checkbox][aria-label='Admin']");
@@ -55,7 +56,7 @@ test("the users page finds, creates, edits, resets a password and deletes a user
   await untilRows(page, (rows) => rows.some((r) => r.includes("Kepala Gudang") && r.includes("No Role")));
 
   // Reset the password, then sign in with it in a window of its own.
-  await page.click("text=gudang1", { button: "right" });
+  await page.click(`${TABLE} >> text=gudang1`, { button: "right" });
   await page.click("[role=menuitem]:has-text('Reset Password')");
   await page.fill("input[placeholder='Minimal 6 karakter']", "12345");
   await page.click("[role=dialog] button:has-text('Reset Password')");
@@ -74,13 +75,15 @@ test("the users page finds, creates, edits, resets a password and deletes a user
   assert.equal(login.status, 200);
 
   // One's own row has no delete; another's is deleted after the question.
-  await page.click("text=Pemilik Usaha", { button: "right" });
+  // The header names the signed-in user too: the row is the table's.
+  await page.click(`${TABLE} >> text=Pemilik Usaha`, { button: "right" });
   await page.waitForSelector("[role=menuitem]");
   assert.deepEqual(await page.$$eval("[role=menuitem]", (b) => b.map((x) => x.textContent)), ["Edit", "Reset Password"]);
   await page.keyboard.press("Escape");
-  await page.click("text=gudang1", { button: "right" });
+  await page.click(`${TABLE} >> text=gudang1`, { button: "right" });
   await page.click("[role=menuitem]:has-text('Hapus')");
   await page.waitForSelector("text=Hapus User?");
+  await page.waitForTimeout(300); // the dialog's opening fade
   await shot(page, "users-delete-dialog");
   await page.click("[role=alertdialog] button:has-text('Hapus')");
   assert.ok((await waitForToast(page, "User berhasil dihapus")).ok);
