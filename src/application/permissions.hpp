@@ -83,7 +83,7 @@ struct TableRights {
 };
 
 // A table not listed here is written by no client.
-inline constexpr std::array<TableRights, 20> kTableRights{{
+inline constexpr std::array<TableRights, 16> kTableRights{{
     {"suppliers", kSupplierCreate, kSupplierUpdate, kSupplierDelete},
     {"bank_accounts", kBankAccountCreate, kBankAccountUpdate, kBankAccountDelete},
     {"mills", kMillCreate, kMillUpdate, kMillDelete},
@@ -104,10 +104,6 @@ inline constexpr std::array<TableRights, 20> kTableRights{{
     {"berita_acaras", kBaCreate, kBaCreate, ""},
     {"invoices", kBaReconcile, kBaReconcile, ""},
     {"kategori_alokasi_modal", kKasKategori, kKasKategori, kKasKategori},
-    {"users", kUserManage, kUserManage, kUserManage},
-    {"roles", kUserManage, kUserManage, kUserManage},
-    {"permissions", kUserManage, kUserManage, kUserManage},
-    {"role_permissions", kUserManage, kUserManage, kUserManage},
 }};
 
 // The right, or nothing when no client makes that write.

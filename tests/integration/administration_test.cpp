@@ -225,6 +225,34 @@ TEST_F(Administration, DeletesAndGrantsChangeTheLocalCopyOnlyWhenTheServerCannot
   }
 }
 
+TEST_F(Administration, EveryWriteNeedsUserManageBeforeAnythingElse) {
+  prepare();
+  sign_in_as("staff");
+  ASSERT_FALSE(server_->control({{"action", "reset"}}).is_null());
+  const std::string refusal =
+      "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: user:manage";
+  // Arguments the command would refuse on their own: the right is judged first.
+  const std::pair<const char*, Json> writes[] = {
+      {"save_user", {{"data", Json::array()}}},
+      {"delete_user", {{"userId", ""}}},
+      {"save_role", {{"data", nullptr}}},
+      {"delete_role", {{"roleId", f_.role}}},
+      {"save_permission", {{"data", "x"}}},
+      {"delete_permission", {{"permissionId", ""}}},
+      {"assign_permission_to_role", {{"roleId", f_.role}, {"permissionId", f_.other}}},
+      {"remove_permission_from_role", {{"roleId", f_.role}, {"permissionId", f_.permission}}},
+  };
+  for (const auto& [name, args] : writes) {
+    auto r = call(name, args);
+    EXPECT_EQ(r.error, refusal) << name;
+  }
+  EXPECT_EQ(server_->count("/roles/" + f_.role), 0);
+  EXPECT_EQ(server_->count("/roles/" + f_.role + "/permissions"), 0);
+  EXPECT_EQ(queued(), 0u);
+  EXPECT_EQ(rows("SELECT id FROM role_permissions").size(), 1u);
+  EXPECT_EQ(rows("SELECT id FROM roles WHERE deleted_at IS NOT NULL AND deleted_at <> ''").size(), 0u);
+}
+
 TEST_F(Administration, AnOfflineGrantMadeTwiceLeavesOneLink) {
   prepare();
   transport_->down_ = true;

@@ -67,8 +67,8 @@ Result<Done> remove(Services& services, const Removal& kind, const std::string& 
   log::Logger{kind.entry_tag}.err("{} called: id={}", kind.command, online::shown(id));
   if (!services.store) return fail(Error::local_store(services.store_error));
   db::Pool& store = *services.store;
-  if (auto bad = id_fault(id)) return fail(std::move(*bad));
   if (auto refused = manage_refused(services)) return fail(std::move(*refused));
+  if (auto bad = id_fault(id)) return fail(std::move(*bad));
   if (kind.table == "users" && own_user_id(services) == id) return fail(Error::refused(std::string(kOwnAccount), 403));
 
   const ServerLink server = services.server();
@@ -116,9 +116,9 @@ Result<json::Json> change_link(Services& services, Link link, const std::string&
                                const std::string& permission_id) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   db::Pool& store = *services.store;
+  if (auto refused = manage_refused(services)) return fail(std::move(*refused));
   if (auto bad = id_fault(role_id)) return fail(std::move(*bad));
   if (auto bad = id_fault(permission_id)) return fail(std::move(*bad));
-  if (auto refused = manage_refused(services)) return fail(std::move(*refused));
 
   const std::string link_id = role_id + "_" + permission_id;
   const bool grant = link == Link::Grant;
