@@ -76,6 +76,10 @@ constexpr TableSpec kTables[] = {
      "reflas_id harga_kontrak:M dpp:M"},
     {"invoices",
      "berita_acara_id mill_id no_invoice tanggal_invoice:D status tanggal_kirim:D dpp:M ppn:M pph:M total_tagihan:M"},
+    {"users", "username nama email is_active:B roles permissions"},
+    {"roles", "name slug description is_active:B is_system:B permissions"},
+    {"permissions", "name slug module description is_active:B"},
+    {"role_permissions", "role_id permission_id"},
 };
 
 constexpr const char* kCommon[] = {"created_by",   "created_by_nama", "updated_by",  "updated_by_nama",  "created_at:T",

@@ -303,7 +303,11 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
                                        "modal",
                                        "berita_acaras",
                                        "berita_acara_items",
-                                       "invoices"};
+                                       "invoices",
+                                       "users",
+                                       "roles",
+                                       "permissions",
+                                       "role_permissions"};
   std::set<std::string> names;
   for (const auto& t : tables) {
     const std::string name = t["table"];
