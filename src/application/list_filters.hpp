@@ -19,6 +19,7 @@ enum class Accept {
   TrimmedText,   // text that is not empty without the Unicode white space at its ends; written trimmed
   Flag,          // a JSON boolean
   TrueOnly,      // a JSON true; false is the same as leaving the key out
+  Number,        // any finite JSON number, written as a plain decimal (1500, 2.5, -3)
 };
 
 struct FilterKey {
