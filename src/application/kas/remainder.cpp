@@ -233,7 +233,11 @@ Result<json::Json> update_transaksi_history_sisa(Services& services, const Updat
     online::mirror(services.store.get(), kHistoryTable, record);
     return json::Json{{"success", true}, {"message", "Sisa berhasil di-update"}, {"data", answer_data}};
   }
-  auto saved = db::db_save_to_table_internal(*services.store, kHistoryTable, std::move(record), false);
+  // The row and its queued change together; the change is an update of a row the server has.
+  auto saved = db::with_transaction(*services.store, [&](db::Connection& c) -> Result<void> {
+    if (auto r = db::db_save_to_table_internal(c, kHistoryTable, record, true); !r) return std::unexpected(r.error());
+    return db::add_to_sync_queue_internal(c, kHistoryTable, "update", a.history_id, record);
+  });
   if (!saved) return fail(std::move(saved.error()));
   return json::Json{{"success", true}, {"message", "Sisa berhasil di-update (queued for sync)"}, {"data", answer_data}};
 }
