@@ -2,6 +2,7 @@
 
 #include "body.hpp"
 #include "kas_rules.hpp"
+#include "pembukuan_rules.hpp"
 
 #include <functional>
 
@@ -60,6 +61,29 @@ std::vector<Route> KasRoutes::routes() {
       {"GET", "/kas/tutup-buku/check-blocking", "", locked(day_blocking)},
       {"*", "/kas/tutup-buku/check-blocking", "", not_allowed},
       {"GET", "/kas/laporan-harian-pembukuan", "", locked(daily_report)},
+      {"GET", "/kas/rekap-harian", "", locked(daily_summary)},
+      {"*", "/kas/rekap-harian", "", not_allowed},
+
+      // ---- the history: read, and a remainder lowered ----
+      {"GET", "/kas/transaksi-history", "", locked(list_history)},
+      {"*", "/kas/transaksi-history", "", not_allowed},
+      // The right depends on the change: the rule asks.
+      {"GET", "/kas/transaksi-history/{id}", "", locked(read_history)},
+      {"PUT", "/kas/transaksi-history/{id}", "", locked(edit_history)},
+      {"*", "/kas/transaksi-history/{id}", "", not_allowed},
+
+      // ---- the bookkeeping: transaction categories and the cash book ----
+      {"GET", "/kategori-transaksi", "", locked(list_kategori_transaksi)},
+      {"*", "/kategori-transaksi", "", not_allowed},
+      {"GET", "/kategori-transaksi/{id}", "", locked(read_kategori_transaksi)},
+      {"*", "/kategori-transaksi/{id}", "", not_allowed},
+      {"POST", "/pembukuan/kategori", "pembukuan:kategori-transaksi", locked(create_kategori_transaksi)},
+      {"*", "/pembukuan/kategori", "", not_allowed},
+      {"PUT", "/pembukuan/kategori/{id}", "pembukuan:kategori-transaksi", locked(update_kategori_transaksi)},
+      {"DELETE", "/pembukuan/kategori/{id}", "pembukuan:kategori-transaksi", locked(delete_kategori_transaksi)},
+      {"*", "/pembukuan/kategori/{id}", "", not_allowed},
+      {"GET", "/buku-kas", "", locked(list_buku_kas)},
+      {"*", "/buku-kas", "", not_allowed},
       {"*", "/kas/laporan-harian-pembukuan", "", not_allowed},
   };
 }

@@ -266,6 +266,17 @@ json history_row(const std::string& day, const std::string& jenis, json kategori
 
 json or_null(const std::string& id) { return id.empty() ? json() : json(id); }
 
+constexpr std::string_view kReturnNote = "Return sisa dari alokasi modal ";
+
+// The live allocation a returned remainder names in its note, when there is one.
+std::optional<json> returned_history(Book& book, const json& body) {
+  const std::string note = text(body, "keterangan");
+  if (!note.starts_with(kReturnNote)) return std::nullopt;
+  auto h = book.load(kHistory, note.substr(kReturnNote.size()));
+  if (!h || text(*h, "jenis") != "alokasi") return std::nullopt;
+  return h;
+}
+
 // The written rows answered as the history shows them.
 Answer booked(int status, json data) { return {status, ok_envelope(std::move(data))}; }
 
@@ -357,11 +368,27 @@ Answer draw_modal(KasCall& c) {
   if (!given.empty() && given.size() > 128) return bad("id terlalu panjang");
   if (!given.empty())
     if (auto seen = c.book.rest.find(kModal, given)) {
-      if (number(*seen, "jumlah") == jumlah && day_of(*seen) == day)
-        return booked(200, {{"modalId", given}, {"jumlah", jumlah}, {"sisa", seen->value("sisa", 0.0)}});
+      const bool same_return =
+          text(b, "keterangan").starts_with(kReturnNote) && text(*seen, "keterangan") == text(b, "keterangan");
+      if (same_return || (number(*seen, "jumlah") == jumlah && day_of(*seen) == day))
+        return booked(200,
+                      {{"modalId", given}, {"jumlah", number(*seen, "jumlah")}, {"sisa", seen->value("sisa", 0.0)}});
       return conflict("Modal dengan id ini sudah tercatat dengan isi lain");
     }
   if (auto r = day_fault(c.book, day)) return *r;
+  // A returned remainder leaves its allocation in the same booking: the row it names gives up
+  // what it still holds (at most what was asked), so no remainder reaches the pool twice.
+  std::optional<json> returned_row;
+  if (!given.empty()) {
+    if (auto h = returned_history(c.book, b)) {
+      // What the device saw may be more than is left by now: only what is left comes back.
+      if (!(sisa_of(*h) >= 1)) return conflict(fmt::format("Sisa alokasi {} sudah dikembalikan", text(*h, "id")));
+      jumlah = std::min(jumlah, sisa_of(*h));
+      (*h)["sisa"] = 0;
+      stamp(*h, c.who, c.now);
+      returned_row = std::move(*h);
+    }
+  }
   const std::string id = given.empty() ? new_uuid() : given;
   json modal = created({{"id", id},
                         {"tanggal", day},
@@ -379,7 +406,9 @@ Answer draw_modal(KasCall& c) {
   row["referensiType"] = "modal";
   row["keterangan"] = b.value("keterangan", json());
   row["buktiFile"] = b.value("bukti", json());
-  c.book.commit({{kModal, modal}, {kHistory, row}});
+  Writes writes{{kModal, modal}, {kHistory, row}};
+  if (returned_row) writes.emplace_back(kHistory, std::move(*returned_row));
+  c.book.commit(writes);
   return booked(201, {{"modalId", id}, {"jumlah", jumlah}, {"sisa", jumlah}, {"tanggal", day}});
 }
 
@@ -638,14 +667,151 @@ Answer day_blocking(KasCall& c) {
   return booked(200, {{"tanggal", day}, {"canTransact", true}});
 }
 
+namespace {
+
+bool designated_realisation(const json& h) { return text(h, "jenis") == "realisasi" && truth(h, "isDefaultKategori"); }
+
+// The category's balance when the day ended: today's balance less what later days moved.
+double balance_at_end(const Ledger& l, const std::string& kategori, const std::string& day) {
+  double later = 0;
+  for (const auto& h : l.history)
+    if (day_of(h) > day && text(h, "kategoriAlokasiModalId") == kategori && !designated_realisation(h))
+      later += number(h, "debit") - number(h, "kredit");
+  if (kategori == l.nota)
+    for (const auto& m : l.modal)
+      if (day_of(m) > day) later += number(m, "jumlah");
+  return l.balance(kategori) - later;
+}
+
+std::string supplier_of_nota(Book& book, const std::string& nota_id) {
+  auto nota = book.load("notas", nota_id);
+  if (!nota) return {};
+  auto supplier = book.load("suppliers", text(*nota, "supplierId"));
+  return supplier ? text(*supplier, "nama") : std::string();
+}
+
+std::map<std::string, json> categories_by_id(Book& book) {
+  std::map<std::string, json> out;
+  for (auto& k : book.all(kKategori)) out.emplace(text(k, "id"), std::move(k));
+  return out;
+}
+
+void embed_category(json& row, const std::map<std::string, json>& kategori) {
+  auto it = kategori.find(text(row, "kategoriAlokasiModalId"));
+  row["kategoriAlokasiModal"] = it == kategori.end() ? json()
+                                                     : json{{"id", it->first},
+                                                            {"kode", it->second.value("kode", json())},
+                                                            {"nama", it->second.value("nama", json())}};
+}
+
+}  // namespace
+
+// The history, as the generic list answers it, each row with its category.
+Answer list_history(KasCall& c) {
+  const auto q = query_options(c.query);
+  for (const char* key : {"tanggalFrom", "tanggalTo"})
+    if (auto it = q.find(key); it != q.end() && !it->second.empty() && !valid_date(it->second))
+      return bad(fmt::format("{} harus berformat yyyy-MM-dd", key));
+  if (auto it = q.find("sisaGreaterThan"); it != q.end()) {
+    char* end = nullptr;
+    (void)std::strtod(it->second.c_str(), &end);
+    if (it->second.empty() || !end || *end != '\0') return bad("sisaGreaterThan harus berupa angka");
+  }
+  Answer a = c.book.list(kHistory, c.query);
+  if (a.status != 200 || !a.body["data"].is_array()) return a;
+  const auto kategori = categories_by_id(c.book);
+  for (auto& row : a.body["data"]) {
+    row.erase("_embed");
+    embed_category(row, kategori);
+  }
+  return a;
+}
+
+Answer read_history(KasCall& c) {
+  auto row = c.book.load(kHistory, c.ids.at(0));
+  if (!row) return missing("Data tidak ditemukan");
+  embed_category(*row, categories_by_id(c.book));
+  return booked(200, std::move(*row));
+}
+
+// Only the remainder of a row changes, and only downwards: between 0 and what is left. What it
+// gives up leaves the category's balance. Lowering by hand needs "kas:edit-history"; the daily
+// return, which sets an allocation's remainder to 0, needs "kas:allocate".
+Answer edit_history(KasCall& c) {
+  if (!c.body) return bad("Data harus berupa objek");
+  const json& b = *c.body;
+  auto row = c.book.load(kHistory, c.ids.at(0));
+  if (!row) return missing("Data tidak ditemukan");
+  auto it = b.find("sisa");
+  if (it == b.end() || !it->is_number() || !std::isfinite(it->get<double>())) return bad("sisa wajib berupa angka");
+  if (b.contains("id") && text(b, "id") != text(*row, "id")) return bad("id tidak sesuai dengan alamat");
+  const double baru = it->get<double>(), lama = sisa_of(*row);
+  const bool returning = baru == 0 && text(*row, "jenis") == "alokasi" && c.who.may("kas:allocate");
+  if (!c.who.may("kas:edit-history") && !returning) return forbidden("kas:edit-history");
+  if (baru < 0) return bad("Sisa tidak boleh negatif");
+  if (baru > number(*row, "jumlah")) return bad("Sisa tidak boleh melebihi jumlah yang dialokasikan");
+  if (baru > lama) return bad("Tidak boleh menambah sisa. Menambah modal adalah tugas owner di alokasi modal");
+  if (baru != lama) {
+    (*row)["sisa"] = baru;
+    stamp(*row, c.who, c.now);
+    c.book.commit({{kHistory, *row}});
+  }
+  embed_category(*row, categories_by_id(c.book));
+  return booked(200, std::move(*row));
+}
+
+// Per category the day's opening, what came in, what went out and the close.
+Answer daily_summary(KasCall& c) {
+  const std::string day = query_day(c);
+  if (day.empty()) return bad("tanggal harus berformat yyyy-MM-dd");
+  const Ledger l = ledger(c.book);
+  json kas = json::array(), masuk = json::array();
+  double total_awal = 0, total_akhir = 0, terpakai = 0;
+  for (const auto& k : c.book.all(kKategori)) {
+    const std::string id = text(k, "id");
+    double debit = 0, kredit = 0;
+    json rows = json::array();
+    for (const auto& h : l.history) {
+      if (day_of(h) != day || text(h, "kategoriAlokasiModalId") != id || designated_realisation(h)) continue;
+      debit += number(h, "debit");
+      kredit += number(h, "kredit");
+      rows.push_back(h);
+    }
+    if (id == l.nota)
+      for (const auto& m : l.modal)
+        if (day_of(m) == day) debit += number(m, "jumlah");
+    const double akhir = balance_at_end(l, id, day), awal = akhir - debit + kredit;
+    total_awal += awal;
+    total_akhir += akhir;
+    terpakai += kredit;
+    kas.push_back({{"kasId", id},
+                   {"kasNama", k.value("nama", json())},
+                   {"saldoAwal", awal},
+                   {"debit", debit},
+                   {"kredit", kredit},
+                   {"saldoAkhir", akhir},
+                   {"transaksi", std::move(rows)}});
+  }
+  for (const auto& m : l.modal)
+    if (day_of(m) == day) masuk.push_back(m);
+  return booked(200, {{"tanggal", day},
+                      {"modalMasuk", std::move(masuk)},
+                      {"kas", std::move(kas)},
+                      {"totalSaldoAwal", total_awal},
+                      {"totalSaldo", total_akhir},
+                      {"yangTerpakai", terpakai}});
+}
+
 // The day's report: the money it opened with (what the nota category held when the day before
-// was closed), what came in and what went out.
+// was closed), what came in, what went out, and the nota category's cash at the day's end.
 Answer daily_report(KasCall& c) {
   const std::string day = query_day(c);
   if (day.empty()) return bad("tanggal harus berformat yyyy-MM-dd");
   settle(c.book);
-  json masuk = json::array(), operasional = json::array(), realisasi = json::array(), keluar_internal = json::array();
-  double total_masuk = 0, total_op = 0;
+  json masuk = json::array(), keluar_modal = json::array(), tunai = json::array(), transfer_nota = json::array(),
+       internal = json::array(), operasional = json::array(), realisasi = json::array();
+  double total_masuk = 0, total_keluar_modal = 0, total_tunai = 0, total_op = 0;
+  std::optional<double> modal_nyata;
   std::optional<json> opening;
   for (auto& rec : c.book.all(kClosed))
     if (text(rec, "id") < day && (!opening || text(rec, "id") > text(*opening, "id"))) opening = rec;
@@ -658,54 +824,121 @@ Answer daily_report(KasCall& c) {
                      {"buktiFile", nullptr}});
     total_masuk += saldo;
   }
-  auto history = c.book.all(kHistory);
+  const Ledger l = ledger(c.book);
+  const auto kategori = categories_by_id(c.book);
+  auto nama_of = [&](const std::string& id) {
+    auto it = kategori.find(id);
+    return it == kategori.end() ? json() : it->second.value("nama", json());
+  };
+  auto history = l.history;
   oldest_first(history);
-  int no = 0;
+  int no_keluar = 0, no_tunai = 0, no_op = 0;
   for (const auto& h : history) {
     if (day_of(h) != day) continue;
-    const std::string jenis = text(h, "jenis");
+    const std::string jenis = text(h, "jenis"), kid = text(h, "kategoriAlokasiModalId");
     const double jumlah = number(h, "jumlah");
+    const json bukti = h.value("buktiFile", json());
     if (jenis == "ambil_modal" || jenis == "return_sisa") {
       masuk.push_back({{"tanggal", day},
                        {"asalDana", jenis == "ambil_modal" ? "Ambil Modal" : "Return Sisa"},
                        {"jumlah", jumlah},
                        {"keterangan", h.value("keterangan", json())},
-                       {"buktiFile", h.value("buktiFile", json())}});
+                       {"buktiFile", bukti}});
       total_masuk += jumlah;
+    } else if (jenis == "alokasi" || (jenis == "transfer" && kid == l.nota && number(h, "kredit") > 0)) {
+      // Capital leaving the pool or the nota category for another category.
+      const std::string to = jenis == "alokasi" ? kid : [&] {
+        auto in = c.book.load(kHistory, text(h, "referensiId"));
+        return in ? text(*in, "kategoriAlokasiModalId") : std::string();
+      }();
+      keluar_modal.push_back({{"no", ++no_keluar},
+                              {"relasi", nama_of(to)},
+                              {"jumlahDibayar", jumlah},
+                              {"tgl", day},
+                              {"keterangan", h.value("keterangan", json())},
+                              {"buktiFile", bukti}});
+      total_keluar_modal += jumlah;
+    } else if (jenis == "transfer" && number(h, "kredit") > 0) {
+      auto in = c.book.load(kHistory, text(h, "referensiId"));
+      internal.push_back({{"relasi", in ? nama_of(text(*in, "kategoriAlokasiModalId")) : json()},
+                          {"namaRekening", nama_of(kid)},
+                          {"jumlah", jumlah},
+                          {"jenisTransfer", "Antar kas internal"},
+                          {"tanggal", day},
+                          {"keterangan", h.value("keterangan", json())},
+                          {"buktiFile", bukti}});
+    } else if (jenis == "pembayaran_nota") {
+      const std::string relasi = supplier_of_nota(c.book, text(h, "referensiId"));
+      if (text(h, "metodeBayar") == "cash") {
+        tunai.push_back({{"no", ++no_tunai},
+                         {"relasi", relasi},
+                         {"jumlahDibayar", jumlah},
+                         {"keterangan", h.value("keterangan", json())},
+                         {"pelunasanTitipan", nullptr},
+                         {"buktiFile", bukti}});
+        total_tunai += jumlah;
+      } else {
+        transfer_nota.push_back({{"relasi", relasi},
+                                 {"namaRekening", nullptr},
+                                 {"jumlah", jumlah},
+                                 {"jenisTransfer", "Transfer"},
+                                 {"tanggalNota", day},
+                                 {"keterangan", h.value("keterangan", json())},
+                                 {"pelunasanTitipan", nullptr},
+                                 {"buktiFile", bukti}});
+      }
+    } else if (jenis == "transfer_internal") {
+      // Sent out to a relation: shown with the money that came in, but it never was capital.
+      masuk.push_back({{"tanggal", day},
+                       {"asalDana", "Transfer Keluar Non-TBS"},
+                       {"jumlah", jumlah},
+                       {"keterangan", h.value("keterangan", json())},
+                       {"buktiFile", bukti}});
+      internal.push_back({{"relasi", h.value("namaRelasi", json())},
+                          {"namaRekening", h.value("namaRekening", json())},
+                          {"jumlah", jumlah},
+                          {"jenisTransfer", "Transfer Keluar Non-TBS"},
+                          {"tanggal", day},
+                          {"keterangan", h.value("keterangan", json())},
+                          {"buktiFile", bukti}});
     } else if (jenis == "pengeluaran_operasional") {
-      operasional.push_back({{"no", ++no},
+      operasional.push_back({{"no", ++no_op},
                              {"kategoriNama", h.value("kategoriNama", json())},
                              {"jumlah", jumlah},
                              {"metodeBayar", h.value("metodeBayar", json())},
                              {"keterangan", h.value("keterangan", json())},
-                             {"buktiFile", h.value("buktiFile", json())}});
+                             {"buktiFile", bukti}});
       total_op += jumlah;
     } else if (jenis == "realisasi") {
+      if (kid == l.nota) modal_nyata = number(h, "realisasi", jumlah);
       realisasi.push_back({{"id", text(h, "id")},
                            {"kategoriNama", h.value("kategoriNama", json())},
                            {"isDefaultKategori", h.value("isDefaultKategori", false)},
                            {"selisih", h.value("selisih", 0.0)},
                            {"ignoreKoreksi", h.value("ignoreKoreksi", false)},
                            {"keterangan", h.value("keterangan", json())}});
-    } else if (jenis == "transfer_internal") {
-      keluar_internal.push_back({{"relasi", h.value("namaRelasi", json())},
-                                 {"namaRekening", h.value("namaRekening", json())},
-                                 {"jumlah", jumlah},
-                                 {"tanggal", day},
-                                 {"keterangan", h.value("keterangan", json())},
-                                 {"buktiFile", h.value("buktiFile", json())}});
     }
   }
-  const Ledger l = ledger(c.book);
+  const auto closed = c.book.rest.find(kClosed, day);
+  const double saldo_kas = closed ? number(*closed, "saldoAkhir") : balance_at_end(l, l.nota, day);
+  const double uang_ada = modal_nyata ? *modal_nyata : saldo_kas;
   return booked(200, {{"tanggal", day},
                       {"danaMasuk", masuk},
+                      {"danaKeluarModal", keluar_modal},
+                      {"danaKeluarReflasTunai", tunai},
+                      {"transferKeluarReflas", transfer_nota},
+                      {"transferInternal", internal},
                       {"pengeluaranOperasional", operasional},
                       {"realisasi", realisasi},
-                      {"transferInternal", keluar_internal},
                       {"summary",
-                       {{"saldoKas", l.balance(l.nota)},
+                       {{"saldoKas", saldo_kas},
                         {"totalDanaMasuk", total_masuk},
-                        {"totalPengeluaranOperasional", total_op}}}});
+                        {"totalDanaKeluarModal", total_keluar_modal},
+                        {"totalDanaKeluarReflasTunai", total_tunai},
+                        {"totalPengeluaranOperasional", total_op},
+                        {"akumulasiA", total_masuk - total_keluar_modal - total_tunai - total_op},
+                        {"jumlahUangYangAda", uang_ada},
+                        {"akumulasiB", uang_ada - saldo_kas}}}});
 }
 
 std::optional<Answer> kas_control(Records&, const json& body) {

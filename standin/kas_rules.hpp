@@ -61,6 +61,10 @@ Answer close_day(KasCall& c);
 Answer day_status(KasCall& c);
 Answer day_blocking(KasCall& c);
 Answer daily_report(KasCall& c);
+Answer daily_summary(KasCall& c);
+Answer list_history(KasCall& c);
+Answer read_history(KasCall& c);
+Answer edit_history(KasCall& c);
 
 // The test control: {"action": "kas_config", "autoClose": false} holds the closing back.
 std::optional<Answer> kas_control(Records& records, const nlohmann::json& body);

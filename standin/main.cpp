@@ -3,6 +3,7 @@
 // free port; the ready line names the address.
 #include "jwt.hpp"
 #include "kas_rules.hpp"
+#include "pembukuan_rules.hpp"
 #include "resources.hpp"
 #include "server.hpp"
 #include "settings_rules.hpp"
@@ -243,6 +244,7 @@ int main(int argc, char** argv) {
       server.store().snapshot();
       standin::seed_demo_business(server.records());
       standin::seed_demo_books(server.records());
+      standin::seed_demo_kategori_transaksi(server.records());
     }
 
     asio::io_context io;

@@ -20,10 +20,10 @@ using sql::exec;
 using sql::Stmt;
 
 // How a table's changes are written: through its REST resource, through its master-data price
-// route, kept as the records of a resource the REST routes do not serve, or through the
-// administration routes (users, roles, the catalogue and the grants), whose records live in the
-// server's own store.
-enum class Via { Rest, Price, Kept, Admin };
+// route, kept as the records of a resource the REST routes do not serve, as creates only (the
+// route answers a known id as applied), as a lowered remainder, or through the administration
+// routes (users, roles, the catalogue and the grants), whose records live in the server's own store.
+enum class Via { Rest, Price, Kept, CreateOnly, Remainder, Admin };
 
 struct PushTable {
   std::string_view table;
@@ -50,6 +50,9 @@ constexpr PushTable kPushTables[] = {
     {"berita_acaras", "berita-acaras", "/berita-acaras"},
     {"invoices", "invoices", "/invoices"},
     {"kategori_alokasi_modal", "kas/kategori-alokasi-modal", "/kas/kategori-alokasi-modal"},
+    {"kategori_transaksis", "kategori-transaksi", "/pembukuan/kategori"},
+    {"modal", "kas/modal", "/kas/modal", Via::CreateOnly},
+    {"transaksi_history", "kas/transaksi-history", "/kas/transaksi-history", Via::Remainder},
     {"supplier_bank_accounts", "supplier-bank-accounts", {}, Via::Kept, "supplier:update"},
     {"users", "", "/users", Via::Admin},
     {"roles", "", "/roles", Via::Admin},
@@ -182,6 +185,39 @@ PushRoutes::Outcome PushRoutes::apply(const json& change, const Actor& who) {
                     {"serverData", current ? *current : json::object()}};
     return out;
   };
+  if (t->via == Via::CreateOnly && op != "create")
+    return refused(403, "FORBIDDEN", fmt::format("Tabel {} hanya menerima data baru", table));
+  if (t->via == Via::Remainder) {
+    // Only a remainder changes here, and only downwards; the row's other fields are the books'.
+    // A device may record the change of a row it holds as a create; a row the server lacks is never made here.
+    if (op == "delete") return refused(403, "FORBIDDEN", fmt::format("Tabel {} hanya menerima perubahan sisa", table));
+    if (!current) return refused(404, "NOT_FOUND", "Data tidak ditemukan");
+    auto sisa = data.find("sisa");
+    if (sisa == data.end() || !sisa->is_number()) return refused(400, "VALIDATION_ERROR", "sisa wajib berupa angka");
+    const double have = current->value("sisa", 0.0), want = sisa->get<double>();
+    if (want == have) {
+      out.version = text(*current, "updatedAt");
+      return out;
+    }
+    out.kind = Outcome::Conflict;
+    out.conflict = {{"localId", local},
+                    {"table", table},
+                    {"operation", op},
+                    {"reason", "Sisa di server lebih kecil"},
+                    {"serverData", *current}};
+    if (want > have) return out;
+    out.kind = Outcome::Applied;
+    out.conflict = json();
+    Answer w = route_("PUT", std::string(t->path) + "/" + pct_encode(id), json{{"sisa", want}}.dump(), who);
+    if (w.status < 200 || w.status > 299) {
+      out.kind = Outcome::Refused;
+      out.refusal = std::move(w);
+      return out;
+    }
+    if (auto now_there = records_.find(resource, id)) out.version = text(*now_there, "updatedAt");
+    return out;
+  }
+
   // Changed since the device last saw it: the server's copy stays.
   const bool stale = current && !base.empty() && base != text(*current, "updatedAt");
 
@@ -217,7 +253,7 @@ PushRoutes::Outcome PushRoutes::apply(const json& change, const Actor& who) {
       rec["id"] = id;
       stamp(rec, who, now);
       keep_record(records_, resource, rec);
-    } else if (t->via == Via::Price) {
+    } else if (t->via == Via::Price || t->via == Via::CreateOnly) {
       body["id"] = id;
       written = route_("POST", std::string(t->path), body.dump(), who);
     } else if (current) {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -183,6 +185,26 @@ Keep narrow_dated(sqlite3*, Options& filters) {
   return [from, to](const json& rec) {
     const std::string day = day_of(rec);
     return (!from || day >= *from) && (!to || day <= *to);
+  };
+}
+
+// The cash history: the days of `tanggalFrom` to `tanggalTo`, and only rows whose remainder is
+// above `sisaGreaterThan`.
+Keep narrow_history(sqlite3* db, Options& filters) {
+  Keep days = narrow_dated(db, filters);
+  std::optional<double> above;
+  if (auto it = filters.find("sisaGreaterThan"); it != filters.end()) {
+    char* end = nullptr;
+    const double v = std::strtod(it->second.c_str(), &end);
+    // A value that is no number keeps no row: never more than was asked for.
+    above = end && *end == '\0' && !it->second.empty() && std::isfinite(v) ? v : HUGE_VAL;
+    filters.erase(it);
+  }
+  return [days, above](const json& rec) {
+    if (!days(rec)) return false;
+    if (!above) return true;
+    auto s = rec.find("sisa");
+    return s != rec.end() && s->is_number() && s->get<double>() > *above;
   };
 }
 
@@ -425,10 +447,12 @@ constexpr Resource kResources[] = {
     {.path = "harga-berat-mentah", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
     {.path = "jenis-potongans", .fixed_right = "master:manage"},
     {.path = "mill-pajak-rates", .narrow = narrow_dated, .dated = true, .fixed_right = "pajak:manage"},
-    {.path = "kategori-transaksi", .fixed_right = "pembukuan:kategori-transaksi"},
+    // Written through "/pembukuan/kategori" by the bookkeeping routes, which serve its reads too.
+    {.path = "kategori-transaksi", .own_rows = true},
     {"supplier-bank-accounts", false},
-    // The history's own writes are edits of a remainder; the bookings come through the books.
-    {.path = "kas/transaksi-history", .fixed_right = "kas:edit-history"},
+    // The bookings come through the books; the cash-book routes serve its reads and the edits
+    // of a remainder.
+    {.path = "kas/transaksi-history", .narrow = narrow_history, .dated = true, .own_rows = true},
     {.path = "kas/kategori-alokasi-modal", .fixed_right = "kas:kategori-alokasi-modal"},
     {.path = "berita-acaras", .own_rows = true},
     {.path = "berita-acara-items", .own_rows = true},

@@ -66,6 +66,10 @@ constexpr TableSpec kTables[] = {
      "last_fetched_at:T"},
     {"kategori_alokasi_modal", "kode nama keterangan is_active:B"},
     {"modal", "tanggal:D jumlah:M bank_account_id keterangan bukti sisa:M"},
+    {"buku_kas",
+     "tanggal:T no_bukti jenis keterangan debit:M kredit:M saldo:M kategori_transaksi_id referensi_id referensi_type"},
+    // The retired cash-account movements: the table is kept, nothing fills it.
+    {"transaksi_kas", "kas_id tanggal:D jenis jumlah:M keterangan"},
     {"berita_acaras",
      "pt_id mill_id mill periode_awal:D periode_akhir:D tanggal_terima:D status_rekonsiliasi status_pembayaran "
      "invoice_id invoice total_netto:8 dpp:M ppn:M pph:M ppn_percent:P pph_percent:P total_tagihan:M "

@@ -3,6 +3,8 @@
 #include "domain/value_objects/no_reflas.hpp"
 #include "support/percent.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 
 namespace cvv::application {
@@ -28,6 +30,17 @@ std::optional<std::string> accepted(Accept accept, const json::Json& v) {
     case Accept::Flag:
       if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
       return std::nullopt;
+    case Accept::Number: {
+      if (!v.is_number()) return std::nullopt;
+      if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
+      if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+      const double d = v.get<double>();
+      if (!std::isfinite(d)) return std::nullopt;
+      char buf[400];
+      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+      if (ec != std::errc()) return std::nullopt;
+      return std::string(buf, end);
+    }
     case Accept::TrueOnly:
       if (v.is_boolean() && v.get<bool>()) return "true";
       return std::nullopt;

@@ -20,6 +20,7 @@ enum class Accept {
   Flag,          // a JSON boolean
   TrueOnly,      // a JSON true; false is the same as leaving the key out
   FalseOnly,     // a JSON false; true is the same as leaving the key out (the server's default)
+  Number,        // any finite JSON number, written as a plain decimal (1500, 2.5, -3)
 };
 
 struct FilterKey {

@@ -41,6 +41,9 @@ inline constexpr std::string_view kKasEditRealisasi = "kas:edit-realisasi";
 // Closing a day's books belongs to the daily bookkeeping report.
 inline constexpr std::string_view kKasLaporanHarian = "kas:laporan-harian-pembukuan";
 inline constexpr std::string_view kKasKategori = "kas:kategori-alokasi-modal";
+// Lowering an allocation's remainder by hand.
+inline constexpr std::string_view kKasEditHistory = "kas:edit-history";
+inline constexpr std::string_view kPembukuanKategori = "pembukuan:kategori-transaksi";
 
 // ---- master data ----
 inline constexpr std::string_view kSupplierCreate = "supplier:create";
@@ -83,7 +86,7 @@ struct TableRights {
 };
 
 // A table not listed here is written by no client.
-inline constexpr std::array<TableRights, 16> kTableRights{{
+inline constexpr std::array<TableRights, 19> kTableRights{{
     {"suppliers", kSupplierCreate, kSupplierUpdate, kSupplierDelete},
     {"bank_accounts", kBankAccountCreate, kBankAccountUpdate, kBankAccountDelete},
     {"mills", kMillCreate, kMillUpdate, kMillDelete},
@@ -104,6 +107,10 @@ inline constexpr std::array<TableRights, 16> kTableRights{{
     {"berita_acaras", kBaCreate, kBaCreate, ""},
     {"invoices", kBaReconcile, kBaReconcile, ""},
     {"kategori_alokasi_modal", kKasKategori, kKasKategori, kKasKategori},
+    {"kategori_transaksis", kPembukuanKategori, kPembukuanKategori, kPembukuanKategori},
+    // A remainder is only lowered; the daily return's capital entries are its only creates.
+    {"transaksi_history", "", kKasEditHistory, ""},
+    {"modal", kKasAllocate, "", ""},
 }};
 
 // The right, or nothing when no client makes that write.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace cvv {
@@ -57,6 +58,9 @@ struct Services {
   // a page says); empty permits nothing.
   std::function<bool(const std::filesystem::path&)> file_scope_permits;
   env::EnvConfig env;
+  // Held by a daily return of remainders for its whole run: a second run waits, then finds the
+  // rows already returned.
+  std::shared_ptr<std::mutex> return_sisa_lock = std::make_shared<std::mutex>();
 
   // The REST client and the network monitor together; a wiring fault (either missing) throws,
   // and the dispatcher answers it as the failed call it is.

@@ -129,10 +129,10 @@ TEST_F(StandinResources, CrudRoundTripKeepsEveryFieldAndAnswersInTheEnvelope) {
 
   // A deleted id can be created again; an id with reserved characters travels as one segment.
   EXPECT_EQ(send("POST", "/mills", {{"id", id}}).status, 201);
-  ASSERT_EQ(send("POST", "/kas/transaksi-history", {{"id", "a/b ?c"}, {"jumlah", 5}}).status, 201);
-  auto odd = get("/kas/transaksi-history/a%2Fb%20%3Fc");
+  ASSERT_EQ(send("POST", "/kas/kategori-alokasi-modal", {{"id", "k/b ?c"}, {"kode", "K5"}}).status, 201);
+  auto odd = get("/kas/kategori-alokasi-modal/k%2Fb%20%3Fc");
   ASSERT_EQ(odd.status, 200) << odd.body.dump();
-  EXPECT_EQ(odd.body["data"]["jumlah"], 5);
+  EXPECT_EQ(odd.body["data"]["kode"], "K5");
   expect_error(get("/kas/a%2Fb%20%3Fc"), 404, "NOT_FOUND", "Data tidak ditemukan");
 
   for (const char* bad : {"[1]", "\"teks\"", "{bukan json"})
@@ -301,6 +301,8 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
                                        "transaksi_history",
                                        "kategori_alokasi_modal",
                                        "modal",
+                                       "buku_kas",
+                                       "transaksi_kas",
                                        "berita_acaras",
                                        "berita_acara_items",
                                        "invoices",

@@ -175,6 +175,18 @@ constexpr ClientRequest kClientRequests[] = {
     {"POST", "/permissions", "administration/catalogue (hybrid save)"},
     {"PUT", "/permissions/p-1", "administration/catalogue (hybrid save), sync push"},
     {"DELETE", "/permissions/p-1", "administration/removals, sync push"},
+    // the cash book's reads, the remainder edit and the daily return, the bookkeeping
+    {"GET", "/kas", "kas/history"},
+    {"GET", "/kas/k-1", "kas/history"},
+    {"GET", "/kas/transaksi-history/h-1", "kas/history, kas/remainder"},
+    {"PUT", "/kas/transaksi-history/h-1", "kas/remainder, sync push"},
+    {"GET", "/kas/modal/total-sisa", "kas/history"},
+    {"GET", "/kas/rekap-harian", "kas/history"},
+    {"GET", "/kas/laporan-harian-pembukuan", "kas/history"},
+    {"POST", "/pembukuan/kategori", "kas/pembukuan (hybrid save), sync push"},
+    {"PUT", "/pembukuan/kategori/k-1", "kas/pembukuan (hybrid save), sync push"},
+    {"DELETE", "/pembukuan/kategori/k-1", "kas/pembukuan, sync push"},
+    {"GET", "/buku-kas", "kas/pembukuan"},
 };
 
 // A router over the server's rows, added in the given order; the handlers answer their own row.

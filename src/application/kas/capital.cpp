@@ -16,9 +16,6 @@ json::Json text_or_null(const Text& t) { return t ? json::Json(*t) : json::Json(
 // An optional proof: one the server cannot keep goes as none.
 json::Json proof_or_null(const Text& t) { return is_proof(t) ? json::Json(*t) : json::Json(); }
 
-constexpr std::string_view kHistoryTable = "transaksi_history";
-constexpr std::string_view kHistoryPath = "kas/transaksi-history";
-
 // The day's rows of the history, as the server now has them.
 json::Json day_filter(const std::string& day) { return {{"tanggalFrom", day}, {"tanggalTo", day}}; }
 

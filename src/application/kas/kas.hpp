@@ -154,4 +154,80 @@ Result<json::Json> get_kategori_alokasi_modal(Services& services, const Text& id
 Result<json::Json> save_kategori_alokasi_modal(Services& services, const json::Json& data);
 Result<json::Json> delete_kategori_alokasi_modal(Services& services, const std::string& kategori_id);
 
+// ---- cash accounts, the transaction history and the capital totals (history.cpp) ----
+
+inline constexpr std::string_view kHistoryTable = "transaksi_history";
+inline constexpr std::string_view kHistoryPath = "kas/transaksi-history";
+
+// The cash positions of the categories: server only (an empty list while it cannot be reached;
+// by id, a refusal). The dashboard reads it too.
+struct GetKasQuery {
+  Services& services;
+  Text id;
+  std::optional<json::Json> filters;
+
+  Result<json::Json> execute() const;
+};
+
+// "kas", or "kas?" + page, limit, sortBy and sortOrder in this order.
+std::string kas_endpoint(const std::optional<json::Json>& filters);
+
+// The history: {"data": rows, "meta"?}. By id one record as a list of one; else the server's
+// page (its `meta` passed through) or, while it cannot be reached or answers an error, every
+// matching local row without `meta`.
+struct GetTransaksiHistoryQuery {
+  Services& services;
+  Text id;
+  std::optional<json::Json> filters;
+
+  Result<json::Json> execute() const;
+};
+
+// "/kas/transaksi-history", or with tanggalFrom, tanggalTo, kategoriAlokasiModalId, jenis,
+// sisaGreaterThan, page and limit in this order.
+std::string history_path(const std::optional<json::Json>& filters);
+
+Result<json::Json> get_kas(Services& services, const Text& id, const std::optional<json::Json>& filters);
+Result<json::Json> get_transaksi_history(Services& services, const Text& id, const std::optional<json::Json>& filters);
+// The retired name: the history's rows alone, `kasId` dropped from the filters.
+Result<json::Json> get_transaksi_kas(Services& services, const Text& id, const std::optional<json::Json>& filters);
+
+// The capital not yet allocated: the server's figure, or offline the sum over the local copy.
+struct GetTotalSisaModalQuery {
+  Services& services;
+
+  Result<double> execute() const;
+};
+Result<double> get_total_sisa_modal(Services& services);
+Result<json::Json> get_rekap_saldo_harian(Services& services, const std::string& tanggal);
+Result<json::Json> get_laporan_harian_pembukuan(Services& services, const std::string& tanggal);
+
+// ---- the remainder of an allocation (remainder.cpp) ----
+
+// Lowers one history row's remainder; online on the server, offline locally with one queued change.
+Result<json::Json> update_transaksi_history_sisa(Services& services, const UpdateTransaksiHistorySisaArgs& args);
+
+// Returns yesterday's unspent allocations to capital. Each capital entry's id is derived from
+// its history row, so a run repeated after a failure sends the same entry again, which the
+// server applies once.
+Result<json::Json> return_sisa_modal(Services& services, const ReturnSisaModalArgs& args);
+
+// The id of the capital entry that returns a history row's remainder.
+std::string return_entry_id(std::string_view history_id);
+
+// ---- the transaction categories and the cash book (pembukuan.cpp) ----
+
+inline constexpr std::string_view kKategoriTransaksiTable = "kategori_transaksis";
+
+// "kategori-transaksi", or with search, tipe and isActive in this order.
+std::string kategori_transaksi_endpoint(const std::optional<json::Json>& filters);
+// "buku-kas", or with page, limit, search, tanggalFrom, tanggalTo and kategoriId in this order.
+std::string buku_kas_endpoint(const std::optional<json::Json>& filters);
+
+Result<json::Json> get_kategori_transaksi(Services& services, const std::optional<json::Json>& filters);
+Result<json::Json> save_kategori_transaksi(Services& services, const json::Json& data);
+Result<json::Json> delete_kategori_transaksi(Services& services, const std::string& id);
+// {"data": entries, "meta"}: the server's own page, or the rows as one page.
+Result<json::Json> get_buku_kas(Services& services, const std::optional<json::Json>& filters);
+
 }  // namespace cvv::application::kas

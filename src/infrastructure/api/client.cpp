@@ -41,6 +41,7 @@ std::optional<ApiResponse> read_envelope(std::string_view body, bool list_form) 
     if (list_form && !d->is_array()) return std::nullopt;
     r.data = *d;
   }
+  if (auto m = j.find("meta"); m != j.end() && !m->is_null()) r.meta = *m;
   if (auto e = j.find("error"); e != j.end() && !e->is_null()) {
     if (!e->is_object()) return std::nullopt;
     auto c = e->find("code");

@@ -26,6 +26,8 @@ struct ApiResponse {
   bool success = false;
   std::optional<json::Json> data;
   std::optional<ApiError> error;
+  // A paged list's `meta` beside `data`, as the server sent it.
+  std::optional<json::Json> meta;
 };
 
 std::string debug_string(const ApiError& e);

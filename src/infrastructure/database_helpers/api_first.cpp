@@ -133,6 +133,21 @@ void cache_list(Connection& c, std::string_view table, bool refresh, std::vector
   if (!cached) kList.err("⚠️ Failed to cache {} to local DB: {}", table, cached.error());
 }
 
+void cache_rows(Pool& store, const ServerLink& server, std::string_view table, const Rows& records, bool refresh) {
+  // Prepared first, outside the write transaction: a mill's missing company is fetched here.
+  const TableTraits& traits = table_traits(table);
+  std::vector<Prepared> prepared;
+  prepared.reserve(records.size());
+  auto lease = store.acquire();
+  for (const auto& record : records)
+    if (record.is_object()) prepared.push_back(prepare_list_record(lease ? &**lease : nullptr, server, traits, record));
+  if (!lease) {
+    kList.err("⚠️ Failed to cache {} to local DB: {}", table, lease.error());
+    return;
+  }
+  cache_list(**lease, table, refresh, prepared);
+}
+
 Result<json::Json> local_single(Pool& store, std::string_view table, std::string_view id) {
   if (is_online_only_table(table))
     return fail(Error::transport("Kas data requires online connection. Please check your internet connection."));
@@ -178,21 +193,15 @@ Result<Rows> api_first_get(Pool& store, const ServerLink& server, std::string_vi
   kList.err("✅ API success: {} records from {}", records.size(), path);
   if (is_online_only_table(table)) return records;
 
-  // Prepared first, outside the write transaction: a mill's missing company is fetched here.
-  const TableTraits& traits = table_traits(table);
-  std::vector<Prepared> prepared;
-  prepared.reserve(records.size());
-  auto lease = store.acquire();
-  for (const auto& record : records)
-    if (record.is_object()) prepared.push_back(prepare_list_record(lease ? &**lease : nullptr, server, traits, record));
-  if (!lease) {
-    kList.err("⚠️ Failed to cache {} to local DB: {}", table, lease.error());
-    return records;
-  }
   const bool refresh =
       !is_infrastructure_table(table) && !has_filter_params(endpoint, filters) && !is_paged(endpoint, filters);
-  cache_list(**lease, table, refresh, prepared);
+  cache_rows(store, server, table, records, refresh);
   return records;
+}
+
+void cache_server_rows(Pool& store, const ServerLink& server, std::string_view table, const Rows& records) {
+  if (is_online_only_table(table)) return;
+  cache_rows(store, server, table, records, false);
 }
 
 Result<json::Json> api_first_get_single(Pool& store, const ServerLink& server, std::string_view table,

@@ -28,6 +28,10 @@ std::string api_first_request_path(std::string_view endpoint, const std::optiona
 Result<Rows> api_first_get(Pool& store, const ServerLink& server, std::string_view table, std::string_view endpoint,
                            const std::optional<json::Json>& filters);
 
+// Keeps a page of the server's records in the local table, in one transaction, without
+// replacing the rest of it; a record that cannot be stored is skipped.
+void cache_server_rows(Pool& store, const ServerLink& server, std::string_view table, const Rows& records);
+
 // `query` (already encoded, without "?") is sent after the id, e.g. to have related rows included.
 Result<json::Json> api_first_get_single(Pool& store, const ServerLink& server, std::string_view table,
                                         std::string_view endpoint, std::string_view id, std::string_view query = {});

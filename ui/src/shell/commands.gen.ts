@@ -117,6 +117,7 @@ export interface CommandArgs {
   delete_harga_tbs: { hargaTbsId: string };
   delete_jenis_potongan: { jenisPotonganId: string };
   delete_kategori_alokasi_modal: { kategoriId: string };
+  delete_kategori_transaksi: { id: string };
   delete_kredit: { kreditId: string };
   delete_mill: { millId: string };
   delete_nota: { notaId: string };
@@ -134,6 +135,7 @@ export interface CommandArgs {
   get_approval_settings: Record<string, never>;
   get_bank_accounts: { id?: string; filters?: unknown };
   get_berita_acaras: { id?: string; filters?: unknown };
+  get_buku_kas: { filters?: unknown };
   get_company_profile: Record<string, never>;
   get_current_harga_berat_mentah: Record<string, never>;
   get_current_harga_brondolan: Record<string, never>;
@@ -146,9 +148,12 @@ export interface CommandArgs {
   get_harga_brondolan: { id?: string; filters?: unknown };
   get_harga_tbs: { id?: string; filters?: unknown };
   get_jenis_potongan: { id?: string; filters?: unknown };
+  get_kas: { id?: string; filters?: unknown };
   get_kategori_alokasi_modal: { id?: string; filters?: unknown };
+  get_kategori_transaksi: { filters?: unknown };
   get_koreksi_history: { notaId: string };
   get_kredits: { id?: string; filters?: unknown };
+  get_laporan_harian_pembukuan: { tanggal: string };
   get_last_master_sync: Record<string, never>;
   get_me: { token: unknown };
   get_mills: { id?: string; filters?: unknown };
@@ -158,6 +163,7 @@ export interface CommandArgs {
   get_permissions: { id?: string; filters?: unknown; roleId?: string };
   get_perusahaan: { id?: string; filters?: unknown };
   get_reflas: { id?: string; filters?: unknown };
+  get_rekap_saldo_harian: { tanggal: string };
   get_roles: { id?: string; filters?: unknown };
   get_settings: { key?: string };
   get_stored_access_token: Record<string, never>;
@@ -166,6 +172,9 @@ export interface CommandArgs {
   get_sync_status: Record<string, never>;
   get_sync_status_v2: Record<string, never>;
   get_system_info: Record<string, never>;
+  get_total_sisa_modal: Record<string, never>;
+  get_transaksi_history: { id?: string; filters?: unknown };
+  get_transaksi_kas: { id?: string; filters?: unknown };
   get_tutup_buku_blocking: { tanggal: string };
   get_tutup_buku_status: { tanggal: string };
   get_users: { id?: string; filters?: unknown };
@@ -208,6 +217,7 @@ export interface CommandArgs {
   remove_permission_from_role: { roleId: string; permissionId: string };
   remove_supplier_bank_account: { supplierId: string; bankAccountId: string };
   request_revision_nota: { notaId: string; userId: string; catatan: string; idempotencyKey?: string };
+  return_sisa_modal: { args: { force?: boolean } };
   save_bank_account: { data: unknown };
   save_berita_acara: { data: unknown };
   save_harga_berat_mentah: { data: unknown };
@@ -217,6 +227,7 @@ export interface CommandArgs {
   save_jenis_potongan: { data: unknown };
   save_kas: { data: unknown };
   save_kategori_alokasi_modal: { data: unknown };
+  save_kategori_transaksi: { data: unknown };
   save_kredit: { data: unknown };
   save_mill: { data: unknown };
   save_pembayaran: { data: unknown };
@@ -291,6 +302,7 @@ export interface CommandArgs {
   };
   update_reflas: { reflasId: string; data: unknown };
   update_setting: { args: { key: string; value: string } };
+  update_transaksi_history_sisa: { args: { history_id: string; sisa_baru: number } };
   upload_image: { imageType: string; date: string; fileName: string; fileContent: string };
   validate_saldo_cukup: { saldoSekarang: number; jumlahKeluar: number };
   verify_offline_payment: {
@@ -370,6 +382,7 @@ export interface CommandResults {
   delete_harga_tbs: { message: string; success: boolean };
   delete_jenis_potongan: { message: string; success: boolean };
   delete_kategori_alokasi_modal: unknown;
+  delete_kategori_transaksi: unknown;
   delete_kredit: { message: string; success: boolean };
   delete_mill: { message: string; success: boolean };
   delete_nota: { message: string; success: boolean };
@@ -387,6 +400,7 @@ export interface CommandResults {
   get_approval_settings: { requiredApprovals: number; updatedAt: string; updatedBy: string };
   get_bank_accounts: unknown;
   get_berita_acaras: unknown;
+  get_buku_kas: unknown;
   get_company_profile: unknown;
   get_current_harga_berat_mentah: unknown;
   get_current_harga_brondolan: unknown;
@@ -406,9 +420,12 @@ export interface CommandResults {
   get_harga_brondolan: unknown;
   get_harga_tbs: unknown;
   get_jenis_potongan: unknown;
+  get_kas: unknown;
   get_kategori_alokasi_modal: unknown;
+  get_kategori_transaksi: unknown;
   get_koreksi_history: unknown;
   get_kredits: unknown;
+  get_laporan_harian_pembukuan: unknown;
   get_last_master_sync: string;
   get_me: unknown;
   get_mills: unknown;
@@ -418,6 +435,7 @@ export interface CommandResults {
   get_permissions: unknown;
   get_perusahaan: unknown;
   get_reflas: unknown;
+  get_rekap_saldo_harian: unknown;
   get_roles: unknown;
   get_settings: unknown;
   get_stored_access_token: string | null;
@@ -426,6 +444,9 @@ export interface CommandResults {
   get_sync_status: unknown;
   get_sync_status_v2: unknown;
   get_system_info: unknown;
+  get_total_sisa_modal: number;
+  get_transaksi_history: unknown;
+  get_transaksi_kas: unknown;
   get_tutup_buku_blocking: unknown;
   get_tutup_buku_status: unknown;
   get_users: unknown;
@@ -450,6 +471,7 @@ export interface CommandResults {
   remove_permission_from_role: { message: string; success: boolean };
   remove_supplier_bank_account: null;
   request_revision_nota: unknown;
+  return_sisa_modal: unknown;
   save_bank_account: unknown;
   save_berita_acara: unknown;
   save_harga_berat_mentah: unknown;
@@ -459,6 +481,7 @@ export interface CommandResults {
   save_jenis_potongan: unknown;
   save_kas: unknown;
   save_kategori_alokasi_modal: unknown;
+  save_kategori_transaksi: unknown;
   save_kredit: unknown;
   save_mill: unknown;
   save_pembayaran: unknown;
@@ -491,6 +514,7 @@ export interface CommandResults {
   update_realisasi: unknown;
   update_reflas: unknown;
   update_setting: { success: boolean; message: string; data: { key: string; value: string } };
+  update_transaksi_history_sisa: unknown;
   upload_image: unknown;
   validate_saldo_cukup: boolean;
   verify_offline_payment: unknown;
