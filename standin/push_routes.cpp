@@ -47,6 +47,7 @@ constexpr PushTable kPushTables[] = {
     {"reflas", "reflas", "/reflas"},
     {"berita_acaras", "berita-acaras", "/berita-acaras"},
     {"invoices", "invoices", "/invoices"},
+    {"pembayaran_mill_manual", "berita-acaras/pembayaran-manual", "/berita-acaras/pembayaran-manual"},
     {"kategori_alokasi_modal", "kas/kategori-alokasi-modal", "/kas/kategori-alokasi-modal"},
     {"supplier_bank_accounts", "supplier-bank-accounts", {}, Via::Kept, "supplier:update"},
 };

@@ -4,6 +4,7 @@
 
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/seams.hpp"
+#include "support/in_flight.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -48,6 +49,8 @@ struct Services {
   // a page says); empty permits nothing.
   std::function<bool(const std::filesystem::path&)> file_scope_permits;
   env::EnvConfig env;
+  // The berita acara whose invoice is being created, one creation per BA at a time.
+  std::shared_ptr<InFlight> invoices_in_flight = std::make_shared<InFlight>();
 
   // The REST client and the network monitor together; a wiring fault (either missing) throws,
   // and the dispatcher answers it as the failed call it is.
