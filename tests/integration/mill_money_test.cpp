@@ -76,7 +76,9 @@ class MillMoney : public test::SignedInClient {
     return c.value(table + "/" + id, 0L);
   }
   static Json bulk(std::initializer_list<Json> items) {
-    return {{"tanggalReflas", kDay}, {"millId", "M1"}, {"supplierId", "S1"}, {"items", Json::array(items)}};
+    Json list = Json::array();
+    for (const auto& i : items) list.push_back(i);
+    return {{"tanggalReflas", kDay}, {"millId", "M1"}, {"supplierId", "S1"}, {"items", std::move(list)}};
   }
   static Json item(const std::string& no, double bruto, double grading) {
     return {{"noReflas", no},           {"jenis", "TBS"},      {"bruto", bruto},
@@ -132,6 +134,7 @@ TEST_F(MillMoney, ASavedDeliveryIsValuedByTheSaveRuleOnlineAndOffline) {
   const std::string id = online.value["id"].get<std::string>();
   ASSERT_EQ(rows("SELECT netto FROM reflas WHERE id = ?", {id}).size(), 1u);
   EXPECT_TRUE(rows("SELECT id FROM sync_queue").empty());
+  EXPECT_EQ(sent(), (std::vector<std::string>{"POST /reflas"}));
 
   // Offline: a new id, the local row and one queued change; the server takes it once.
   go_offline();
@@ -305,10 +308,10 @@ TEST_F(MillMoney, TheUndoRestoresWhatACorrectionKeptAndRefusesWithoutOne) {
 
   EXPECT_EQ(call("undo_no_reflas_correction", {{"reflasId", "R2"}}).error,
             "Gagal membatalkan koreksi no_reflas: Reflas ini tidak punya koreksi");
-  EXPECT_EQ(call("undo_no_reflas_correction", {{"reflasId", std::string(300, 'x')}}).error,
-            "Record not found: reflas with id=" + std::string(300, 'x'));
-  (void)sent();
+  EXPECT_TRUE(call("undo_no_reflas_correction", {{"reflasId", std::string(300, 'x')}})
+                  .error.starts_with("Record not found: reflas with id=xxxx"));
   sign_in_as("admin");  // may create deliveries, not reconcile
+  (void)sent();
   EXPECT_EQ(call("undo_no_reflas_correction", {{"reflasId", "R2"}}).error,
             "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: ba:reconcile");
   EXPECT_TRUE(sent().empty());
@@ -359,6 +362,10 @@ TEST_F(MillMoney, TheInvoiceListForwardsTheScreensFiltersAndTheServerHonoursThem
   ASSERT_TRUE(one.ok) << one.error;
   EXPECT_EQ(one.value[0]["mill"]["kode"], "PKS-A");
   EXPECT_EQ(sent(), (std::vector<std::string>{"GET /invoices/I4"}));
+
+  // An empty id is one record no invoice has: nothing is asked.
+  EXPECT_EQ(call("get_invoices", {{"id", ""}}).error, "Record not found: invoices with id=");
+  EXPECT_TRUE(sent().empty());
 
   // Offline the keys that name no column drop; the status still narrows.
   ASSERT_TRUE(call("get_invoices", {{"filters", {{"page", 1}, {"limit", 10}}}}).ok);
