@@ -303,7 +303,8 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
                                        "modal",
                                        "berita_acaras",
                                        "berita_acara_items",
-                                       "invoices"};
+                                       "invoices",
+                                       "pembayaran_mill_manual"};
   std::set<std::string> names;
   for (const auto& t : tables) {
     const std::string name = t["table"];

@@ -111,7 +111,8 @@ Result<json::Json> save_or_queue(db::Pool& store, const ServerLink& server, std:
   if (!record.is_object()) return fail(Error::not_an_object());
   auto queue = [&]() -> Result<json::Json> {
     json::Json row = record;
-    if (auto id = row.find("id"); id == row.end() || id->is_null()) row["id"] = uuid_v4();
+    if (auto id = row.find("id"); id == row.end() || id->is_null() || (id->is_string() && id->empty()))
+      row["id"] = uuid_v4();
     db::map_field_names(row, table);
     return db::db_save_to_table_internal(store, table, std::move(row), false);
   };

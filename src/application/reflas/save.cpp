@@ -70,7 +70,8 @@ Result<json::Json> save_reflas(Services& services, const json::Json& data) {
           online::missing_right(services, server, update ? permissions::kReflasUpdate : permissions::kReflasCreate))
     return fail(std::move(*refused));
   if (!data.is_object()) return fail(Error::not_an_object());
-  if (update)
+  // An empty id is a new delivery to the save; only an overlong one names no record.
+  if (update && !data["id"].get_ref<const std::string&>().empty())
     if (auto bad = online::bad_id("reflas", data["id"].get_ref<const std::string&>())) return fail(std::move(*bad));
   if (auto fault = record_fault(data)) return fail(std::move(*fault));
   json::Json record = data;
