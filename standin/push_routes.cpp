@@ -20,8 +20,10 @@ using sql::exec;
 using sql::Stmt;
 
 // How a table's changes are written: through its REST resource, through its master-data price
-// route, or kept as the records of a resource the REST routes do not serve.
-enum class Via { Rest, Price, Kept };
+// route, kept as the records of a resource the REST routes do not serve, or through the
+// administration routes (users, roles, the catalogue and the grants), whose records live in the
+// server's own store.
+enum class Via { Rest, Price, Kept, Admin };
 
 struct PushTable {
   std::string_view table;
@@ -50,6 +52,10 @@ constexpr PushTable kPushTables[] = {
     {"pembayaran_mill_manual", "berita-acaras/pembayaran-manual", "/berita-acaras/pembayaran-manual"},
     {"kategori_alokasi_modal", "kas/kategori-alokasi-modal", "/kas/kategori-alokasi-modal"},
     {"supplier_bank_accounts", "supplier-bank-accounts", {}, Via::Kept, "supplier:update"},
+    {"users", "", "/users", Via::Admin},
+    {"roles", "", "/roles", Via::Admin},
+    {"permissions", "", "/permissions", Via::Admin},
+    {"role_permissions", "", "/roles", Via::Admin},
 };
 
 constexpr std::size_t kMaxChanges = 50;
@@ -133,6 +139,7 @@ PushRoutes::Outcome PushRoutes::apply(const json& change, const Actor& who) {
   if (!t)
     return refused(403, "FORBIDDEN",
                    fmt::format("Tabel {} tidak dapat diubah lewat sinkronisasi", table.substr(0, 64)));
+  if (t->via == Via::Admin) return apply_admin(t->table, t->path, op, local, data, who);
   if (t->via == Via::Kept)
     if (auto no = need(who, t->kept_right)) {
       out.kind = Outcome::Refused;
@@ -233,6 +240,50 @@ PushRoutes::Outcome PushRoutes::apply(const json& change, const Actor& who) {
       s.step();
     });
   if (auto now_there = records_.find(resource, id)) out.version = text(*now_there, "updatedAt");
+  return out;
+}
+
+// A queued administration change as the client's own request would make it. A grant's record id
+// is "{roleId}_{permissionId}"; its data names the permission (and, for a revoke, the role). A
+// record deleted already stays deleted.
+PushRoutes::Outcome PushRoutes::apply_admin(std::string_view table, std::string_view path_base, const std::string& op,
+                                            const std::string& local, const json& data, const Actor& who) {
+  Outcome out;
+  out.server_id = local;
+  Answer written{200, json()};
+  if (table == "role_permissions") {
+    const std::string permission = text(data, "permissionId");
+    std::string role = text(data, "roleId");
+    if (role.empty() && !permission.empty() && local.size() > permission.size() + 1 &&
+        local.ends_with("_" + permission))
+      role = local.substr(0, local.size() - permission.size() - 1);
+    if (role.empty() || permission.empty() || local != role + "_" + permission) {
+      out.kind = Outcome::Refused;
+      out.refusal = refuse(400, "VALIDATION_ERROR", "Perubahan role permission tidak lengkap");
+      return out;
+    }
+    const std::string base = "/roles/" + pct_encode(role) + "/permissions";
+    written = op == "delete" ? route_("DELETE", base + "/" + pct_encode(permission), "", who)
+                             : route_("POST", base, json{{"permissionId", permission}}.dump(), who);
+  } else {
+    const std::string path = std::string(path_base) + "/" + pct_encode(local);
+    if (op == "delete") {
+      written = route_("DELETE", path, "", who);
+      if (written.status == 404) written = Answer{200, json()};
+    } else {
+      json body = json::object();
+      for (const auto& [k, v] : data.items())
+        if (!server_kept(k)) body[k] = v;
+      written = route_("PUT", path, body.dump(), who);
+    }
+  }
+  if (written.status < 200 || written.status > 299) {
+    out.kind = Outcome::Refused;
+    out.refusal = std::move(written);
+    return out;
+  }
+  if (written.body.contains("data") && written.body["data"].is_object())
+    out.version = text(written.body["data"], "updatedAt");
   return out;
 }
 

@@ -34,6 +34,8 @@ class PushRoutes {
  private:
   struct Outcome;
   Outcome apply(const nlohmann::json& change, const Actor& who);
+  Outcome apply_admin(std::string_view table, std::string_view path, const std::string& op, const std::string& local,
+                      const nlohmann::json& data, const Actor& who);
 
   Records& records_;
   InternalRoute route_;

@@ -78,6 +78,10 @@ constexpr TableSpec kTables[] = {
      "berita_acara_id mill_id mill_kode mill_nama no_invoice tanggal_invoice:D status tanggal_kirim:D periode_awal:D "
      "periode_akhir:D total_netto:8 dpp:M ppn:M pph:M total_tagihan:M"},
     {"pembayaran_mill_manual", "pt_id mill_id tanggal:D jumlah:M keterangan bukti_file"},
+    {"users", "username nama email is_active:B roles permissions"},
+    {"roles", "name slug description is_active:B is_system:B permissions"},
+    {"permissions", "name slug module description is_active:B"},
+    {"role_permissions", "role_id permission_id"},
 };
 
 constexpr const char* kCommon[] = {"created_by",   "created_by_nama", "updated_by",  "updated_by_nama",  "created_at:T",

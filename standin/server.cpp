@@ -1,5 +1,6 @@
 #include "server.hpp"
 
+#include "admin_routes.hpp"
 #include "body.hpp"
 #include "delivery_routes.hpp"
 #include "jwt.hpp"
@@ -74,6 +75,7 @@ struct Server::Impl {
     router_.add(kas_.routes());
     router_.add(settings_.routes());
     router_.add(records_.routes());
+    router_.add(admin_routes(store_));
   }
 
   Store& store() { return store_; }
@@ -410,6 +412,7 @@ struct Server::Impl {
     }
     if (a == "wipe") {
       records_.wipe();
+      store_.restore();
       {
         std::lock_guard idem(idem_m_);
         answers_.clear();

@@ -31,6 +31,9 @@ std::optional<std::string> accepted(Accept accept, const json::Json& v) {
     case Accept::TrueOnly:
       if (v.is_boolean() && v.get<bool>()) return "true";
       return std::nullopt;
+    case Accept::FalseOnly:
+      if (v.is_boolean() && !v.get<bool>()) return "false";
+      return std::nullopt;
   }
   return std::nullopt;
 }

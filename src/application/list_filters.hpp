@@ -19,6 +19,7 @@ enum class Accept {
   TrimmedText,   // text that is not empty without the Unicode white space at its ends; written trimmed
   Flag,          // a JSON boolean
   TrueOnly,      // a JSON true; false is the same as leaving the key out
+  FalseOnly,     // a JSON false; true is the same as leaving the key out (the server's default)
 };
 
 struct FilterKey {

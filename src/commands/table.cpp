@@ -1,6 +1,7 @@
 // Every IPC command: its name, how it runs and its handler. A name that is not listed here is
 // answered "Command {name} not found". Keys are the argument names, in parameter order; a
 // handler bound without keys takes a described record, whose members are the keys.
+#include "application/administration/administration.hpp"
 #include "application/berita_acara/berita_acara.hpp"
 #include "application/calculations/calculations.hpp"
 #include "application/credit/credit.hpp"
@@ -46,6 +47,7 @@ namespace nota_uc = application::nota;
 namespace pay_uc = application::payment;
 namespace kas_uc = application::kas;
 namespace settings_uc = application::settings;
+namespace admin_uc = application::administration;
 namespace kredit = interface::credit;
 namespace reflas = interface::reflas;
 using MdList = application::master_data::List;
@@ -272,6 +274,19 @@ constexpr auto kTable = sorted_table(std::array{
     task<&settings_uc::update_email_configuration, "data">("update_email_configuration"),
     task<&settings_uc::test_email, "data">("test_email"),
     task<&settings_uc::get_current_user_profile>("get_current_user_profile"),
+
+    // ---- tasks: users, roles and permissions ----
+    task<&admin_uc::get_users, "id", "filters">("get_users"),
+    task<&admin_uc::save_user, "data">("save_user"),
+    task<&admin_uc::delete_user, "userId">("delete_user"),
+    task<&admin_uc::get_roles, "id", "filters">("get_roles"),
+    task<&admin_uc::save_role, "data">("save_role"),
+    task<&admin_uc::delete_role, "roleId">("delete_role"),
+    task<&admin_uc::get_permissions, "id", "filters", "roleId">("get_permissions"),
+    task<&admin_uc::save_permission, "data">("save_permission"),
+    task<&admin_uc::delete_permission, "permissionId">("delete_permission"),
+    task<&admin_uc::assign_permission_to_role, "roleId", "permissionId">("assign_permission_to_role"),
+    task<&admin_uc::remove_permission_from_role, "roleId", "permissionId">("remove_permission_from_role"),
 });
 
 static_assert(names_unique(kTable), "a command name is registered twice");

@@ -3,6 +3,7 @@
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/network_service/network_service.hpp"
+#include "infrastructure/permission_helpers/permission_helpers.hpp"
 #include "infrastructure/server_link.hpp"
 #include "infrastructure/sync/smart_sync_manager.hpp"
 #include "infrastructure/sync/sync_service.hpp"
@@ -55,6 +56,7 @@ Services build_services(ServiceSetup setup) {
   // Synchronisation has an HTTP client of its own, unless the caller gave the one to use.
   s.sync = std::make_shared<sync::SyncService>(url, given_transport ? s.transport : nullptr);
   s.smart_sync = std::make_shared<sync::SmartSyncManager>();
+  s.verdicts = std::make_shared<permission_helpers::Verdicts>();
   // The client renews through the token manager; weak, so neither keeps the other alive.
   std::weak_ptr<token_manager::TokenManager> tokens = s.tokens;
   s.api->set_renewer([tokens]() -> Result<std::string> {

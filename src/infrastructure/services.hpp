@@ -31,6 +31,9 @@ namespace sync {
 class SyncService;
 class SmartSyncManager;
 }  // namespace sync
+namespace permission_helpers {
+class Verdicts;
+}
 struct ServerLink;
 
 struct Services {
@@ -43,6 +46,8 @@ struct Services {
   std::shared_ptr<network_service::NetworkService> network;
   std::shared_ptr<sync::SyncService> sync;  // the sync HTTP client, one push and one run at a time
   std::shared_ptr<sync::SmartSyncManager> smart_sync;
+  // The server's last verdict on the user's rights (none: every check asks the server).
+  std::shared_ptr<permission_helpers::Verdicts> verdicts;
   EventSink* events = nullptr;  // events to the pages
   const DataDirectory* data_dir = nullptr;
   // Whether a path a page gave lies in the pages' file-system scope (commands that write where

@@ -304,7 +304,11 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
                                        "berita_acaras",
                                        "berita_acara_items",
                                        "invoices",
-                                       "pembayaran_mill_manual"};
+                                       "pembayaran_mill_manual",
+                                       "users",
+                                       "roles",
+                                       "permissions",
+                                       "role_permissions"};
   std::set<std::string> names;
   for (const auto& t : tables) {
     const std::string name = t["table"];

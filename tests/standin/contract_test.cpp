@@ -163,6 +163,25 @@ constexpr ClientRequest kClientRequests[] = {
     {"POST", "/kas/kategori-alokasi-modal", "kas/kategori (hybrid save), sync push"},
     {"PUT", "/kas/kategori-alokasi-modal/k-1", "kas/kategori (hybrid save), sync push"},
     {"DELETE", "/kas/kategori-alokasi-modal/k-1", "kas/kategori, sync push"},
+    // users, roles, the permission catalogue and the grants
+    {"GET", "/users", "administration/users"},
+    {"GET", "/users/u-1", "administration/users"},
+    {"POST", "/users", "administration/users"},
+    {"PUT", "/users/u-1", "administration/users"},
+    {"DELETE", "/users/u-1", "administration/removals, sync push"},
+    {"GET", "/roles", "administration/catalogue"},
+    {"GET", "/roles/r-1", "administration/catalogue"},
+    {"POST", "/roles", "administration/catalogue (hybrid save)"},
+    {"PUT", "/roles/r-1", "administration/catalogue (hybrid save), sync push"},
+    {"DELETE", "/roles/r-1", "administration/removals, sync push"},
+    {"GET", "/roles/r-1/permissions", "administration/catalogue"},
+    {"POST", "/roles/r-1/permissions", "administration/removals, sync push"},
+    {"DELETE", "/roles/r-1/permissions/p-1", "administration/removals, sync push"},
+    {"GET", "/permissions", "administration/catalogue"},
+    {"GET", "/permissions/p-1", "administration/catalogue"},
+    {"POST", "/permissions", "administration/catalogue (hybrid save)"},
+    {"PUT", "/permissions/p-1", "administration/catalogue (hybrid save), sync push"},
+    {"DELETE", "/permissions/p-1", "administration/removals, sync push"},
 };
 
 // A router over the server's rows, added in the given order; the handlers answer their own row.

@@ -33,7 +33,9 @@ import { Route as AuthenticatedPengaturanApprovalRouteImport } from "./routes/_a
 import { Route as AuthenticatedPengaturanEmailRouteImport } from "./routes/_authenticated/pengaturan/email";
 import { Route as AuthenticatedPengaturanProfilRouteImport } from "./routes/_authenticated/pengaturan/profil";
 import { Route as AuthenticatedPengaturanProfileRouteImport } from "./routes/_authenticated/pengaturan/profile";
+import { Route as AuthenticatedPengaturanRolePermissionsRouteImport } from "./routes/_authenticated/pengaturan/role-permissions";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
+import { Route as AuthenticatedPengaturanUsersRouteImport } from "./routes/_authenticated/pengaturan/users";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
   id: "/_authenticated",
@@ -169,10 +171,22 @@ const AuthenticatedPengaturanProfileRoute =
     path: "/pengaturan/profile",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedPengaturanRolePermissionsRoute =
+  AuthenticatedPengaturanRolePermissionsRouteImport.update({
+    id: "/pengaturan/role-permissions",
+    path: "/pengaturan/role-permissions",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedPengaturanSyncRoute =
   AuthenticatedPengaturanSyncRouteImport.update({
     id: "/pengaturan/sync",
     path: "/pengaturan/sync",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedPengaturanUsersRoute =
+  AuthenticatedPengaturanUsersRouteImport.update({
+    id: "/pengaturan/users",
+    path: "/pengaturan/users",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 
@@ -198,7 +212,9 @@ export interface FileRoutesByFullPath {
   "/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
   "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
   "/pengaturan/profile": typeof AuthenticatedPengaturanProfileRoute;
+  "/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/nota/": typeof AuthenticatedNotaIndexRoute;
 }
@@ -224,7 +240,9 @@ export interface FileRoutesByTo {
   "/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
   "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
   "/pengaturan/profile": typeof AuthenticatedPengaturanProfileRoute;
+  "/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
   "/kredit": typeof AuthenticatedKreditIndexRoute;
   "/nota": typeof AuthenticatedNotaIndexRoute;
 }
@@ -252,7 +270,9 @@ export interface FileRoutesById {
   "/_authenticated/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
   "/_authenticated/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
   "/_authenticated/pengaturan/profile": typeof AuthenticatedPengaturanProfileRoute;
+  "/_authenticated/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/_authenticated/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
 }
@@ -280,7 +300,9 @@ export interface FileRouteTypes {
     | "/pengaturan/email"
     | "/pengaturan/profil"
     | "/pengaturan/profile"
+    | "/pengaturan/role-permissions"
     | "/pengaturan/sync"
+    | "/pengaturan/users"
     | "/kredit/"
     | "/nota/";
   fileRoutesByTo: FileRoutesByTo;
@@ -306,7 +328,9 @@ export interface FileRouteTypes {
     | "/pengaturan/email"
     | "/pengaturan/profil"
     | "/pengaturan/profile"
+    | "/pengaturan/role-permissions"
     | "/pengaturan/sync"
+    | "/pengaturan/users"
     | "/kredit"
     | "/nota";
   id:
@@ -333,7 +357,9 @@ export interface FileRouteTypes {
     | "/_authenticated/pengaturan/email"
     | "/_authenticated/pengaturan/profil"
     | "/_authenticated/pengaturan/profile"
+    | "/_authenticated/pengaturan/role-permissions"
     | "/_authenticated/pengaturan/sync"
+    | "/_authenticated/pengaturan/users"
     | "/_authenticated/kredit/"
     | "/_authenticated/nota/";
   fileRoutesById: FileRoutesById;
@@ -514,11 +540,25 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedPengaturanProfileRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/pengaturan/role-permissions": {
+      id: "/_authenticated/pengaturan/role-permissions";
+      path: "/pengaturan/role-permissions";
+      fullPath: "/pengaturan/role-permissions";
+      preLoaderRoute: typeof AuthenticatedPengaturanRolePermissionsRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/pengaturan/sync": {
       id: "/_authenticated/pengaturan/sync";
       path: "/pengaturan/sync";
       fullPath: "/pengaturan/sync";
       preLoaderRoute: typeof AuthenticatedPengaturanSyncRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/pengaturan/users": {
+      id: "/_authenticated/pengaturan/users";
+      path: "/pengaturan/users";
+      fullPath: "/pengaturan/users";
+      preLoaderRoute: typeof AuthenticatedPengaturanUsersRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
   }
@@ -544,7 +584,9 @@ interface AuthenticatedRouteChildren {
   AuthenticatedPengaturanEmailRoute: typeof AuthenticatedPengaturanEmailRoute;
   AuthenticatedPengaturanProfilRoute: typeof AuthenticatedPengaturanProfilRoute;
   AuthenticatedPengaturanProfileRoute: typeof AuthenticatedPengaturanProfileRoute;
+  AuthenticatedPengaturanRolePermissionsRoute: typeof AuthenticatedPengaturanRolePermissionsRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
+  AuthenticatedPengaturanUsersRoute: typeof AuthenticatedPengaturanUsersRoute;
   AuthenticatedKreditIndexRoute: typeof AuthenticatedKreditIndexRoute;
   AuthenticatedNotaIndexRoute: typeof AuthenticatedNotaIndexRoute;
 }
@@ -571,7 +613,10 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedPengaturanEmailRoute: AuthenticatedPengaturanEmailRoute,
   AuthenticatedPengaturanProfilRoute: AuthenticatedPengaturanProfilRoute,
   AuthenticatedPengaturanProfileRoute: AuthenticatedPengaturanProfileRoute,
+  AuthenticatedPengaturanRolePermissionsRoute:
+    AuthenticatedPengaturanRolePermissionsRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
+  AuthenticatedPengaturanUsersRoute: AuthenticatedPengaturanUsersRoute,
   AuthenticatedKreditIndexRoute: AuthenticatedKreditIndexRoute,
   AuthenticatedNotaIndexRoute: AuthenticatedNotaIndexRoute,
 };

@@ -69,7 +69,8 @@ std::optional<Error> amount_fault(double amount, std::string_view words) {
 
 std::optional<Error> missing_right(Services& services, const ServerLink& server, std::string_view key) {
   if (!services.session || !services.tokens) return Error::internal("service not set up: session");
-  auto held = permission_helpers::require_permission(*services.session, *services.tokens, server, key);
+  auto held =
+      permission_helpers::require_permission(*services.session, *services.tokens, server, key, services.verdicts.get());
   if (held) return std::nullopt;
   return std::move(held.error());
 }

@@ -1,6 +1,7 @@
 #include "infrastructure/permission_helpers/permission_helpers.hpp"
 
 #include "infrastructure/token_manager/token_manager.hpp"
+#include "support/clock.hpp"
 #include "support/log.hpp"
 
 #include <fmt/format.h>
@@ -23,10 +24,39 @@ bool list_holds(const json::Json& list, std::string_view key) {
 // No answer arrived, or the renewal was put off while offline.
 bool unreachable(const Error& e) { return e.is(ErrorKind::Transport); }
 
+bool holds(const std::vector<std::string>& list, std::string_view key) {
+  return std::find(list.begin(), list.end(), key) != list.end();
+}
+
+std::vector<std::string> keys_of(const json::Json& list) {
+  std::vector<std::string> out;
+  if (list.is_array())
+    for (const auto& v : list)
+      if (v.is_string()) out.push_back(v.get<std::string>());
+  return out;
+}
+
 }  // namespace
 
+std::optional<std::vector<std::string>> Verdicts::find(std::string_view user, std::string_view token) const {
+  std::lock_guard l(m_);
+  if (!last_ || last_->user != user || last_->token != token) return std::nullopt;
+  if (clock().steady_now() - last_->at >= kFresh) return std::nullopt;
+  return last_->permissions;
+}
+
+void Verdicts::keep(std::string user, std::string token, std::vector<std::string> permissions) {
+  std::lock_guard l(m_);
+  last_ = Verdict{std::move(user), std::move(token), std::move(permissions), clock().steady_now()};
+}
+
+void Verdicts::forget() {
+  std::lock_guard l(m_);
+  last_.reset();
+}
+
 Result<bool> check_user_permission(SessionStore& store, TokenManager& tokens, const ServerLink& server,
-                                   std::string_view key) {
+                                   std::string_view key, Verdicts* verdicts) {
   auto uid = store.read("current_user_id");
   if (!uid) return fail(std::move(uid.error()));
   if (!*uid || (*uid)->empty()) return fail(Error::not_signed_in());
@@ -35,8 +65,19 @@ Result<bool> check_user_permission(SessionStore& store, TokenManager& tokens, co
   // Why the server gave no verdict, answered when the local data gives none either.
   std::string outage = sentence(Says::Unreachable, {});
   if (server.online()) {
+    // Only a token in use can have a verdict: without one the server is asked as before.
+    const std::optional<std::string> token = verdicts ? tokens.get_access_token() : std::nullopt;
+    if (token)
+      if (auto kept = verdicts->find(user, *token)) {
+        const bool held = holds(*kept, key);
+        kLog.err("{} User {} {} permission: {} (checked lately)", held ? "✅" : "❌", user,
+                 held ? "has" : "does NOT have", key);
+        return held;
+      }
     auto me = server.api.get("/auth/me");
     if (me) {
+      if (token && me->data && me->data->is_object())
+        verdicts->keep(user, *token, keys_of(me->data->value("permissions", json::Json::array())));
       if (me->data && me->data->is_object() && me->data->contains("permissions") &&
           list_holds((*me->data)["permissions"], key)) {
         kLog.err("✅ User {} has permission: {} (from API)", user, key);
@@ -66,8 +107,8 @@ Result<bool> check_user_permission(SessionStore& store, TokenManager& tokens, co
 }
 
 Result<void> require_permission(SessionStore& store, TokenManager& tokens, const ServerLink& server,
-                                std::string_view key) {
-  auto r = check_user_permission(store, tokens, server, key);
+                                std::string_view key, Verdicts* verdicts) {
+  auto r = check_user_permission(store, tokens, server, key, verdicts);
   if (!r) return fail(std::move(r.error()));
   if (*r) return {};
   return fail(Error::missing_right(key));

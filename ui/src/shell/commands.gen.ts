@@ -47,6 +47,7 @@ export interface CommandArgs {
     updatedAt?: string;
     idempotencyKey?: string;
   };
+  assign_permission_to_role: { roleId: string; permissionId: string };
   backup_database: { backupPath?: string };
   calculate_ba_dpp_per_item: { items: Array<{ netto: number; tanggal_timbang: string }>; millId: string };
   calculate_ba_totals: { totalNetto: number; hargaKontrak: number };
@@ -121,9 +122,12 @@ export interface CommandArgs {
   delete_kredit: { kreditId: string };
   delete_mill: { millId: string };
   delete_nota: { notaId: string };
+  delete_permission: { permissionId: string };
   delete_perusahaan: { perusahaanId: string };
   delete_reflas: { args: { reflas_id: string } | { reflasId: string } };
+  delete_role: { roleId: string };
   delete_supplier: { supplierId: string };
+  delete_user: { userId: string };
   delete_utang_piutang: { utangPiutangId: string };
   force_sync: Record<string, never>;
   format_money: { amount: number };
@@ -154,8 +158,10 @@ export interface CommandArgs {
   get_network_status: Record<string, never>;
   get_notas: { id?: string; filters?: unknown };
   get_pembayarans: { id?: string; filters?: unknown };
+  get_permissions: { id?: string; filters?: unknown; roleId?: string };
   get_perusahaan: { id?: string; filters?: unknown };
   get_reflas: { id?: string; filters?: unknown };
+  get_roles: { id?: string; filters?: unknown };
   get_settings: { key?: string };
   get_stored_access_token: Record<string, never>;
   get_supplier_bank_accounts: { supplierId: string };
@@ -165,6 +171,7 @@ export interface CommandArgs {
   get_system_info: Record<string, never>;
   get_tutup_buku_blocking: { tanggal: string };
   get_tutup_buku_status: { tanggal: string };
+  get_users: { id?: string; filters?: unknown };
   get_utang_piutang: { filters?: unknown };
   get_utang_piutang_detail: { utangPiutangId: string };
   initialize_default_kas: Record<string, never>;
@@ -212,6 +219,7 @@ export interface CommandArgs {
   reject_nota: { notaId: string; userId: string; catatan: string; idempotencyKey?: string };
   rekonsiliasi_ba: { baId: string };
   remove_nota_item: { notaId: string; itemId: string };
+  remove_permission_from_role: { roleId: string; permissionId: string };
   remove_supplier_bank_account: { supplierId: string; bankAccountId: string };
   request_revision_nota: { notaId: string; userId: string; catatan: string; idempotencyKey?: string };
   save_bank_account: { data: unknown };
@@ -227,12 +235,15 @@ export interface CommandArgs {
   save_mill: { data: unknown };
   save_pembayaran: { data: unknown };
   save_pembayaran_mill_manual: { data: unknown };
+  save_permission: { data: unknown };
   save_perusahaan: { data: unknown };
   save_reflas: { data: unknown };
   save_reflas_bulk: { data: unknown };
+  save_role: { data: unknown };
   save_setting: { key: string; value: string };
   save_supplier: { data: unknown };
   save_transaksi_kas: { data: unknown };
+  save_user: { data: unknown };
   set_supplier_primary_bank_account: { supplierId: string; bankAccountId: string };
   submit_revision_nota: { notaId: string; userId: string; idempotencyKey?: string };
   sync_master_data_now: Record<string, never>;
@@ -333,6 +344,7 @@ export interface CommandResults {
   alokasi_modal: unknown;
   ambil_modal: unknown;
   approve_nota: unknown;
+  assign_permission_to_role: unknown;
   backup_database: string;
   calculate_ba_dpp_per_item: {
     items: Array<{ netto: number; tanggal_timbang: string; harga_kontrak: number; dpp: number }>;
@@ -384,9 +396,12 @@ export interface CommandResults {
   delete_kredit: { message: string; success: boolean };
   delete_mill: { message: string; success: boolean };
   delete_nota: { message: string; success: boolean };
+  delete_permission: { message: string; success: boolean };
   delete_perusahaan: { message: string; success: boolean };
   delete_reflas: { message: string; success: boolean };
+  delete_role: { message: string; success: boolean };
   delete_supplier: { message: string; success: boolean };
+  delete_user: { message: string; success: boolean };
   delete_utang_piutang: unknown;
   force_sync: string;
   format_money: string;
@@ -424,8 +439,10 @@ export interface CommandResults {
   get_network_status: unknown;
   get_notas: unknown;
   get_pembayarans: unknown;
+  get_permissions: unknown;
   get_perusahaan: unknown;
   get_reflas: unknown;
+  get_roles: unknown;
   get_settings: unknown;
   get_stored_access_token: string | null;
   get_supplier_bank_accounts: unknown;
@@ -435,6 +452,7 @@ export interface CommandResults {
   get_system_info: unknown;
   get_tutup_buku_blocking: unknown;
   get_tutup_buku_status: unknown;
+  get_users: unknown;
   get_utang_piutang: unknown;
   get_utang_piutang_detail: unknown;
   initialize_default_kas: unknown;
@@ -456,6 +474,7 @@ export interface CommandResults {
   reject_nota: unknown;
   rekonsiliasi_ba: unknown;
   remove_nota_item: unknown;
+  remove_permission_from_role: { message: string; success: boolean };
   remove_supplier_bank_account: null;
   request_revision_nota: unknown;
   save_bank_account: unknown;
@@ -471,12 +490,15 @@ export interface CommandResults {
   save_mill: unknown;
   save_pembayaran: unknown;
   save_pembayaran_mill_manual: unknown;
+  save_permission: unknown;
   save_perusahaan: unknown;
   save_reflas: unknown;
   save_reflas_bulk: unknown;
+  save_role: unknown;
   save_setting: null;
   save_supplier: unknown;
   save_transaksi_kas: unknown;
+  save_user: unknown;
   set_supplier_primary_bank_account: null;
   submit_revision_nota: unknown;
   sync_master_data_now: string;

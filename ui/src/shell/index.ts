@@ -123,7 +123,6 @@ export type PendingCommand =
   | "get_data_health_summary"
   | "get_kas"
   | "get_notas"
-  | "get_permissions"
   | "sync_queue_get_stats"
   | "get_data_health_mills_missing_master";
 

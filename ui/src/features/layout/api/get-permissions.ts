@@ -1,5 +1,5 @@
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
-import { invokeIfRegistered } from "@/shell";
+import { invoke } from "@/shell";
 
 function flatten(answer: unknown): { slug: string }[] {
   const lists = Array.isArray(answer)
@@ -12,15 +12,13 @@ function flatten(answer: unknown): { slug: string }[] {
     .filter((p): p is { slug: string } => typeof (p as { slug?: unknown } | null)?.slug === "string");
 }
 
-/** The server's active permissions (their keys in `slug`); empty until the commands land. */
+/** The server's active permission catalogue (the keys in `slug`). */
 export function useActivePermissions(enabled: boolean) {
-  const filters = { isActive: true };
+  const filters = { limit: 1000, isActive: true };
   return useQuery({
-    queryKey: ["permissions", filters],
-    queryFn: async () => {
-      const r = await invokeIfRegistered<unknown>("get_permissions", { id: null, filters, roleId: null });
-      return r.available ? flatten(r.value) : [];
-    },
+    // Its own key under "permissions": the matrix reads the same catalogue in another shape.
+    queryKey: ["permissions", "menu", filters],
+    queryFn: async () => flatten(await invoke("get_permissions", { filters })),
     enabled,
     refetchOnMount: "always",
     placeholderData: keepPreviousData,
