@@ -281,3 +281,91 @@ Answer save_invoice(Book& book, const json* stored, const std::string& body_text
 }
 
 }  // namespace standin
+
+namespace standin {
+
+namespace {
+
+std::vector<json> matched_reflas(Book& book, const std::string& ba_id) {
+  std::vector<json> out;
+  for (const auto& it : items_of(book, ba_id)) {
+    const std::string rid = text(it, "reflasId");
+    if (rid.empty() || text(it, "statusMatch") != "matched") continue;
+    if (auto r = book.load("reflas", rid)) out.push_back(std::move(*r));
+  }
+  return out;
+}
+
+long long round_half_away(double v) { return static_cast<long long>(std::round(v)); }
+
+// A JSON integer equal to `want`.
+bool same_whole(const json& body, const char* key, long long want) {
+  auto it = body.find(key);
+  return it != body.end() && it->is_number_integer() && it->get<long long>() == want;
+}
+
+}  // namespace
+
+Answer invoice_raw(Book& book, const json& ba) {
+  json rows = json::array();
+  for (auto& r : matched_reflas(book, text(ba, "id")))
+    rows.push_back({{"id", text(r, "id")},
+                    {"noReflas", r.value("noReflas", json())},
+                    {"tanggalReflas", r.value("tanggalReflas", json())},
+                    {"netto", r.value("netto", json())},
+                    {"hargaKontrakMill", r.value("hargaKontrakMill", json())}});
+  return {200, ok_envelope({{"beritaAcaraId", text(ba, "id")}, {"reflas", std::move(rows)}})};
+}
+
+Answer commit_invoice(Book& book, json ba, const std::string& body_text, const Actor& who, const std::string& now) {
+  auto body = object_body(body_text, Empty::Refused);
+  if (!body) return bad("Data harus berupa objek");
+  if (text(ba, "statusRekonsiliasi") != "selesai") return conflict("Berita acara belum selesai direkonsiliasi");
+  if (!text(ba, "invoiceId").empty()) return conflict("Berita acara sudah memiliki invoice");
+  const auto rows = matched_reflas(book, text(ba, "id"));
+  double value = 0, netto = 0;
+  for (const auto& r : rows) {
+    value += number(r, "netto") * number(r, "hargaKontrakMill");
+    netto += number(r, "netto");
+  }
+  if (!(value < 9e15)) return bad("Nilai invoice tidak masuk akal");
+  const long long dpp = round_half_away(value);
+  if (dpp <= 0) return bad("Total DPP harus > 0");
+  const long long ppn = round_half_away(0.11 * static_cast<double>(dpp));
+  const long long pph = round_half_away(0.0025 * static_cast<double>(dpp));
+  const long long total = dpp + ppn - pph;
+  if (!same_whole(*body, "dpp", dpp) || !same_whole(*body, "ppn", ppn) || !same_whole(*body, "pph", pph) ||
+      !same_whole(*body, "totalTagihan", total))
+    return bad(fmt::format("Nilai invoice tidak sesuai perhitungan server (DPP {})", rupiah(static_cast<double>(dpp))));
+
+  const std::string id = new_uuid();
+  auto mill = book.load("mills", text(ba, "millId"));
+  const long long count = static_cast<long long>(book.all("invoices").size()) + 1;
+  json inv = created(json::object(), who, now);
+  inv["id"] = id;
+  inv["noInvoice"] = fmt::format("INV-{}-{:04}", mill ? text(*mill, "kode") : std::string("MILL"), count);
+  inv["tanggalInvoice"] = today_local();
+  inv["status"] = "draft";
+  inv["tanggalKirim"] = nullptr;
+  inv["beritaAcaraId"] = text(ba, "id");
+  inv["millId"] = text(ba, "millId");
+  inv["millKode"] = mill ? mill->value("kode", json()) : json();
+  inv["millNama"] = mill ? mill->value("nama", json()) : json();
+  inv["periodeAwal"] = ba.value("periodeAwal", json());
+  inv["periodeAkhir"] = ba.value("periodeAkhir", json());
+  inv["totalNetto"] = std::round(netto * 100) / 100;
+  inv["dpp"] = dpp;
+  inv["ppn"] = ppn;
+  inv["pph"] = pph;
+  inv["totalTagihan"] = total;
+  ba["invoiceId"] = id;
+  ba["dpp"] = dpp;
+  ba["ppn"] = ppn;
+  ba["pph"] = pph;
+  ba["totalTagihan"] = total;
+  stamp(ba, who, now);
+  book.commit({{"invoices", inv}, {"berita-acaras", ba}});
+  return {201, ok_envelope({{"invoiceId", id}, {"noInvoice", inv["noInvoice"]}, {"invoice", inv}})};
+}
+
+}  // namespace standin

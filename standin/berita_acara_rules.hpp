@@ -33,4 +33,12 @@ Answer invoice_missing();
 Answer save_invoice(Book& book, const nlohmann::json* stored, const std::string& body_text, const Actor& who,
                     const std::string& now);
 
+// The BA's matched deliveries as an invoice is made of them: {beritaAcaraId, reflas: [...]}.
+Answer invoice_raw(Book& book, const nlohmann::json& ba);
+// The invoice of a reconciled BA, once: the sent DPP and taxes must be the server's own
+// (DPP = Σ netto × contract price rounded once, PPN 11 %, PPh 0.25 %); a draft invoice is made
+// and the BA points at it.
+Answer commit_invoice(Book& book, nlohmann::json ba, const std::string& body_text, const Actor& who,
+                      const std::string& now);
+
 }  // namespace standin

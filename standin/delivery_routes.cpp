@@ -61,6 +61,13 @@ std::vector<Route> DeliveryRoutes::routes() {
           [](Book& b, json r, const Request& q) { return delete_reflas(b, std::move(r), q.who, now_stamp()); }),
        found("reflas", reflas_gone)},
       {"*", "/reflas/{id}", "", refused(method_not_allowed()), found("reflas", reflas_gone)},
+      {"POST", "/reflas/{id}/undo-no-reflas-correction", "ba:reconcile",
+       on("reflas", reflas_gone,
+          [](Book& b, json r, const Request& q) {
+            return undo_number_correction(b, std::move(r), q.who, now_stamp());
+          }),
+       found("reflas", reflas_gone)},
+      {"*", "/reflas/{id}/undo-no-reflas-correction", "", refused(method_not_allowed()), found("reflas", reflas_gone)},
 
       // ---- berita acara ----
       {"GET", "/berita-acaras", "ba:read",
@@ -86,6 +93,17 @@ std::vector<Route> DeliveryRoutes::routes() {
           }),
        found("berita-acaras", ba_missing)},
       {"*", "/berita-acara/{id}/rekonsiliasi", "", refused(method_not_allowed()), found("berita-acaras", ba_missing)},
+      {"GET", "/berita-acara/{id}/invoice/raw", "ba:read",
+       on("berita-acaras", ba_missing, [](Book& b, json ba, const Request&) { return invoice_raw(b, ba); }),
+       found("berita-acaras", ba_missing)},
+      {"*", "/berita-acara/{id}/invoice/raw", "", refused(method_not_allowed()), found("berita-acaras", ba_missing)},
+      {"POST", "/berita-acara/{id}/invoice/commit", "ba:reconcile",
+       on("berita-acaras", ba_missing,
+          [](Book& b, json ba, const Request& q) {
+            return commit_invoice(b, std::move(ba), q.body, q.who, now_stamp());
+          }),
+       found("berita-acaras", ba_missing)},
+      {"*", "/berita-acara/{id}/invoice/commit", "", refused(method_not_allowed()), found("berita-acaras", ba_missing)},
 
       // ---- invoices ----
       {"GET", "/invoices", "ba:read", serve},

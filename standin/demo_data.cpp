@@ -248,13 +248,36 @@ void seed_demo_business(Records& records) {
     r["tanggalRekonsiliasi"] = last_day;
     records.seed("reflas", json::array({r}));
   }
-  records.seed("invoices", json::array({by_system({{"id", inv},
-                                                   {"beritaAcaraId", ba1},
-                                                   {"millId", m1},
-                                                   {"noInvoice", "INV-SMS-0001"},
-                                                   {"tanggalInvoice", last_day},
-                                                   {"status", "draft"},
-                                                   {"tanggalKirim", nullptr}})}));
+  // Two invoices of the mill: the reconciled BA's draft, and an earlier month's, already sent.
+  const std::string ba3 = "b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d03", inv2 = "c8d9e0f1-a2b3-4c4d-8e5f-6a7b8c9d0e02";
+  records.seed("berita-acaras", json::array({header(ba3, "selesai", inv2, 0, 0, "2025-01-01", "2025-01-31")}));
+  auto invoice = [&](const std::string& id, const std::string& ba, const char* no, const std::string& day,
+                     const char* status, json sent, double netto, const std::string& from, const std::string& to) {
+    const double dpp = std::round(netto * 2650);
+    const double ppn = std::round(0.11 * dpp), pph = std::round(0.0025 * dpp);
+    return by_system({{"id", id},
+                      {"beritaAcaraId", ba},
+                      {"millId", m1},
+                      {"millKode", "PKS-SMS"},
+                      {"millNama", "PKS Sungai Mandau"},
+                      {"noInvoice", no},
+                      {"tanggalInvoice", day},
+                      {"status", status},
+                      {"tanggalKirim", std::move(sent)},
+                      {"periodeAwal", from},
+                      {"periodeAkhir", to},
+                      {"totalNetto", netto},
+                      {"dpp", dpp},
+                      {"ppn", ppn},
+                      {"pph", pph},
+                      {"totalTagihan", dpp + ppn - pph},
+                      {"createdAt", day + "T10:00:00.000Z"}});
+  };
+  records.seed(
+      "invoices",
+      json::array({invoice(inv, ba1, "INV-SMS-0001", last_day, "draft", nullptr, netto_done, first_day, last_day),
+                   invoice(inv2, ba3, "INV-SMS-0000", "2025-02-03", "sent", "2025-02-05", 41230.5, "2025-01-01",
+                           "2025-01-31")}));
 }
 
 }  // namespace standin

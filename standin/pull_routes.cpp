@@ -54,12 +54,20 @@ Answer pull_bad(std::string message) { return {400, error_envelope("VALIDATION_E
 // Records asked for by id, beside the changes since the starting time.
 constexpr std::size_t kMaxRecords = 500;
 
+// Tables whose resource is not their name with "-" for "_".
+constexpr std::pair<std::string_view, std::string_view> kRenamed[] = {
+    {"pembayaran_mill_manual", "berita-acaras/pembayaran-manual"}};
+
 std::string resource_of(std::string table) {
+  for (const auto& [t, r] : kRenamed)
+    if (table == t) return std::string(r);
   std::replace(table.begin(), table.end(), '_', '-');
   return table;
 }
 
 std::string table_of(std::string resource) {
+  for (const auto& [t, r] : kRenamed)
+    if (resource == r) return std::string(t);
   std::replace(resource.begin(), resource.end(), '-', '_');
   return resource;
 }

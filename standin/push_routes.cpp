@@ -49,6 +49,7 @@ constexpr PushTable kPushTables[] = {
     {"reflas", "reflas", "/reflas"},
     {"berita_acaras", "berita-acaras", "/berita-acaras"},
     {"invoices", "invoices", "/invoices"},
+    {"pembayaran_mill_manual", "berita-acaras/pembayaran-manual", "/berita-acaras/pembayaran-manual"},
     {"kategori_alokasi_modal", "kas/kategori-alokasi-modal", "/kas/kategori-alokasi-modal"},
     {"kategori_transaksis", "kategori-transaksi", "/pembukuan/kategori"},
     {"modal", "kas/modal", "/kas/modal", Via::CreateOnly},

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,22 @@ std::string number_key(std::string_view no);
 // beratMentah and hargaBeratMentah: bruto up to the next kg, the grading of it rounded, the raw
 // weight paid at its own price; the value rounded at the end.
 void revalue(nlohmann::json& reflas);
+
+// A saved delivery's whole figures as the server keeps them: bruto (else beratNetto, else raw +
+// ripe weight) up to the next kg, grading B × g / 100 rounded, prices whole (a fraction up), the
+// raw weight up and paid at its own price, the TBS price or else the brondolan price.
+void value_saved(nlohmann::json& reflas);
+
+// A day's deliveries of one mill and supplier: each item refused on its own (its index, number
+// and reason in `errors`) or created with the group's day, mill, supplier and company, the day's
+// prices and its value; `created` lists the records. `refused_by_test` names a number a test
+// asked to refuse. An item delivered before with the same content is answered as created.
+Answer enter_bulk(Book& book, const std::string& body_text, const Actor& who, const std::string& now,
+                  const std::function<bool(const std::string&)>& refused_by_test);
+
+// A number correction of a reconciliation taken back: number, company, day and netto as they
+// were; none kept: 409.
+Answer undo_number_correction(Book& book, nlohmann::json stored, const Actor& who, const std::string& now);
 
 // The stored delivery with the sent fields over it; a number another live delivery holds: 409.
 Answer edit_reflas(Book& book, nlohmann::json stored, const std::string& body_text, const Actor& who,

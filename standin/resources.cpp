@@ -262,6 +262,37 @@ Keep narrow_reflas(sqlite3*, Options& filters) {
   };
 }
 
+// Invoices: the days of `tanggalInvoice` from `tanggalFrom` to `tanggalTo`.
+Keep narrow_invoices(sqlite3*, Options& filters) {
+  auto take = [&](const char* key) -> std::optional<std::string> {
+    auto it = filters.find(key);
+    if (it == filters.end()) return std::nullopt;
+    std::string v = std::move(it->second);
+    filters.erase(it);
+    return v;
+  };
+  auto from = take("tanggalFrom"), to = take("tanggalTo");
+  return [from, to](const json& rec) {
+    const std::string day = text_field(rec, "tanggalInvoice").substr(0, 10);
+    if (from && !from->empty() && day < *from) return false;
+    if (to && !to->empty() && day > *to) return false;
+    return true;
+  };
+}
+
+// An invoice names its mill as the screens read it.
+void derive_invoices(sqlite3* db, std::vector<json>& page, const Options&) {
+  if (page.empty()) return;
+  auto mills = live_by_id(db, "mills");
+  for (auto& rec : page) {
+    auto mill = mills.find(text_field(rec, "millId"));
+    if (mill == mills.end()) continue;
+    rec["millKode"] = mill->second.value("kode", json());
+    rec["millNama"] = mill->second.value("nama", json());
+    rec["mill"] = {{"kode", rec["millKode"]}, {"nama", rec["millNama"]}};
+  }
+}
+
 // `includeMills` asks for the mills; it narrows nothing.
 Keep narrow_companies(sqlite3*, Options& filters) {
   filters.erase("includeMills");
@@ -417,6 +448,7 @@ struct Resource {
 
 // What a user types to find a delivery.
 constexpr std::string_view kReflasSearch[] = {"noReflas", "supir", "noPolisi", "noSuratJalan"};
+constexpr std::string_view kInvoiceSearch[] = {"noInvoice"};
 
 // One line per resource.
 constexpr Resource kResources[] = {
@@ -456,7 +488,17 @@ constexpr Resource kResources[] = {
     {.path = "kas/kategori-alokasi-modal", .fixed_right = "kas:kategori-alokasi-modal"},
     {.path = "berita-acaras", .own_rows = true},
     {.path = "berita-acara-items", .own_rows = true},
-    {.path = "invoices", .own_rows = true},
+    {.path = "invoices",
+     .narrow = narrow_invoices,
+     .derive = derive_invoices,
+     .own_rows = true,
+     .search_in = kInvoiceSearch},
+    // The payments a mill made that were recorded by hand, under the BA resource's path.
+    {.path = "berita-acaras/pembayaran-manual",
+     .narrow = narrow_dated,
+     .dated = true,
+     .fixed_right = "ba:read",
+     .read_right = "ba:read"},
     // The books: kept and guarded by the cash-book routes.
     {.path = "kas", .own_rows = true},
     {.path = "kas/modal", .own_rows = true},

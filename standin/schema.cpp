@@ -79,7 +79,9 @@ constexpr TableSpec kTables[] = {
      "berita_acara_id mill_id no_reflas tanggal_timbang:D supir no_polisi netto:8 janjang:I urutan:I status_match "
      "reflas_id harga_kontrak:M dpp:M"},
     {"invoices",
-     "berita_acara_id mill_id no_invoice tanggal_invoice:D status tanggal_kirim:D dpp:M ppn:M pph:M total_tagihan:M"},
+     "berita_acara_id mill_id mill_kode mill_nama no_invoice tanggal_invoice:D status tanggal_kirim:D periode_awal:D "
+     "periode_akhir:D total_netto:8 dpp:M ppn:M pph:M total_tagihan:M"},
+    {"pembayaran_mill_manual", "pt_id mill_id tanggal:D jumlah:M keterangan bukti_file"},
     {"users", "username nama email is_active:B roles permissions"},
     {"roles", "name slug description is_active:B is_system:B permissions"},
     {"permissions", "name slug module description is_active:B"},

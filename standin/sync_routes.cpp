@@ -1,7 +1,9 @@
 #include "sync_routes.hpp"
 
 #include "body.hpp"
+#include "book.hpp"
 #include "pull_routes.hpp"
+#include "reflas_rules.hpp"
 #include "sqlite.hpp"
 
 #include <fmt/format.h>
@@ -123,7 +125,7 @@ std::vector<Route> SyncRoutes::routes() {
   std::vector<Route> rows{
       {"POST", "/upload/image", "", locked([this](const Request& q) { return upload(q.body, q.content_type); })},
       {"*", "/upload/image", "", refused},
-      {"POST", "/reflas/bulk", "", locked([this](const Request& q) { return bulk(q.body, q.who); })},
+      {"POST", "/reflas/bulk", "reflas:create", locked([this](const Request& q) { return bulk(q.body, q.who); })},
       {"*", "/reflas/bulk", "", refused},
   };
   // A price's rights depend on whether its row exists: `master` asks them.
@@ -204,45 +206,8 @@ Answer SyncRoutes::upload(const std::string& body, std::string_view content_type
 }
 
 Answer SyncRoutes::bulk(const std::string& text, const Actor& who) {
-  auto read = object_body(text, Empty::Refused);
-  if (!read || !read->contains("items") || !(*read)["items"].is_array()) return bad("items wajib diisi");
-  const json& body = *read;
-  json errors = json::array();
-  long created = 0;
-  const auto& items = body["items"];
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    const json& item = items[k];
-    const std::string no = member_text(item, "noReflas");
-    auto reject = [&](const std::string& message) {
-      json e{{"index", k}, {"message", message}};
-      if (!no.empty()) e["noReflas"] = no;
-      errors.push_back(std::move(e));
-    };
-    if (!item.is_object() || no.empty()) {
-      reject("No reflas wajib diisi");
-      continue;
-    }
-    if (reject_.erase(no)) {
-      reject("Ditolak server");
-      continue;
-    }
-    Answer same = rest_.handle("GET", "/reflas", "noReflas=" + pct_encode(no), "", who);
-    if (same.status == 200 && same.body["data"].is_array() && !same.body["data"].empty()) {
-      // Delivered before (the answer was lost): taken, not entered twice.
-      if (!already_holds(same.body["data"][0], item)) reject("No reflas sudah terdaftar");
-      continue;
-    }
-    const std::string now = now_stamp();
-    json rec = standin::created(json::object(), who, now);
-    for (auto& [key, v] : item.items())
-      if (!kept_by_server(key)) rec[key] = v;
-    std::string id = member_text(item, "id");
-    rec["id"] = id.empty() ? new_uuid() : id;
-    stamp(rec, who, now);
-    keep_record(rest_, "reflas", rec);
-    ++created;
-  }
-  return {200, ok_envelope({{"created", created}, {"errors", errors}})};
+  Book book{rest_, who};
+  return enter_bulk(book, text, who, now_stamp(), [this](const std::string& no) { return reject_.erase(no) > 0; });
 }
 
 std::optional<Answer> SyncRoutes::control(const json& b) {

@@ -24,8 +24,10 @@ inline constexpr std::string_view kReflasUpdate = "reflas:update";
 inline constexpr std::string_view kReflasDelete = "reflas:delete";
 
 // ---- berita acara (the mills' reports) and their invoices ----
+inline constexpr std::string_view kBaRead = "ba:read";  // also the manual mill payments' screen
 inline constexpr std::string_view kBaCreate = "ba:create";
-// Starting a reconciliation and writing the invoice of a reconciled berita acara.
+// Starting a reconciliation, undoing a number it corrected, and the invoice and the mill's payment
+// of a reconciled berita acara.
 inline constexpr std::string_view kBaReconcile = "ba:reconcile";
 
 // ---- the ledger of debts and receivables ----
@@ -86,7 +88,7 @@ struct TableRights {
 };
 
 // A table not listed here is written by no client.
-inline constexpr std::array<TableRights, 19> kTableRights{{
+inline constexpr std::array<TableRights, 20> kTableRights{{
     {"suppliers", kSupplierCreate, kSupplierUpdate, kSupplierDelete},
     {"bank_accounts", kBankAccountCreate, kBankAccountUpdate, kBankAccountDelete},
     {"mills", kMillCreate, kMillUpdate, kMillDelete},
@@ -106,6 +108,7 @@ inline constexpr std::array<TableRights, 19> kTableRights{{
     {"reflas", kReflasCreate, kReflasUpdate, kReflasDelete},
     {"berita_acaras", kBaCreate, kBaCreate, ""},
     {"invoices", kBaReconcile, kBaReconcile, ""},
+    {"pembayaran_mill_manual", kBaRead, kBaRead, ""},
     {"kategori_alokasi_modal", kKasKategori, kKasKategori, kKasKategori},
     {"kategori_transaksis", kPembukuanKategori, kPembukuanKategori, kPembukuanKategori},
     // A remainder is only lowered; the daily return's capital entries are its only creates.

@@ -211,12 +211,22 @@ constexpr auto kTable = sorted_table(std::array{
     task<&reflas_uc::upload_image>("upload_image"),
     task<&reflas_uc::update_reflas, "reflasId", "data">("update_reflas"),
     task<&reflas_uc::delete_reflas, "args">("delete_reflas"),
+    task<&reflas_uc::save_reflas, "data">("save_reflas"),
+    task<&reflas_uc::save_reflas_bulk, "data">("save_reflas_bulk"),
+    task<&reflas_uc::prepare_reflas_form_data, "millId", "tanggal">("prepare_reflas_form_data"),
+    task<&reflas_uc::undo_no_reflas_correction, "reflasId">("undo_no_reflas_correction"),
 
     // ---- tasks: the mills' berita acara and their invoices ----
     task<&ba_uc::get_berita_acaras, "id", "filters">("get_berita_acaras"),
     task<&ba_uc::save_berita_acara, "data">("save_berita_acara"),
     task<&ba_uc::rekonsiliasi_ba, "baId">("rekonsiliasi_ba"),
     task<&invoice_uc::save_invoice, "data">("save_invoice"),
+    task<&invoice_uc::get_invoices, "id", "filters">("get_invoices"),
+    task<&invoice_uc::create_invoice, "baId">("create_invoice"),
+    task<&invoice_uc::kirim_invoice, "invoiceId", "tanggalKirim">("kirim_invoice"),
+    task<&ba_uc::calculate_ba_dpp_per_item>("calculate_ba_dpp_per_item"),
+    task<&ba_uc::input_pembayaran_mill>("input_pembayaran_mill"),
+    task<&ba_uc::save_pembayaran_mill_manual, "data">("save_pembayaran_mill_manual"),
 
     // ---- tasks: supplier payments and credit ----
     task<&pay_uc::add_payment>("add_payment"),

@@ -4,6 +4,7 @@
 
 #include "infrastructure/env/env.hpp"
 #include "infrastructure/seams.hpp"
+#include "support/in_flight.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -61,6 +62,8 @@ struct Services {
   // Held by a daily return of remainders for its whole run: a second run waits, then finds the
   // rows already returned.
   std::shared_ptr<std::mutex> return_sisa_lock = std::make_shared<std::mutex>();
+  // The berita acara whose invoice is being created, one creation per BA at a time.
+  std::shared_ptr<InFlight> invoices_in_flight = std::make_shared<InFlight>();
 
   // The REST client and the network monitor together; a wiring fault (either missing) throws,
   // and the dispatcher answers it as the failed call it is.

@@ -306,6 +306,7 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
                                        "berita_acaras",
                                        "berita_acara_items",
                                        "invoices",
+                                       "pembayaran_mill_manual",
                                        "users",
                                        "roles",
                                        "permissions",

@@ -490,7 +490,17 @@ TEST_F(SyncPush, BulkDeliveriesKeepOnlyTheRejectedRowsQueued) {
   std::ofstream(photos / "p1.json") << R"({"type":"reflas","date":"2026-01-02","fileName":"IMG.PNG"})";
   std::ofstream(photos / "p2.bin") << "JPGDATA";
   std::ofstream(photos / "other.bin") << "keep";
-  Json entry{{"items",
+  // The day's group as the bulk screen sends it: the server values each delivery at its prices.
+  server_->control({{"action", "seed"}, {"resource", "mills"}, {"records", {{{"id", "M1"}, {"nama", "PKS"}}}}});
+  server_->control({{"action", "seed"}, {"resource", "suppliers"}, {"records", {{{"id", "S1"}, {"nama", "Joko"}}}}});
+  server_->control(
+      {{"action", "seed"},
+       {"resource", "harga-tbs"},
+       {"records", {{{"id", "H1"}, {"millId", "M1"}, {"tanggal", "2026-01-01"}, {"hargaKeSupplier", 2500}}}}});
+  Json entry{{"tanggalReflas", "2026-01-02"},
+             {"millId", "M1"},
+             {"supplierId", "S1"},
+             {"items",
               {{{"noReflas", "R1"}, {"bruto", 1000}, {"fotoReflas", "pending://p1"}},
                {{"noReflas", "R2"}, {"bruto", 2000}, {"fotoReflas", "pending://p2"}},
                {{"noReflas", "R3"}, {"bruto", 3000}, {"note", "pending://p9"}}}}};

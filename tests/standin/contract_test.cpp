@@ -35,7 +35,7 @@ constexpr ClientRequest kClientRequests[] = {
     {"POST", "/sync/push", "sync/push"},
     {"POST", "/sync/pull", "sync/pull"},
     {"GET", "/sync/schema", "sync/schema_patch"},
-    {"POST", "/reflas/bulk", "sync/bulk"},
+    {"POST", "/reflas/bulk", "reflas/save, sync/bulk"},
     {"POST", "/upload/image", "nota/create, payment/verification, reflas/upload, sync/bulk"},
     // notas
     {"GET", "/notas", "nota/queries"},
@@ -86,7 +86,8 @@ constexpr ClientRequest kClientRequests[] = {
     {"GET", "/reflas/r-1", "reflas/queries"},
     {"PUT", "/reflas/r-1", "reflas/update, sync push"},
     {"DELETE", "/reflas/r-1", "reflas/update, sync push"},
-    {"POST", "/reflas", "sync push"},
+    {"POST", "/reflas", "reflas/save (hybrid save), sync push"},
+    {"POST", "/reflas/r-1/undo-no-reflas-correction", "reflas/save"},
     // berita acara and invoices
     {"GET", "/berita-acaras", "berita_acara/queries"},
     {"GET", "/berita-acaras/b-1", "berita_acara/queries"},
@@ -95,6 +96,12 @@ constexpr ClientRequest kClientRequests[] = {
     {"POST", "/berita-acara/b-1/rekonsiliasi", "berita_acara/save"},
     {"POST", "/invoices", "invoice (hybrid save), sync push"},
     {"PUT", "/invoices/i-1", "invoice (hybrid save), sync push"},
+    {"GET", "/invoices", "invoice/create"},
+    {"GET", "/invoices/i-1", "invoice/create"},
+    {"GET", "/berita-acara/b-1/invoice/raw", "invoice/create"},
+    {"POST", "/berita-acara/b-1/invoice/commit", "invoice/create"},
+    {"POST", "/berita-acaras/pembayaran-manual", "berita_acara/money (hybrid save), sync push"},
+    {"PUT", "/berita-acaras/pembayaran-manual/p-1", "berita_acara/money (hybrid save), sync push"},
     // master data: reads, the hybrid save, deletes, the sync pull of the master tables
     {"GET", "/suppliers", "master_data/queries, smart_sync_manager"},
     {"GET", "/suppliers/s-1", "master_data/queries"},

@@ -1,5 +1,6 @@
 // The figures of the calculation commands, through the dispatcher as a page calls them.
 #include "domain/calculations/nota.hpp"
+#include "domain/calculations/reflas.hpp"
 #include "helpers/dispatch.hpp"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,39 @@ TEST_F(Calculations, CommandsAnswerRoundedFiguresOrTheRefusalText) {
       {"calculate_reflas_preview",
        R"({"bruto":100,"gradingPersen":0,"hargaTbs":2500,"insentifHarga":0,"beratBrondolan":0,"hargaBrondolan":0,"beratMentah":150,"hargaBeratMentah":1000})",
        R"({"gradingKg":0,"nettoFinal":100,"nilaiReflas":150000,"hargaDenganInsentif":2500,"gradingBrondolanKg":0,"nettoBrondolan":0,"nilaiBrondolan":0})"},
+      // The tax rule's own figures: each tax rounded from its product, half away from zero.
+      {"calculate_tax", R"({"dpp":0.4})", R"({"dpp":0,"ppn":0,"pph":0,"total":0})"},
+      {"calculate_tax", R"({"dpp":50})", R"({"dpp":50,"ppn":6,"pph":0,"total":56})"},
+      {"calculate_tax", R"({"dpp":150})", R"({"dpp":150,"ppn":17,"pph":0,"total":167})"},
+      {"calculate_tax", R"({"dpp":199.5})", R"({"dpp":200,"ppn":22,"pph":1,"total":221})"},
+      {"calculate_tax", R"({"dpp":600})", R"({"dpp":600,"ppn":66,"pph":2,"total":664})"},
+      {"calculate_tax", R"({"dpp":1000})", R"({"dpp":1000,"ppn":110,"pph":3,"total":1107})"},
+      {"calculate_tax", R"({"dpp":12345.5})", R"({"dpp":12346,"ppn":1358,"pph":31,"total":13673})"},
+      {"calculate_tax", R"({"dpp":33948750})", R"({"dpp":33948750,"ppn":3734363,"pph":84872,"total":37598241})"},
+      {"calculate_tax", R"({"dpp":-0.01})", nullptr, "Nilai uang tidak boleh negatif"},
+      {"calculate_tax", R"({"dpp":-0.0})", R"({"dpp":0,"ppn":0,"pph":0,"total":0})"},
+      {"calculate_ba_totals", R"({"totalNetto":1000.5,"hargaKontrak":2500.5})",
+       R"({"dpp":2503501,"ppn":275385,"pph":6259,"total":2772627})"},
+      {"calculate_ba_totals", R"({"totalNetto":12345.4,"hargaKontrak":2750})",
+       R"({"dpp":33948750,"ppn":3734363,"pph":84872,"total":37598241})"},
+      {"calculate_ba_totals", R"({"totalNetto":0.5,"hargaKontrak":1})", R"({"dpp":1,"ppn":0,"pph":0,"total":1})"},
+      {"calculate_ba_totals", R"({"totalNetto":-0.4,"hargaKontrak":1})", nullptr, "Nilai uang tidak boleh negatif"},
+      {"calculate_reflas_preview",
+       R"({"bruto":1000.2,"gradingPersen":2.5,"hargaTbs":2500,"insentifHarga":50,"beratBrondolan":0,"hargaBrondolan":0})",
+       R"({"gradingKg":25,"nettoFinal":976,"nilaiReflas":2488800,"hargaDenganInsentif":2550,"gradingBrondolanKg":0,"nettoBrondolan":0,"nilaiBrondolan":0})"},
+      {"calculate_reflas_preview",
+       R"({"bruto":1000,"gradingPersen":0,"hargaTbs":2500,"insentifHarga":50,"beratBrondolan":0,"hargaBrondolan":0,"beratMentah":120,"hargaBeratMentah":1000})",
+       R"({"gradingKg":0,"nettoFinal":1000,"nilaiReflas":2364000,"hargaDenganInsentif":2550,"gradingBrondolanKg":0,"nettoBrondolan":0,"nilaiBrondolan":0})"},
+      {"calculate_reflas_preview",
+       R"({"bruto":1000,"gradingPersen":0,"hargaTbs":2500,"insentifHarga":50,"beratBrondolan":0,"hargaBrondolan":0,"beratMentah":120})",
+       R"({"gradingKg":0,"nettoFinal":1000,"nilaiReflas":2244000,"hargaDenganInsentif":2550,"gradingBrondolanKg":0,"nettoBrondolan":0,"nilaiBrondolan":0})"},
+      {"calculate_reflas_preview",
+       R"({"bruto":100,"gradingPersen":3,"hargaTbs":0,"insentifHarga":0,"beratBrondolan":200.5,"hargaBrondolan":1500})",
+       R"({"gradingKg":3,"nettoFinal":97,"nilaiReflas":0,"hargaDenganInsentif":0,"gradingBrondolanKg":6,"nettoBrondolan":195,"nilaiBrondolan":292500})"},
+      // The preview divides first: 0.145 × 100 is just below 14.5.
+      {"calculate_reflas_preview",
+       R"({"bruto":100,"gradingPersen":14.5,"hargaTbs":2500,"insentifHarga":0,"beratBrondolan":0,"hargaBrondolan":0})",
+       R"({"gradingKg":14,"nettoFinal":86,"nilaiReflas":215000,"hargaDenganInsentif":2500,"gradingBrondolanKg":0,"nettoBrondolan":0,"nilaiBrondolan":0})"},
   };
   for (const auto& c : cases) {
     auto a = call(d, c.name, c.args);
@@ -94,6 +128,38 @@ TEST_F(Calculations, CommandsAnswerRoundedFiguresOrTheRefusalText) {
       EXPECT_FALSE(a.ok) << c.name << " " << c.args;
       EXPECT_EQ(a.error, c.error) << c.name << " " << c.args;
     }
+  }
+}
+
+// The save side values the record itself: whole kilograms and whole rupiah, grading multiplied
+// first, prices rounded up, the raw weight rounded up and paid at its own price.
+TEST(ReflasValueRule, WritesTheWholeFiguresOfTheSavedRecord) {
+  const struct {
+    const char* record;
+    const char* expected;  // the whole record after the rule
+  } cases[] = {
+      {R"({"beratNetto":1000.4,"gradingPersen":3,"hargaTbs":2500,"insentifHarga":50})",
+       R"({"beratNetto":1000.4,"gradingPersen":3,"hargaTbs":2500,"insentifHarga":50,"bruto":1001,"gradingKg":30,"netto":971,"nilaiReflas":2476050})"},
+      {R"({"beratMentah":120,"beratMasak":880,"gradingPersen":0,"hargaTbs":2500,"insentifHarga":50,"hargaBeratMentah":1000})",
+       R"({"beratMentah":120,"beratMasak":880,"gradingPersen":0,"hargaTbs":2500,"insentifHarga":50,"hargaBeratMentah":1000,"bruto":1000,"gradingKg":0,"netto":1000,"nilaiReflas":2364000})"},
+      {R"({"bruto":500,"hargaTbs":0,"hargaBrondolan":1800,"insentifHarga":0})",
+       R"({"bruto":500,"hargaTbs":0,"hargaBrondolan":1800,"insentifHarga":0,"gradingKg":0,"netto":500,"nilaiReflas":900000})"},
+      // 100 × 14.5 / 100 is 14.5 exactly: 15, where the preview gives 14.
+      {R"({"bruto":100,"gradingPersen":14.5})",
+       R"({"bruto":100,"gradingPersen":14.5,"gradingKg":15,"netto":85,"nilaiReflas":0})"},
+      {R"({"bruto":1000,"hargaTbs":2500.2})",
+       R"({"bruto":1000,"hargaTbs":2500.2,"gradingKg":0,"netto":1000,"nilaiReflas":2501000})"},
+      {R"({})", R"({})"},
+      {R"({"bruto":0,"beratNetto":500,"gradingPersen":3})", R"({"bruto":0,"beratNetto":500,"gradingPersen":3})"},
+      {R"({"bruto":"1000","hargaTbs":2500})", R"({"bruto":"1000","hargaTbs":2500})"},
+      // Absurd figures saturate instead of overflowing.
+      {R"({"bruto":1e300,"hargaTbs":1e300,"insentifHarga":1e300})",
+       R"({"bruto":9223372036854775807,"hargaTbs":1e300,"insentifHarga":1e300,"gradingKg":0,"netto":9223372036854775807,"nilaiReflas":9223372036854775807})"},
+  };
+  for (const auto& c : cases) {
+    Json r = Json::parse(c.record);
+    domain::apply_reflas_value_rule(r);
+    EXPECT_EQ(r, Json::parse(c.expected)) << c.record;
   }
 }
 

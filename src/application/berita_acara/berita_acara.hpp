@@ -7,9 +7,12 @@
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
+#include "support/json_alias.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cvv::application::berita_acara {
 
@@ -34,5 +37,63 @@ Result<json::Json> save_berita_acara(Services& services, const json::Json& data)
 
 // Starts the server's reconciliation of one BA (online only); answers the server's data.
 Result<json::Json> rekonsiliasi_ba(Services& services, const std::string& ba_id);
+
+// One weighing of a BA, under the keys the caller sends.
+struct BAItemInput {
+  double netto = 0;
+  std::string tanggal_timbang;
+};
+CVV_RECORD(BAItemInput, netto, tanggal_timbang)
+
+struct BAItemWithDPP {
+  double netto = 0;
+  std::string tanggal_timbang;
+  double harga_kontrak = 0;
+  double dpp = 0;
+};
+CVV_RECORD(BAItemWithDPP, netto, tanggal_timbang, harga_kontrak, dpp)
+
+struct BADPPPerItemResult {
+  std::vector<BAItemWithDPP> items;
+  double total_dpp = 0;
+};
+CVV_RECORD(BADPPPerItemResult, items, total_dpp)
+
+// The arguments of calculate_ba_dpp_per_item.
+struct DppPerItem {
+  std::vector<BAItemInput> items;
+  std::string millId;
+};
+CVV_RECORD(DppPerItem, items, millId)
+
+// The contract price of the mill on a day: the price row of the day, else the newest row up to
+// it; that row's `hargaKontrak` (or `harga_kontrak`) when above 0.
+using ContractPriceQuery = std::function<Result<db::Rows>(const json::Json& filter)>;
+Result<double> lookup_harga_kontrak(const ContractPriceQuery& query, const std::string& mill_id,
+                                    const std::string& tanggal);
+
+// Each item priced at the mill's contract price of its own day: round(netto) × round(price),
+// summed in item order.
+Result<BADPPPerItemResult> calculate_ba_dpp_per_item(Services& services, const DppPerItem& args);
+
+// The arguments of input_pembayaran_mill.
+struct MillPayment {
+  std::string baId;
+  std::string tanggalPembayaran;
+  double jumlahDiterima = 0;
+  std::optional<std::string> rekeningTujuan;  // taken, not kept
+  std::optional<std::string> buktiTransfer;   // the address of the uploaded proof
+  std::optional<std::string> keterangan;
+  std::string createdBy;  // taken, not kept: the session says who records it
+};
+CVV_RECORD(MillPayment, baId, tanggalPembayaran, jumlahDiterima, rekeningTujuan, buktiTransfer, keterangan, createdBy)
+
+// Records in the local copy that the mill paid a BA: "lunas", the amount, the day, and the
+// difference against the BA's DPP. The next pull brings the server's own state over it.
+Result<json::Json> input_pembayaran_mill(Services& services, const MillPayment& payment);
+
+// A payment a mill made by hand (the hybrid save of "berita-acaras/pembayaran-manual"); offline
+// stored with a new id and queued.
+Result<json::Json> save_pembayaran_mill_manual(Services& services, const json::Json& data);
 
 }  // namespace cvv::application::berita_acara

@@ -1,10 +1,13 @@
 #include "application/online/frame.hpp"
 
 #include "infrastructure/database/field_names.hpp"
+#include "infrastructure/database_helpers/hybrid_save.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/permission_helpers/permission_helpers.hpp"
 #include "support/percent.hpp"
 #include "support/text.hpp"
+#include "support/uuid.hpp"
 
 #include <fmt/format.h>
 
@@ -102,6 +105,26 @@ Result<json::Json> call(const ServerLink& server, Method method, const std::stri
   auto sent = send(server, method, path, body, failure);
   if (!sent) return fail(std::move(sent.error()));
   return payload(std::move(*sent));
+}
+
+Result<json::Json> save_or_queue(db::Pool& store, const ServerLink& server, std::string_view table,
+                                 std::string_view endpoint, const json::Json& record) {
+  if (!record.is_object()) return fail(Error::not_an_object());
+  auto queue = [&]() -> Result<json::Json> {
+    json::Json row = record;
+    if (auto id = row.find("id"); id == row.end() || id->is_null() || (id->is_string() && id->empty()))
+      row["id"] = uuid_v4();
+    db::map_field_names(row, table);
+    return db::db_save_to_table_internal(store, table, std::move(row), false);
+  };
+  if (!server.online()) return queue();
+  if (auto id = record.find("id");
+      id != record.end() && id->is_string() && db::has_unsent_change(store, table, id->get<std::string>()))
+    return queue();
+  auto saved = db::hybrid_save(store, server, table, endpoint, record, db::OfflinePath::None);
+  if (!saved && saved.error().is(ErrorKind::Transport)) return queue();
+  if (saved) mirror(&store, table, *saved, {"_embed", "_embedded"});
+  return saved;
 }
 
 void mirror(db::Pool* store, std::string_view table, const json::Json& record,

@@ -82,6 +82,13 @@ Result<json::Json> call(const ServerLink& server, Method method, const std::stri
 void mirror(db::Pool* store, std::string_view table, const json::Json& record,
             std::initializer_list<std::string_view> drop = {});
 
+// The save of a record that also works offline: online the server first, its answer mirrored;
+// when the server cannot be reached, or an earlier change of the record still waits to be sent,
+// the local row and one queued change in one transaction, a record without an id given a
+// version-4 id first. A refusal or a lost answer stores nothing.
+Result<json::Json> save_or_queue(db::Pool& store, const ServerLink& server, std::string_view table,
+                                 std::string_view endpoint, const json::Json& record);
+
 // `base` + "/" + the id as one encoded segment + `suffix`: "/notas/a%2Fb/approve".
 std::string record_path(std::string_view base, std::string_view id, std::string_view suffix = {});
 

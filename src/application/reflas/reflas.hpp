@@ -49,6 +49,23 @@ CVV_RECORD_ALIASES(DeleteReflasArgs, {"reflas_id", "reflasId"})
 // deleted once the server accepted. Online only.
 Result<Done> delete_reflas(Services& services, const DeleteReflasArgs& args);
 
+// One delivery saved: the right to create it (to update it when it has a text `id`), each of
+// the number, weights, grading and prices it carries checked, its weights and value worked out
+// by the save rule, then the server, or offline the local row and one queued change.
+Result<json::Json> save_reflas(Services& services, const json::Json& data);
+
+// A day's deliveries of one mill and supplier in one request: online POST "/reflas/bulk" (the
+// server's {created, errors}); when the server cannot be reached one queued entry the sync
+// replays, answered {created: [], errors: [], offline: true, queued: n}.
+Result<json::Json> save_reflas_bulk(Services& services, const json::Json& data);
+
+// The delivery form's prices at a mill on a day ("%Y-%m-%d").
+Result<json::Json> prepare_reflas_form_data(Services& services, const std::string& mill_id, const std::string& tanggal);
+
+// Asks the server to restore what a reconciliation's number correction changed; online only,
+// nothing stored here.
+Result<json::Json> undo_no_reflas_correction(Services& services, const std::string& reflas_id);
+
 // The arguments of upload_image, under the keys the pages send.
 struct Upload {
   std::string imageType;

@@ -47,4 +47,13 @@ struct CalculateReflasPreviewCommand {
                                                            std::int64_t harga_berat_mentah);
 };
 
+// The value of a delivery as it is saved, on its JSON record: whole kilograms and whole rupiah.
+// The gross weight is `bruto`, else `beratNetto`, else `beratMentah` + `beratMasak` (then written
+// as `bruto` at once); taken up to the next kg. Grading is B × gradingPersen / 100 (multiplied
+// first), rounded; prices are whole (a fraction rounded up); the raw weight is rounded up, paid at
+// its own price and taken out of the netto paid at the TBS price (the brondolan price when the TBS
+// price is 0). Writes `bruto`, `gradingKg`, `netto`, `nilaiReflas` as integers; a record without
+// any weight is left as it is.
+void apply_reflas_value_rule(json::Json& record);
+
 }  // namespace cvv::domain

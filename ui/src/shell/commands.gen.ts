@@ -49,6 +49,7 @@ export interface CommandArgs {
   };
   assign_permission_to_role: { roleId: string; permissionId: string };
   backup_database: { backupPath?: string };
+  calculate_ba_dpp_per_item: { items: Array<{ netto: number; tanggal_timbang: string }>; millId: string };
   calculate_ba_totals: { totalNetto: number; hargaKontrak: number };
   calculate_checksum: { data: string };
   calculate_kredit_sisa: { nilaiAwal: number; totalTerpotong: number };
@@ -88,6 +89,7 @@ export interface CommandArgs {
   };
   conflict_get_unresolved: Record<string, never>;
   conflict_resolve: { id: number; status: string; resolvedBy: string };
+  create_invoice: { baId: string };
   create_nota: { args: unknown; idempotencyKey?: string };
   create_pembayaran: {
     notaId: string;
@@ -147,6 +149,7 @@ export interface CommandArgs {
   get_harga_berat_mentah: { id?: string; filters?: unknown };
   get_harga_brondolan: { id?: string; filters?: unknown };
   get_harga_tbs: { id?: string; filters?: unknown };
+  get_invoices: { id?: string; filters?: unknown };
   get_jenis_potongan: { id?: string; filters?: unknown };
   get_kas: { id?: string; filters?: unknown };
   get_kategori_alokasi_modal: { id?: string; filters?: unknown };
@@ -181,6 +184,16 @@ export interface CommandArgs {
   get_utang_piutang: { filters?: unknown };
   get_utang_piutang_detail: { utangPiutangId: string };
   initialize_default_kas: Record<string, never>;
+  input_pembayaran_mill: {
+    baId: string;
+    tanggalPembayaran: string;
+    jumlahDiterima: number;
+    rekeningTujuan?: string;
+    buktiTransfer?: string;
+    keterangan?: string;
+    createdBy: string;
+  };
+  kirim_invoice: { invoiceId: string; tanggalKirim: string };
   koreksi_add_items: { notaId: string; reflasIds: string[]; catatan?: string; idempotencyKey?: string };
   koreksi_metode_pembayaran: {
     notaId: string;
@@ -209,6 +222,7 @@ export interface CommandArgs {
       bukti?: string;
     };
   };
+  prepare_reflas_form_data: { millId: string; tanggal: string };
   pull_data: Record<string, never>;
   refresh_token: { refreshToken?: unknown };
   reject_nota: { notaId: string; userId: string; catatan: string; idempotencyKey?: string };
@@ -231,8 +245,11 @@ export interface CommandArgs {
   save_kredit: { data: unknown };
   save_mill: { data: unknown };
   save_pembayaran: { data: unknown };
+  save_pembayaran_mill_manual: { data: unknown };
   save_permission: { data: unknown };
   save_perusahaan: { data: unknown };
+  save_reflas: { data: unknown };
+  save_reflas_bulk: { data: unknown };
   save_role: { data: unknown };
   save_setting: { key: string; value: string };
   save_supplier: { data: unknown };
@@ -292,6 +309,7 @@ export interface CommandArgs {
   };
   trigger_sync: Record<string, never>;
   tutup_buku: { args: { tanggal: string } };
+  undo_no_reflas_correction: { reflasId: string };
   update_approval_settings: { data: unknown };
   update_company_profile: { data: unknown };
   update_email_configuration: { data: unknown };
@@ -340,6 +358,10 @@ export interface CommandResults {
   approve_nota: unknown;
   assign_permission_to_role: unknown;
   backup_database: string;
+  calculate_ba_dpp_per_item: {
+    items: Array<{ netto: number; tanggal_timbang: string; harga_kontrak: number; dpp: number }>;
+    total_dpp: number;
+  };
   calculate_ba_totals: { dpp: number; ppn: number; pph: number; total: number };
   calculate_checksum: string;
   calculate_kredit_sisa: { sisa: number; is_lunas: boolean };
@@ -366,6 +388,7 @@ export interface CommandResults {
   conflict_create: number;
   conflict_get_unresolved: unknown;
   conflict_resolve: null;
+  create_invoice: unknown;
   create_nota: unknown;
   create_pembayaran: unknown;
   create_utang_piutang: unknown;
@@ -419,6 +442,7 @@ export interface CommandResults {
   get_harga_berat_mentah: unknown;
   get_harga_brondolan: unknown;
   get_harga_tbs: unknown;
+  get_invoices: unknown;
   get_jenis_potongan: unknown;
   get_kas: unknown;
   get_kategori_alokasi_modal: unknown;
@@ -453,6 +477,8 @@ export interface CommandResults {
   get_utang_piutang: unknown;
   get_utang_piutang_detail: unknown;
   initialize_default_kas: unknown;
+  input_pembayaran_mill: unknown;
+  kirim_invoice: unknown;
   koreksi_add_items: unknown;
   koreksi_metode_pembayaran: unknown;
   koreksi_remove_item: unknown;
@@ -463,6 +489,7 @@ export interface CommandResults {
   mark_nota_printed: unknown;
   migrate_supplier_bank_accounts: string;
   pengeluaran_operasional: unknown;
+  prepare_reflas_form_data: unknown;
   pull_data: { message: string; success: boolean };
   refresh_token: unknown;
   reject_nota: unknown;
@@ -485,8 +512,11 @@ export interface CommandResults {
   save_kredit: unknown;
   save_mill: unknown;
   save_pembayaran: unknown;
+  save_pembayaran_mill_manual: unknown;
   save_permission: unknown;
   save_perusahaan: unknown;
+  save_reflas: unknown;
+  save_reflas_bulk: unknown;
   save_role: unknown;
   save_setting: null;
   save_supplier: unknown;
@@ -507,6 +537,7 @@ export interface CommandResults {
   transfer_kas: unknown;
   trigger_sync: { failedCount: number; message: string; success: boolean; syncedCount: number };
   tutup_buku: unknown;
+  undo_no_reflas_correction: unknown;
   update_approval_settings: { message: string; success: boolean };
   update_company_profile: { message: string; success: boolean };
   update_email_configuration: { message: string; success: boolean };
