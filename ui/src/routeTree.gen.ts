@@ -14,6 +14,8 @@ import { Route as ImageViewerRouteImport } from "./routes/image-viewer";
 import { Route as LoginRouteImport } from "./routes/login";
 import { Route as AuthenticatedIndexRouteImport } from "./routes/_authenticated/index";
 import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/$";
+import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
+import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
 import { Route as AuthenticatedBukuKasUtangPiutangRouteImport } from "./routes/_authenticated/buku-kas/utang-piutang";
 import { Route as AuthenticatedKreditIndexRouteImport } from "./routes/_authenticated/kredit/index";
 import { Route as AuthenticatedKreditCreateRouteImport } from "./routes/_authenticated/kredit/create";
@@ -59,6 +61,18 @@ const AuthenticatedSplatRoute = AuthenticatedSplatRouteImport.update({
   path: "/$",
   getParentRoute: () => AuthenticatedRoute,
 } as any);
+const AuthenticatedBeritaAcaraIndexRoute =
+  AuthenticatedBeritaAcaraIndexRouteImport.update({
+    id: "/berita-acara/",
+    path: "/berita-acara/",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBeritaAcaraRekonsiliasiRoute =
+  AuthenticatedBeritaAcaraRekonsiliasiRouteImport.update({
+    id: "/berita-acara/rekonsiliasi",
+    path: "/berita-acara/rekonsiliasi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedBukuKasUtangPiutangRoute =
   AuthenticatedBukuKasUtangPiutangRouteImport.update({
     id: "/buku-kas/utang-piutang",
@@ -181,6 +195,7 @@ export interface FileRoutesByFullPath {
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
+  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
@@ -199,6 +214,7 @@ export interface FileRoutesByFullPath {
   "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
   "/pengaturan/profile": typeof AuthenticatedPengaturanProfileRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/nota/": typeof AuthenticatedNotaIndexRoute;
 }
@@ -207,6 +223,7 @@ export interface FileRoutesByTo {
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
   "/": typeof AuthenticatedIndexRoute;
+  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
@@ -225,6 +242,7 @@ export interface FileRoutesByTo {
   "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
   "/pengaturan/profile": typeof AuthenticatedPengaturanProfileRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/berita-acara": typeof AuthenticatedBeritaAcaraIndexRoute;
   "/kredit": typeof AuthenticatedKreditIndexRoute;
   "/nota": typeof AuthenticatedNotaIndexRoute;
 }
@@ -235,6 +253,7 @@ export interface FileRoutesById {
   "/login": typeof LoginRoute;
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
+  "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/_authenticated/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/_authenticated/kredit/create": typeof AuthenticatedKreditCreateRoute;
   "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
@@ -253,6 +272,7 @@ export interface FileRoutesById {
   "/_authenticated/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
   "/_authenticated/pengaturan/profile": typeof AuthenticatedPengaturanProfileRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/_authenticated/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
 }
@@ -263,6 +283,7 @@ export interface FileRouteTypes {
     | "/image-viewer"
     | "/login"
     | "/$"
+    | "/berita-acara/rekonsiliasi"
     | "/buku-kas/utang-piutang"
     | "/kredit/create"
     | "/master/bank-account"
@@ -281,6 +302,7 @@ export interface FileRouteTypes {
     | "/pengaturan/profil"
     | "/pengaturan/profile"
     | "/pengaturan/sync"
+    | "/berita-acara/"
     | "/kredit/"
     | "/nota/";
   fileRoutesByTo: FileRoutesByTo;
@@ -289,6 +311,7 @@ export interface FileRouteTypes {
     | "/login"
     | "/$"
     | "/"
+    | "/berita-acara/rekonsiliasi"
     | "/buku-kas/utang-piutang"
     | "/kredit/create"
     | "/master/bank-account"
@@ -307,6 +330,7 @@ export interface FileRouteTypes {
     | "/pengaturan/profil"
     | "/pengaturan/profile"
     | "/pengaturan/sync"
+    | "/berita-acara"
     | "/kredit"
     | "/nota";
   id:
@@ -316,6 +340,7 @@ export interface FileRouteTypes {
     | "/login"
     | "/_authenticated/$"
     | "/_authenticated/"
+    | "/_authenticated/berita-acara/rekonsiliasi"
     | "/_authenticated/buku-kas/utang-piutang"
     | "/_authenticated/kredit/create"
     | "/_authenticated/master/bank-account"
@@ -334,6 +359,7 @@ export interface FileRouteTypes {
     | "/_authenticated/pengaturan/profil"
     | "/_authenticated/pengaturan/profile"
     | "/_authenticated/pengaturan/sync"
+    | "/_authenticated/berita-acara/"
     | "/_authenticated/kredit/"
     | "/_authenticated/nota/";
   fileRoutesById: FileRoutesById;
@@ -379,6 +405,20 @@ declare module "@tanstack/react-router" {
       path: "/$";
       fullPath: "/$";
       preLoaderRoute: typeof AuthenticatedSplatRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/berita-acara/": {
+      id: "/_authenticated/berita-acara/";
+      path: "/berita-acara";
+      fullPath: "/berita-acara/";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraIndexRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/berita-acara/rekonsiliasi": {
+      id: "/_authenticated/berita-acara/rekonsiliasi";
+      path: "/berita-acara/rekonsiliasi";
+      fullPath: "/berita-acara/rekonsiliasi";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/buku-kas/utang-piutang": {
@@ -527,6 +567,7 @@ declare module "@tanstack/react-router" {
 interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
+  AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   AuthenticatedBukuKasUtangPiutangRoute: typeof AuthenticatedBukuKasUtangPiutangRoute;
   AuthenticatedKreditCreateRoute: typeof AuthenticatedKreditCreateRoute;
   AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
@@ -545,6 +586,7 @@ interface AuthenticatedRouteChildren {
   AuthenticatedPengaturanProfilRoute: typeof AuthenticatedPengaturanProfilRoute;
   AuthenticatedPengaturanProfileRoute: typeof AuthenticatedPengaturanProfileRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
+  AuthenticatedBeritaAcaraIndexRoute: typeof AuthenticatedBeritaAcaraIndexRoute;
   AuthenticatedKreditIndexRoute: typeof AuthenticatedKreditIndexRoute;
   AuthenticatedNotaIndexRoute: typeof AuthenticatedNotaIndexRoute;
 }
@@ -552,6 +594,8 @@ interface AuthenticatedRouteChildren {
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedSplatRoute: AuthenticatedSplatRoute,
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
+  AuthenticatedBeritaAcaraRekonsiliasiRoute:
+    AuthenticatedBeritaAcaraRekonsiliasiRoute,
   AuthenticatedBukuKasUtangPiutangRoute: AuthenticatedBukuKasUtangPiutangRoute,
   AuthenticatedKreditCreateRoute: AuthenticatedKreditCreateRoute,
   AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
@@ -572,6 +616,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedPengaturanProfilRoute: AuthenticatedPengaturanProfilRoute,
   AuthenticatedPengaturanProfileRoute: AuthenticatedPengaturanProfileRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
+  AuthenticatedBeritaAcaraIndexRoute: AuthenticatedBeritaAcaraIndexRoute,
   AuthenticatedKreditIndexRoute: AuthenticatedKreditIndexRoute,
   AuthenticatedNotaIndexRoute: AuthenticatedNotaIndexRoute,
 };
