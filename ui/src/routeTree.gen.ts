@@ -36,6 +36,7 @@ import { Route as AuthenticatedPengaturanEmailRouteImport } from "./routes/_auth
 import { Route as AuthenticatedPengaturanProfilRouteImport } from "./routes/_authenticated/pengaturan/profil";
 import { Route as AuthenticatedPengaturanProfileRouteImport } from "./routes/_authenticated/pengaturan/profile";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
+import { Route as AuthenticatedReflasEditRouteImport } from "./routes/_authenticated/reflas/edit";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
   id: "/_authenticated",
@@ -189,6 +190,11 @@ const AuthenticatedPengaturanSyncRoute =
     path: "/pengaturan/sync",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedReflasEditRoute = AuthenticatedReflasEditRouteImport.update({
+  id: "/reflas/edit",
+  path: "/reflas/edit",
+  getParentRoute: () => AuthenticatedRoute,
+} as any);
 
 export interface FileRoutesByFullPath {
   "/": typeof AuthenticatedIndexRoute;
@@ -214,6 +220,7 @@ export interface FileRoutesByFullPath {
   "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
   "/pengaturan/profile": typeof AuthenticatedPengaturanProfileRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/nota/": typeof AuthenticatedNotaIndexRoute;
@@ -242,6 +249,7 @@ export interface FileRoutesByTo {
   "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
   "/pengaturan/profile": typeof AuthenticatedPengaturanProfileRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/berita-acara": typeof AuthenticatedBeritaAcaraIndexRoute;
   "/kredit": typeof AuthenticatedKreditIndexRoute;
   "/nota": typeof AuthenticatedNotaIndexRoute;
@@ -272,6 +280,7 @@ export interface FileRoutesById {
   "/_authenticated/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
   "/_authenticated/pengaturan/profile": typeof AuthenticatedPengaturanProfileRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
+  "/_authenticated/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/_authenticated/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
@@ -302,6 +311,7 @@ export interface FileRouteTypes {
     | "/pengaturan/profil"
     | "/pengaturan/profile"
     | "/pengaturan/sync"
+    | "/reflas/edit"
     | "/berita-acara/"
     | "/kredit/"
     | "/nota/";
@@ -330,6 +340,7 @@ export interface FileRouteTypes {
     | "/pengaturan/profil"
     | "/pengaturan/profile"
     | "/pengaturan/sync"
+    | "/reflas/edit"
     | "/berita-acara"
     | "/kredit"
     | "/nota";
@@ -359,6 +370,7 @@ export interface FileRouteTypes {
     | "/_authenticated/pengaturan/profil"
     | "/_authenticated/pengaturan/profile"
     | "/_authenticated/pengaturan/sync"
+    | "/_authenticated/reflas/edit"
     | "/_authenticated/berita-acara/"
     | "/_authenticated/kredit/"
     | "/_authenticated/nota/";
@@ -561,6 +573,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedPengaturanSyncRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/reflas/edit": {
+      id: "/_authenticated/reflas/edit";
+      path: "/reflas/edit";
+      fullPath: "/reflas/edit";
+      preLoaderRoute: typeof AuthenticatedReflasEditRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
   }
 }
 
@@ -586,6 +605,7 @@ interface AuthenticatedRouteChildren {
   AuthenticatedPengaturanProfilRoute: typeof AuthenticatedPengaturanProfilRoute;
   AuthenticatedPengaturanProfileRoute: typeof AuthenticatedPengaturanProfileRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
+  AuthenticatedReflasEditRoute: typeof AuthenticatedReflasEditRoute;
   AuthenticatedBeritaAcaraIndexRoute: typeof AuthenticatedBeritaAcaraIndexRoute;
   AuthenticatedKreditIndexRoute: typeof AuthenticatedKreditIndexRoute;
   AuthenticatedNotaIndexRoute: typeof AuthenticatedNotaIndexRoute;
@@ -616,6 +636,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedPengaturanProfilRoute: AuthenticatedPengaturanProfilRoute,
   AuthenticatedPengaturanProfileRoute: AuthenticatedPengaturanProfileRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
+  AuthenticatedReflasEditRoute: AuthenticatedReflasEditRoute,
   AuthenticatedBeritaAcaraIndexRoute: AuthenticatedBeritaAcaraIndexRoute,
   AuthenticatedKreditIndexRoute: AuthenticatedKreditIndexRoute,
   AuthenticatedNotaIndexRoute: AuthenticatedNotaIndexRoute,
