@@ -120,7 +120,8 @@ test("the BA list: payment states, filters, a copied id, the document saved, the
   // Copying an id.
   await search(part.id);
   await rowOf(part.id).locator(`button:text-is('${part.id.slice(0, 8)}')`).click();
-  assert.ok((await waitForToast(page, `ID BA disalin: ${part.id}`)).ok);
+  const copied = await waitForToast(page, `ID BA disalin: ${part.id}`);
+  assert.ok(copied.ok, JSON.stringify(copied.seen));
 
   // The document: a PDF is saved under its name, never previewed.
   await page.route(`**/uploads/ba-${stamp}.pdf`, (r) => r.fulfill({ status: 200, contentType: "application/pdf", body: "%PDF-1.4 e2e" }));

@@ -1,4 +1,4 @@
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
@@ -6,10 +6,10 @@ import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, D
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
-import { getErrorMessage } from "@/lib/errors";
 import { formatCurrency, formatDate } from "@/lib/format";
 import { toast } from "@/lib/toast";
 import { beritaAcaraKeys, beritaAcaraService, type BeritaAcara } from "@/entities/berita-acara/api";
+import { useCreateEfaktur } from "../api/use-create-efaktur";
 import { efakturTotal } from "../lib/ba-list-rules";
 
 export interface EfakturFilters {
@@ -19,9 +19,6 @@ export interface EfakturFilters {
   periodeTo?: string;
 }
 
-const ALREADY_INVOICED =
-  "Satu atau lebih BA yang dipilih sudah punya invoice. Silakan muat ulang daftar (klik Muat ulang) lalu pilih hanya BA yang belum punya invoice.";
-
 const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
 
 /** The ids still eligible: chosen, loaded and without an invoice. */
@@ -30,7 +27,6 @@ export function eligibleIds(chosen: ReadonlySet<string>, rows: BeritaAcara[]): s
 }
 
 export function EfakturDialog({ open, onOpenChange, filters }: { open: boolean; onOpenChange: (open: boolean) => void; filters: EfakturFilters }) {
-  const client = useQueryClient();
   const [chosen, setChosen] = useState<Set<string>>(new Set());
   const [typed, setTyped] = useState("");
   const query = useQuery({
@@ -52,26 +48,10 @@ export function EfakturDialog({ open, onOpenChange, filters }: { open: boolean; 
       return next;
     });
 
-  const create = useMutation({
-    retry: false,
-    mutationFn: async () => {
-      const ids = eligibleIds(chosen, rows);
-      if (ids.length === 0) throw new Error(ALREADY_INVOICED);
-      const total = efakturTotal(typed, sum);
-      return beritaAcaraService.createEfakturForMultipleBA({ baIds: ids, ...(total > 0 ? { totalTagihan: total } : {}) });
-    },
-    onSuccess: (r) => {
-      toast.success(`e-Faktur dibuat: ${r?.noFakturPajak ?? ""} (Invoice: ${r?.noInvoice ?? ""})`);
-      void client.invalidateQueries({ queryKey: beritaAcaraKeys.lists });
-      void client.invalidateQueries({ queryKey: beritaAcaraKeys.fakturPajakTagihan });
-      setChosen(new Set());
-      setTyped("");
-      onOpenChange(false);
-    },
-    onError: (error) => {
-      const text = getErrorMessage(error, "Gagal membuat e-Faktur");
-      toast.error(/already has an invoice|Only BAs without invoice/.test(text) ? ALREADY_INVOICED : text);
-    },
+  const create = useCreateEfaktur(() => {
+    setChosen(new Set());
+    setTyped("");
+    onOpenChange(false);
   });
 
   const submit = () => {
@@ -79,7 +59,7 @@ export function EfakturDialog({ open, onOpenChange, filters }: { open: boolean; 
       toast.error("Pilih minimal satu BA");
       return;
     }
-    create.mutate();
+    create.mutate({ ids: eligibleIds(chosen, rows), total: efakturTotal(typed, sum) });
   };
 
   return (
