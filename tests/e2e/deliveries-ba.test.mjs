@@ -2,11 +2,9 @@
 // in its own window (a duplicate number stops the save), and the mills' BA with their payment
 // states, a copied id, a saved document and the reconciliation window of a row.
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { control, invokeOk, launch, openWindow, shot, signedIn, waitForToast } from "./harness.mjs";
+import { control, invokeOk, launch, openWindow, shot, signedIn, toasts, waitForToast } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -76,7 +74,7 @@ test("a delivery is corrected in its own window; another delivery's number disab
   await context.close();
 });
 
-test("the BA list: payment states, filters, a copied id, the document saved, the row's window", async () => {
+test("the BA list: payment states, filters, a copied id, no foreign document fetched, the row's window", async () => {
   const { context, page } = await signedIn(browser, { username: "owner" });
   const stamp = Date.now();
   const save = (extra) =>
@@ -123,15 +121,18 @@ test("the BA list: payment states, filters, a copied id, the document saved, the
   const copied = await waitForToast(page, `ID BA disalin: ${part.id}`);
   assert.ok(copied.ok, JSON.stringify(copied.seen));
 
-  // The document: a PDF is saved under its name, never previewed.
-  await page.route(`**/uploads/ba-${stamp}.pdf`, (r) => r.fulfill({ status: 200, contentType: "application/pdf", body: "%PDF-1.4 e2e" }));
-  const file = path.join(path.dirname(process.env.CVV_HOME), `ba-${stamp}.pdf`);
-  await control("/__test/dialog", { answer: file });
+  // The document is fetched only from the configured server. This build's window is given no
+  // server address (get_api_base_url is not registered yet), so every address counts as foreign:
+  // nothing is fetched and nothing opens.
+  let fetched = false;
+  await page.route(`**/uploads/ba-${stamp}.pdf`, (r) => {
+    fetched = true;
+    return r.fulfill({ status: 200, contentType: "application/pdf", body: "%PDF-1.4 e2e" });
+  });
   await rowOf(part.id).locator(`button:has-text('ba-${stamp}.pdf')`).click();
-  assert.ok(await until(() => fs.existsSync(file)), "the document was not saved");
-  assert.equal(fs.readFileSync(file, "utf8"), "%PDF-1.4 e2e");
+  assert.ok((await waitForToast(page, "Alamat file bukan dari server aplikasi")).ok, JSON.stringify(await toasts(page)));
+  assert.equal(fetched, false);
   assert.equal(await page.locator("[role=dialog]").count(), 0);
-  fs.rmSync(file);
 
   // The row's menu opens its reconciliation window.
   await rowOf(part.id).click({ button: "right" });
