@@ -1,6 +1,6 @@
 // The delivery edit window and the berita acara list against the stand-in: a delivery corrected
 // in its own window (a duplicate number stops the save), and the mills' BA with their payment
-// states, a copied id, a saved document and the reconciliation window of a row.
+// states, a copied id, the document rule and the reconciliation window of a row.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
