@@ -82,9 +82,12 @@ void BM_RowOrderings(benchmark::State& state) {
   std::vector<Json> rows;
   for (int i = 0; i < 10000; ++i)
     rows.push_back({{"tanggal", fmt::format("2025-{:02}-{:02}", 1 + i % 12, 1 + (i * 7) % 28)}, {"n", i}});
+  std::vector<Json> a, b;
   for (auto _ : state) {
+    // The copies and the freeing of the last ones stay out of the timing.
     state.PauseTiming();
-    auto a = rows, b = rows;
+    a = rows;
+    b = rows;
     state.ResumeTiming();
     domain::sort_newest_first(a);
     domain::sort_oldest_first(b);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -74,6 +75,23 @@ TEST(RowOrder, TenThousandRowsAreOrderedQuickly) {
   RecordProperty("both_orderings_ms", std::to_string(ms));
   EXPECT_EQ(a.front()["tanggal"], "2025-12-09");
   EXPECT_EQ(b.front()["tanggal"], "2025-10-01");
+  // Every row once, in order, and equal days in their first order.
+  for (const auto* sorted : {&a, &b}) {
+    std::vector<bool> seen(rows.size());
+    for (std::size_t i = 0; i < sorted->size(); ++i) {
+      const Json& r = (*sorted)[i];
+      seen[r["n"].get<std::size_t>()] = true;
+      if (i == 0) continue;
+      const Json& p = (*sorted)[i - 1];
+      const bool newest = sorted == &a;
+      const auto dp = p["tanggal"].get<std::string>(), dr = r["tanggal"].get<std::string>();
+      ASSERT_TRUE(newest ? dp >= dr : dp <= dr) << i;
+      if (dp == dr) {
+        ASSERT_LT(p["n"].get<int>(), r["n"].get<int>()) << i;
+      }
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 10000);
+  }
 }
 
 TEST(RowSums, NettoAndContractValueCountOnlyNumbers) {

@@ -6,6 +6,7 @@
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database_helpers/save_batch.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/sync/sync_service.hpp"
 #include "support/runtime.hpp"
@@ -75,13 +76,15 @@ std::string berita_acaras_endpoint(const std::optional<json::Json>& filters) {
 
 void cache_berita_acara_page(db::Pool& store, const db::Rows& rows) {
   (void)db::with_transaction(store, [&](db::Connection& tx) -> Result<void> {
+    // The columns, the user and the statements are read once for the page.
+    db::SaveBatch batch(tx, kTable);
     for (const auto& row : rows) {
       if (!row.is_object()) continue;
       json::Json copy = row;
       copy.erase("_embed");
       copy.erase("_embedded");
       db::map_field_names(copy, kTable);
-      (void)db::db_save_to_table_internal(tx, kTable, std::move(copy), true);
+      if (auto saved = batch.save(std::move(copy)); !saved) kLog.err("⚠️ BA not cached: {}", saved.error());
     }
     return {};
   });

@@ -1,3 +1,4 @@
+import { z } from "zod";
 import { readNumber } from "@/lib/numbers";
 import type { Nota } from "../api/types";
 
@@ -23,21 +24,18 @@ export function toggleChoice(chosen: readonly string[], id: string): string[] {
   return chosen.includes(id) ? chosen.filter((c) => c !== id) : [...chosen, id];
 }
 
-export interface MetodeForm {
-  metodeBayarBaru: string;
-  bankAccountId: string;
-  catatan: string;
-}
+/** A method correction: a new method, an account when it is a transfer, and always a reason. */
+export const metodeSchema = z
+  .object({ metodeBayarBaru: z.string().min(1), bankAccountId: z.string(), catatan: z.string().refine((c) => c.trim() !== "") })
+  .refine((f) => f.metodeBayarBaru !== "transfer" || f.bankAccountId !== "", { path: ["bankAccountId"] });
+export type MetodeForm = z.input<typeof metodeSchema>;
 
 /** The method form as a payment is chosen: the other method, no account, no note. */
 export function metodeFormFor(oldMethod: string | null | undefined): MetodeForm {
   return { metodeBayarBaru: oldMethod === "cash" ? "transfer" : "cash", bankAccountId: "", catatan: "" };
 }
 
-export function canSubmitMetode(f: MetodeForm, running: boolean): boolean {
-  if (running || !f.metodeBayarBaru || f.catatan.trim() === "") return false;
-  return f.metodeBayarBaru !== "transfer" || f.bankAccountId !== "";
-}
+export const canSubmitMetode = (f: MetodeForm, running: boolean): boolean => !running && metodeSchema.safeParse(f).success;
 
 /** The server's answer when the payment already has the method: the correction is done. */
 export const isSameMethodRefusal = (error: unknown): boolean =>

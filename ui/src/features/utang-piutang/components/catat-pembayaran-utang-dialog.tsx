@@ -1,29 +1,27 @@
-import { useState } from "react";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Textarea } from "@/components/ui/textarea";
+import { CHECKED_ON_SUBMIT, toastFirstMessage, useZodForm } from "@/components/form/use-zod-form";
 import { toCalendarDay } from "@/lib/calendar-day";
 import { terbilang } from "@/lib/format";
-import { toast } from "@/lib/toast";
 import type { UtangPiutang } from "../api/utang-piutang-service";
 import { useAddCicilan } from "../api/utang-piutang-writes";
 import { rupiah, sisaSetelahBayar } from "../lib/ledger";
 import { AmountInput } from "@/components/form/amount-input";
-
+import { cicilanSchema } from "../lib/utang-forms";
 
 /** Records one instalment; the amount never goes above what is left. */
 export function CatatPembayaranUtangDialog({ entry, onClose }: { entry: UtangPiutang; onClose: () => void }) {
   const sisa = Math.max(0, Math.round(Number(entry.nominalSisa) || 0));
-  const [tanggal, setTanggal] = useState(() => toCalendarDay(new Date()));
-  const [nominal, setNominal] = useState(0);
-  const [catatan, setCatatan] = useState("");
+  const form = useZodForm(cicilanSchema, { defaultValues: { tanggal: toCalendarDay(new Date()), nominal: 0, catatan: "" }, ...CHECKED_ON_SUBMIT });
+  const { tanggal, nominal, catatan } = form.watch();
+  const setTanggal = (v: string) => form.setValue("tanggal", v);
+  const setNominal = (v: number) => form.setValue("nominal", v);
+  const setCatatan = (v: string) => form.setValue("catatan", v);
   const record = useAddCicilan(entry.id, onClose);
-  const submit = () => {
-    if (nominal < 1) return void toast.error("Nominal harus > 0");
-    record.mutate({ tanggal, nominal, catatan: catatan.trim() || null });
-  };
+  const submit = form.handleSubmit((v) => record.mutate({ tanggal: v.tanggal, nominal: v.nominal, catatan: v.catatan.trim() || null }), toastFirstMessage);
   const after = sisaSetelahBayar(sisa, nominal);
 
   return (
@@ -78,7 +76,7 @@ export function CatatPembayaranUtangDialog({ entry, onClose }: { entry: UtangPiu
           <Button variant="outline" disabled={record.isPending} onClick={onClose}>
             Batal
           </Button>
-          <Button disabled={record.isPending} onClick={submit}>
+          <Button disabled={record.isPending} onClick={() => void submit()}>
             {record.isPending ? "Menyimpan..." : "Catat Pembayaran"}
           </Button>
         </DialogFooter>

@@ -1,4 +1,3 @@
-import { useState } from "react";
 import type * as React from "react";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
@@ -7,33 +6,12 @@ import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
-import { toCalendarDay } from "@/lib/calendar-day";
-import { terbilang } from "@/lib/format";
-import { toast } from "@/lib/toast";
-import { useActiveParties, type PartyOption } from "../api/parties";
-import type { NewUtangPiutang } from "../api/utang-piutang-service";
-import { useCreateUtangPiutang } from "../api/utang-piutang-writes";
 import { AmountInput } from "@/components/form/amount-input";
-
-interface Draft {
-  jenis: "utang" | "piutang";
-  pihakType: "supplier" | "mill";
-  pihak: PartyOption | null;
-  nominal: number;
-  tanggalTerjadi: string;
-  jatuhTempo: string;
-  keterangan: string;
-}
-
-const emptyDraft = (): Draft => ({
-  jenis: "utang",
-  pihakType: "supplier",
-  pihak: null,
-  nominal: 0,
-  tanggalTerjadi: toCalendarDay(new Date()),
-  jatuhTempo: "",
-  keterangan: "",
-});
+import { CHECKED_ON_SUBMIT, toastFirstMessage, useZodForm } from "@/components/form/use-zod-form";
+import { terbilang } from "@/lib/format";
+import { useActiveParties } from "../api/parties";
+import { useCreateUtangPiutang } from "../api/utang-piutang-writes";
+import { emptyUtangPiutang, newEntryOf, utangPiutangSchema, type UtangPiutangDraft } from "../lib/utang-forms";
 
 function Row({ label, htmlFor, children }: { label: string; htmlFor?: string; children: React.ReactNode }) {
   return (
@@ -44,36 +22,21 @@ function Row({ label, htmlFor, children }: { label: string; htmlFor?: string; ch
   );
 }
 
-/** The entry as the server stores it; a party is stored by its own name, a mill without its code. */
-export function newEntryOf(d: Draft & { pihak: PartyOption }): NewUtangPiutang {
-  const keterangan = d.keterangan.trim();
-  return {
-    jenis: d.jenis,
-    pihakType: d.pihakType,
-    pihakId: d.pihak.id,
-    pihakNama: d.pihak.nama,
-    nominalAwal: d.nominal,
-    tanggalTerjadi: d.tanggalTerjadi,
-    jatuhTempo: d.jatuhTempo || null,
-    keterangan: keterangan || null,
-  };
-}
-
 export function CatatUtangPiutangDialog({ onClose }: { onClose: () => void }) {
-  const [d, setD] = useState<Draft>(emptyDraft);
-  const set = (patch: Partial<Draft>) => setD((x) => ({ ...x, ...patch }));
+  const form = useZodForm(utangPiutangSchema, { defaultValues: emptyUtangPiutang(), ...CHECKED_ON_SUBMIT });
+  const d = form.watch();
+  const set = (patch: Partial<UtangPiutangDraft>) => {
+    for (const [key, value] of Object.entries(patch)) form.setValue(key as keyof UtangPiutangDraft, value as never);
+  };
   const parties = useActiveParties(d.pihakType, true);
   const create = useCreateUtangPiutang(() => {
-    setD(emptyDraft());
+    form.reset(emptyUtangPiutang());
     onClose();
   });
   const kindWord = d.pihakType === "supplier" ? "supplier" : "mill";
 
-  const submit = () => {
-    if (!d.pihak) return void toast.error("Pilih pihak (supplier/mill) dulu");
-    if (d.nominal < 1) return void toast.error("Nominal harus > 0");
-    create.mutate(newEntryOf({ ...d, pihak: d.pihak }));
-  };
+  // The schema's first message is told in a toast, in the order of the fields.
+  const submit = form.handleSubmit((v) => create.mutate(newEntryOf(v)), toastFirstMessage);
 
   return (
     <Dialog open onOpenChange={(o) => !o && onClose()}>
@@ -85,7 +48,7 @@ export function CatatUtangPiutangDialog({ onClose }: { onClose: () => void }) {
         <div className="grid gap-4">
           <div className="grid grid-cols-2 gap-3">
             <Row label="Jenis">
-              <Select value={d.jenis} onValueChange={(v) => set({ jenis: v as Draft["jenis"] })}>
+              <Select value={d.jenis} onValueChange={(v) => set({ jenis: v as UtangPiutangDraft["jenis"] })}>
                 <SelectTrigger className="w-full" aria-label="Jenis">
                   <SelectValue />
                 </SelectTrigger>
@@ -96,7 +59,7 @@ export function CatatUtangPiutangDialog({ onClose }: { onClose: () => void }) {
               </Select>
             </Row>
             <Row label="Pihak">
-              <Select value={d.pihakType} onValueChange={(v) => set({ pihakType: v as Draft["pihakType"], pihak: null })}>
+              <Select value={d.pihakType} onValueChange={(v) => set({ pihakType: v as UtangPiutangDraft["pihakType"], pihak: null })}>
                 <SelectTrigger className="w-full" aria-label="Pihak">
                   <SelectValue />
                 </SelectTrigger>
@@ -145,7 +108,7 @@ export function CatatUtangPiutangDialog({ onClose }: { onClose: () => void }) {
           <Button variant="outline" disabled={create.isPending} onClick={onClose}>
             Batal
           </Button>
-          <Button disabled={create.isPending} onClick={submit}>
+          <Button disabled={create.isPending} onClick={() => void submit()}>
             {create.isPending ? "Menyimpan..." : "Simpan"}
           </Button>
         </DialogFooter>

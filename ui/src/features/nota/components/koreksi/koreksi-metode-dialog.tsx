@@ -13,28 +13,33 @@ import { Button } from "@/components/ui/button";
 import { Label } from "@/components/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
-import { canSubmitMetode, type MetodeForm } from "../../lib/koreksi-rules";
+import { useZodForm } from "@/components/form/use-zod-form";
+import { canSubmitMetode, metodeFormFor, metodeSchema, type MetodeForm } from "../../lib/koreksi-rules";
 
 export interface ChosenPayment {
   id: string;
   oldMethod: string;
 }
 
+/** Built afresh for each chosen payment (the caller keys it by the payment). */
 export function KoreksiMetodeDialog({
   payment,
-  form,
   running,
-  onFormChange,
   onClose,
   onSubmit,
 }: {
   payment: ChosenPayment | null;
-  form: MetodeForm;
   running: boolean;
-  onFormChange: (f: MetodeForm) => void;
   onClose: () => void;
-  onSubmit: () => void;
+  onSubmit: (form: MetodeForm) => void;
 }) {
+  const values = useZodForm(metodeSchema, { defaultValues: metodeFormFor(payment?.oldMethod) });
+  const form = values.watch();
+  const onFormChange = (f: MetodeForm) => {
+    values.setValue("metodeBayarBaru", f.metodeBayarBaru);
+    values.setValue("bankAccountId", f.bankAccountId);
+    values.setValue("catatan", f.catatan);
+  };
   const accounts = useQuery({ ...bankAccountQueries.all(), enabled: payment !== null });
   const cash = payment?.oldMethod === "cash";
   return (
@@ -96,7 +101,7 @@ export function KoreksiMetodeDialog({
           <Button variant="outline" disabled={running} onClick={onClose}>
             Batal
           </Button>
-          <Button disabled={!canSubmitMetode(form, running)} onClick={onSubmit}>
+          <Button disabled={!canSubmitMetode(form, running)} onClick={() => void values.handleSubmit(onSubmit)()}>
             {running && <Loader2Icon className="animate-spin" />}
             Koreksi Metode
           </Button>

@@ -8,7 +8,7 @@ import { useKoreksiWrites } from "../../api/koreksi-writes";
 import { useNota } from "../../api/queries";
 import type { Nota } from "../../api/types";
 import { canKoreksiNota } from "../../lib/labels";
-import { canRemoveKoreksiItem, canSubmitMetode, metodeFormFor, type MetodeForm } from "../../lib/koreksi-rules";
+import { canRemoveKoreksiItem } from "../../lib/koreksi-rules";
 import { NotaItemsTable } from "../nota-items-table";
 import { KoreksiAddReflasDialog } from "./koreksi-add-reflas-dialog";
 import { KoreksiMetodeDialog, type ChosenPayment } from "./koreksi-metode-dialog";
@@ -30,7 +30,6 @@ export function KoreksiNotaDialog({ open, onOpenChange, nota: given, onSuccess }
   const [removeNote, setRemoveNote] = useState("");
   const [adding, setAdding] = useState(false);
   const [payment, setPayment] = useState<ChosenPayment | null>(null);
-  const [form, setForm] = useState<MetodeForm>(metodeFormFor(null));
 
   // The history starts folded each time the dialog opens.
   const [wasOpen, setWasOpen] = useState(open);
@@ -47,10 +46,7 @@ export function KoreksiNotaDialog({ open, onOpenChange, nota: given, onSuccess }
       setRemoveNote("");
     },
     added: () => setAdding(false),
-    metodeChanged: () => {
-      setPayment(null);
-      setForm(metodeFormFor(null));
-    },
+    metodeChanged: () => setPayment(null),
   });
 
   if (!nota) return null;
@@ -114,10 +110,7 @@ export function KoreksiNotaDialog({ open, onOpenChange, nota: given, onSuccess }
 
         <KoreksiPayments
           payments={payments}
-          onCorrect={(p) => {
-            setPayment({ id: p.id, oldMethod: p.metodeBayar ?? "" });
-            setForm(metodeFormFor(p.metodeBayar));
-          }}
+          onCorrect={(p) => setPayment({ id: p.id, oldMethod: p.metodeBayar ?? "" })}
         />
 
         <KoreksiHistory notaId={id} open={historyOpen} onOpenChange={setHistoryOpen} />
@@ -162,15 +155,11 @@ export function KoreksiNotaDialog({ open, onOpenChange, nota: given, onSuccess }
       />
 
       <KoreksiMetodeDialog
+        key={payment?.id ?? ""}
         payment={payment}
-        form={form}
         running={metode.isPending}
-        onFormChange={setForm}
-        onClose={() => {
-          setPayment(null);
-          setForm(metodeFormFor(null));
-        }}
-        onSubmit={() => payment && canSubmitMetode(form, metode.isPending) && metode.mutate({ pembayaranId: payment.id, form })}
+        onClose={() => setPayment(null)}
+        onSubmit={(form) => payment && !metode.isPending && metode.mutate({ pembayaranId: payment.id, form })}
       />
 
       <KoreksiAddReflasDialog
