@@ -82,7 +82,7 @@ const std::initializer_list<Group> kGrants = {
     {"app",
      {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "version", "shell_version"},
      kAll},
-    {"clipboard-manager", {"read_image", "read_text"}, kAll},
+    {"clipboard-manager", {"read_image", "read_text", "write_text"}, kAll},
     {"dialog", {"ask", "confirm", "message", "open", "save"}, kAll},
     {"event", {"emit", "emit_to", "listen", "unlisten"}, kAll},
     {"fs", {"open", "read_file", "stat", "write", "write_file"}, kAll},

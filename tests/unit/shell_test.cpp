@@ -34,13 +34,15 @@ TEST(Glob, MatchesTheWholeLabelCaseSensitively) {
 TEST(Capabilities, GrantCountsPerWindow) {
   const auto& t = CapabilityTable::builtin();
   // The main window also holds the process restart an installed update needs.
-  EXPECT_EQ(t.granted("main").size(), 127u);
-  EXPECT_EQ(t.granted("faktur-pajak-preview-1").size(), 120u);
-  EXPECT_EQ(t.granted("nota-7").size(), 106u);
-  EXPECT_EQ(t.granted("ba-detail-3").size(), 106u);
+  EXPECT_EQ(t.granted("main").size(), 128u);
+  EXPECT_EQ(t.granted("faktur-pajak-preview-1").size(), 121u);
+  EXPECT_EQ(t.granted("nota-7").size(), 107u);
+  EXPECT_EQ(t.granted("ba-detail-3").size(), 107u);
   EXPECT_EQ(t.granted("standalone-image-viewer"), t.granted("reflas-edit-9"));
   EXPECT_TRUE(t.granted("unknown-window").empty());
   EXPECT_TRUE(t.allows("plugin:process|restart", "main"));
+  // Lists copy an id to the clipboard from any window.
+  EXPECT_TRUE(t.allows("plugin:clipboard-manager|write_text", "ba-detail-3"));
   EXPECT_FALSE(t.allows("plugin:process|exit", "main"));
   EXPECT_FALSE(t.allows("plugin:fs|read_text_file", "main"));
   // A pasted file's size is read before the file, in every window that takes pasted photos.

@@ -14,6 +14,8 @@ import { Route as ImageViewerRouteImport } from "./routes/image-viewer";
 import { Route as LoginRouteImport } from "./routes/login";
 import { Route as AuthenticatedIndexRouteImport } from "./routes/_authenticated/index";
 import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/$";
+import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
+import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
 import { Route as AuthenticatedBukuKasUtangPiutangRouteImport } from "./routes/_authenticated/buku-kas/utang-piutang";
 import { Route as AuthenticatedKreditIndexRouteImport } from "./routes/_authenticated/kredit/index";
 import { Route as AuthenticatedKreditCreateRouteImport } from "./routes/_authenticated/kredit/create";
@@ -36,6 +38,7 @@ import { Route as AuthenticatedPengaturanProfileRouteImport } from "./routes/_au
 import { Route as AuthenticatedPengaturanRolePermissionsRouteImport } from "./routes/_authenticated/pengaturan/role-permissions";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
 import { Route as AuthenticatedPengaturanUsersRouteImport } from "./routes/_authenticated/pengaturan/users";
+import { Route as AuthenticatedReflasEditRouteImport } from "./routes/_authenticated/reflas/edit";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
   id: "/_authenticated",
@@ -61,6 +64,18 @@ const AuthenticatedSplatRoute = AuthenticatedSplatRouteImport.update({
   path: "/$",
   getParentRoute: () => AuthenticatedRoute,
 } as any);
+const AuthenticatedBeritaAcaraIndexRoute =
+  AuthenticatedBeritaAcaraIndexRouteImport.update({
+    id: "/berita-acara/",
+    path: "/berita-acara/",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBeritaAcaraRekonsiliasiRoute =
+  AuthenticatedBeritaAcaraRekonsiliasiRouteImport.update({
+    id: "/berita-acara/rekonsiliasi",
+    path: "/berita-acara/rekonsiliasi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedBukuKasUtangPiutangRoute =
   AuthenticatedBukuKasUtangPiutangRouteImport.update({
     id: "/buku-kas/utang-piutang",
@@ -189,12 +204,18 @@ const AuthenticatedPengaturanUsersRoute =
     path: "/pengaturan/users",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedReflasEditRoute = AuthenticatedReflasEditRouteImport.update({
+  id: "/reflas/edit",
+  path: "/reflas/edit",
+  getParentRoute: () => AuthenticatedRoute,
+} as any);
 
 export interface FileRoutesByFullPath {
   "/": typeof AuthenticatedIndexRoute;
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
+  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
@@ -215,6 +236,8 @@ export interface FileRoutesByFullPath {
   "/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
+  "/reflas/edit": typeof AuthenticatedReflasEditRoute;
+  "/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/nota/": typeof AuthenticatedNotaIndexRoute;
 }
@@ -223,6 +246,7 @@ export interface FileRoutesByTo {
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
   "/": typeof AuthenticatedIndexRoute;
+  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
@@ -243,6 +267,8 @@ export interface FileRoutesByTo {
   "/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
+  "/reflas/edit": typeof AuthenticatedReflasEditRoute;
+  "/berita-acara": typeof AuthenticatedBeritaAcaraIndexRoute;
   "/kredit": typeof AuthenticatedKreditIndexRoute;
   "/nota": typeof AuthenticatedNotaIndexRoute;
 }
@@ -253,6 +279,7 @@ export interface FileRoutesById {
   "/login": typeof LoginRoute;
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
+  "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/_authenticated/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/_authenticated/kredit/create": typeof AuthenticatedKreditCreateRoute;
   "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
@@ -273,6 +300,8 @@ export interface FileRoutesById {
   "/_authenticated/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/_authenticated/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
+  "/_authenticated/reflas/edit": typeof AuthenticatedReflasEditRoute;
+  "/_authenticated/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
 }
@@ -283,6 +312,7 @@ export interface FileRouteTypes {
     | "/image-viewer"
     | "/login"
     | "/$"
+    | "/berita-acara/rekonsiliasi"
     | "/buku-kas/utang-piutang"
     | "/kredit/create"
     | "/master/bank-account"
@@ -303,6 +333,8 @@ export interface FileRouteTypes {
     | "/pengaturan/role-permissions"
     | "/pengaturan/sync"
     | "/pengaturan/users"
+    | "/reflas/edit"
+    | "/berita-acara/"
     | "/kredit/"
     | "/nota/";
   fileRoutesByTo: FileRoutesByTo;
@@ -311,6 +343,7 @@ export interface FileRouteTypes {
     | "/login"
     | "/$"
     | "/"
+    | "/berita-acara/rekonsiliasi"
     | "/buku-kas/utang-piutang"
     | "/kredit/create"
     | "/master/bank-account"
@@ -331,6 +364,8 @@ export interface FileRouteTypes {
     | "/pengaturan/role-permissions"
     | "/pengaturan/sync"
     | "/pengaturan/users"
+    | "/reflas/edit"
+    | "/berita-acara"
     | "/kredit"
     | "/nota";
   id:
@@ -340,6 +375,7 @@ export interface FileRouteTypes {
     | "/login"
     | "/_authenticated/$"
     | "/_authenticated/"
+    | "/_authenticated/berita-acara/rekonsiliasi"
     | "/_authenticated/buku-kas/utang-piutang"
     | "/_authenticated/kredit/create"
     | "/_authenticated/master/bank-account"
@@ -360,6 +396,8 @@ export interface FileRouteTypes {
     | "/_authenticated/pengaturan/role-permissions"
     | "/_authenticated/pengaturan/sync"
     | "/_authenticated/pengaturan/users"
+    | "/_authenticated/reflas/edit"
+    | "/_authenticated/berita-acara/"
     | "/_authenticated/kredit/"
     | "/_authenticated/nota/";
   fileRoutesById: FileRoutesById;
@@ -405,6 +443,20 @@ declare module "@tanstack/react-router" {
       path: "/$";
       fullPath: "/$";
       preLoaderRoute: typeof AuthenticatedSplatRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/berita-acara/": {
+      id: "/_authenticated/berita-acara/";
+      path: "/berita-acara";
+      fullPath: "/berita-acara/";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraIndexRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/berita-acara/rekonsiliasi": {
+      id: "/_authenticated/berita-acara/rekonsiliasi";
+      path: "/berita-acara/rekonsiliasi";
+      fullPath: "/berita-acara/rekonsiliasi";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/buku-kas/utang-piutang": {
@@ -561,12 +613,20 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedPengaturanUsersRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/reflas/edit": {
+      id: "/_authenticated/reflas/edit";
+      path: "/reflas/edit";
+      fullPath: "/reflas/edit";
+      preLoaderRoute: typeof AuthenticatedReflasEditRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
   }
 }
 
 interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
+  AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   AuthenticatedBukuKasUtangPiutangRoute: typeof AuthenticatedBukuKasUtangPiutangRoute;
   AuthenticatedKreditCreateRoute: typeof AuthenticatedKreditCreateRoute;
   AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
@@ -587,6 +647,8 @@ interface AuthenticatedRouteChildren {
   AuthenticatedPengaturanRolePermissionsRoute: typeof AuthenticatedPengaturanRolePermissionsRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
   AuthenticatedPengaturanUsersRoute: typeof AuthenticatedPengaturanUsersRoute;
+  AuthenticatedReflasEditRoute: typeof AuthenticatedReflasEditRoute;
+  AuthenticatedBeritaAcaraIndexRoute: typeof AuthenticatedBeritaAcaraIndexRoute;
   AuthenticatedKreditIndexRoute: typeof AuthenticatedKreditIndexRoute;
   AuthenticatedNotaIndexRoute: typeof AuthenticatedNotaIndexRoute;
 }
@@ -594,6 +656,8 @@ interface AuthenticatedRouteChildren {
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedSplatRoute: AuthenticatedSplatRoute,
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
+  AuthenticatedBeritaAcaraRekonsiliasiRoute:
+    AuthenticatedBeritaAcaraRekonsiliasiRoute,
   AuthenticatedBukuKasUtangPiutangRoute: AuthenticatedBukuKasUtangPiutangRoute,
   AuthenticatedKreditCreateRoute: AuthenticatedKreditCreateRoute,
   AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
@@ -617,6 +681,8 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
     AuthenticatedPengaturanRolePermissionsRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
   AuthenticatedPengaturanUsersRoute: AuthenticatedPengaturanUsersRoute,
+  AuthenticatedReflasEditRoute: AuthenticatedReflasEditRoute,
+  AuthenticatedBeritaAcaraIndexRoute: AuthenticatedBeritaAcaraIndexRoute,
   AuthenticatedKreditIndexRoute: AuthenticatedKreditIndexRoute,
   AuthenticatedNotaIndexRoute: AuthenticatedNotaIndexRoute,
 };

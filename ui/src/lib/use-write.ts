@@ -7,7 +7,9 @@ export interface WriteOptions<V, R> {
   /** `key` names the user's action: kept for the same values after a lost answer. */
   run: (vars: V, key: string) => Promise<R>;
   /** Query keys reloaded after success (the entity's and those of lists that show it). */
-  invalidates: readonly QueryKey[];
+  invalidates: readonly QueryKey[] | ((vars: V) => readonly QueryKey[]);
+  /** Queries read again at once after success (the record the screen shows). */
+  refetches?: (vars: V) => readonly QueryKey[];
   /** The success toast; a function reads it from the answer. */
   success: string | ((result: R) => string);
   /** Shown when the failure carries no text of its own. */
@@ -31,10 +33,12 @@ export function useWrite<V, R = unknown>(o: WriteOptions<V, R>) {
     onSettled: (_result, error) => keys.settle(error ?? undefined),
     retry: false,
     onSuccess: async (result, vars) => {
-      const reload = o.invalidates.map((queryKey) => client.invalidateQueries({ queryKey }));
+      const keys = typeof o.invalidates === "function" ? o.invalidates(vars) : o.invalidates;
+      const reload = keys.map((queryKey) => client.invalidateQueries({ queryKey }));
+      for (const queryKey of o.refetches?.(vars) ?? []) void client.refetchQueries({ queryKey });
       if (o.awaitRefetch) {
         await Promise.all(reload);
-        await Promise.all(o.invalidates.map((queryKey) => client.refetchQueries({ queryKey })));
+        await Promise.all(keys.map((queryKey) => client.refetchQueries({ queryKey })));
       }
       o.onDone?.(result, vars);
       toast.success(typeof o.success === "function" ? o.success(result) : o.success);

@@ -1,4 +1,4 @@
-import { invoke } from "@/shell";
+import { invoke, invokePending } from "@/shell";
 import { listFilters, paged, type Paged } from "@/lib/paging";
 import { firstOrFail } from "@/lib/records";
 import type { Reflas, ReflasListOptions } from "./types";
@@ -35,6 +35,17 @@ export const reflasService = {
   async getReflasById(id: string): Promise<Reflas> {
     return firstOrFail<Reflas>(await invoke("get_reflas", { id, filters: null }), "Reflas");
   },
+  /** Changes fields of a delivery; the answer is the command's, unchanged. */
+  updateReflas(id: string, data: Record<string, unknown>) {
+    return invoke("update_reflas", { reflasId: id, data });
+  },
+  deleteReflas(id: string) {
+    return invoke("delete_reflas", { args: { reflasId: id } });
+  },
+  /** Asks the server to give a delivery back the number a BA item's link replaced. */
+  undoNoReflasCorrection(reflasId: string) {
+    return invokePending("undo_no_reflas_correction", { reflasId });
+  },
 };
 
 // Every read of deliveries sits under `reflasKeys.all`: a nota that takes or gives back a delivery
@@ -47,4 +58,5 @@ export const reflasKeys = {
   ofNota: (notaId: string, ids: readonly string[]) => ["reflas", "for-nota", notaId, ids] as const,
   /** The create-nota picker's search. */
   open: (supplierId: string, search: string) => ["reflas", "belum-dinota", supplierId, search] as const,
+  one: (id: string) => ["reflas", id] as const,
 };
