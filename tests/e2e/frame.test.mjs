@@ -94,8 +94,9 @@ test("the owner signs in, lands on the layout with header and menu, and signs ou
   assert.match(user, /Pemilik Usaha/);
   assert.match(user, /Owner/);
   assert.ok((await toasts(page)).some((t) => t.includes("Login berhasil!")));
-  // Header widgets of subsystems not built yet stay away, and say nothing.
-  assert.equal(await page.$("[data-testid='cash-chip']"), null);
+  // The cash book's balance is in the header; widgets of subsystems not built yet stay away, and say nothing.
+  await page.waitForSelector("[data-testid='cash-chip']");
+  assert.match(await page.textContent("[data-testid='cash-chip']"), /^Saldo Kas: Rp/);
   assert.ok(!(await toasts(page)).some((t) => /not found/i.test(t)));
   if (shotsDir) {
     await page.waitForSelector("[data-sonner-toast]", { state: "detached", timeout: 10000 }).catch(() => {});
@@ -132,8 +133,11 @@ test("the menus of the owner and the staff user follow the route-permission tabl
       "Buat Nota",
       "Approval Nota",
       "Daftar Nota",
+      "Rekonsiliasi",
       "Utang Piutang",
       "Profile",
+      "User",
+      "Role & Permissions",
       "Pengaturan Approval",
       "Profil Perusahaan",
       "Sync Status & Konflik (Push ke API)",
