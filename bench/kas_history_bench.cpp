@@ -43,7 +43,7 @@ struct World {
         std::make_shared<network_service::NetworkService>(server.url(), std::make_shared<test::FixedHealth>(false));
     svc.s.network->check_and_update();
   }
-  // Ten days of movements, a third of them open allocations.
+  // Ten days of movements, a third of them allocations, half of each day's rows still open.
   bool fill() {
     auto filled = db::with_transaction(svc.store(), [&](db::Connection& c) -> Result<void> {
       for (int i = 0; i < kRows; ++i)
@@ -51,7 +51,7 @@ struct World {
             "INSERT INTO transaksi_history (id, tanggal, kategori_alokasi_modal_id, jenis, jumlah, sisa, created_at, "
             "updated_at) VALUES (?, ?, 'k-peron', ?, 1000000, ?, ?, ?)",
             {Json(fmt::format("H{:05}", i)), Json(fmt::format("2026-12-{:02}", 6 + i % 10)),
-             Json(i % 3 == 0 ? "alokasi" : "transfer"), Json(i % 2 == 0 ? 500000.0 : 0.0),
+             Json(i % 3 == 0 ? "alokasi" : "transfer"), Json((i / 10) % 2 == 0 ? 500000.0 : 0.0),
              Json(fmt::format("2026-12-15T08:{:05}", i)), Json("2026-12-15")});
       return {};
     });
