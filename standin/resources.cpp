@@ -280,17 +280,21 @@ Keep narrow_invoices(sqlite3*, Options& filters) {
   };
 }
 
+// Sets the record's mill code and name from its `millId`; false when the mill is not live.
+bool name_mill(const std::map<std::string, json>& mills, json& rec) {
+  auto mill = mills.find(text_field(rec, "millId"));
+  if (mill == mills.end()) return false;
+  rec["millKode"] = mill->second.value("kode", json());
+  rec["millNama"] = mill->second.value("nama", json());
+  return true;
+}
+
 // An invoice names its mill as the screens read it.
 void derive_invoices(sqlite3* db, std::vector<json>& page, const Options&) {
   if (page.empty()) return;
   auto mills = live_by_id(db, "mills");
-  for (auto& rec : page) {
-    auto mill = mills.find(text_field(rec, "millId"));
-    if (mill == mills.end()) continue;
-    rec["millKode"] = mill->second.value("kode", json());
-    rec["millNama"] = mill->second.value("nama", json());
-    rec["mill"] = {{"kode", rec["millKode"]}, {"nama", rec["millNama"]}};
-  }
+  for (auto& rec : page)
+    if (name_mill(mills, rec)) rec["mill"] = {{"kode", rec["millKode"]}, {"nama", rec["millNama"]}};
 }
 
 // `includeMills` asks for the mills; it narrows nothing.
@@ -304,11 +308,7 @@ void derive_prices(sqlite3* db, std::vector<json>& page, const Options&) {
   if (page.empty()) return;
   auto mills = live_by_id(db, "mills");
   for (auto& rec : page) {
-    auto mill = mills.find(text_field(rec, "millId"));
-    if (mill != mills.end()) {
-      rec["millNama"] = mill->second.value("nama", json());
-      rec["millKode"] = mill->second.value("kode", json());
-    }
+    name_mill(mills, rec);
     auto k = rec.find("hargaKontrak"), s = rec.find("hargaKeSupplier");
     if (k != rec.end() && s != rec.end() && k->is_number() && s->is_number())
       rec["margin"] = k->get<double>() - s->get<double>();
