@@ -101,6 +101,7 @@ constexpr auto kTable = sorted_table(std::array{
 
     // ---- tasks: application shell ----
     task<&sys::get_database_size>("get_database_size"),
+    task<&sys::get_api_base_url>("get_api_base_url"),
     task<&interface::log_error, "errorData", "createdBy", "createdByNama">("log_error"),
     task<&interface::get_errors, "limit">("get_errors"),
 

@@ -81,7 +81,7 @@ test("the BA list: payment states, filters, a copied id, no foreign document fet
     invokeOk(page, "save_berita_acara", {
       data: { id: null, millId: MILL, periodeAwal: "2025-03-01", periodeAkhir: "2025-03-15", tanggalTerima: "2025-03-16", ...extra },
     });
-  const part = await save({ totalTagihan: 1_000_000, pembayaranDiterima: 400_000, fileBA: `/uploads/ba-${stamp}.pdf` });
+  const part = await save({ totalTagihan: 1_000_000, pembayaranDiterima: 400_000, fileBA: `https://files.elsewhere.example/uploads/ba-${stamp}.pdf` });
   const paid = await save({ totalTagihan: 1_000_000, pembayaranDiterima: 1_000_000 });
 
   await page.evaluate(() => {
@@ -121,9 +121,8 @@ test("the BA list: payment states, filters, a copied id, no foreign document fet
   const copied = await waitForToast(page, `ID BA disalin: ${part.id}`);
   assert.ok(copied.ok, JSON.stringify(copied.seen));
 
-  // The document is fetched only from the configured server. This build's window is given no
-  // server address (get_api_base_url is not registered yet), so every address counts as foreign:
-  // nothing is fetched and nothing opens.
+  // The document is fetched only from the configured server: one stored on another host is not
+  // fetched (the bearer token would go with it) and nothing opens.
   let fetched = false;
   await page.route(`**/uploads/ba-${stamp}.pdf`, (r) => {
     fetched = true;

@@ -93,4 +93,12 @@ TEST(AppDataDir, AnswersTheHostsDirectoryOrItsFailure) {
   EXPECT_EQ(call(d, "get_database_size", "{}").error, "Failed to get app data dir: unknown path");
 }
 
+TEST(ApiBaseUrl, AnswersTheConfiguredServer) {
+  Runtime rt{1, 1};
+  Services services;
+  services.env.api_base_url = "https://server.example:8443/api";
+  commands::Dispatcher d{rt, services};
+  EXPECT_EQ(call(d, "get_api_base_url", "{}").value, "https://server.example:8443/api");
+}
+
 }  // namespace

@@ -22,6 +22,8 @@ std::expected<std::string, std::string> get_app_data_dir(Services& services) {
   return answer(use::data_dir_text(data_dir(services)));
 }
 
+std::string get_api_base_url(Services& services) { return services.env.api_base_url; }
+
 std::string calculate_checksum(std::string data) { return use::checksum(data); }
 
 std::string generate_device_id() { return use::new_device_id(); }

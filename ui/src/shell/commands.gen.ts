@@ -133,6 +133,7 @@ export interface CommandArgs {
   force_sync: Record<string, never>;
   format_money: { amount: number };
   generate_device_id: Record<string, never>;
+  get_api_base_url: Record<string, never>;
   get_app_data_dir: Record<string, never>;
   get_approval_settings: Record<string, never>;
   get_bank_accounts: { id?: string; filters?: unknown };
@@ -419,6 +420,7 @@ export interface CommandResults {
   force_sync: string;
   format_money: string;
   generate_device_id: string;
+  get_api_base_url: string;
   get_app_data_dir: string;
   get_approval_settings: { requiredApprovals: number; updatedAt: string; updatedBy: string };
   get_bank_accounts: unknown;

@@ -119,7 +119,6 @@ export function invoke<C extends CommandName>(cmd: C, ...args: ArgsOf<C>): Promi
  * "Command {name} not found" and the callers stay quiet (see `isCommandMissing`).
  */
 export type PendingCommand =
-  | "get_api_base_url"
   | "get_data_health_summary"
   | "get_kas"
   | "get_notas"

@@ -1,14 +1,14 @@
 import { setApiBaseUrl } from "@/lib/errors";
-import { invokeIfRegistered } from "@/shell";
+import { invoke } from "@/shell";
 
 /**
- * Takes the server's address from the back end, which reads it from its environment; until the
- * back end offers it the address the UI was built with stays in use.
+ * Takes the server's address from the back end, which reads it from its environment, so the
+ * pages' direct calls go to the same server; on a failure the address the UI was built with stays.
  */
 export async function loadServerAddress(): Promise<void> {
   try {
-    const r = await invokeIfRegistered<unknown>("get_api_base_url");
-    if (r.available && typeof r.value === "string" && r.value !== "") setApiBaseUrl(r.value);
+    const url = await invoke("get_api_base_url");
+    if (typeof url === "string" && url !== "") setApiBaseUrl(url);
   } catch (error) {
     console.warn("[MAIN] ⚠️ server address not available:", error);
   }

@@ -1,0 +1,43 @@
+// Direct calls of the pages to the REST server, with the signed-in user's token. Callers build
+// their addresses with `apiUrl`, so the token only ever goes to the configured server.
+import { errorText } from "@/lib/errors";
+import { useAuthStore } from "@/stores/auth-store";
+
+/** The bearer token and the JSON type; without a session token nothing may be sent. */
+export function restAuthHeaders(): Record<string, string> {
+  const token = useAuthStore.getState().token;
+  if (!token || token === "OFFLINE") throw new Error("Unauthorized");
+  return { Authorization: `Bearer ${token}`, "Content-Type": "application/json" };
+}
+
+/**
+ * A reply's payload: its `data` member, else the whole body. A status outside 200–299 throws the
+ * body's `error.message`, else its `message`, else "HTTP {status}"; an unreadable body counts as {}.
+ */
+export async function readRestReply<T = unknown>(reply: Response): Promise<T> {
+  let body: unknown;
+  try {
+    const text = await reply.text();
+    body = text.trim() === "" ? {} : JSON.parse(text);
+  } catch {
+    body = {};
+  }
+  if (typeof body !== "object" || body === null) body = {};
+  if (reply.status < 200 || reply.status > 299) throw new Error(errorText(body, `HTTP ${reply.status}`));
+  const record = body as Record<string, unknown>;
+  return ("data" in record ? record.data : body) as T;
+}
+
+type QueryValue = string | number | boolean | null | undefined;
+
+/** "?" and the members that hold a value (not null, absent or empty text), in the object's order. */
+export function toQueryString(values?: Record<string, QueryValue> | null): string {
+  if (!values) return "";
+  const params = new URLSearchParams();
+  for (const [key, value] of Object.entries(values)) {
+    if (value === null || value === undefined || value === "") continue;
+    params.append(key, String(value));
+  }
+  const text = params.toString();
+  return text === "" ? "" : `?${text}`;
+}
