@@ -4,6 +4,7 @@
 #include "helpers/signed_in_client.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "support/clock.hpp"
+#include "support/time.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <random>
 #include <set>
 
 using namespace cvv;
@@ -506,3 +508,223 @@ TEST_F(Laporan, MillPaymentsFromTheBeritaAcaraRows) {
 }
 
 }  // namespace
+
+// ---- every figure against a plain row-by-row reading of the rules ----
+
+namespace {
+
+// An amount as the generator stores it: a number, numeric text, other text or nothing.
+Json random_amount(std::mt19937& rng) {
+  switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+    case 0: return std::uniform_int_distribution<int>(0, 5000)(rng);
+    case 1: return std::uniform_int_distribution<int>(0, 400000)(rng) / 4.0;
+    case 2: return std::to_string(std::uniform_int_distribution<int>(1, 900)(rng));
+    case 3: return "rp";
+    case 4: return nullptr;
+    default: return -std::uniform_int_distribution<int>(0, 50)(rng);
+  }
+}
+
+template <class T>
+const T& pick(std::mt19937& rng, const std::vector<T>& from) {
+  return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+}
+
+// The number the store's SUM() adds for a value: text counts as its number or 0, NULL not at all.
+std::optional<double> sum_value(const Json& v) {
+  if (v.is_number()) return v.get<double>();
+  if (v.is_string()) {
+    const std::string& s = v.get_ref<const std::string&>();
+    char* end = nullptr;
+    const double d = std::strtod(s.c_str(), &end);
+    return end != s.c_str() ? d : 0.0;
+  }
+  return std::nullopt;
+}
+
+double number(const Json& row, const char* key) {
+  auto it = row.find(key);
+  return it != row.end() && it->is_number() ? it->get<double>() : 0;
+}
+
+bool deleted(const Json& row) { return !row.value("deletedAt", Json()).is_null(); }
+
+void expect_near(const Json& got, double want, const std::string& what) {
+  ASSERT_TRUE(got.is_number()) << what << ": " << got.dump();
+  EXPECT_NEAR(got.get<double>(), want, 1e-6 * std::max(1.0, std::abs(want))) << what;
+}
+
+}  // namespace
+
+TEST_F(Laporan, EveryFigureIsTheRowByRowRule) {
+  masters();
+  std::mt19937 rng(20250115);
+  const std::string today = [] {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return std::string(buf);
+  }();
+  const std::vector<Json> days{today, "2025-01-14", "2025-01-15", "2025-01-15T20:00:00Z", "2025-01-15 08:00:00", "2025-01-16",
+                               nullptr};
+  const std::vector<Json> mills{"m1", "m2", "m-gone", nullptr};
+  const std::vector<Json> suppliers{"s1", "s2", "s-gone"};
+  const std::vector<Json> statuses{"draft", "validasi_1", "siap_bayar", "sebagian", "lunas", "Draft", "aktif"};
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    for (const char* t : {"reflas", "notas", "kredits", "berita_acaras"}) exec(fmt::format("DELETE FROM {}", t));
+    for (int i = 0; i < 60; ++i) {
+      const char* del = std::uniform_int_distribution<int>(0, 6)(rng) == 0 ? kDeleted : nullptr;
+      reflas(fmt::format("r{}", i), pick(rng, days), pick(rng, mills), random_amount(rng), random_amount(rng),
+             random_amount(rng), rng() % 4 != 0, rng() % 4 != 0, del, pick(rng, suppliers),
+             fmt::format("n{}", i % 20));
+      if (i < 20)
+        nota(fmt::format("n{}", i), pick(rng, days), pick(rng, statuses), random_amount(rng), random_amount(rng),
+             random_amount(rng), del, pick(rng, suppliers));
+      if (i < 30)
+        kredit(fmt::format("k{}", i), pick(rng, suppliers), rng() % 3 ? Json("aktif") : Json("lunas"),
+               random_amount(rng), random_amount(rng), random_amount(rng), del);
+      if (i < 15)
+        exec("INSERT INTO berita_acaras (id, mill_id, tanggal_terima, total_tagihan, status_pembayaran, "
+             "pembayaran_diterima, deleted_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+             {fmt::format("ba{}", i), pick(rng, mills), pick(rng, days), random_amount(rng),
+              rng() % 2 ? Json("belum") : Json("lunas"), random_amount(rng), del ? Json(del) : Json()});
+    }
+    auto raw = [&](const char* sql, std::optional<std::string_view> table) {
+      auto rows = db::db_select_helper(svc_.store(), sql, {}, table);
+      EXPECT_TRUE(rows) << rows.error();
+      return rows ? *rows : db::Rows{};
+    };
+    const auto reflas_rows = raw("SELECT *, DATE(tanggal_reflas) AS d FROM reflas", "reflas");
+    const auto nota_rows = raw("SELECT *, DATE(tanggal_nota) AS d FROM notas", "notas");
+    const auto kredit_rows = raw("SELECT * FROM kredits", "kredits");
+
+    // The profit report: per stored mill id, the counted deliveries' sums and their price groups.
+    Json laba = ok("get_laporan_laba");
+    double grand = 0;
+    std::size_t counted = 0;
+    for (const auto& m : laba["perMill"]) {
+      double n = 0, t = 0, v = 0;
+      std::int64_t c = 0;
+      for (const auto& r : reflas_rows) {
+        if (deleted(r) || r["millId"] != m["millId"] || r["isRekonsiliasi"] != true || r["paidByMill"] != 1) continue;
+        ++c;
+        auto netto = sum_value(r["netto"]);
+        n += netto.value_or(0);
+        if (netto) t += *netto * sum_value(r["hargaKontrakMill"]).value_or(0);
+        v += sum_value(r["nilaiReflas"]).value_or(0);
+      }
+      counted += static_cast<std::size_t>(c);
+      const double k = n > 0 ? t / n : 0, s = n > 0 ? v / n : 0;
+      expect_near(m["totalNetto"], n, "totalNetto " + m["millId"].dump());
+      expect_near(m["totalLaba"], n * (k - s), "totalLaba " + m["millId"].dump());
+      double bn = 0;
+      std::int64_t bc = 0;
+      for (const auto& b : m["breakdown"]) {
+        bn += b["totalNetto"].get<double>();
+        bc += b["jumlahReflas"].get<std::int64_t>();
+      }
+      expect_near(Json(bn), n, "breakdown netto " + m["millId"].dump());
+      EXPECT_EQ(bc, c) << m["millId"];
+      grand += m["totalLaba"].get<double>();
+    }
+    std::size_t all_counted = 0;
+    for (const auto& r : reflas_rows)
+      all_counted += !deleted(r) && r["isRekonsiliasi"] == true && r["paidByMill"] == 1;
+    EXPECT_EQ(counted, all_counted);
+    expect_near(laba["grandTotalLaba"], grand, "grandTotalLaba");
+
+    // The reflas-and-nota report over the whole store.
+    Json rn = ok("get_laporan_reflas_nota");
+    double netto = 0, nilai = 0, harus = 0, bayar = 0, sisa = 0;
+    std::size_t nr = 0, nn = 0;
+    for (const auto& r : reflas_rows)
+      if (!deleted(r)) {
+        ++nr;
+        netto += number(r, "netto");
+        nilai += number(r, "nilaiReflas");
+      }
+    for (const auto& n : nota_rows)
+      if (!deleted(n)) {
+        ++nn;
+        const double h = number(n, "totalNilaiReflas") - number(n, "totalPotongan");
+        harus += h;
+        bayar += number(n, "totalTerbayar");
+        sisa += h - number(n, "totalTerbayar");
+      }
+    EXPECT_EQ(rn["summary"]["totalReflas"], nr);
+    EXPECT_EQ(rn["summary"]["totalNota"], nn);
+    expect_near(rn["summary"]["totalNetto"], netto, "totalNetto");
+    expect_near(rn["summary"]["totalNilaiReflas"], nilai, "totalNilaiReflas");
+    expect_near(rn["summary"]["totalNilaiNota"], harus, "totalNilaiNota");
+    expect_near(rn["summary"]["totalPembayaran"], bayar, "totalPembayaran");
+    expect_near(rn["summary"]["totalSisaBelumBayar"], sisa, "totalSisaBelumBayar");
+
+    // The credit report: per known supplier the store's sums of its credits.
+    Json kr = ok("get_laporan_kredit");
+    double piutang = 0;
+    for (const auto& s : kr["perSupplier"]) {
+      double awal = 0, left = 0;
+      std::size_t credits = 0;
+      for (const auto& k : kredit_rows)
+        if (!deleted(k) && k["supplierId"] == s["supplierId"]) {
+          ++credits;
+          awal += sum_value(k["nilaiAwal"]).value_or(0);
+          left += sum_value(k["sisa"]).value_or(0);
+        }
+      EXPECT_EQ(s["kredits"].size(), credits);
+      expect_near(s["totalNilaiAwal"], awal, "totalNilaiAwal");
+      expect_near(s["sisaHutang"], left, "sisaHutang");
+      piutang += left;
+    }
+    expect_near(kr["grandTotalPiutang"], piutang, "grandTotalPiutang");
+
+    // The mill payment report: the billed, received and unpaid sums of the listed rows.
+    Json pm = ok("get_laporan_pembayaran_mill");
+    const auto ba_rows = raw(
+        "SELECT total_tagihan AS totalTagihan, pembayaran_diterima AS pembayaranDiterima, status_pembayaran AS "
+        "statusPembayaran FROM berita_acaras WHERE deleted_at IS NULL",
+        std::nullopt);
+    EXPECT_EQ(pm["perBA"].size(), ba_rows.size());
+    double tagihan = 0, diterima = 0, belum = 0;
+    for (const auto& b : ba_rows) {
+      tagihan += number(b, "totalTagihan");
+      diterima += number(b, "pembayaranDiterima");
+      if (b["statusPembayaran"] == "belum") belum += number(b, "totalTagihan");
+    }
+    expect_near(pm["totalTagihan"], tagihan, "totalTagihan");
+    expect_near(pm["totalDiterima"], diterima, "totalDiterima");
+    expect_near(pm["totalBelumLunas"], belum, "totalBelumLunas");
+
+    // The dashboard's figures of the local day of now.
+    Json d = ok("get_dashboard");
+    std::size_t hari_ini = 0;
+    double nilai_hari_ini = 0;
+    for (const auto& r : reflas_rows)
+      if (!deleted(r) && r["d"] == today) {
+        ++hari_ini;
+        nilai_hari_ini += number(r, "nilaiReflas");
+      }
+    EXPECT_EQ(d["stats"]["reflasHariIni"]["jumlah"], hari_ini);
+    expect_near(d["stats"]["reflasHariIni"]["totalNilai"], nilai_hari_ini, "totalNilai");
+    std::int64_t approval = 0, tagih = 0;
+    for (const auto& n : nota_rows) {
+      if (deleted(n)) continue;
+      const Json st = n["status"];
+      approval += st == "draft" || st == "validasi_1" || st == "validasi_2";
+      tagih += st == "siap_bayar" || st == "sebagian";
+    }
+    EXPECT_EQ(d["stats"]["notaPending"], (Json{{"jumlahApproval", approval}, {"jumlahBayar", tagih}}));
+    double aktif = 0;
+    std::set<std::string> pemasok;
+    for (const auto& k : kredit_rows) {
+      if (deleted(k) || k["status"] != "aktif") continue;
+      aktif += k["sisa"].is_number() ? k["sisa"].get<double>() : number(k, "nilaiAwal");
+      if (k["supplierId"].is_string()) pemasok.insert(k["supplierId"].get<std::string>());
+    }
+    expect_near(d["stats"]["kreditAktif"]["total"], aktif, "kreditAktif");
+    EXPECT_EQ(d["stats"]["kreditAktif"]["jumlahSupplier"], pemasok.size());
+  }
+}
