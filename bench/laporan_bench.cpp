@@ -82,9 +82,8 @@ struct World {
             "INSERT INTO reflas (id, no_reflas, tanggal_reflas, mill_id, supplier_id, netto, harga_kontrak_mill, "
             "nilai_reflas, status, nota_id, is_rekonsiliasi, paid_by_mill) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {fmt::format("reflas-{:05}", r), fmt::format("RF-{:05}", r), day_before(r * 730 / 20000),
-             fmt::format("mill-{:02}", r % 20), fmt::format("sup-{:03}", r % 300), 1800 + r % 400,
-             r % 3 ? 2100 : 2000, (1800 + r % 400) * 1900, "selesai", fmt::format("nota-{:05}", r / 2),
-             r % 5 ? 1 : 0, r % 4 ? 1 : 0});
+             fmt::format("mill-{:02}", r % 20), fmt::format("sup-{:03}", r % 300), 1800 + r % 400, r % 3 ? 2100 : 2000,
+             (1800 + r % 400) * 1900, "selesai", fmt::format("nota-{:05}", r / 2), r % 5 ? 1 : 0, r % 4 ? 1 : 0});
       for (int k = 0; k < 2000; ++k)
         ok &= run(
             "INSERT INTO kredits (id, supplier_id, tanggal_kredit, jenis_kredit, nilai_awal, total_terpotong, sisa, "
@@ -92,12 +91,12 @@ struct World {
             {fmt::format("kredit-{:04}", k), fmt::format("sup-{:03}", k % 300), day_before(k % 730), k % 3 * 1000000,
              5000000 - k % 3 * 1000000, k % 4 ? "aktif" : "lunas"});
       for (int b = 0; b < 1000; ++b)
-        ok &= run(
-            "INSERT INTO berita_acaras (id, mill_id, periode_awal, periode_akhir, tanggal_terima, total_tagihan, "
-            "status_pembayaran, pembayaran_diterima, tanggal_pembayaran) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {fmt::format("ba-{:04}", b), fmt::format("mill-{:02}", b % 20), day_before(b * 730 / 1000 + 15),
-             day_before(b * 730 / 1000), day_before(b * 730 / 1000), 150000000, b % 3 ? "lunas" : "belum",
-             b % 3 ? Json(149000000) : Json(), b % 3 ? Json(day_before(b * 730 / 1000)) : Json()});
+        ok &=
+            run("INSERT INTO berita_acaras (id, mill_id, periode_awal, periode_akhir, tanggal_terima, total_tagihan, "
+                "status_pembayaran, pembayaran_diterima, tanggal_pembayaran) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {fmt::format("ba-{:04}", b), fmt::format("mill-{:02}", b % 20), day_before(b * 730 / 1000 + 15),
+                 day_before(b * 730 / 1000), day_before(b * 730 / 1000), 150000000, b % 3 ? "lunas" : "belum",
+                 b % 3 ? Json(149000000) : Json(), b % 3 ? Json(day_before(b * 730 / 1000)) : Json()});
       for (int k = 0; k < 20; ++k)
         ok &= run("INSERT INTO kategori_alokasi_modal (id, nama) VALUES (?, ?)",
                   {fmt::format("kam-{:02}", k), fmt::format("KAS {:02}", k)});
@@ -214,9 +213,7 @@ void BM_ReflasNotaWholeStoreBare(benchmark::State& s) {
 }
 
 void BM_LabaOneYear(benchmark::State& s) {
-  time_report(s, [](Services& svc) {
-    return lap::get_laporan_laba(svc, lap::GetLaporanLabaArgs{{}, kYear, kToday});
-  });
+  time_report(s, [](Services& svc) { return lap::get_laporan_laba(svc, lap::GetLaporanLabaArgs{{}, kYear, kToday}); });
 }
 void BM_LabaOneYearBare(benchmark::State& s) {
   time_bare(s,

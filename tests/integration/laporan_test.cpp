@@ -141,9 +141,9 @@ TEST_F(Laporan, TheDashboardCountsTheLocalDayAndTheLastEightDays) {
   auto day = [](const char* t, int r, int n) {
     return Json{{"tanggal", t}, {"reflas", r}, {"nota", n}, {"pembayaran", 0}};
   };
-  EXPECT_EQ(d["transaksiMingguan"], (Json::array({day("2025-01-08", 1, 0), day("2025-01-10", 0, 2),
-                                                  day("2025-01-14", 1, 0), day("2025-01-14 08:00:00", 1, 0),
-                                                  day("2025-01-15", 3, 3)})));
+  EXPECT_EQ(d["transaksiMingguan"],
+            (Json::array({day("2025-01-08", 1, 0), day("2025-01-10", 0, 2), day("2025-01-14", 1, 0),
+                          day("2025-01-14 08:00:00", 1, 0), day("2025-01-15", 3, 3)})));
 
   set_clock(nullptr);
   if (saved) setenv("TZ", old_tz.c_str(), 1);
@@ -162,8 +162,7 @@ TEST_F(Laporan, TheMainCashAccountIsTheFirstWhoseNameSaysVarlo) {
        Json::array({{{"kasId", "a"}, {"kasNama", "Kas Kecil Varlo"}, {"saldoAkhir", 100.0}},
                     {{"kasId", "b"}, {"kasNama", "KAS VARLO"}, {"saldoAkhir", 900.0}}}),
        1000},
-      {R"([{"id":"a","nama":null,"kode":"KAS VARLO","sisa":5},{"kode":"KAS-VARLO","sisa":7},{"id":"c","sisa":"9"}])",
-       7,
+      {R"([{"id":"a","nama":null,"kode":"KAS VARLO","sisa":5},{"kode":"KAS-VARLO","sisa":7},{"id":"c","sisa":"9"}])", 7,
        Json::array({{{"kasId", "a"}, {"kasNama", nullptr}, {"saldoAkhir", 5.0}},
                     {{"kasId", nullptr}, {"kasNama", "KAS-VARLO"}, {"saldoAkhir", 7.0}},
                     {{"kasId", "c"}, {"kasNama", nullptr}, {"saldoAkhir", 0.0}}}),
@@ -234,13 +233,13 @@ TEST_F(Laporan, ProfitPerMillAndPerContractPrice) {
   masters();
   reflas("a", "2025-01-05", "m1", 1000, 2000, 1800000);
   reflas("b", "2025-01-06T10:00:00Z", "m1", 500, 2100, 950000);
-  reflas("x", "2025-01-06", "m1", 500, 2100, 950000, true, false);         // not paid by the mill
-  reflas("y", "2025-01-06", "m1", 500, 2100, 950000, false, true);         // not reconciled
+  reflas("x", "2025-01-06", "m1", 500, 2100, 950000, true, false);           // not paid by the mill
+  reflas("y", "2025-01-06", "m1", 500, 2100, 950000, false, true);           // not reconciled
   reflas("z", "2025-01-06", "m1", 500, 2100, 950000, true, true, kDeleted);  // deleted
-  reflas("u", "2025-01-07", "m-gone", 100, 3000, 200000);                  // mill not in the master
-  reflas("t", "2025-01-07", "m2", 100, "dua ribu", 100000);                // a price stored as text
+  reflas("u", "2025-01-07", "m-gone", 100, 3000, 200000);                    // mill not in the master
+  reflas("t", "2025-01-07", "m2", 100, "dua ribu", 100000);                  // a price stored as text
   reflas("t2", "2025-01-07", "m2", 100, 1500, 100000);
-  reflas("n", "2025-01-08", nullptr, 10, nullptr, 1000);                   // no mill, no price
+  reflas("n", "2025-01-08", nullptr, 10, nullptr, 1000);  // no mill, no price
 
   Json r = ok("get_laporan_laba");
   ASSERT_EQ(r["perMill"].size(), 4u) << r.dump();
@@ -249,11 +248,11 @@ TEST_F(Laporan, ProfitPerMillAndPerContractPrice) {
   EXPECT_EQ(none["millKode"], nullptr);
   EXPECT_EQ(none["totalLaba"], -1000.0);
   EXPECT_EQ(none["breakdown"], (Json::array({{{"hargaKontrak", 0.0},
-                                               {"totalNetto", 10.0},
-                                               {"totalNilaiReflas", 1000.0},
-                                               {"marginPerKg", -100.0},
-                                               {"totalLaba", -1000.0},
-                                               {"jumlahReflas", 1}}})));
+                                              {"totalNetto", 10.0},
+                                              {"totalNilaiReflas", 1000.0},
+                                              {"marginPerKg", -100.0},
+                                              {"totalLaba", -1000.0},
+                                              {"jumlahReflas", 1}}})));
   const Json& a = r["perMill"][1];
   EXPECT_EQ(a["millId"], "m-gone");
   EXPECT_EQ(a["millNama"], nullptr);
@@ -331,15 +330,17 @@ TEST_F(Laporan, TheDailyReportOfOneDate) {
       "('p3', 'n1', '2025-01-14T09:00:00Z', 9999, '2025-01-14'), ('p4', 'n1', '2025-01-15T00:30:00Z', 1, NULL)");
 
   Json r = ok("get_laporan_harian", {{"args", {{"tanggal", "2025-01-14"}}}});
-  EXPECT_EQ(r["modalMasuk"],
-            (Json::array({{{"id", "md1"}, {"waktu", "02:05"}, {"jumlah", 5000000}, {"bank", "BRI"}, {"admin", "Admin Satu"}},
-                          {{"id", "md2"}, {"waktu", "03:00"}, {"jumlah", 100}, {"bank", nullptr}, {"admin", nullptr}}})));
+  EXPECT_EQ(
+      r["modalMasuk"],
+      (Json::array({{{"id", "md1"}, {"waktu", "02:05"}, {"jumlah", 5000000}, {"bank", "BRI"}, {"admin", "Admin Satu"}},
+                    {{"id", "md2"}, {"waktu", "03:00"}, {"jumlah", 100}, {"bank", nullptr}, {"admin", nullptr}}})));
   ASSERT_EQ(r["alokasiModal"].size(), 2u);
   EXPECT_EQ(r["alokasiModal"][0]["totalAlokasi"], "sejuta");
   EXPECT_EQ(r["alokasiModal"][0]["alokasi"],
             (Json::array({{{"kasId", "k1"}, {"kasNama", "KAS NOTA"}, {"jumlah", 0.0}}})));
   EXPECT_FALSE(r["alokasiModal"][0].contains("kasId"));
-  EXPECT_EQ(r["alokasiModal"][1]["alokasi"], (Json::array({{{"kasId", nullptr}, {"kasNama", nullptr}, {"jumlah", 2000.0}}})));
+  EXPECT_EQ(r["alokasiModal"][1]["alokasi"],
+            (Json::array({{{"kasId", nullptr}, {"kasNama", nullptr}, {"jumlah", 2000.0}}})));
   const Json& bayar = r["pembayaranReflas"];
   EXPECT_EQ(bayar["jumlahNota"], 1);
   EXPECT_EQ(bayar["totalNominal"], 1500);
@@ -567,8 +568,8 @@ TEST_F(Laporan, EveryFigureIsTheRowByRowRule) {
     std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
     return std::string(buf);
   }();
-  const std::vector<Json> days{today, "2025-01-14", "2025-01-15", "2025-01-15T20:00:00Z", "2025-01-15 08:00:00", "2025-01-16",
-                               nullptr};
+  const std::vector<Json> days{today,        "2025-01-14", "2025-01-15", "2025-01-15T20:00:00Z", "2025-01-15 08:00:00",
+                               "2025-01-16", nullptr};
   const std::vector<Json> mills{"m1", "m2", "m-gone", nullptr};
   const std::vector<Json> suppliers{"s1", "s2", "s-gone"};
   const std::vector<Json> statuses{"draft", "validasi_1", "siap_bayar", "sebagian", "lunas", "Draft", "aktif"};
@@ -578,8 +579,7 @@ TEST_F(Laporan, EveryFigureIsTheRowByRowRule) {
     for (int i = 0; i < 60; ++i) {
       const char* del = std::uniform_int_distribution<int>(0, 6)(rng) == 0 ? kDeleted : nullptr;
       reflas(fmt::format("r{}", i), pick(rng, days), pick(rng, mills), random_amount(rng), random_amount(rng),
-             random_amount(rng), rng() % 4 != 0, rng() % 4 != 0, del, pick(rng, suppliers),
-             fmt::format("n{}", i % 20));
+             random_amount(rng), rng() % 4 != 0, rng() % 4 != 0, del, pick(rng, suppliers), fmt::format("n{}", i % 20));
       if (i < 20)
         nota(fmt::format("n{}", i), pick(rng, days), pick(rng, statuses), random_amount(rng), random_amount(rng),
              random_amount(rng), del, pick(rng, suppliers));
@@ -587,10 +587,11 @@ TEST_F(Laporan, EveryFigureIsTheRowByRowRule) {
         kredit(fmt::format("k{}", i), pick(rng, suppliers), rng() % 3 ? Json("aktif") : Json("lunas"),
                random_amount(rng), random_amount(rng), random_amount(rng), del);
       if (i < 15)
-        exec("INSERT INTO berita_acaras (id, mill_id, tanggal_terima, total_tagihan, status_pembayaran, "
-             "pembayaran_diterima, deleted_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-             {fmt::format("ba{}", i), pick(rng, mills), pick(rng, days), random_amount(rng),
-              rng() % 2 ? Json("belum") : Json("lunas"), random_amount(rng), del ? Json(del) : Json()});
+        exec(
+            "INSERT INTO berita_acaras (id, mill_id, tanggal_terima, total_tagihan, status_pembayaran, "
+            "pembayaran_diterima, deleted_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {fmt::format("ba{}", i), pick(rng, mills), pick(rng, days), random_amount(rng),
+             rng() % 2 ? Json("belum") : Json("lunas"), random_amount(rng), del ? Json(del) : Json()});
     }
     auto raw = [&](const char* sql, std::optional<std::string_view> table) {
       auto rows = db::db_select_helper(svc_.store(), sql, {}, table);
@@ -631,8 +632,7 @@ TEST_F(Laporan, EveryFigureIsTheRowByRowRule) {
       grand += m["totalLaba"].get<double>();
     }
     std::size_t all_counted = 0;
-    for (const auto& r : reflas_rows)
-      all_counted += !deleted(r) && r["isRekonsiliasi"] == true && r["paidByMill"] == 1;
+    for (const auto& r : reflas_rows) all_counted += !deleted(r) && r["isRekonsiliasi"] == true && r["paidByMill"] == 1;
     EXPECT_EQ(counted, all_counted);
     expect_near(laba["grandTotalLaba"], grand, "grandTotalLaba");
 
@@ -683,10 +683,10 @@ TEST_F(Laporan, EveryFigureIsTheRowByRowRule) {
 
     // The mill payment report: the billed, received and unpaid sums of the listed rows.
     Json pm = ok("get_laporan_pembayaran_mill");
-    const auto ba_rows = raw(
-        "SELECT total_tagihan AS totalTagihan, pembayaran_diterima AS pembayaranDiterima, status_pembayaran AS "
-        "statusPembayaran FROM berita_acaras WHERE deleted_at IS NULL",
-        std::nullopt);
+    const auto ba_rows =
+        raw("SELECT total_tagihan AS totalTagihan, pembayaran_diterima AS pembayaranDiterima, status_pembayaran AS "
+            "statusPembayaran FROM berita_acaras WHERE deleted_at IS NULL",
+            std::nullopt);
     EXPECT_EQ(pm["perBA"].size(), ba_rows.size());
     double tagihan = 0, diterima = 0, belum = 0;
     for (const auto& b : ba_rows) {

@@ -167,7 +167,8 @@ Kas ringkasan_kas(const Json& accounts) {
       total += sisa;
       kategori.push_back(Json{{"kasId", id}, {"kasNama", nama}, {"saldoAkhir", finite_or_zero(sisa)}});
       // A null `nama` is a name of its own (empty), not a reason to look at `kode`.
-      if (!found && nama.is_string() && domain::to_upper_unicode(nama.get<std::string>()).find("VARLO") != std::string::npos) {
+      if (!found && nama.is_string() &&
+          domain::to_upper_unicode(nama.get<std::string>()).find("VARLO") != std::string::npos) {
         found = true;
         out.saldo_utama = sisa;
       }
@@ -206,8 +207,8 @@ Result<Json> GetDashboardQuery::execute() const {
     if (!notas) return fail(std::move(notas.error()));
     auto kredit = kredit_aktif(c);
     if (!kredit) return fail(std::move(kredit.error()));
-    return Json{{"reflasHariIni", std::move(*reflas)}, {"notaPending", std::move(*notas)},
-                {"kreditAktif", std::move(*kredit)}};
+    return Json{
+        {"reflasHariIni", std::move(*reflas)}, {"notaPending", std::move(*notas)}, {"kreditAktif", std::move(*kredit)}};
   });
   if (!stats) return fail(std::move(stats.error()));
   // The cash accounts are the server's; offline the read answers none, an ended session fails.

@@ -16,8 +16,7 @@ namespace {
 
 using json::Json;
 
-constexpr std::string_view kCounted =
-    " WHERE r.deleted_at IS NULL AND r.is_rekonsiliasi = 1 AND r.paid_by_mill = 1";
+constexpr std::string_view kCounted = " WHERE r.deleted_at IS NULL AND r.is_rekonsiliasi = 1 AND r.paid_by_mill = 1";
 
 double number_or_zero(const Json& row, std::string_view key) { return member_number(row, key).value_or(0); }
 
@@ -59,8 +58,8 @@ Result<Json> GetLaporanLabaQuery::execute(const std::optional<GetLaporanLabaArgs
       std::move(where.params));
   if (!per_price) return fail(std::move(per_price.error()));
 
-  // The price groups under their mill id as stored (null, text or other), highest price first.
-  std::map<Json, Json> breakdowns;
+  // The price groups under their mill id as stored (null and "" apart), highest price first.
+  std::map<std::string, Json> breakdowns;
   for (const auto& row : *per_price) {
     if (!row.is_object()) continue;
     const double k = number_or_zero(row, "hargaKontrak");
@@ -69,7 +68,7 @@ Result<Json> GetLaporanLabaQuery::execute(const std::optional<GetLaporanLabaArgs
     auto c = row.find("jumlahReflas");
     const std::int64_t count = c != row.end() && c->is_number_integer() ? c->get<std::int64_t>() : 0;
     const double s = n > 0 ? v / n : 0;
-    auto [it, fresh] = breakdowns.try_emplace(member_or_null(row, "millId"), Json::array());
+    auto [it, fresh] = breakdowns.try_emplace(member_or_null(row, "millId").dump(), Json::array());
     it->second.push_back(Json{{"hargaKontrak", k},
                               {"totalNetto", n},
                               {"totalNilaiReflas", v},
@@ -91,7 +90,7 @@ Result<Json> GetLaporanLabaQuery::execute(const std::optional<GetLaporanLabaArgs
     const double s = n > 0 ? v / n : 0;
     Json mill_id = member_or_null(row, "millId");
     Json breakdown = Json::array();
-    if (auto it = breakdowns.find(mill_id); it != breakdowns.end()) breakdown = std::move(it->second);
+    if (auto it = breakdowns.find(mill_id.dump()); it != breakdowns.end()) breakdown = std::move(it->second);
     mills.push_back(Json{{"millId", std::move(mill_id)},
                          {"millKode", member_or_null(row, "millKode")},
                          {"millNama", member_or_null(row, "millNama")},

@@ -50,8 +50,7 @@ Result<Json> GetLaporanPembayaranMillQuery::execute(const std::optional<GetLapor
               {"totalBelumLunas", belum}};
 }
 
-Result<Json> get_laporan_pembayaran_mill(Services& services,
-                                         const std::optional<GetLaporanPembayaranMillArgs>& args) {
+Result<Json> get_laporan_pembayaran_mill(Services& services, const std::optional<GetLaporanPembayaranMillArgs>& args) {
   return GetLaporanPembayaranMillQuery{services}.execute(args);
 }
 

@@ -83,8 +83,8 @@ Result<Rows> nota_rows(db::Pool& store, const GetLaporanReflasNotaArgs& a) {
                                    std::move(where.params), "notas");
   if (!rows) return fail(std::move(rows.error()));
   for (auto& row : *rows) {
-    const double harus = member_number(row, "totalNilaiReflas").value_or(0) -
-                         member_number(row, "totalPotongan").value_or(0);
+    const double harus =
+        member_number(row, "totalNilaiReflas").value_or(0) - member_number(row, "totalPotongan").value_or(0);
     row["totalHarusBayar"] = harus;
     row["sisaBelumBayar"] = harus - member_number(row, "totalTerbayar").value_or(0);
     row["supplier"] = Json{{"id", text_or(row, "supplierId", "")}, {"nama", text_or(row, "supplierNama", "N/A")}};
