@@ -278,6 +278,61 @@ void seed_demo_business(Records& records) {
       json::array({invoice(inv, ba1, "INV-SMS-0001", last_day, "draft", nullptr, netto_done, first_day, last_day),
                    invoice(inv2, ba3, "INV-SMS-0000", "2025-02-03", "sent", "2025-02-05", 41230.5, "2025-01-01",
                            "2025-01-31")}));
+
+  // What the report screens show: a past month of PKS Kandis Jaya, reconciled and paid by the
+  // mill, at two contract prices, its berita acara paid; and credits still open and paid off.
+  const std::string ba4 = "b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d04";
+  json paid = json::array();
+  double paid_netto = 0, billed = 0;
+  for (int k = 0; k < 6; ++k) {
+    const std::string day = fmt::format("2025-02-{:02}", 3 + k * 4);
+    const int netto = 5100 + k * 230;
+    const int kontrak = k < 3 ? 2950 : 3050;
+    const int harga = kontrak - 160;
+    paid_netto += netto;
+    billed += static_cast<double>(netto) * kontrak;
+    paid.push_back(by_system({{"id", fmt::format("9d1e2f3a-4b5c-4d6e-8f70-91a2b3c4d5{:02}", k)},
+                              {"noReflas", fmt::format("RF-25-{:03}", 201 + k)},
+                              {"tanggalReflas", day},
+                              {"supplierId", suppliers[k % 2]},
+                              {"millId", m2},
+                              {"millKode", "PKS-KDS"},
+                              {"millNama", "PKS Kandis Jaya"},
+                              {"supir", drivers[k % 3]},
+                              {"netto", netto},
+                              {"hargaTbs", harga},
+                              {"hargaKontrakMill", kontrak},
+                              {"nilaiReflas", static_cast<double>(netto) * harga},
+                              {"status", "lunas"},
+                              {"isRekonsiliasi", true},
+                              {"beritaAcaraId", ba4},
+                              {"tanggalRekonsiliasi", "2025-03-02"},
+                              {"paidByMill", true},
+                              {"tanggalPaidByMill", "2025-03-10"},
+                              {"createdAt", day + "T03:00:00.000Z"}}));
+  }
+  records.seed("reflas", paid);
+  json paid_ba = header(ba4, "selesai", nullptr, paid_netto, 6, "2025-02-01", "2025-02-28");
+  paid_ba["millId"] = m2;
+  paid_ba["tanggalTerima"] = "2025-03-01";
+  paid_ba["totalTagihan"] = billed;
+  paid_ba["statusPembayaran"] = "lunas";
+  paid_ba["pembayaranDiterima"] = billed - 25000;
+  paid_ba["tanggalPembayaran"] = "2025-03-10";
+  paid_ba["selisih"] = -25000;
+  records.seed("berita-acaras", json::array({paid_ba}));
+  auto credit = [&](int n, const std::string& supplier, const char* day, double awal, double terpotong) {
+    return by_system({{"id", fmt::format("e1f2a3b4-c5d6-4e7f-8a9b-0c1d2e3f4a{:02}", n)},
+                      {"supplierId", supplier},
+                      {"tanggalKredit", day},
+                      {"jenisKredit", n == 2 ? "pupuk" : "pinjaman"},
+                      {"nilaiAwal", awal},
+                      {"totalTerpotong", terpotong},
+                      {"sisa", awal - terpotong},
+                      {"status", awal > terpotong ? "aktif" : "lunas"}});
+  };
+  records.seed("kredits", {credit(1, s1, "2025-01-06", 5000000, 1500000), credit(2, s1, "2025-02-11", 1200000, 0),
+                           credit(3, suppliers[1], "2024-11-20", 2000000, 2000000)});
 }
 
 }  // namespace standin

@@ -71,6 +71,10 @@ inline constexpr std::string_view kHargaBeratMentahCreate = "harga-berat-mentah:
 inline constexpr std::string_view kHargaBeratMentahUpdate = "harga-berat-mentah:update";
 inline constexpr std::string_view kHargaBeratMentahDelete = "harga-berat-mentah:delete";
 
+// ---- reports ----
+// The owner's profit report, also when it is read from the local store.
+inline constexpr std::string_view kReportProfit = "report:profit";
+
 // ---- settings and administration ----
 inline constexpr std::string_view kUserManage = "user:manage";
 inline constexpr std::string_view kKasSettingsModal = "kas:settings-modal";

@@ -7,6 +7,7 @@
 #include "application/credit/credit.hpp"
 #include "application/invoice/invoice.hpp"
 #include "application/kas/kas.hpp"
+#include "application/laporan/laporan.hpp"
 #include "application/master_data/supplier_bank.hpp"
 #include "application/nota/nota.hpp"
 #include "application/payment/payment.hpp"
@@ -48,6 +49,7 @@ namespace pay_uc = application::payment;
 namespace kas_uc = application::kas;
 namespace settings_uc = application::settings;
 namespace admin_uc = application::administration;
+namespace laporan_uc = application::laporan;
 namespace kredit = interface::credit;
 namespace reflas = interface::reflas;
 using MdList = application::master_data::List;
@@ -275,6 +277,14 @@ constexpr auto kTable = sorted_table(std::array{
     task<&kas_uc::save_kategori_transaksi, "data">("save_kategori_transaksi"),
     task<&kas_uc::delete_kategori_transaksi, "id">("delete_kategori_transaksi"),
     task<&kas_uc::get_buku_kas, "filters">("get_buku_kas"),
+    // ---- tasks: the dashboard and the reports over the local store ----
+    task<&laporan_uc::get_dashboard>("get_dashboard"),
+    task<&laporan_uc::get_laporan_harian, "args">("get_laporan_harian"),
+    task<&laporan_uc::get_laporan_reflas_nota, "args">("get_laporan_reflas_nota"),
+    task<&laporan_uc::get_laporan_laba, "args">("get_laporan_laba"),
+    task<&laporan_uc::get_laporan_kredit, "args">("get_laporan_kredit"),
+    task<&laporan_uc::get_laporan_pembayaran_mill, "args">("get_laporan_pembayaran_mill"),
+
     // ---- tasks: settings by key, the installation's own settings and the user's profile ----
     task<&settings_uc::get_settings, "key">("get_settings"),
     task<&settings_uc::save_setting, "key", "value">("save_setting"),

@@ -50,6 +50,11 @@ TEST(ListQuery, RequestPathEncodesFiltersInKeyOrder) {
       {"mills", R"({"status": null})", "/mills"},
       {"mills", R"("text")", "/mills"},
       {"mills?page=1", R"({"Page": 2})", "/mills?page=1&Page=2"},  // joined to the caller's query
+      {"reflas", R"({"status": null, "page": 2, "millId": "m1"})", "/reflas?millId=m1&page=2"},
+      {"reflas", R"({"status": null})", "/reflas"},
+      {"reflas", R"({"q": "a&b=c"})", "/reflas?q=a%26b%3Dc"},
+      {"reflas", R"({"a": 1.0, "b": 2.5, "c": false, "d": {"x": [1]}})",
+       "/reflas?a=1.0&b=2.5&c=false&d=%7B%22x%22%3A%5B1%5D%7D"},
   };
   for (const auto& c : cases) EXPECT_EQ(db::api_first_request_path(c.endpoint, f(c.filters)), c.path);
 }

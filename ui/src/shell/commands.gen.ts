@@ -144,6 +144,7 @@ export interface CommandArgs {
   get_current_harga_brondolan: Record<string, never>;
   get_current_harga_tbs: Record<string, never>;
   get_current_user_profile: Record<string, never>;
+  get_dashboard: Record<string, never>;
   get_database_size: Record<string, never>;
   get_email_configuration: Record<string, never>;
   get_errors: { limit?: number };
@@ -157,7 +158,16 @@ export interface CommandArgs {
   get_kategori_transaksi: { filters?: unknown };
   get_koreksi_history: { notaId: string };
   get_kredits: { id?: string; filters?: unknown };
+  get_laporan_harian: { args: { tanggal: string } };
   get_laporan_harian_pembukuan: { tanggal: string };
+  get_laporan_kredit: { args?: { supplierId?: string; status?: string } };
+  get_laporan_laba: { args?: { millId?: string; tanggalFrom?: string; tanggalTo?: string } };
+  get_laporan_pembayaran_mill: {
+    args?: { tanggalFrom?: string; tanggalTo?: string; millId?: string; status?: string };
+  };
+  get_laporan_reflas_nota: {
+    args?: { tanggalFrom?: string; tanggalTo?: string; millId?: string; supplierId?: string; status?: string };
+  };
   get_last_master_sync: Record<string, never>;
   get_me: { token: unknown };
   get_mills: { id?: string; filters?: unknown };
@@ -438,6 +448,7 @@ export interface CommandResults {
     roles: string[];
     permissions: string[];
   };
+  get_dashboard: unknown;
   get_database_size: number;
   get_email_configuration: unknown;
   get_errors: unknown;
@@ -451,7 +462,12 @@ export interface CommandResults {
   get_kategori_transaksi: unknown;
   get_koreksi_history: unknown;
   get_kredits: unknown;
+  get_laporan_harian: unknown;
   get_laporan_harian_pembukuan: unknown;
+  get_laporan_kredit: unknown;
+  get_laporan_laba: unknown;
+  get_laporan_pembayaran_mill: unknown;
+  get_laporan_reflas_nota: unknown;
   get_last_master_sync: string;
   get_me: unknown;
   get_mills: unknown;
