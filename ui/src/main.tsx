@@ -4,10 +4,11 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { ThemeProvider } from "@/components/theme-provider";
 import { Toaster } from "@/components/ui/toaster";
-import { NetworkStatusProvider } from "@/features/layout/components/network-status-provider";
+import { networkStatusReads } from "@/features/layout/api/get-network-status";
 import { loadServerAddress } from "@/features/session/api/get-api-base-url";
 import { handleSessionExpired, reloadToLogin } from "@/features/session/api/session-expired";
 import { initAuthEventListener } from "@/features/session/lib/auth-events";
+import { NetworkStatusProvider } from "@/lib/network-status";
 import { queryClient, setSessionExpiredHandler } from "@/lib/query-client";
 import { routeTree } from "./routeTree.gen";
 import "./styles/globals.css";
@@ -35,7 +36,7 @@ if (root) {
   createRoot(root).render(
     <StrictMode>
       <ThemeProvider>
-        <NetworkStatusProvider>
+        <NetworkStatusProvider reads={networkStatusReads}>
           <QueryClientProvider client={queryClient}>
             <RouterProvider router={router} />
             <Toaster />

@@ -4,24 +4,33 @@
 const KEEP_MS = 5000;
 const DEFAULT_WINDOW_MS = 3000;
 
-const actions = new Map<string, number>();
+interface Entry {
+  at: number;
+}
+const actions = new Map<string, Entry>();
 
 const keyOf = (type: string, id: string) => `${type}:${id}`;
 
 /** Records that this user just did `type` on `id`; forgotten after 5 seconds. */
 export function setLocalAction(type: string, id: string): void {
   const key = keyOf(type, id);
-  const at = Date.now();
-  actions.set(key, at);
+  const entry: Entry = { at: Date.now() };
+  actions.set(key, entry);
+  // Each timer removes only the entry it made: a newer one of a second action stays its 5 s.
   setTimeout(() => {
-    if (actions.get(key) === at) actions.delete(key);
+    if (actions.get(key) === entry) actions.delete(key);
   }, KEEP_MS);
 }
 
 /** True when this user did `type` on `id` less than `windowMs` ago. */
 export function isLocalAction(type: string, id: string, windowMs = DEFAULT_WINDOW_MS): boolean {
-  const at = actions.get(keyOf(type, id));
-  return at !== undefined && Date.now() - at < windowMs;
+  const entry = actions.get(keyOf(type, id));
+  return entry !== undefined && Date.now() - entry.at < windowMs;
 }
 
-export const LocalActionStore = { setLocalAction, isLocalAction };
+/** Forgets that this user did `type` on `id`. */
+export function clearLocalAction(type: string, id: string): void {
+  actions.delete(keyOf(type, id));
+}
+
+export const LocalActionStore = { setLocalAction, isLocalAction, clearLocalAction };
