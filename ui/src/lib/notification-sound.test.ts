@@ -46,9 +46,9 @@ describe("the notification beep", () => {
     playNotificationSound();
     await new Promise((r) => setTimeout(r, 0));
     expect(made).toHaveLength(2);
-    expect(made[0].volume).toBe(0.5);
-    expect(made[0].src.startsWith("data:audio/wav;base64,UklGR")).toBe(true);
-    expect(made[1].src).toBe(made[0].src);
+    expect(made[0]?.volume).toBe(0.5);
+    expect(made[0]?.src.startsWith("data:audio/wav;base64,UklGR")).toBe(true);
+    expect(made[1]?.src).toBe(made[0]?.src);
     expect(error).not.toHaveBeenCalled();
   });
 

@@ -120,8 +120,8 @@ describe("what a live message tells the user", () => {
 
   it("records carry who and what for the notification list", () => {
     const n = noticeFor({ type: "nota:approved", data: { ...nota, approved_by: other, approver_username: "sari" } }, viewer());
-    expect(n?.records[0].metadata).toEqual({ userId: other, username: "sari", notaId: "n1", noNota: "NT-1" });
+    expect(n?.records[0]?.metadata).toEqual({ userId: other, username: "sari", notaId: "n1", noNota: "NT-1" });
     const r = noticeFor({ type: "reflas:created", data: reflas }, viewer());
-    expect(r?.records[0].metadata).toEqual({ userId: other, username: "sari", reflasId: "r1", noReflas: "RF-1", supplierName: "Budi" });
+    expect(r?.records[0]?.metadata).toEqual({ userId: other, username: "sari", reflasId: "r1", noReflas: "RF-1", supplierName: "Budi" });
   });
 });
