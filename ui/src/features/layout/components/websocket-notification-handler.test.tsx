@@ -31,12 +31,17 @@ import { setLocalAction } from "@/lib/local-actions";
 import { createQueryClient } from "@/lib/query-client";
 import { useAuthStore, normalizeUser } from "@/stores/auth-store";
 import { useNotificationStore } from "@/stores/notification-store";
-import { WebSocketNotificationHandler } from "./websocket-notification-handler";
+import { OWN_ECHO_GRACE_MS, WebSocketNotificationHandler } from "./websocket-notification-handler";
 
-const emit = (type: string, data: Record<string, unknown>) =>
+const send = (type: string, data: Record<string, unknown>) =>
   act(() => {
     for (const cb of bus.handlers.get("websocket:message") ?? []) cb({ payload: { type, data } });
   });
+// A message that could be the user's own echo is told a moment after it arrived.
+const emit = (type: string, data: Record<string, unknown>) => {
+  send(type, data);
+  act(() => void vi.advanceTimersByTime(OWN_ECHO_GRACE_MS));
+};
 
 function mount() {
   const client = createQueryClient();
@@ -79,9 +84,20 @@ describe("WebSocketNotificationHandler", () => {
     vi.advanceTimersByTime(2900);
     emit("nota:created", { nota_id: "n1", no_nota: "NT-1" });
     expect([shown.length, beeps.count, records().length]).toEqual([0, 0, 0]);
-    vi.advanceTimersByTime(1100);
-    emit("nota:created", { nota_id: "n1", no_nota: "NT-1" });
+    setLocalAction("nota_created", "n2");
+    vi.advanceTimersByTime(3000);
+    emit("nota:created", { nota_id: "n2", no_nota: "NT-2" });
     expect([shown.length, beeps.count]).toEqual([1, 1]);
+  });
+
+  it("silences an echo that arrives just before the screen records the action", async () => {
+    mount();
+    await settle();
+    send("nota:created", { nota_id: "n3", no_nota: "NT-3" });
+    act(() => void vi.advanceTimersByTime(200));
+    setLocalAction("nota_created", "n3");
+    act(() => void vi.advanceTimersByTime(OWN_ECHO_GRACE_MS));
+    expect([shown.length, beeps.count, records().length]).toEqual([0, 0, 0]);
   });
 
   it("shows A, B, A three times and A, A once", async () => {
