@@ -9,6 +9,7 @@ import { loadServerAddress } from "@/features/session/api/get-api-base-url";
 import { handleSessionExpired, reloadToLogin } from "@/features/session/api/session-expired";
 import { initAuthEventListener } from "@/features/session/lib/auth-events";
 import { NetworkStatusProvider } from "@/lib/network-status";
+import { trackPresence } from "@/lib/online-users";
 import { queryClient, setSessionExpiredHandler } from "@/lib/query-client";
 import { routeTree } from "./routeTree.gen";
 import "./styles/globals.css";
@@ -22,6 +23,8 @@ initAuthEventListener().then(
 // A forced sign-out reloads the page: caches, listeners and timers start anew.
 setSessionExpiredHandler(() => void handleSessionExpired(reloadToLogin));
 void loadServerAddress();
+// The server tells who is online once, as the channel opens: followed before any screen shows.
+trackPresence();
 
 const router = createRouter({ routeTree });
 

@@ -1,5 +1,15 @@
-import { describe, expect, it } from "vitest";
-import { onlineUserLabel, presenceList, userOffline, userOnline, type OnlineUser } from "./online-users";
+import { act, renderHook } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+
+const bus = vi.hoisted(() => new Set<(e: { payload: unknown }) => void>());
+vi.mock("@/shell", () => ({
+  listen: async (_event: string, cb: (e: { payload: unknown }) => void) => {
+    bus.add(cb);
+    return () => bus.delete(cb);
+  },
+}));
+
+import { onlineUserLabel, presenceList, trackPresence, useOnlineUsers, userOffline, userOnline, type OnlineUser } from "./online-users";
 
 const budi: OnlineUser = { user_id: "u1", username: "budi", nama: "Budi" };
 
@@ -29,5 +39,20 @@ describe("who is online", () => {
     expect(onlineUserLabel(budi, "u2")).toBe("Budi");
     expect(onlineUserLabel({ user_id: "u3", username: "sari", nama: "" }, undefined)).toBe("sari");
     expect(onlineUserLabel({ user_id: "u4", username: "", nama: "" }, undefined)).toBe("u4");
+  });
+});
+
+describe("the window's presence", () => {
+  it("holds the list the server sent before the header was on screen", async () => {
+    trackPresence();
+    await Promise.resolve();
+    for (const cb of bus) cb({ payload: { type: "user:presence_list", data: { users: [budi] } } });
+    const { result } = renderHook(() => useOnlineUsers());
+    expect(result.current.onlineUsers).toEqual([budi]);
+    act(() => {
+      for (const cb of bus) cb({ payload: { type: "user:online", data: { user_id: "u2", username: "sari", nama: "Sari" } } });
+    });
+    expect(result.current.onlineUsers.map((u) => u.nama)).toEqual(["Budi", "Sari"]);
+    expect(bus.size).toBe(1);
   });
 });

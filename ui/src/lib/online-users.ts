@@ -1,8 +1,11 @@
-import { useState } from "react";
-import { isObject, textField, useWebSocketMessage, type MessageData } from "./realtime";
+import { useEffect } from "react";
+import { create } from "zustand";
+import { listen } from "@/shell";
+import { dispatchMessage, isObject, textField, WEBSOCKET_MESSAGE_EVENT, type MessageData } from "./realtime";
 
 // Who is online, as the server's presence messages tell it. The list outlives a disconnect: the
-// next presence list replaces it.
+// next presence list replaces it. The server sends its list once, as the channel opens, which is
+// often before the header is on screen: the window follows presence from its start.
 
 export interface OnlineUser {
   user_id: string;
@@ -46,12 +49,27 @@ export function onlineUserLabel(u: OnlineUser, myId: string | undefined): string
   return u.nama || u.username || u.user_id;
 }
 
-export function useOnlineUsers(): { onlineUsers: OnlineUser[] } {
-  const [onlineUsers, setOnlineUsers] = useState<OnlineUser[]>([]);
-  useWebSocketMessage({
-    onUserPresenceList: (d) => setOnlineUsers(presenceList(d)),
-    onUserOnline: (d) => setOnlineUsers((l) => userOnline(l, d)),
-    onUserOffline: (d) => setOnlineUsers((l) => userOffline(l, d)),
+const usePresence = create<{ users: OnlineUser[] }>(() => ({ users: [] }));
+
+let tracking = false;
+
+/** Starts following the presence messages for the window's life; called once at start. */
+export function trackPresence(): void {
+  if (tracking) return;
+  tracking = true;
+  const set = (f: (l: OnlineUser[]) => OnlineUser[]) => usePresence.setState((s) => ({ users: f(s.users) }));
+  listen<unknown>(WEBSOCKET_MESSAGE_EVENT, (e) =>
+    dispatchMessage(e.payload, {
+      onUserPresenceList: (d) => set(() => presenceList(d)),
+      onUserOnline: (d) => set((l) => userOnline(l, d)),
+      onUserOffline: (d) => set((l) => userOffline(l, d)),
+    }),
+  ).catch(() => {
+    tracking = false;
   });
-  return { onlineUsers };
+}
+
+export function useOnlineUsers(): { onlineUsers: OnlineUser[] } {
+  useEffect(trackPresence, []);
+  return { onlineUsers: usePresence((s) => s.users) };
 }
