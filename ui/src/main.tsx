@@ -4,7 +4,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { ThemeProvider } from "@/components/theme-provider";
 import { Toaster } from "@/components/ui/toaster";
-import { networkStatusReads } from "@/features/layout/api/get-network-status";
+import { networkStatusReads } from "@/features/layout/api/network-status-reads";
 import { loadServerAddress } from "@/features/session/api/get-api-base-url";
 import { handleSessionExpired, reloadToLogin } from "@/features/session/api/session-expired";
 import { initAuthEventListener } from "@/features/session/lib/auth-events";
