@@ -80,3 +80,13 @@ describe("the user's own actions", () => {
     expect(isLocalAction("reflas_updated", "r1")).toBe(false);
   });
 });
+
+describe("the user's own actions across windows", () => {
+  it("an action in another window of the program counts here too", async () => {
+    const other = new BroadcastChannel("cv-varlo-local-actions");
+    other.postMessage({ type: "reflas_updated", id: "r9", at: Date.now() });
+    other.postMessage({ type: "reflas_updated", id: 5 });
+    await vi.waitFor(() => expect(isLocalAction("reflas_updated", "r9")).toBe(true));
+    other.close();
+  });
+});
