@@ -180,7 +180,12 @@ const Row kRows[] = {
      }},
     {"PUT", "/reflas/{}",
      [](const AcceptedWrite& w) {
-       std::vector<json> out;
+       // An edit is told with what it changed; a new status is told on its own as well.
+       std::vector<json> out{msg("reflas:updated", {{"reflasId", str(w.data, "id")},
+                                                    {"noReflas", str(w.data, "noReflas")},
+                                                    {"changes", w.body.is_object() ? w.body : json()},
+                                                    {"userId", w.who.id},
+                                                    {"username", w.who.nama}})};
        if (str(w.before, "status") == str(w.data, "status")) return out;
        out.push_back(msg("reflas:status_changed", {{"reflasId", str(w.data, "id")},
                                                    {"noReflas", str(w.data, "noReflas")},

@@ -62,10 +62,12 @@ std::string content_security_policy() {
   return policy(connect);
 }
 
+// media-src: the notification beep plays from a data address the page synthesises.
 std::string policy(const std::string& connect) {
   return fmt::format(
       "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-      "img-src 'self' data: blob:; font-src 'self' data:; connect-src {}; object-src 'none'; "
+      "img-src 'self' data: blob:; font-src 'self' data:; media-src 'self' data:; connect-src {}; "
+      "object-src 'none'; "
       "base-uri 'self'; form-action 'self'; frame-ancestors 'none'",
       connect);
 }

@@ -71,6 +71,9 @@ test("a delivery is corrected in its own window; another delivery's number disab
   assert.equal(saved.bruto, 5100);
   assert.equal(saved.netto, 5100 - Math.round((g / 100) * 5100));
   if (!edit.isClosed()) await edit.close();
+  // The server tells every window of the edit; the main window knows it was this user's own.
+  await page.waitForTimeout(2500);
+  assert.deepEqual((await toasts(page)).filter((t) => t.includes("telah diupdate")), []);
   await context.close();
 });
 

@@ -97,17 +97,21 @@ function startStandin() {
   process.env.CVV_STANDIN_URL = `http://127.0.0.1:${m[1]}`;
 }
 
-const bridgeOut = path.join(work, "out.log");
-const bridgeErr = path.join(work, "err.log");
-{
-  const out = fs.openSync(bridgeOut, "a");
-  const err = fs.openSync(bridgeErr, "a");
+// One program instance on the bridge, with its own data directory; its page address.
+async function startProgram(name) {
+  const dir = name === "main" ? work : path.join(work, name);
+  const dataDir = path.join(dir, "data");
+  fs.mkdirSync(dataDir, { recursive: true });
+  const outLog = path.join(dir, "out.log");
+  const errLog = path.join(dir, "err.log");
+  const out = fs.openSync(outLog, "a");
+  const err = fs.openSync(errLog, "a");
   const child = spawn(bin, [], {
     stdio: ["ignore", out, err],
     env: {
       ...process.env,
       HOME: process.env.CVV_HOME,
-      CV_VARLO_DATA_DIR: path.join(work, "data"),
+      CV_VARLO_DATA_DIR: dataDir,
       VITE_API_BASE_URL: process.env.CVV_STANDIN_URL,
       CV_VARLO_SHELL: "bridge",
       CV_VARLO_BRIDGE_ADDR: "127.0.0.1:0",
@@ -117,12 +121,14 @@ const bridgeErr = path.join(work, "err.log");
   fs.closeSync(out);
   fs.closeSync(err);
   track(child);
-  const m = await awaitLine(bridgeOut, /^\[BRIDGE\] ✅ (\S+)$/m, child);
+  const m = await awaitLine(outLog, /^\[BRIDGE\] ✅ (\S+)$/m, child);
   if (!m) {
-    throw new Error(`the bridge did not start:\n${fs.readFileSync(bridgeOut, "utf8")}\n${fs.readFileSync(bridgeErr, "utf8")}`);
+    throw new Error(`the bridge did not start:\n${fs.readFileSync(outLog, "utf8")}\n${fs.readFileSync(errLog, "utf8")}`);
   }
-  process.env.CVV_BRIDGE_URL = m[1];
+  return m[1];
 }
+
+process.env.CVV_BRIDGE_URL = await startProgram("main");
 
 export const bridgeUrl = new URL(process.env.CVV_BRIDGE_URL);
 export const secret = bridgeUrl.searchParams.get("secret");
@@ -144,11 +150,22 @@ export async function launch() {
   });
 }
 
+/**
+ * A second program on the same stand-in (another device or user): its own bridge and data
+ * directory. Give it to `signedIn` and `openWindow` as `program`.
+ */
+export async function startSecondProgram(name = "second") {
+  const url = new URL(await startProgram(name));
+  return { origin: url.origin, secret: url.searchParams.get("secret") };
+}
+
+const firstProgram = { origin, secret };
+
 // Opens the application as the window with that label.
-export async function openWindow(context, label = "main", route = "/") {
+export async function openWindow(context, label = "main", route = "/", program = firstProgram) {
   const page = await context.newPage();
-  const u = new URL(route, origin);
-  u.searchParams.set("secret", secret);
+  const u = new URL(route, program.origin);
+  u.searchParams.set("secret", program.secret);
   if (label !== "main") u.searchParams.set("__label", label);
   await page.goto(u.toString());
   return page;
@@ -296,12 +313,12 @@ export async function goTo(page, route) {
  */
 export async function signedIn(
   browser,
-  { username = "owner", route, viewport = { width: 1400, height: 900 }, timezoneId, clock = false, arrange } = {},
+  { username = "owner", route, viewport = { width: 1400, height: 900 }, timezoneId, clock = false, arrange, program } = {},
 ) {
   const context = await browser.newContext({ viewport, ...(timezoneId ? { timezoneId } : {}) });
   if (clock) await context.clock.install();
   await context.addInitScript(recordToasts);
-  const page = await openWindow(context, "main", "/login");
+  const page = await openWindow(context, "main", "/login", program);
   await page.waitForSelector("#username");
   const arranged = arrange ? await arrange(page) : undefined;
   await signInToLayout(page, username);

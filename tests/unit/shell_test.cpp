@@ -165,6 +165,8 @@ TEST(Config, TheProductNameVersionMainWindowAndUpdateKeyAreBuiltIn) {
   EXPECT_EQ(c.main_window.min_height, 768);
   EXPECT_EQ(c.updater.pubkey.size(), 152u);
   EXPECT_NE(content_security_policy().find("script-src 'self';"), std::string::npos);
+  // The notification beep is a data address the page makes.
+  EXPECT_NE(content_security_policy().find("media-src 'self' data:;"), std::string::npos);
 }
 
 TEST(SemVer, ComparesNumericallyIgnoresBuildMetadataAndPutsPreReleasesFirst) {

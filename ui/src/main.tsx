@@ -4,10 +4,12 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { ThemeProvider } from "@/components/theme-provider";
 import { Toaster } from "@/components/ui/toaster";
-import { NetworkStatusProvider } from "@/features/layout/components/network-status-provider";
+import { networkStatusReads } from "@/features/layout/api/network-status-reads";
 import { loadServerAddress } from "@/features/session/api/get-api-base-url";
 import { handleSessionExpired, reloadToLogin } from "@/features/session/api/session-expired";
 import { initAuthEventListener } from "@/features/session/lib/auth-events";
+import { NetworkStatusProvider } from "@/lib/network-status";
+import { trackPresence } from "@/lib/online-users";
 import { queryClient, setSessionExpiredHandler } from "@/lib/query-client";
 import { routeTree } from "./routeTree.gen";
 import "./styles/globals.css";
@@ -21,6 +23,8 @@ initAuthEventListener().then(
 // A forced sign-out reloads the page: caches, listeners and timers start anew.
 setSessionExpiredHandler(() => void handleSessionExpired(reloadToLogin));
 void loadServerAddress();
+// The server tells who is online once, as the channel opens: followed before any screen shows.
+trackPresence();
 
 const router = createRouter({ routeTree });
 
@@ -35,7 +39,7 @@ if (root) {
   createRoot(root).render(
     <StrictMode>
       <ThemeProvider>
-        <NetworkStatusProvider>
+        <NetworkStatusProvider reads={networkStatusReads}>
           <QueryClientProvider client={queryClient}>
             <RouterProvider router={router} />
             <Toaster />

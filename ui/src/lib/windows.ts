@@ -1,4 +1,4 @@
-import { closeWindow, createWindow, isDesktopShell, listen } from "@/shell";
+import { closeWindow, createWindow, getCurrentWindowLabel, isDesktopShell, listen } from "@/shell";
 
 // Windows of their own for a route of the application (a nota, a photo, a preview).
 
@@ -7,6 +7,11 @@ export interface StandaloneOptions {
   title: string;
   width?: number;
   height?: number;
+}
+
+/** True in the program's main window, the one that toasts and beeps for live changes. */
+export function isMainWindow(): boolean {
+  return getCurrentWindowLabel() === "main";
 }
 
 /** True when this window shows a route alone, without sidebar and header. */

@@ -100,6 +100,22 @@ function isStoredNotification(n: unknown): n is AppNotification {
   );
 }
 
+const STORAGE_KEY = "notification-storage";
+
+// The windows of the program share one list: a window adds to the list as stored (another window
+// may have added the same event a moment ago) and follows the other windows' changes.
+function storedList(): AppNotification[] | null {
+  try {
+    const text = window.localStorage.getItem(STORAGE_KEY);
+    if (text === null) return null;
+    const entry = JSON.parse(text) as { state?: { notifications?: unknown }; version?: unknown } | null;
+    if (entry?.version !== STORE_VERSION || !Array.isArray(entry.state?.notifications)) return null;
+    return entry.state.notifications.filter(isStoredNotification);
+  } catch {
+    return null;
+  }
+}
+
 export const useNotificationStore = create<NotificationState>()(
   persist(
     (set, get) => ({
@@ -107,8 +123,11 @@ export const useNotificationStore = create<NotificationState>()(
       filter: "all",
       addNotification: (n) => {
         const now = Date.now();
-        const { notifications } = get();
-        if (isDuplicate(notifications, n, now)) return;
+        const notifications = storedList() ?? get().notifications;
+        if (isDuplicate(notifications, n, now)) {
+          if (notifications !== get().notifications) set({ notifications });
+          return;
+        }
         const created: AppNotification = { ...n, id: newId(now), createdAt: new Date(now).toISOString(), isRead: false };
         const today = new Date(now);
         set({ notifications: [created, ...notifications.filter((x) => isOfToday(x.createdAt, today))] });
@@ -137,7 +156,7 @@ export const useNotificationStore = create<NotificationState>()(
       },
     }),
     {
-      name: "notification-storage",
+      name: STORAGE_KEY,
       version: STORE_VERSION,
       storage: persistStorage<Persisted>(),
       merge: (persisted, current) => {
@@ -152,3 +171,9 @@ export const useNotificationStore = create<NotificationState>()(
     },
   ),
 );
+
+if (typeof window !== "undefined") {
+  window.addEventListener("storage", (e) => {
+    if (e.key === STORAGE_KEY) void useNotificationStore.persist.rehydrate();
+  });
+}

@@ -67,6 +67,19 @@ describe("notification store", () => {
     expect(store.getState().notifications).toHaveLength(2);
   });
 
+  it("two windows share one list: the second window's repeat of the same event is dropped", async () => {
+    const main = await freshNotificationStore();
+    const other = await freshNotificationStore();
+    other.getState().addNotification(nota("nota:approved"));
+    vi.setSystemTime(T0.getTime() + 50);
+    main.getState().addNotification(nota("nota:approved"));
+    main.getState().addNotification(nota("nota:created"));
+    expect(main.getState().notifications.map((n) => n.type)).toEqual(["nota:created", "nota:approved"]);
+    // The other window follows the stored list when told it changed.
+    window.dispatchEvent(new StorageEvent("storage", { key: "notification-storage" }));
+    await vi.waitFor(() => expect(other.getState().notifications).toHaveLength(2));
+  });
+
   it("keeps different types, other records and types without a record", async () => {
     const store = await freshNotificationStore();
     const add = store.getState().addNotification;

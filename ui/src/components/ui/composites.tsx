@@ -1,6 +1,6 @@
-import { AlertTriangleIcon, InfoIcon, RefreshCwIcon } from "lucide-react";
+import { InfoIcon, RefreshCwIcon, WifiOffIcon } from "lucide-react";
 import { cn } from "@/lib/utils";
-import { useOnlineStore } from "@/stores/online-store";
+import { useNetworkStatus } from "@/lib/network-status";
 import { Button } from "./button";
 import { Popover, PopoverContent, PopoverTrigger } from "./popover";
 
@@ -71,19 +71,21 @@ export function InfoPopover({
   );
 }
 
-/** Shown only while offline; `isOnline` comes from the network status when the page has one. */
-export function OfflineMoneyNotice({
+/** Shown only while offline, on screens whose data needs the server. */
+export function OfflineNotice({
   message = "Transaksi & angka uang perlu koneksi online. Halaman ini tidak menampilkan/menyimpan data uang saat offline.",
-  isOnline,
 }: {
   message?: string;
-  isOnline?: boolean;
 }) {
-  const browserOnline = useOnlineStore((s) => s.isOnline);
-  if (isOnline ?? browserOnline) return null;
+  const { isOnline } = useNetworkStatus();
+  if (isOnline) return null;
   return (
-    <div role="status" className="flex items-start gap-2 rounded-lg border border-amber-300 bg-amber-50 px-4 py-3 text-sm text-amber-900">
-      <AlertTriangleIcon className="mt-0.5 size-4 shrink-0" />
+    <div
+      role="status"
+      data-testid="offline-notice"
+      className="flex items-start gap-2 rounded-lg border border-amber-300 bg-amber-50 px-4 py-3 text-sm text-amber-900"
+    >
+      <WifiOffIcon className="mt-0.5 size-4 shrink-0" />
       <span>{message}</span>
     </div>
   );

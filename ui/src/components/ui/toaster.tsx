@@ -1,6 +1,10 @@
 import { CircleCheckIcon, InfoIcon, Loader2Icon, OctagonXIcon, TriangleAlertIcon } from "lucide-react";
 import type * as React from "react";
 import { Toaster as Sonner } from "sonner";
+import { isStandaloneWindow } from "@/lib/windows";
+
+// Below the header (4rem), so a stack of toasts never covers its menus and bell.
+const BELOW_HEADER = { top: 72, right: 24 };
 
 /** The one toast host of a window. */
 export function Toaster(props: React.ComponentProps<typeof Sonner>) {
@@ -8,6 +12,8 @@ export function Toaster(props: React.ComponentProps<typeof Sonner>) {
     <Sonner
       theme="light"
       position="top-right"
+      visibleToasts={3}
+      offset={isStandaloneWindow() ? undefined : BELOW_HEADER}
       className="toaster group"
       icons={{
         success: <CircleCheckIcon className="size-4" />,

@@ -9,7 +9,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Textarea } from "@/components/ui/textarea";
 import { cn } from "@/lib/utils";
-import { useOnlineStore } from "@/stores/online-store";
+import { useNetworkStatus } from "@/lib/network-status";
 import type { Role, RoleValues } from "../api/role-service";
 import { slugFromName } from "../lib/matrix";
 
@@ -39,7 +39,7 @@ export function RoleFormDialog({
   isLoading: boolean;
 }) {
   const editing = !!role;
-  const online = useOnlineStore((s) => s.isOnline);
+  const online = useNetworkStatus().isOnline;
   const form = useZodForm(roleSchema, {
     defaultValues: role
       ? { name: role.name, slug: role.slug, description: role.description ?? "", isActive: role.isActive !== false }

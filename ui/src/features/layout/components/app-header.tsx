@@ -24,6 +24,8 @@ import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover
 import { Avatar, AvatarFallback } from "@/components/ui/small";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
 import { formatCurrency } from "@/lib/format";
+import { useNetworkStatus } from "@/lib/network-status";
+import { onlineUserLabel, useOnlineUsers } from "@/lib/online-users";
 import { RIGHTS } from "@/lib/rights";
 import { initials, roleLabel } from "@/lib/roles";
 import { toast } from "@/lib/toast";
@@ -37,7 +39,6 @@ import { settingValue } from "@/entities/settings/api";
 import { useSetting } from "../api/get-settings";
 import { getSyncQueueStats } from "../api/sync-queue-get-stats";
 import { NotificationCenter } from "./notification-center";
-import { useNetworkStatus } from "./network-status-provider";
 import { ThemeToggle } from "./theme-toggle";
 
 const DEFAULT_KAS_SETTING = "modal.default_kategori_nota";
@@ -132,6 +133,7 @@ function ConnectionCluster() {
           className="flex items-center gap-1.5"
           data-testid="connection-status"
           data-online={isOnline}
+          data-live={isWebSocketConnected}
           data-pending={pending}
           data-failed={failed}
         >
@@ -159,22 +161,41 @@ function ConnectionCluster() {
   );
 }
 
-// Presence comes with the realtime channel; until then nobody is listed but the user.
+// The list is kept while the channel is down (the next presence list replaces it); it shows
+// only while changes arrive live.
 function OnlineUsers() {
   const { isWebSocketConnected } = useNetworkStatus();
+  const { onlineUsers } = useOnlineUsers();
+  const myId = useAuthStore((s) => s.user?.id);
   if (!isWebSocketConnected) return null;
-  const users: { user_id: string; nama?: string; username?: string }[] = [];
+  const count = onlineUsers.length;
   return (
     <Popover>
       <PopoverTrigger asChild>
-        <Button variant="ghost" size="icon" aria-label="Sedang online">
+        <Button variant="ghost" size="icon" className="relative" aria-label="Sedang online" data-testid="online-users">
           <UsersIcon />
+          {count > 0 && (
+            <span
+              className="absolute -top-0.5 -right-0.5 flex h-4 min-w-4 items-center justify-center rounded-full bg-green-600 px-1 text-[10px] font-semibold text-white"
+              data-testid="online-users-badge"
+            >
+              {count}
+            </span>
+          )}
         </Button>
       </PopoverTrigger>
-      <PopoverContent align="end" className="w-64">
+      <PopoverContent align="end" className="w-64" data-testid="online-users-panel">
         <div className="text-sm font-semibold">Sedang online</div>
-        <div className="text-xs text-muted-foreground">{`${users.length} pengguna`}</div>
-        <div className="mt-2 max-h-48 overflow-y-auto text-sm">Tidak ada pengguna lain</div>
+        <div className="text-xs text-muted-foreground">{`${count} pengguna`}</div>
+        <ul className="mt-2 max-h-48 space-y-1 overflow-y-auto text-sm">
+          {count === 0 && <li className="text-muted-foreground">Tidak ada pengguna lain</li>}
+          {onlineUsers.map((u) => (
+            <li key={u.user_id} className="flex items-center gap-2">
+              <span className="size-2 shrink-0 rounded-full bg-green-500" />
+              <span className="truncate">{onlineUserLabel(u, myId)}</span>
+            </li>
+          ))}
+        </ul>
       </PopoverContent>
     </Popover>
   );

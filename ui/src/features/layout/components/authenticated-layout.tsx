@@ -5,6 +5,17 @@ import { useUiStore } from "@/stores/ui-store";
 import { AppHeader } from "./app-header";
 import { AppSidebar } from "./app-sidebar";
 import { NotaApprovalBroadcastListener } from "./nota-approval-broadcast-listener";
+import { WebSocketNotificationHandler } from "./websocket-notification-handler";
+
+// Live notices and the other windows' approval decisions, in every signed-in window.
+function LiveUpdates() {
+  return (
+    <>
+      <WebSocketNotificationHandler />
+      <NotaApprovalBroadcastListener />
+    </>
+  );
+}
 
 /** The frame of every signed-in screen: sidebar, header and the page; a standalone window shows the page alone. */
 export function AuthenticatedLayout({ children, onLogout }: { children: React.ReactNode; onLogout: () => Promise<void> }) {
@@ -12,14 +23,14 @@ export function AuthenticatedLayout({ children, onLogout }: { children: React.Re
   if (isStandaloneWindow()) {
     return (
       <div className="h-screen w-screen overflow-auto p-4 md:p-6">
-        <NotaApprovalBroadcastListener />
+        <LiveUpdates />
         {children}
       </div>
     );
   }
   return (
     <div className="flex h-screen overflow-hidden">
-      <NotaApprovalBroadcastListener />
+      <LiveUpdates />
       <AppSidebar />
       <div
         className={cn(

@@ -38,7 +38,7 @@ beforeEach(() => {
 describe("useNotaApprovalActions", () => {
   it.each<[ApprovalDecision, string, string[], string | null, string]>([
     ["approve", "approve_nota", ["nota_approved", "nota_status_changed"], "nota-approved", "Nota berhasil di-approve"],
-    ["reject", "reject_nota", ["nota_status_changed"], "nota-rejected", "Nota ditolak"],
+    ["reject", "reject_nota", ["nota_rejected", "nota_status_changed"], "nota-rejected", "Nota ditolak"],
     ["revision", "request_revision_nota", ["nota_status_changed"], null, "Request revisi berhasil dikirim"],
     ["submitRevision", "submit_revision_nota", [], null, "Revisi berhasil diajukan. Menunggu approval admin."],
     ["markComplete", "mark_approval_complete", ["nota_approved", "nota_status_changed"], "nota-mark-complete", "Approval ditandakan selesai. Nota status: Siap Bayar"],

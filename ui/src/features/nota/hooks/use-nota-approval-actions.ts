@@ -30,7 +30,7 @@ const RULES: Record<ApprovalDecision, DecisionRule> = {
   },
   reject: {
     run: (i, user, key) => notaService.rejectNota(i.notaId, { catatan: i.catatan ?? "" }, user, key),
-    ownActions: ["nota_status_changed"],
+    ownActions: ["nota_rejected", "nota_status_changed"],
     broadcast: "nota-rejected",
     success: "Nota ditolak",
     failure: "Gagal menolak nota",

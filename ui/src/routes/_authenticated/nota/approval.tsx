@@ -1,6 +1,5 @@
 import { createFileRoute } from "@tanstack/react-router";
 import { NotaApprovalPage } from "@/features/nota/components/approval/nota-approval-page";
-import { useNetworkStatus } from "@/features/layout/components/network-status-provider";
 
 interface ApprovalSearch {
   notaId?: string;
@@ -18,6 +17,5 @@ export const Route = createFileRoute("/_authenticated/nota/approval")({
 
 function ApprovalRoute() {
   const { notaId } = Route.useSearch();
-  const { isOnline } = useNetworkStatus();
-  return <NotaApprovalPage notaId={notaId} isOnline={isOnline} />;
+  return <NotaApprovalPage notaId={notaId} />;
 }

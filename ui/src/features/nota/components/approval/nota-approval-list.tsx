@@ -4,7 +4,7 @@ import { useState } from "react";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
-import { InfoPopover, OfflineMoneyNotice } from "@/components/ui/composites";
+import { InfoPopover, OfflineNotice } from "@/components/ui/composites";
 import { DatePicker } from "@/components/ui/date-picker";
 import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
@@ -18,7 +18,7 @@ import { formatCurrency, formatDate } from "@/lib/format";
 import { LocalActionStore } from "@/lib/local-actions";
 import { toast } from "@/lib/toast";
 import { cn } from "@/lib/utils";
-import { messageId, useWebSocketMessage } from "@/lib/realtime";
+import { messageId, useNotaWebSocket, useReflasWebSocket, type MessageData } from "@/lib/realtime";
 import { useAuthStore } from "@/stores/auth-store";
 import { useApprovalListDelete } from "../../api/nota-item-writes";
 import { notaService } from "../../api/nota-service";
@@ -56,7 +56,7 @@ function HeaderRow({ headers }: { headers: string[] }) {
   );
 }
 
-export function NotaApprovalList({ isOnline }: { isOnline: boolean }) {
+export function NotaApprovalList() {
   const queryClient = useQueryClient();
   const user = useAuthStore((s) => s.user);
   const [page, setPage] = useState(1);
@@ -85,18 +85,17 @@ export function NotaApprovalList({ isOnline }: { isOnline: boolean }) {
       queryClient.invalidateQueries({ queryKey: notaKeys.approvalPending }),
     ]);
 
-  const unlessOwn = (type: string) => (data: Record<string, unknown>) => {
+  const unlessOwn = (type: string) => (data: MessageData) => {
     const id = messageId(data, "notaId", "nota_id");
     if (id && LocalActionStore.isLocalAction(type, id)) return;
     void refreshLists();
   };
-  useWebSocketMessage({
-    "nota:created": unlessOwn("nota_created"),
-    "nota:approved": unlessOwn("nota_approved"),
-    "nota:status_changed": unlessOwn("nota_status_changed"),
-    "reflas:created": () => void refreshLists(),
-    "reflas:status_changed": () => void refreshLists(),
+  useNotaWebSocket({
+    onCreated: unlessOwn("nota_created"),
+    onApproved: unlessOwn("nota_approved"),
+    onStatusChanged: unlessOwn("nota_status_changed"),
   });
+  useReflasWebSocket({ onCreated: () => void refreshLists(), onStatusChanged: () => void refreshLists() });
 
   const afterChange = () =>
     Promise.all([refreshLists(), queryClient.invalidateQueries({ queryKey: notaKeys.lists })]);
@@ -210,8 +209,7 @@ export function NotaApprovalList({ isOnline }: { isOnline: boolean }) {
         </div>
         <p className="text-sm text-muted-foreground">Nota yang masih memerlukan verifikasi (needsVerification = true atau verifiedAt = null)</p>
       </div>
-      <OfflineMoneyNotice
-        isOnline={isOnline}
+      <OfflineNotice
         message="Total tagihan & aksi approval perlu koneksi online. Saat offline angka bisa tidak lengkap dan approval tidak tersimpan."
       />
       <div className="flex flex-wrap items-end gap-3">

@@ -11,16 +11,16 @@ const DENIED = <AccessDeniedDialog message="Anda tidak memiliki permission untuk
  * review is open to whoever may read notas: its maker reads the revision notes and hands the
  * revision back there, and the window offers each user only the decisions that user may take.
  */
-export function NotaApprovalPage({ notaId, isOnline }: { notaId?: string; isOnline: boolean }) {
+export function NotaApprovalPage({ notaId }: { notaId?: string }) {
   if (notaId)
     return (
       <PermissionGuard permission={RIGHTS.nota.read} fallback={DENIED}>
-        <NotaApprovalWindow key={notaId} notaId={notaId} isOnline={isOnline} />
+        <NotaApprovalWindow key={notaId} notaId={notaId} />
       </PermissionGuard>
     );
   return (
     <PermissionGuard permission={RIGHTS.nota.approve} fallback={DENIED}>
-      <NotaApprovalList isOnline={isOnline} />
+      <NotaApprovalList />
     </PermissionGuard>
   );
 }

@@ -3,7 +3,7 @@ import { useNavigate } from "@tanstack/react-router";
 import { RefreshCwIcon } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { Button } from "@/components/ui/button";
-import { OfflineMoneyNotice } from "@/components/ui/composites";
+import { OfflineNotice } from "@/components/ui/composites";
 import { Skeleton } from "@/components/ui/small";
 import { reflasKeys } from "@/entities/reflas/api";
 import { getErrorMessage } from "@/lib/errors";
@@ -22,7 +22,7 @@ import { ActionHints, DecisionBar, RemoveItemDialog, RevisionNotesDialog, RowAct
 import { DecisionDialog, type DecisionKind } from "./decision-dialogs";
 import { NotaApprovalPreview, previewRows, type PreviewRow } from "./nota-approval-preview";
 
-export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnline: boolean }) {
+export function NotaApprovalWindow({ notaId }: { notaId: string }) {
   const queryClient = useQueryClient();
   const navigate = useNavigate();
   const user = useAuthStore((s) => s.user);
@@ -160,8 +160,7 @@ export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnl
           {nota.isFetching ? "Refreshing..." : "Refresh"}
         </Button>
       </div>
-      <OfflineMoneyNotice
-        isOnline={isOnline}
+      <OfflineNotice
         message="Total tagihan & aksi approval perlu koneksi online. Saat offline angka bisa tidak lengkap dan approval tidak tersimpan."
       />
       {anyAction && <ActionHints f={f} />}

@@ -8,6 +8,7 @@ import { Button } from "@/components/ui/button";
 import { InfoPopover } from "@/components/ui/composites";
 import { millQueries } from "@/entities/mill/api";
 import { supplierQueries } from "@/entities/supplier/api";
+import { useNetworkStatus } from "@/lib/network-status";
 import { toast } from "@/lib/toast";
 import { useCreateNota } from "../../api/create-nota";
 import type { CreateNotaSources } from "../../api/create-nota-sources";
@@ -31,8 +32,6 @@ import { ReflasCartTable } from "./reflas-cart-table";
 
 export interface CreateNotaPageProps {
   sources: CreateNotaSources;
-  /** The server's reachability as the application sees it now. */
-  isOnline: boolean;
 }
 
 const HELP = [
@@ -46,7 +45,8 @@ const emptyForm = (tanggalNota: Date, supplierId = ""): NotaFormValues => ({ tan
 
 const hasFilePhoto = (rows: NotaFormOutput["reflasBaru"]) => rows.some((r) => r.fotoReflas instanceof File || r.fotoSuratJalan instanceof File);
 
-export function CreateNotaPage({ sources, isOnline }: CreateNotaPageProps) {
+export function CreateNotaPage({ sources }: CreateNotaPageProps) {
+  const { isOnline } = useNetworkStatus();
   const navigate = useNavigate();
   const form = useZodForm(notaFormSchema, { defaultValues: emptyForm(new Date()) });
   const { control, setValue, getValues } = form;

@@ -10,7 +10,7 @@ import { Skeleton } from "@/components/ui/small";
 import { formatCalendarDay } from "@/lib/calendar-day";
 import { RIGHTS } from "@/lib/rights";
 import { useAuthStore } from "@/stores/auth-store";
-import { useOnlineStore } from "@/stores/online-store";
+import { useNetworkStatus } from "@/lib/network-status";
 import { useRemoveNotaItem } from "../../api/nota-item-writes";
 import { useNota } from "../../api/queries";
 import type { Nota } from "../../api/types";
@@ -54,7 +54,7 @@ function Message({ lines, button, onClick }: { lines: string[]; button: string; 
 
 export function NotaDetailPage({ notaId }: { notaId?: string }) {
   const client = useQueryClient();
-  const online = useOnlineStore((s) => s.isOnline);
+  const online = useNetworkStatus().isOnline;
   const query = useNota(notaId);
   const nota = query.data;
   const [open, setOpen] = useState<Open>(null);

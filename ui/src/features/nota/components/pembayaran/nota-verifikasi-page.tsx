@@ -22,7 +22,7 @@ const Centred = ({ children }: { children: string }) => (
   <div className="flex min-h-[60vh] items-center justify-center text-sm text-muted-foreground">{children}</div>
 );
 
-export function NotaVerifikasiPage({ isOnline }: { isOnline?: boolean }) {
+export function NotaVerifikasiPage() {
   const notaId = notaIdOfAddress();
   const closing = useRef(false);
   const query = useQuery({
@@ -56,7 +56,6 @@ export function NotaVerifikasiPage({ isOnline }: { isOnline?: boolean }) {
         nota={query.data}
         open
         standalone
-        isOnline={isOnline}
         onSuccess={() => {
           console.log("[NOTA-VERIFY-WINDOW] payment verification success");
           close("onSuccess");

@@ -2,12 +2,14 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { NetworkStatusProvider } from "@/lib/network-status";
 import { useAuthStore, normalizeUser } from "@/stores/auth-store";
 import type { Nota } from "../../api/types";
 
 const shell = vi.hoisted(() => ({ invoke: vi.fn() }));
 vi.mock("@/shell", () => ({
   invoke: shell.invoke,
+  listen: async () => () => {},
   isDesktopShell: () => false,
   getCurrentWindowLabel: () => "main",
   notification: {},
@@ -45,14 +47,17 @@ function serve(nota: Nota) {
   });
 }
 
-function show(nota: Nota, props: { isOnline?: boolean } = {}) {
+function show(nota: Nota, { isOnline = true }: { isOnline?: boolean } = {}) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   const onOpenChange = vi.fn();
   const onSuccess = vi.fn();
+  const reads = { network: async () => ({ isOnline }), sync: async () => ({ websocketConnected: false }) };
   render(
-    <QueryClientProvider client={client}>
-      <PembayaranDialog nota={nota} open standalone onOpenChange={onOpenChange} onSuccess={onSuccess} {...props} />
-    </QueryClientProvider>,
+    <NetworkStatusProvider reads={reads}>
+      <QueryClientProvider client={client}>
+        <PembayaranDialog nota={nota} open standalone onOpenChange={onOpenChange} onSuccess={onSuccess} />
+      </QueryClientProvider>
+    </NetworkStatusProvider>,
   );
   return { onOpenChange, onSuccess };
 }

@@ -8,7 +8,7 @@ import { formatCurrency } from "@/lib/format";
 import { toast } from "@/lib/toast";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth-store";
-import { useOnlineStore } from "@/stores/online-store";
+import { useNetworkStatus } from "@/lib/network-status";
 import { activeAccounts, supplierAccounts, useCompanyBankAccounts, useSupplierForPayment } from "../../api/payment-accounts";
 import { useNota } from "../../api/queries";
 import type { Nota } from "../../api/types";
@@ -28,8 +28,6 @@ export interface PembayaranDialogProps {
   onSuccess?: (result: { newStatus?: string }) => void;
   /** Laid out as the page of the verification window instead of a modal. */
   standalone?: boolean;
-  /** The server's reachability as the page knows it; without it the browser's flag. */
-  isOnline?: boolean;
 }
 
 const OFFLINE_TEXT = "Pembayaran membutuhkan koneksi ke server. Hubungkan kembali ke server untuk memverifikasi pembayaran.";
@@ -48,9 +46,8 @@ export function PembayaranDialog(props: PembayaranDialogProps) {
   );
 }
 
-function PaymentContent({ nota, onOpenChange, onSuccess, standalone = false, isOnline }: PembayaranDialogProps) {
-  const browserOnline = useOnlineStore((s) => s.isOnline);
-  const online = isOnline ?? browserOnline;
+function PaymentContent({ nota, onOpenChange, onSuccess, standalone = false }: PembayaranDialogProps) {
+  const online = useNetworkStatus().isOnline;
   const userId = useAuthStore((s) => s.user?.id);
 
   const detailQuery = useNota(nota.id);
