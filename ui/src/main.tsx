@@ -7,8 +7,10 @@ import { Toaster } from "@/components/ui/toaster";
 import { NetworkStatusProvider } from "@/features/layout/components/network-status-provider";
 import { loadServerAddress } from "@/features/session/api/get-api-base-url";
 import { handleSessionExpired, reloadToLogin } from "@/features/session/api/session-expired";
+import { refreshUser } from "@/features/session/api/auth-service";
 import { initAuthEventListener } from "@/features/session/lib/auth-events";
 import { queryClient, setSessionExpiredHandler } from "@/lib/query-client";
+import { setRefreshUserHandler } from "@/stores/auth-store";
 import { routeTree } from "./routeTree.gen";
 import "./styles/globals.css";
 
@@ -20,6 +22,7 @@ initAuthEventListener().then(
 );
 // A forced sign-out reloads the page: caches, listeners and timers start anew.
 setSessionExpiredHandler(() => void handleSessionExpired(reloadToLogin));
+setRefreshUserHandler(refreshUser);
 void loadServerAddress();
 
 const router = createRouter({ routeTree });

@@ -72,7 +72,7 @@ export function InfoPopover({
 }
 
 /** Shown only while offline; `isOnline` comes from the network status when the page has one. */
-export function OfflineMoneyNotice({
+export function OnlineOnlyNotice({
   message = "Transaksi & angka uang perlu koneksi online. Halaman ini tidak menampilkan/menyimpan data uang saat offline.",
   isOnline,
 }: {

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
-import { InfoPopover, OfflineMoneyNotice } from "@/components/ui/composites";
+import { InfoPopover, OnlineOnlyNotice } from "@/components/ui/composites";
 import { DatePicker } from "@/components/ui/date-picker";
 import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
@@ -210,7 +210,7 @@ export function NotaApprovalList({ isOnline }: { isOnline: boolean }) {
         </div>
         <p className="text-sm text-muted-foreground">Nota yang masih memerlukan verifikasi (needsVerification = true atau verifiedAt = null)</p>
       </div>
-      <OfflineMoneyNotice
+      <OnlineOnlyNotice
         isOnline={isOnline}
         message="Total tagihan & aksi approval perlu koneksi online. Saat offline angka bisa tidak lengkap dan approval tidak tersimpan."
       />

@@ -3,7 +3,7 @@ import { useNavigate } from "@tanstack/react-router";
 import { RefreshCwIcon } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { Button } from "@/components/ui/button";
-import { OfflineMoneyNotice } from "@/components/ui/composites";
+import { OnlineOnlyNotice } from "@/components/ui/composites";
 import { Skeleton } from "@/components/ui/small";
 import { reflasKeys } from "@/entities/reflas/api";
 import { getErrorMessage } from "@/lib/errors";
@@ -160,7 +160,7 @@ export function NotaApprovalWindow({ notaId, isOnline }: { notaId: string; isOnl
           {nota.isFetching ? "Refreshing..." : "Refresh"}
         </Button>
       </div>
-      <OfflineMoneyNotice
+      <OnlineOnlyNotice
         isOnline={isOnline}
         message="Total tagihan & aksi approval perlu koneksi online. Saat offline angka bisa tidak lengkap dan approval tidak tersimpan."
       />
