@@ -88,7 +88,7 @@ function AmbilModalContent({ isOnline }: { isOnline: boolean }) {
   };
 
   return (
-    <div className="space-y-4 p-6">
+    <div className="space-y-4 p-6 [&>*]:max-w-2xl">
       <KasPageHeader title="Ambil Modal" subtitle="Catat pengambilan modal dari KAS, BANK dan Pihak ke 3 ke tabel modal" info={INFO} />
       <OnlineOnlyNotice isOnline={isOnline} />
       {blocked && (

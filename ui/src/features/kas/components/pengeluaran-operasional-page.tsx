@@ -130,7 +130,7 @@ function PengeluaranContent({ isOnline }: { isOnline: boolean }) {
   };
 
   return (
-    <div className="space-y-4 p-6">
+    <div className="space-y-4 p-6 [&>*]:max-w-2xl">
       <KasPageHeader title="Pengeluaran Operasional" subtitle="Catat pengeluaran operasional (ATK, Gaji, Listrik, dll)" info={INFO} />
       <OnlineOnlyNotice isOnline={isOnline} />
       {configured && (

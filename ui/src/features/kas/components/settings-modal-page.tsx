@@ -77,7 +77,7 @@ function SettingsModalContent() {
   }
 
   return (
-    <div className="space-y-4 p-6">
+    <div className="space-y-4 p-6 [&>*]:max-w-2xl">
       <KasPageHeader title="Settings Modal" subtitle="Konfigurasi pengaturan untuk modal dan alokasi modal" info={INFO} infoAlign="start" />
       <Card className="max-w-2xl">
         <CardHeader>

@@ -164,7 +164,7 @@ function TransferInternalContent({ isOnline }: { isOnline: boolean }) {
   const rekeningAuto = mode === "supplier" && accountId !== "";
 
   return (
-    <div className="space-y-4 p-6">
+    <div className="space-y-4 p-6 [&>*]:max-w-2xl">
       <KasPageHeader
         title="Transfer Keluar Non TBS"
         subtitle="Dana masuk ke KAS CV. ORVI VARLO untuk hal lain (tukar uang, Brilink, dll)"

@@ -124,7 +124,7 @@ function TransferKasContent({ isOnline }: { isOnline: boolean }) {
   };
 
   return (
-    <div className="space-y-4 p-6">
+    <div className="space-y-4 p-6 [&>*]:max-w-2xl">
       <KasPageHeader title="Transfer Antar Kas Internal" subtitle="Transfer modal dari satu kategori ke kategori lainnya" info={INFO} />
       <OnlineOnlyNotice isOnline={isOnline} />
       {configured && sourceCategory && (
