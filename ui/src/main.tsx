@@ -7,10 +7,12 @@ import { Toaster } from "@/components/ui/toaster";
 import { networkStatusReads } from "@/features/layout/api/network-status-reads";
 import { loadServerAddress } from "@/features/session/api/get-api-base-url";
 import { handleSessionExpired, reloadToLogin } from "@/features/session/api/session-expired";
+import { refreshUser } from "@/features/session/api/auth-service";
 import { initAuthEventListener } from "@/features/session/lib/auth-events";
 import { NetworkStatusProvider } from "@/lib/network-status";
 import { trackPresence } from "@/lib/online-users";
 import { queryClient, setSessionExpiredHandler } from "@/lib/query-client";
+import { setRefreshUserHandler } from "@/stores/auth-store";
 import { routeTree } from "./routeTree.gen";
 import "./styles/globals.css";
 
@@ -22,6 +24,7 @@ initAuthEventListener().then(
 );
 // A forced sign-out reloads the page: caches, listeners and timers start anew.
 setSessionExpiredHandler(() => void handleSessionExpired(reloadToLogin));
+setRefreshUserHandler(refreshUser);
 void loadServerAddress();
 // The server tells who is online once, as the channel opens: followed before any screen shows.
 trackPresence();

@@ -17,6 +17,11 @@ import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/
 import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
 import { Route as AuthenticatedBukuKasUtangPiutangRouteImport } from "./routes/_authenticated/buku-kas/utang-piutang";
+import { Route as AuthenticatedKasAmbilModalRouteImport } from "./routes/_authenticated/kas/ambil-modal";
+import { Route as AuthenticatedKasPengeluaranRouteImport } from "./routes/_authenticated/kas/pengeluaran";
+import { Route as AuthenticatedKasSettingsModalRouteImport } from "./routes/_authenticated/kas/settings-modal";
+import { Route as AuthenticatedKasTransferRouteImport } from "./routes/_authenticated/kas/transfer";
+import { Route as AuthenticatedKasTransferInternalRouteImport } from "./routes/_authenticated/kas/transfer-internal";
 import { Route as AuthenticatedKreditIndexRouteImport } from "./routes/_authenticated/kredit/index";
 import { Route as AuthenticatedKreditCreateRouteImport } from "./routes/_authenticated/kredit/create";
 import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
@@ -80,6 +85,36 @@ const AuthenticatedBukuKasUtangPiutangRoute =
   AuthenticatedBukuKasUtangPiutangRouteImport.update({
     id: "/buku-kas/utang-piutang",
     path: "/buku-kas/utang-piutang",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedKasAmbilModalRoute =
+  AuthenticatedKasAmbilModalRouteImport.update({
+    id: "/kas/ambil-modal",
+    path: "/kas/ambil-modal",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedKasPengeluaranRoute =
+  AuthenticatedKasPengeluaranRouteImport.update({
+    id: "/kas/pengeluaran",
+    path: "/kas/pengeluaran",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedKasSettingsModalRoute =
+  AuthenticatedKasSettingsModalRouteImport.update({
+    id: "/kas/settings-modal",
+    path: "/kas/settings-modal",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedKasTransferRoute =
+  AuthenticatedKasTransferRouteImport.update({
+    id: "/kas/transfer",
+    path: "/kas/transfer",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedKasTransferInternalRoute =
+  AuthenticatedKasTransferInternalRouteImport.update({
+    id: "/kas/transfer-internal",
+    path: "/kas/transfer-internal",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedKreditIndexRoute =
@@ -217,6 +252,11 @@ export interface FileRoutesByFullPath {
   "/$": typeof AuthenticatedSplatRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
+  "/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
+  "/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
+  "/kas/settings-modal": typeof AuthenticatedKasSettingsModalRoute;
+  "/kas/transfer": typeof AuthenticatedKasTransferRoute;
+  "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -248,6 +288,11 @@ export interface FileRoutesByTo {
   "/": typeof AuthenticatedIndexRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
+  "/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
+  "/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
+  "/kas/settings-modal": typeof AuthenticatedKasSettingsModalRoute;
+  "/kas/transfer": typeof AuthenticatedKasTransferRoute;
+  "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -281,6 +326,11 @@ export interface FileRoutesById {
   "/_authenticated/": typeof AuthenticatedIndexRoute;
   "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/_authenticated/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
+  "/_authenticated/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
+  "/_authenticated/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
+  "/_authenticated/kas/settings-modal": typeof AuthenticatedKasSettingsModalRoute;
+  "/_authenticated/kas/transfer": typeof AuthenticatedKasTransferRoute;
+  "/_authenticated/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/_authenticated/kredit/create": typeof AuthenticatedKreditCreateRoute;
   "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -314,6 +364,11 @@ export interface FileRouteTypes {
     | "/$"
     | "/berita-acara/rekonsiliasi"
     | "/buku-kas/utang-piutang"
+    | "/kas/ambil-modal"
+    | "/kas/pengeluaran"
+    | "/kas/settings-modal"
+    | "/kas/transfer"
+    | "/kas/transfer-internal"
     | "/kredit/create"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
@@ -345,6 +400,11 @@ export interface FileRouteTypes {
     | "/"
     | "/berita-acara/rekonsiliasi"
     | "/buku-kas/utang-piutang"
+    | "/kas/ambil-modal"
+    | "/kas/pengeluaran"
+    | "/kas/settings-modal"
+    | "/kas/transfer"
+    | "/kas/transfer-internal"
     | "/kredit/create"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
@@ -377,6 +437,11 @@ export interface FileRouteTypes {
     | "/_authenticated/"
     | "/_authenticated/berita-acara/rekonsiliasi"
     | "/_authenticated/buku-kas/utang-piutang"
+    | "/_authenticated/kas/ambil-modal"
+    | "/_authenticated/kas/pengeluaran"
+    | "/_authenticated/kas/settings-modal"
+    | "/_authenticated/kas/transfer"
+    | "/_authenticated/kas/transfer-internal"
     | "/_authenticated/kredit/create"
     | "/_authenticated/master/bank-account"
     | "/_authenticated/master/harga-berat-mentah"
@@ -464,6 +529,41 @@ declare module "@tanstack/react-router" {
       path: "/buku-kas/utang-piutang";
       fullPath: "/buku-kas/utang-piutang";
       preLoaderRoute: typeof AuthenticatedBukuKasUtangPiutangRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/kas/ambil-modal": {
+      id: "/_authenticated/kas/ambil-modal";
+      path: "/kas/ambil-modal";
+      fullPath: "/kas/ambil-modal";
+      preLoaderRoute: typeof AuthenticatedKasAmbilModalRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/kas/pengeluaran": {
+      id: "/_authenticated/kas/pengeluaran";
+      path: "/kas/pengeluaran";
+      fullPath: "/kas/pengeluaran";
+      preLoaderRoute: typeof AuthenticatedKasPengeluaranRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/kas/settings-modal": {
+      id: "/_authenticated/kas/settings-modal";
+      path: "/kas/settings-modal";
+      fullPath: "/kas/settings-modal";
+      preLoaderRoute: typeof AuthenticatedKasSettingsModalRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/kas/transfer": {
+      id: "/_authenticated/kas/transfer";
+      path: "/kas/transfer";
+      fullPath: "/kas/transfer";
+      preLoaderRoute: typeof AuthenticatedKasTransferRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/kas/transfer-internal": {
+      id: "/_authenticated/kas/transfer-internal";
+      path: "/kas/transfer-internal";
+      fullPath: "/kas/transfer-internal";
+      preLoaderRoute: typeof AuthenticatedKasTransferInternalRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/kredit/": {
@@ -628,6 +728,11 @@ interface AuthenticatedRouteChildren {
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
   AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   AuthenticatedBukuKasUtangPiutangRoute: typeof AuthenticatedBukuKasUtangPiutangRoute;
+  AuthenticatedKasAmbilModalRoute: typeof AuthenticatedKasAmbilModalRoute;
+  AuthenticatedKasPengeluaranRoute: typeof AuthenticatedKasPengeluaranRoute;
+  AuthenticatedKasSettingsModalRoute: typeof AuthenticatedKasSettingsModalRoute;
+  AuthenticatedKasTransferRoute: typeof AuthenticatedKasTransferRoute;
+  AuthenticatedKasTransferInternalRoute: typeof AuthenticatedKasTransferInternalRoute;
   AuthenticatedKreditCreateRoute: typeof AuthenticatedKreditCreateRoute;
   AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
   AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -659,6 +764,11 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedBeritaAcaraRekonsiliasiRoute:
     AuthenticatedBeritaAcaraRekonsiliasiRoute,
   AuthenticatedBukuKasUtangPiutangRoute: AuthenticatedBukuKasUtangPiutangRoute,
+  AuthenticatedKasAmbilModalRoute: AuthenticatedKasAmbilModalRoute,
+  AuthenticatedKasPengeluaranRoute: AuthenticatedKasPengeluaranRoute,
+  AuthenticatedKasSettingsModalRoute: AuthenticatedKasSettingsModalRoute,
+  AuthenticatedKasTransferRoute: AuthenticatedKasTransferRoute,
+  AuthenticatedKasTransferInternalRoute: AuthenticatedKasTransferInternalRoute,
   AuthenticatedKreditCreateRoute: AuthenticatedKreditCreateRoute,
   AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
   AuthenticatedMasterHargaBeratMentahRoute:

@@ -10,8 +10,8 @@ export interface WriteOptions<V, R> {
   invalidates: readonly QueryKey[] | ((vars: V) => readonly QueryKey[]);
   /** Queries read again at once after success (the record the screen shows). */
   refetches?: (vars: V) => readonly QueryKey[];
-  /** The success toast; a function reads it from the answer. */
-  success: string | ((result: R) => string);
+  /** The success toast; a function reads it from the answer (and what was sent). */
+  success: string | ((result: R, vars: V) => string);
   /** Shown when the failure carries no text of its own. */
   fallback: string;
   /** How a failure becomes the toast's text; by default its own text, else the fallback. */
@@ -41,7 +41,7 @@ export function useWrite<V, R = unknown>(o: WriteOptions<V, R>) {
         await Promise.all(keys.map((queryKey) => client.refetchQueries({ queryKey })));
       }
       o.onDone?.(result, vars);
-      toast.success(typeof o.success === "function" ? o.success(result) : o.success);
+      toast.success(typeof o.success === "function" ? o.success(result, vars) : o.success);
     },
     onError: (error) => {
       toast.error((o.errorText ?? getErrorMessage)(error, o.fallback));

@@ -120,7 +120,6 @@ export function invoke<C extends CommandName>(cmd: C, ...args: ArgsOf<C>): Promi
  */
 export type PendingCommand =
   | "get_data_health_summary"
-  | "get_kas"
   | "get_notas"
   | "sync_queue_get_stats"
   | "get_data_health_mills_missing_master"

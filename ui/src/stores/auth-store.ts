@@ -30,6 +30,16 @@ export interface AuthState {
   hasPermission: (key: string) => boolean;
   hasAnyPermission: (keys: string[]) => boolean;
   hasAllPermissions: (keys: string[]) => boolean;
+  /** Reloads the user's profile and rights from the server; never fails. */
+  refreshUser: () => Promise<void>;
+}
+
+// The session feature does the reload; it registers itself at page start (a store calls no
+// command).
+let reloadUser: () => Promise<void> = async () => {};
+
+export function setRefreshUserHandler(handler: () => Promise<void>): void {
+  reloadUser = handler;
 }
 
 function textList(value: unknown): string[] | undefined {
@@ -100,6 +110,7 @@ export const useAuthStore = create<AuthState>()(
         const list = get().user?.permissions;
         return !!list && keys.every((k) => list.includes(k));
       },
+      refreshUser: () => reloadUser(),
     }),
     {
       name: AUTH_STORAGE_KEY,

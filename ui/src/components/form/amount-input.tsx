@@ -1,5 +1,6 @@
 import type * as React from "react";
 import { Input } from "@/components/ui/input";
+import { terbilang } from "@/lib/format";
 import { shownWholeAmount, typedWholeAmount } from "@/lib/input-rules";
 import { cn } from "@/lib/utils";
 
@@ -37,5 +38,25 @@ export function AmountInput({
       <span className="absolute top-1/2 left-3 -translate-y-1/2 text-sm text-muted-foreground">Rp</span>
       {input}
     </div>
+  );
+}
+
+/** The amount in words under an amount field; nothing for 0. */
+export function TerbilangLine({ amount }: { amount: number }) {
+  if (!(amount > 0)) return null;
+  return (
+    <p className="text-xs text-muted-foreground" data-testid="terbilang">
+      {`Terbilang: ${terbilang(amount)}`}
+    </p>
+  );
+}
+
+/** A rupiah field with its "Rp" prefix and the amount in words below it. */
+export function RupiahInput(props: InputProps & { value: number; onValue: (amount: number) => void; limit?: number }) {
+  return (
+    <>
+      <AmountInput placeholder="0" {...props} prefixed />
+      <TerbilangLine amount={props.value} />
+    </>
   );
 }

@@ -71,14 +71,16 @@ export function InfoPopover({
   );
 }
 
-/** Shown only while offline, on screens whose data needs the server. */
-export function OfflineNotice({
+/** Shown only while offline, on screens whose data needs the server; a page may pass its own `isOnline`. */
+export function OnlineOnlyNotice({
   message = "Transaksi & angka uang perlu koneksi online. Halaman ini tidak menampilkan/menyimpan data uang saat offline.",
+  isOnline,
 }: {
   message?: string;
+  isOnline?: boolean;
 }) {
-  const { isOnline } = useNetworkStatus();
-  if (isOnline) return null;
+  const status = useNetworkStatus();
+  if (isOnline ?? status.isOnline) return null;
   return (
     <div
       role="status"
@@ -90,3 +92,6 @@ export function OfflineNotice({
     </div>
   );
 }
+
+/** The same notice under the name the live-update screens use. */
+export const OfflineNotice = OnlineOnlyNotice;

@@ -18,7 +18,17 @@ export function settingValue(answer: unknown): string | null {
   return typeof value === "string" ? value : null;
 }
 
+/** One setting's record, or null when there is none. */
+export async function getSetting(key: string): Promise<unknown> {
+  try {
+    return await invoke("get_settings", { key });
+  } catch (error) {
+    console.error("[SETTINGS] Failed to read setting:", key, error);
+    throw error;
+  }
+}
+
 export const settingQueries = {
-  one: (key: string) =>
-    queryOptions({ queryKey: settingKeys.one(key), queryFn: () => invoke("get_settings", { key }), refetchOnMount: "always" }),
+  // Always stale: every screen that reads a setting fetches it again when it mounts.
+  one: (key: string) => queryOptions({ queryKey: settingKeys.one(key), queryFn: () => getSetting(key), staleTime: 0, refetchOnMount: "always" }),
 };

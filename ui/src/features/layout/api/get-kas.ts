@@ -1,6 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { kasKeys } from "@/entities/kas/keys";
-import { invokeIfRegistered } from "@/shell";
+import { asList } from "@/lib/records";
+import { invoke } from "@/shell";
 
 export interface KasEntry {
   id: string;
@@ -8,10 +9,10 @@ export interface KasEntry {
   sisa?: number;
 }
 
-/** The cash list (no id, no filters); unavailable until the cash book's commands land. */
+/** The cash list (no id, no filters), the same read every screen keeps under ["kas"]. */
 export function useKasList() {
   return useQuery({
     queryKey: kasKeys.all,
-    queryFn: () => invokeIfRegistered<KasEntry[]>("get_kas", { id: null, filters: null }),
+    queryFn: async () => asList<KasEntry>(await invoke("get_kas", { filters: null })),
   });
 }

@@ -43,13 +43,12 @@ import { ThemeToggle } from "./theme-toggle";
 
 const DEFAULT_KAS_SETTING = "modal.default_kategori_nota";
 
-/** The field cash balance; hidden while the cash book's commands are not there. */
+/** The field cash balance: the cash account of the category that pays the notas. */
 function CashChip() {
   const kas = useKasList();
   const setting = useSetting(DEFAULT_KAS_SETTING);
-  if (!kas.data?.available) return null;
   const id = settingValue(setting.data) ?? undefined;
-  const entry = Array.isArray(kas.data.value) ? kas.data.value.find((k) => k.id === id) : undefined;
+  const entry = kas.data?.find((k) => k.id === id);
   const nama = entry?.nama ?? "Saldo Kas (default)";
   return (
     <Tooltip>

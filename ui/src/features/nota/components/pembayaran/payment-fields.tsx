@@ -22,10 +22,13 @@ export function PaymentFields({
   form,
   supplierAccounts,
   companyAccounts,
+  cashBalance,
 }: {
   form: PaymentForm;
   supplierAccounts: AccountChoice[];
   companyAccounts: AccountChoice[];
+  /** The balance of the nota category's cash; only shown, the server checks it. */
+  cashBalance: number;
 }) {
   const { values: v, errors, remaining, cuts, rest } = form;
   return (
@@ -87,7 +90,14 @@ export function PaymentFields({
       )}
       <Deductions rows={v.rows} onChange={form.changeRows} />
       {v.metode === "cash" && (
-        <p className="text-xs text-muted-foreground">Saldo kas CV. ORVI VARLO akan dicek otomatis oleh sistem saat menyimpan pembayaran.</p>
+        <div className="space-y-1">
+          <p className="text-xs text-muted-foreground">Saldo kas CV. ORVI VARLO akan dicek otomatis oleh sistem saat menyimpan pembayaran.</p>
+          {v.amount > 0 && cashBalance < v.amount && (
+            <p className="text-xs font-medium text-red-600" data-testid="cash-short">
+              ⚠️ Saldo kas tidak cukup untuk pembayaran ini.
+            </p>
+          )}
+        </div>
       )}
     </Section>
   );

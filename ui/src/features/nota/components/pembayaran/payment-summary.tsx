@@ -29,7 +29,24 @@ export function Line({ label, value, className }: { label: string; value: string
   );
 }
 
-export function Summary({ nota, pending, remaining }: { nota: Nota; pending: Pembayaran | undefined; remaining: number }) {
+/** A new cash payment's view of the nota category's cash. */
+export interface CashView {
+  balance: number;
+  amount: number;
+  categorySet: boolean;
+}
+
+export function Summary({
+  nota,
+  pending,
+  remaining,
+  cash,
+}: {
+  nota: Nota;
+  pending: Pembayaran | undefined;
+  remaining: number;
+  cash?: CashView;
+}) {
   const cuts = notaDeductions(nota.potongan);
   const cutSum = cuts.reduce((s, c) => s + (Number(c.nominal) || 0), 0);
   return (
@@ -65,6 +82,7 @@ export function Summary({ nota, pending, remaining }: { nota: Nota; pending: Pem
             <Line label="Sisa Belum Bayar:" value={formatCurrency(nota.sisaBelumBayar ?? 0)} className="text-red-700" />
           </>
         )}
+        {cash && <CashLines cash={cash} />}
       </div>
     </Section>
   );
@@ -126,5 +144,21 @@ export function RecordedPayment({ payment }: { payment: Pembayaran }) {
         )}
       </div>
     </Section>
+  );
+}
+
+function CashLines({ cash }: { cash: CashView }) {
+  const short = cash.amount > 0 && cash.balance < cash.amount;
+  return (
+    <div className="space-y-1.5 border-t pt-1.5" data-testid="payment-cash">
+      <Line label="Saldo Kas CV. ORVI VARLO:" value={formatCurrency(cash.balance)} className={short ? "text-red-700" : "text-green-700"} />
+      {cash.amount > 0 && <Line label="Saldo Setelah Pembayaran:" value={formatCurrency(cash.balance - cash.amount)} />}
+      {cash.categorySet && (
+        <>
+          <Line label="Sisa Modal Alokasi Nota:" value={formatCurrency(cash.balance)} />
+          {short && <p className="text-xs font-medium text-red-600">⚠️ Sisa modal alokasi nota tidak cukup</p>}
+        </>
+      )}
+    </div>
   );
 }

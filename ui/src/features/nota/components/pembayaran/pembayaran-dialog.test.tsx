@@ -37,9 +37,12 @@ const bytes = (last: number) => [137, 80, 78, 71, last];
 const png = (name: string, last: number) => new File([new Uint8Array(bytes(last))], name, { type: "image/png" });
 const dataUrl = (last: number) => `data:image/png;base64,${btoa(String.fromCharCode(...bytes(last)))}`;
 
-function serve(nota: Nota) {
-  shell.invoke.mockImplementation(async (cmd: string) => {
+function serve(nota: Nota, books: { canTransact?: boolean; sisa?: number } = {}) {
+  shell.invoke.mockImplementation(async (cmd: string, args?: { key?: string }) => {
     if (cmd === "get_notas") return [nota];
+    if (cmd === "get_tutup_buku_blocking") return { canTransact: books.canTransact ?? true };
+    if (cmd === "get_settings") return args?.key === "modal.default_kategori_nota" ? { key: args.key, value: "KAS1" } : null;
+    if (cmd === "get_kas") return [{ id: "KAS1", nama: "KAS VARLO", sisa: books.sisa ?? 5_000_000 }];
     if (cmd === "get_suppliers") return [{ id: "S1", nama: "Budi", bankAccounts: [] }];
     if (cmd === "get_bank_accounts") return [];
     if (cmd === "verify_pembayaran") return { newStatus: "sebagian" };
@@ -126,5 +129,30 @@ describe("PembayaranDialog", () => {
     await userEvent.click(screen.getByTitle("Hapus potongan"));
     expect(amount.value).toBe("1.000.000");
     expect(amount.readOnly).toBe(false);
+  });
+
+  it("a day the books keep closed blocks the payment and its cancel button", async () => {
+    serve(base, { canTransact: false });
+    show(base);
+    await screen.findByTestId("payment-day-closed");
+    expect(screen.getByText("Tutup Buku Belum Dilakukan")).toBeTruthy();
+    expect(screen.getByTestId("payment-submit")).toHaveProperty("disabled", true);
+    expect(screen.getByRole("button", { name: "Batal" })).toHaveProperty("disabled", true);
+    const asked = shell.invoke.mock.calls.find(([c]) => c === "get_tutup_buku_blocking")?.[1] as { tanggal: string };
+    const now = new Date();
+    const today = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
+    expect(asked.tanggal).toBe(today);
+  });
+
+  it("shows the nota category's cash and warns when it cannot cover a cash payment", async () => {
+    serve(base, { sisa: 400_000 });
+    show(base);
+    await screen.findByText("Data Verifikasi");
+    await userEvent.click(screen.getByText("Pilih metode bayar"));
+    await userEvent.click(await screen.findByRole("option", { name: "Cash" }));
+    await screen.findByTestId("cash-short");
+    expect(screen.getByText("⚠️ Saldo kas tidak cukup untuk pembayaran ini.")).toBeTruthy();
+    expect(screen.getByTestId("payment-cash").textContent).toContain("400.000");
+    expect(screen.queryByTestId("payment-day-closed")).toBeNull();
   });
 });

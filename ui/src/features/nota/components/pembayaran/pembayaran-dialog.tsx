@@ -9,6 +9,9 @@ import { toast } from "@/lib/toast";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth-store";
 import { useNetworkStatus } from "@/lib/network-status";
+import { kasBalance, useKasList } from "../../api/get-kas";
+import { useNotaKategoriId } from "../../api/get-settings";
+import { useTodayBlocked } from "../../api/get-tutup-buku-blocking";
 import { activeAccounts, supplierAccounts, useCompanyBankAccounts, useSupplierForPayment } from "../../api/payment-accounts";
 import { useNota } from "../../api/queries";
 import type { Nota } from "../../api/types";
@@ -68,9 +71,13 @@ function PaymentContent({ nota, onOpenChange, onSuccess, standalone = false }: P
   const proofs = usePaymentProofs();
   const mutation = useVerifyPayment({ notaId: nota.id, standalone, proofOnly, onSuccess, close: () => onOpenChange(false) });
   const busy = mutation.isPending;
+  // Today's books, whatever payment date is chosen: a closed day takes no payment at all.
+  const dayClosed = useTodayBlocked(true);
+  const kategoriId = useNotaKategoriId();
+  const balance = kasBalance(useKasList().data, kategoriId);
 
   const nothingToPay = !proofOnly && remaining <= 0;
-  const blocked = !online || !payable || nothingToPay || detailQuery.isLoading;
+  const blocked = !online || !payable || nothingToPay || detailQuery.isLoading || dayClosed;
 
   const submit = () => {
     if (!online) {
@@ -131,7 +138,12 @@ function PaymentContent({ nota, onOpenChange, onSuccess, standalone = false }: P
 
   const left = (
     <>
-      <Summary nota={shown} pending={pending} remaining={remaining} />
+      <Summary
+        nota={shown}
+        pending={pending}
+        remaining={remaining}
+        cash={!proofOnly && form.values.metode === "cash" ? { balance, amount: form.values.amount, categorySet: kategoriId !== null } : undefined}
+      />
       <History payments={shown.pembayaran} />
       {pending && <RecordedPayment payment={pending} />}
     </>
@@ -139,8 +151,8 @@ function PaymentContent({ nota, onOpenChange, onSuccess, standalone = false }: P
 
   const right = (
     <>
-      <PaymentAlerts online={online} payable={payable} nothingToPay={nothingToPay} status={shown.status} />
-      {!proofOnly && <PaymentFields form={form} supplierAccounts={supplierOffered} companyAccounts={companyActive} />}
+      <PaymentAlerts online={online} payable={payable} nothingToPay={nothingToPay} status={shown.status} dayClosed={dayClosed} />
+      {!proofOnly && <PaymentFields form={form} supplierAccounts={supplierOffered} companyAccounts={companyActive} cashBalance={balance} />}
       <Section title="Bukti & Keterangan">
         <ProofPicker proofs={proofs.proofs} onAdd={(f) => void proofs.add(f)} onPaste={() => void proofs.paste()} onRemove={proofs.remove} />
         {!proofOnly && (
@@ -158,7 +170,7 @@ function PaymentContent({ nota, onOpenChange, onSuccess, standalone = false }: P
         )}
       </Section>
       <div className="flex justify-end gap-2">
-        <Button type="button" variant="outline" disabled={busy} onClick={() => onOpenChange(false)}>
+        <Button type="button" variant="outline" disabled={busy || dayClosed} onClick={() => onOpenChange(false)}>
           Batal
         </Button>
         <Button type="button" disabled={busy || blocked} onClick={submit} data-testid="payment-submit">
@@ -187,9 +199,31 @@ function PaymentContent({ nota, onOpenChange, onSuccess, standalone = false }: P
 }
 
 /** Why the payment cannot be sent now, if it cannot. */
-function PaymentAlerts({ online, payable, nothingToPay, status }: { online: boolean; payable: boolean; nothingToPay: boolean; status: string }) {
+function PaymentAlerts({
+  online,
+  payable,
+  nothingToPay,
+  status,
+  dayClosed,
+}: {
+  online: boolean;
+  payable: boolean;
+  nothingToPay: boolean;
+  status: string;
+  dayClosed: boolean;
+}) {
   return (
     <>
+      {dayClosed && (
+        <Alert variant="destructive" data-testid="payment-day-closed">
+          <AlertTriangleIcon />
+          <AlertTitle>Tutup Buku Belum Dilakukan</AlertTitle>
+          <AlertDescription>
+            Tidak dapat melakukan pembayaran nota karena tutup buku hari sebelumnya belum dilakukan. Silakan lakukan tutup buku terlebih dahulu
+            di halaman Laporan Harian Pembukuan.
+          </AlertDescription>
+        </Alert>
+      )}
       {!online && (
         <Alert className="border-amber-300 bg-amber-50 text-amber-900" data-testid="payment-offline">
           <WifiOffIcon />

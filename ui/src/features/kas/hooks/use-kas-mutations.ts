@@ -1,0 +1,53 @@
+import { kasKeys } from "@/entities/kas/keys";
+import { useWrite } from "@/lib/use-write";
+import {
+  kasService,
+  type AmbilModalValues,
+  type PengeluaranOperasionalValues,
+  type TransferInternalValues,
+  type TransferKasValues,
+} from "../api/kas-service";
+
+// The capital writes of the cash-book screens: what each reloads, and its words either way.
+
+export function useKasMutations(done?: { onSuccess?: () => void }) {
+  const onDone = () => done?.onSuccess?.();
+  const ambilModalMutation = useWrite({
+    run: (v: AmbilModalValues) => kasService.ambilModal(v),
+    invalidates: [kasKeys.all, kasKeys.totalSisaModal, kasKeys.alokasiModalHistory, kasKeys.dashboard],
+    success: "Modal berhasil diambil",
+    fallback: "Gagal mengambil modal",
+    onDone,
+  });
+  const transferKasMutation = useWrite({
+    run: (v: TransferKasValues) => kasService.transferKas(v),
+    invalidates: [kasKeys.all, kasKeys.dashboard],
+    success: "Transfer kas berhasil",
+    fallback: "Gagal melakukan transfer kas",
+    onDone,
+  });
+  const transferInternalMutation = useWrite({
+    run: (v: TransferInternalValues) => kasService.transferInternal(v),
+    invalidates: (v: TransferInternalValues) => [
+      kasKeys.all,
+      kasKeys.laporanHarianPembukuanAll,
+      kasKeys.alokasiModalHistory,
+      kasKeys.dashboard,
+      ...(v.titipDanaSupplierId ? [kasKeys.utangPiutang] : []),
+    ],
+    success: (_r, v) =>
+      v.titipDanaSupplierId
+        ? "Transfer dicatat + titipan dana masuk piutang supplier (lihat Utang Piutang)"
+        : "Transfer internal berhasil dicatat",
+    fallback: "Gagal mencatat transfer internal",
+    onDone,
+  });
+  const pengeluaranOperasionalMutation = useWrite({
+    run: (v: PengeluaranOperasionalValues) => kasService.pengeluaranOperasional(v),
+    invalidates: [kasKeys.all, kasKeys.alokasiModalHistory, kasKeys.dashboard],
+    success: "Pengeluaran operasional berhasil dicatat",
+    fallback: "Gagal mencatat pengeluaran operasional",
+    onDone,
+  });
+  return { ambilModalMutation, transferKasMutation, transferInternalMutation, pengeluaranOperasionalMutation };
+}

@@ -1,0 +1,9 @@
+import { createFileRoute } from "@tanstack/react-router";
+import { AmbilModalPage } from "@/features/kas/components/ambil-modal-page";
+import { useNetworkStatus } from "@/features/layout/components/network-status-provider";
+
+function KasRoute() {
+  return <AmbilModalPage isOnline={useNetworkStatus().isOnline} />;
+}
+
+export const Route = createFileRoute("/_authenticated/kas/ambil-modal")({ component: KasRoute });
