@@ -15,6 +15,7 @@ import { Route as LoginRouteImport } from "./routes/login";
 import { Route as AuthenticatedIndexRouteImport } from "./routes/_authenticated/index";
 import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/$";
 import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
+import { Route as AuthenticatedBeritaAcaraInputRouteImport } from "./routes/_authenticated/berita-acara/input";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
 import { Route as AuthenticatedBukuKasUtangPiutangRouteImport } from "./routes/_authenticated/buku-kas/utang-piutang";
 import { Route as AuthenticatedKreditIndexRouteImport } from "./routes/_authenticated/kredit/index";
@@ -68,6 +69,12 @@ const AuthenticatedBeritaAcaraIndexRoute =
   AuthenticatedBeritaAcaraIndexRouteImport.update({
     id: "/berita-acara/",
     path: "/berita-acara/",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBeritaAcaraInputRoute =
+  AuthenticatedBeritaAcaraInputRouteImport.update({
+    id: "/berita-acara/input",
+    path: "/berita-acara/input",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedBeritaAcaraRekonsiliasiRoute =
@@ -215,6 +222,7 @@ export interface FileRoutesByFullPath {
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
+  "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
@@ -246,6 +254,7 @@ export interface FileRoutesByTo {
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
   "/": typeof AuthenticatedIndexRoute;
+  "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
@@ -279,6 +288,7 @@ export interface FileRoutesById {
   "/login": typeof LoginRoute;
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
+  "/_authenticated/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/_authenticated/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/_authenticated/kredit/create": typeof AuthenticatedKreditCreateRoute;
@@ -312,6 +322,7 @@ export interface FileRouteTypes {
     | "/image-viewer"
     | "/login"
     | "/$"
+    | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
     | "/buku-kas/utang-piutang"
     | "/kredit/create"
@@ -343,6 +354,7 @@ export interface FileRouteTypes {
     | "/login"
     | "/$"
     | "/"
+    | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
     | "/buku-kas/utang-piutang"
     | "/kredit/create"
@@ -375,6 +387,7 @@ export interface FileRouteTypes {
     | "/login"
     | "/_authenticated/$"
     | "/_authenticated/"
+    | "/_authenticated/berita-acara/input"
     | "/_authenticated/berita-acara/rekonsiliasi"
     | "/_authenticated/buku-kas/utang-piutang"
     | "/_authenticated/kredit/create"
@@ -450,6 +463,13 @@ declare module "@tanstack/react-router" {
       path: "/berita-acara";
       fullPath: "/berita-acara/";
       preLoaderRoute: typeof AuthenticatedBeritaAcaraIndexRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/berita-acara/input": {
+      id: "/_authenticated/berita-acara/input";
+      path: "/berita-acara/input";
+      fullPath: "/berita-acara/input";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraInputRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/berita-acara/rekonsiliasi": {
@@ -626,6 +646,7 @@ declare module "@tanstack/react-router" {
 interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
+  AuthenticatedBeritaAcaraInputRoute: typeof AuthenticatedBeritaAcaraInputRoute;
   AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   AuthenticatedBukuKasUtangPiutangRoute: typeof AuthenticatedBukuKasUtangPiutangRoute;
   AuthenticatedKreditCreateRoute: typeof AuthenticatedKreditCreateRoute;
@@ -656,6 +677,7 @@ interface AuthenticatedRouteChildren {
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedSplatRoute: AuthenticatedSplatRoute,
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
+  AuthenticatedBeritaAcaraInputRoute: AuthenticatedBeritaAcaraInputRoute,
   AuthenticatedBeritaAcaraRekonsiliasiRoute:
     AuthenticatedBeritaAcaraRekonsiliasiRoute,
   AuthenticatedBukuKasUtangPiutangRoute: AuthenticatedBukuKasUtangPiutangRoute,
