@@ -76,7 +76,7 @@ export function ExcelImportTab({ mode, millId, onItems }: { mode: BaMode; millId
   const preview = book ? book.rows.slice(book.headerIndex + 1, book.headerIndex + 1 + PREVIEW_ROWS) : [];
   const width = Math.max(columns.length, ...preview.map((r) => r.length));
 
-  const useData = () => {
+  const applyExcel = () => {
     try {
       const r = itemsFromSheet(book?.rows, { headerIndex: book?.headerIndex ?? 0, mapping, mode, millId });
       if ("error" in r) {
@@ -194,7 +194,7 @@ export function ExcelImportTab({ mode, millId, onItems }: { mode: BaMode; millId
           </div>
 
           <div className="flex flex-wrap items-center gap-3">
-            <Button type="button" onClick={useData} disabled={busy}>
+            <Button type="button" onClick={applyExcel} disabled={busy}>
               Gunakan Data Excel
             </Button>
             {done && <span className="text-sm text-green-700">{done}</span>}
