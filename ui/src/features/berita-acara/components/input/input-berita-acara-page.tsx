@@ -269,10 +269,11 @@ export function InputBeritaAcaraPage({ isOnline }: { isOnline: boolean }) {
                 <TabsTrigger value="excel">Import Excel</TabsTrigger>
                 <TabsTrigger value="paste">Input Cepat</TabsTrigger>
               </TabsList>
-              <TabsContent value="excel" className="pt-3">
+              {/* Both stay mounted: a workbook read or a paste is kept across a change of tab. */}
+              <TabsContent value="excel" forceMount className="pt-3 data-[state=inactive]:hidden">
                 <ExcelImportTab mode={mode} millId={millId} onItems={fromExcel} />
               </TabsContent>
-              <TabsContent value="paste" className="pt-3">
+              <TabsContent value="paste" forceMount className="pt-3 data-[state=inactive]:hidden">
                 <PasteTab mode={mode} busy={pasting} onApply={(b) => void applyPaste(b)} />
               </TabsContent>
             </Tabs>
