@@ -13,11 +13,6 @@ inline constexpr std::size_t kMaxIdBytes = 256;
 inline constexpr std::size_t kMaxFileMegabytes = 5;
 inline constexpr std::size_t kMaxFileBytes = kMaxFileMegabytes * 1024 * 1024;
 
-// A mill's BA document (its weighbridge workbook) may be larger; as Base64 it still fits the
-// bridge's 16 MB request.
-inline constexpr std::size_t kMaxDocumentMegabytes = 10;
-inline constexpr std::size_t kMaxDocumentBytes = kMaxDocumentMegabytes * 1024 * 1024;
-
 // A nota or a payment books at most this many deductions. The screens offer fewer rows; this is
 // the bound on what a page can send.
 inline constexpr std::size_t kMaxDeductions = 200;

@@ -35,7 +35,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kContent
     {".pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
 }};
 
-// The BA document may be larger than a photo or a proof.
+// A mill's BA document (its weighbridge workbook) may be larger than a photo or a proof; as
+// Base64 it still fits the bridge's 16 MB request.
+constexpr std::size_t kMaxDocumentMegabytes = 10;
+
 struct UploadLimit {
   std::size_t megabytes;
   std::size_t bytes;
@@ -44,7 +47,7 @@ struct UploadLimit {
 };
 
 UploadLimit limit_of(std::string_view image_type) {
-  if (image_type == "berita-acara") return {online::kMaxDocumentMegabytes, online::kMaxDocumentBytes};
+  if (image_type == "berita-acara") return {kMaxDocumentMegabytes, kMaxDocumentMegabytes * 1024 * 1024};
   return {online::kMaxFileMegabytes, online::kMaxFileBytes};
 }
 
