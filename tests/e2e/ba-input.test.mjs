@@ -82,6 +82,7 @@ test("a weighbridge workbook is imported from .xlsx and .xls alike; a company wi
   await page.waitForSelector("button[role=combobox]:has-text('PKS-DRI — PKS Duri Raya')");
   await page.waitForFunction(() => document.querySelector("#ba-ppn")?.value === "11");
   assert.equal(await page.inputValue("#ba-pph"), "0.25");
+  await shot(page, "ba-input-header");
 
   // Another type of file, with the same failure text as an unreadable one; nothing changes.
   await page.setInputFiles("#ba-excel-file", { name: "timbangan.csv", mimeType: "text/csv", buffer: Buffer.from("NO;NETTO\n1;100\n") });
@@ -97,7 +98,8 @@ test("a weighbridge workbook is imported from .xlsx and .xls alike; a company wi
   const mapped = await page.$$eval("[data-testid='ba-mapping'] button[role=combobox]", (b) => b.map((x) => x.textContent));
   assert.deepEqual(mapped, ["TANGGAL", "NO REGISTER", "DRIVER", "NO POL", "NETTO"]);
   assert.equal(await page.locator("[data-testid='ba-preview'] tbody tr").count(), 6);
-  await shot(page, "ba-input-excel", { fullPage: true });
+  await page.locator("[data-testid='ba-mapping']").scrollIntoViewIfNeeded();
+  await shot(page, "ba-input-excel");
 
   await page.click("button:has-text('Gunakan Data Excel')");
   assert.ok((await waitForToast(page, "Berhasil mengimport 3 item dari Excel.")).ok);
@@ -110,12 +112,16 @@ test("a weighbridge workbook is imported from .xlsx and .xls alike; a company wi
   assert.match(await page.textContent("[data-testid='ba-footer']"), /3 item · total netto 19\.470 kg/);
   // No document was chosen: the workbook becomes it.
   assert.match(await page.textContent("[data-testid='ba-file-chosen']"), /timbangan-feb\.xlsx/);
-  await shot(page, "ba-input-items", { fullPage: true });
+  await page.locator("[data-testid='ba-items']").scrollIntoViewIfNeeded();
+  await shot(page, "ba-input-items");
 
   await page.setInputFiles("#ba-excel-file", { name: "timbangan-feb.xls", mimeType: "application/vnd.ms-excel", buffer: xlsFixture() });
-  await page.waitForSelector("[data-testid='ba-excel-name']:has-text('timbangan-feb.xls')");
+  await page.waitForSelector("[data-testid='ba-excel-import'] span:text-is('timbangan-feb.xls')");
+  assert.match(await page.textContent("[data-testid='ba-excel-name']"), /^1 sheet$/);
   await page.click("button:has-text('Gunakan Data Excel')");
-  await page.waitForFunction(() => document.querySelectorAll("[data-testid='ba-item-row']").length === 3);
+  const imported = async () => (await toasts(page)).filter((t) => t.startsWith("Berhasil mengimport 3 item dari Excel.")).length;
+  for (let i = 0; i < 50 && (await imported()) < 2; i++) await page.waitForTimeout(100);
+  assert.equal(await imported(), 2);
   assert.deepEqual(await itemRows(page), fromXlsx);
   assert.match(await page.textContent("[data-testid='ba-file-chosen']"), /timbangan-feb\.xlsx/, "a chosen document stays");
 
@@ -144,7 +150,8 @@ test("a weighbridge workbook is imported from .xlsx and .xls alike; a company wi
   await page.click("button:has-text('Simpan Berita Acara')");
   await page.waitForSelector("[data-testid='ba-item-netto-error']:has-text('Netto harus lebih dari 0')");
   assert.equal(await page.locator("[data-testid='ba-item-netto-error']").count(), 1);
-  await shot(page, "ba-input-paste", { fullPage: true });
+  await page.locator("[data-testid='ba-item-netto-error']").scrollIntoViewIfNeeded();
+  await shot(page, "ba-input-paste");
   await context.close();
 });
 
@@ -186,6 +193,7 @@ test("a saved BA opens its reconciliation; the same company, mill and period aga
     await dialog.textContent(),
     /BA dengan periode dan Mill yang sama sudah pernah di-input oleh .+ pada \d\d \w{3} \d{4} \d\d:\d\d \(2 reflas\)\. Yakin ingin tetap menyimpan\?/,
   );
+  await page.waitForTimeout(400);
   await shot(page, "ba-input-duplicate");
   await dialog.locator("button:has-text('Batal')").click();
   await page.waitForTimeout(500);

@@ -11,6 +11,7 @@ import { toast } from "@/lib/toast";
 import { BA_DOCUMENT_MAX_BYTES } from "../../api/ba-input-calls";
 import { SHEET_FILE_ACCEPT, isSheetFileName } from "../../api/sheet-reader";
 import type { BaInputOutput, BaInputValues } from "../../lib/ba-input-form";
+import { FileChoice } from "./file-choice";
 
 type Form = UseFormReturn<BaInputValues, unknown, BaInputOutput>;
 type CompanyMill = NonNullable<Perusahaan["mills"]>[number];
@@ -90,7 +91,7 @@ export function BaHeaderCard({
         <CardTitle>Header Berita Acara</CardTitle>
         <CardDescription>Informasi BA: PT, mill, periode, dan pajak.</CardDescription>
       </CardHeader>
-      <CardContent className="grid gap-4 md:grid-cols-2 lg:grid-cols-3">
+      <CardContent className="grid items-start gap-4 md:grid-cols-2 lg:grid-cols-3">
         <Field label="PT" required error={errors.ptId?.message} htmlFor="ba-pt">
           <SearchableSelect
             items={companies}
@@ -142,15 +143,7 @@ export function BaHeaderCard({
               </Button>
             </div>
           ) : (
-            <Input
-              id="ba-file"
-              type="file"
-              accept={SHEET_FILE_ACCEPT}
-              onChange={(e) => {
-                chooseFile(e.target.files?.[0]);
-                e.target.value = "";
-              }}
-            />
+            <FileChoice id="ba-file" accept={SHEET_FILE_ACCEPT} onFile={chooseFile} />
           )}
         </Field>
       </CardContent>

@@ -1,7 +1,6 @@
 import { FileSpreadsheetIcon } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
-import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
@@ -22,6 +21,7 @@ import {
   type ColumnMapping,
   type Row,
 } from "../../lib/ba-import";
+import { FileChoice } from "./file-choice";
 
 interface Workbook {
   file: File;
@@ -99,23 +99,14 @@ export function ExcelImportTab({ mode, millId, onItems }: { mode: BaMode; millId
         Upload file Excel timbangan, pilih sheet & baris header, lalu petakan kolom ke field BA. Jika Excel tidak terbaca, pakai tab{" "}
         <span className="font-semibold text-foreground">Input Cepat</span>.
       </p>
-      <div className="grid gap-4 md:grid-cols-3">
+      <div className="grid items-start gap-4 md:grid-cols-3">
         <div className="grid gap-1.5">
           <Label htmlFor="ba-excel-file">File Excel</Label>
-          <Input
-            id="ba-excel-file"
-            type="file"
-            accept={SHEET_FILE_ACCEPT}
-            disabled={busy}
-            onChange={(e) => {
-              void openFile(e.target.files?.[0]);
-              e.target.value = "";
-            }}
-          />
+          <FileChoice id="ba-excel-file" accept={SHEET_FILE_ACCEPT} disabled={busy} name={book?.file.name} onFile={(f) => void openFile(f)} />
           {book && (
             <p className="flex items-center gap-1 text-xs text-muted-foreground" data-testid="ba-excel-name">
               <FileSpreadsheetIcon className="size-3.5" />
-              {book.file.name}
+              {book.sheetNames.length} sheet
             </p>
           )}
         </div>
@@ -152,7 +143,7 @@ export function ExcelImportTab({ mode, millId, onItems }: { mode: BaMode; millId
         <>
           <div className="space-y-2">
             <h3 className="text-sm font-semibold">Mapping Kolom</h3>
-            <div className="grid gap-3 sm:grid-cols-2 lg:grid-cols-5" data-testid="ba-mapping">
+            <div className="grid items-start gap-3 sm:grid-cols-2 lg:grid-cols-5" data-testid="ba-mapping">
               {MAPPED_FIELDS.filter((f) => mode === "reflas" || !f.numberModeOnly).map((f) => (
                 <SearchableSelect
                   key={f.field}

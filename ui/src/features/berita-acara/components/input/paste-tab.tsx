@@ -18,7 +18,7 @@ export function PasteTab({ mode, busy, onApply }: { mode: BaMode; busy: boolean;
   return (
     <div className="space-y-4" data-testid="ba-paste">
       <p className="text-sm text-muted-foreground">Paste tiap kolom dari Excel (tab-separated) ke kotak yang sesuai. Baris disejajarkan berdasarkan urutan.</p>
-      <div className="grid gap-3 md:grid-cols-3 lg:grid-cols-5">
+      <div className="grid items-end gap-3 md:grid-cols-3 lg:grid-cols-5">
         {shown.map((b) => (
           <div key={b.field} className="grid gap-1.5">
             <Label htmlFor={`ba-paste-${b.field}`}>{b.label}</Label>
