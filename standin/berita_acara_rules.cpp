@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace standin {
@@ -140,11 +141,10 @@ Answer save_berita_acara(Book& book, const json* stored, const std::string& body
   auto items = body->find("items");
   const bool new_items = items != body->end() && !items->is_null();
   if (new_items) {
+    // Items may come without a delivery number: a BA matched by netto carries none.
     if (!items->is_array() || items->size() > kMaxItems ||
         !std::all_of(items->begin(), items->end(), [](const json& e) { return e.is_object(); }))
       return bad("items harus berupa daftar objek");
-    for (const auto& e : *items)
-      if (number_key(text(e, "noReflas")).empty()) return bad("No reflas item wajib diisi");
   }
   if (!stored) {
     std::string id = text(*body, "id");
@@ -188,6 +188,30 @@ Answer save_berita_acara(Book& book, const json* stored, const std::string& body
   }
   book.save("berita-acaras", ba);
   return {stored ? 200 : 201, ok_envelope(std::move(ba))};
+}
+
+Answer check_duplicate_ba(Book& book, std::string_view query) {
+  const QueryOptions o = query_options(query);
+  auto opt = [&](const char* key) {
+    auto it = o.find(key);
+    return it == o.end() ? std::string() : it->second;
+  };
+  const std::string pt = opt("ptId"), mill = opt("millId"), awal = opt("periodeAwal"), akhir = opt("periodeAkhir");
+  if (pt.empty()) return bad("ptId wajib diisi");
+  if (!valid_date(awal) || !valid_date(akhir)) return bad("Periode harus berupa tanggal yyyy-MM-dd");
+  std::optional<json> newest;
+  for (auto& ba : book.all("berita-acaras")) {
+    if (ba.contains("deletedAt") && !ba["deletedAt"].is_null()) continue;
+    if (text(ba, "ptId") != pt || text(ba, "millId") != mill) continue;
+    if (text(ba, "periodeAwal").substr(0, 10) != awal || text(ba, "periodeAkhir").substr(0, 10) != akhir) continue;
+    if (!newest || text(ba, "createdAt") > text(*newest, "createdAt")) newest = std::move(ba);
+  }
+  if (!newest) return {200, ok_envelope({{"isDuplicate", false}, {"existingBA", nullptr}})};
+  json existing{{"id", text(*newest, "id")},
+                {"createdByNama", newest->value("createdByNama", json())},
+                {"createdAt", newest->value("createdAt", json())},
+                {"totalReflas", newest->value("totalReflas", json(0))}};
+  return {200, ok_envelope({{"isDuplicate", true}, {"existingBA", std::move(existing)}})};
 }
 
 Answer reconcile_berita_acara(Book& book, json ba, const std::string& body_text, const Actor& who,

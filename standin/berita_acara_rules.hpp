@@ -22,6 +22,9 @@ Answer read_berita_acara(Book& book, const nlohmann::json& ba);
 // `stored`: nothing for a new BA.
 Answer save_berita_acara(Book& book, const nlohmann::json* stored, const std::string& body_text, const Actor& who,
                          const std::string& now);
+// A live BA of the company, the mill (none when not asked) and exactly the period:
+// {isDuplicate, existingBA: {id, createdByNama, createdAt, totalReflas} of the newest, or null}.
+Answer check_duplicate_ba(Book& book, std::string_view query);
 // An item matches when a live delivery of the BA's mill holds its number (trimmed, any case)
 // and no other BA has taken it: "matched" with the link, else "not_found". The BA is "selesai"
 // when every item matched, else "ada_selisih".

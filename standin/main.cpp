@@ -36,7 +36,8 @@ void serve(Server& server, tcp::socket socket) {
   beast::flat_buffer buffer;
   while (true) {
     http::request_parser<http::string_body> parser;
-    parser.body_limit(8 * 1024 * 1024);
+    // A 10 MB BA document and its multipart frame.
+    parser.body_limit(12 * 1024 * 1024);
     http::read(socket, buffer, parser, ec);
     if (ec) break;
     if (beast::websocket::is_upgrade(parser.get())) {

@@ -14,6 +14,8 @@ export default defineConfig({
   resolve: {
     alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) },
   },
+  // The sheet worker is started as a module worker.
+  worker: { format: "es" },
   build: {
     outDir: "dist",
     emptyOutDir: true,

@@ -293,3 +293,53 @@ TEST_F(BeritaAcara, AnInvoiceIsSavedForAReconciledBaOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The duplicate check the input screen asks before saving: a live BA of the same company, mill
+// and period, the newest of them named.
+class BeritaAcaraDuplicate : public BeritaAcara {};
+
+TEST_F(BeritaAcaraDuplicate, TheServerNamesALiveBaOfTheSameCompanyMillAndPeriod) {
+  auto saved =
+      call("save_berita_acara",
+           {{"data",
+             {{"id", nullptr},
+              {"ptId", "PT1"},
+              {"millId", "M1"},
+              {"periodeAwal", "2025-04-01"},
+              {"periodeAkhir", "2025-04-15"},
+              {"items", Json::array({{{"noReflas", ""}, {"netto", 1200}}, {{"noReflas", "R-2"}, {"netto", 800}}})}}}});
+  ASSERT_TRUE(saved.ok) << saved.error;
+  EXPECT_EQ(saved.value["totalReflas"], 2);
+  seed("berita-acaras", Json::array({[] {
+         Json gone = ba("B-GONE", "M2", "2025-04-01", "2025-03-01T00:00:00.000Z");
+         gone["periodeAkhir"] = "2025-04-15";
+         gone["deletedAt"] = "2025-03-02T00:00:00.000Z";
+         return gone;
+       }()}));
+  auto check = [&](const std::string& query) {
+    auto r = svc_.api().get("/berita-acara/check-duplicate?" + query);
+    EXPECT_TRUE(r) << query << ": " << (r ? "" : r.error().text);
+    return r && r->data ? *r->data : Json();
+  };
+  const Json same = check("ptId=PT1&millId=M1&periodeAwal=2025-04-01&periodeAkhir=2025-04-15");
+  EXPECT_EQ(same["isDuplicate"], true);
+  EXPECT_EQ(same["existingBA"]["id"], saved.value["id"]);
+  EXPECT_EQ(same["existingBA"]["totalReflas"], 2);
+  EXPECT_TRUE(same["existingBA"]["createdByNama"].is_string());
+  EXPECT_TRUE(same["existingBA"]["createdAt"].is_string());
+  for (const char* other : {"ptId=PT2&millId=M1&periodeAwal=2025-04-01&periodeAkhir=2025-04-15",
+                            "ptId=PT1&millId=M2&periodeAwal=2025-04-01&periodeAkhir=2025-04-15",
+                            "ptId=PT1&periodeAwal=2025-04-01&periodeAkhir=2025-04-15",
+                            "ptId=PT1&millId=M1&periodeAwal=2025-04-01&periodeAkhir=2025-04-16"}) {
+    const Json none = check(other);
+    EXPECT_EQ(none["isDuplicate"], false) << other;
+    EXPECT_TRUE(none["existingBA"].is_null()) << other;
+  }
+  auto bad = svc_.api().get("/berita-acara/check-duplicate?ptId=PT1&periodeAwal=2025-04&periodeAkhir=2025-04-15");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().text, "Periode harus berupa tanggal yyyy-MM-dd");
+}
+
+}  // namespace

@@ -198,6 +198,7 @@ TEST_F(ReflasCommands, ContentTypeFollowsTheEndOfTheFileNameInAnyCase) {
       {"surat.DOCX", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
       {"rekap.xls", "application/vnd.ms-excel"},
       {"rekap.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+      {"timbangan.XLSM", "application/vnd.ms-excel.sheet.macroEnabled.12"},
       {"slide.ppt", "application/vnd.ms-powerpoint"},
       {"slide.pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
   };
@@ -213,7 +214,7 @@ TEST_F(ReflasCommands, ContentTypeFollowsTheEndOfTheFileNameInAnyCase) {
 TEST_F(ReflasCommands, ANameThatCannotTravelIsRefusedBeforeAnythingIsKept) {
   const std::string kinds =
       "Nama berkas tidak valid: jenis berkas harus .png, .jpg, .jpeg, .webp, .pdf, .doc, "
-      ".docx, .xls, .xlsx, .ppt atau .pptx";
+      ".docx, .xls, .xlsx, .xlsm, .ppt atau .pptx";
   const std::pair<std::string, std::string> refused[] = {
       {"foto\tA.jpg", "Nama berkas tidak valid: nama berkas berisi karakter kontrol"},
       {"foto\r\nX: y.jpg", "Nama berkas tidak valid: nama berkas berisi karakter kontrol"},
@@ -288,7 +289,7 @@ TEST_F(ReflasCommands, OfflineUploadWaitsInThePendingStoreAsTwoFiles) {
   EXPECT_EQ(call("upload_image", upload("a.jpg", "QUJD")).error, "Gagal resolve app data dir: unknown path");
 }
 
-TEST_F(ReflasCommands, OnlyStrictBase64OfAtMostFiveMegabytesIsTaken) {
+TEST_F(ReflasCommands, OnlyStrictBase64WithinTheKindsLimitIsTaken) {
   const std::pair<std::string, std::string> refused[] = {
       {"data:image/png;base64,QUJD", "invalid length 26, not a multiple of 4"},
       {"data:image/png;base64,QUJDRA", "invalid character at offset 4"},
@@ -313,6 +314,17 @@ TEST_F(ReflasCommands, OnlyStrictBase64OfAtMostFiveMegabytesIsTaken) {
   auto at_limit = call("upload_image", upload("a.jpg", base64::encode(limit)));
   ASSERT_TRUE(at_limit.ok) << at_limit.error;
   EXPECT_EQ(last_upload()["lastUpload"]["bytes"], limit.size());
+
+  // A mill's BA document may hold twice as much, and no more; other kinds keep their limit.
+  const std::string document(10u * 1024 * 1024, 'x');
+  EXPECT_EQ(call("upload_image", upload("ba.xlsx", base64::encode(document + "y"), "berita-acara")).error,
+            "Berkas terlalu besar: maksimal 10 MB");
+  EXPECT_EQ(call("upload_image", upload("ba.xlsx", base64::encode(document), "pembayaran-mill")).error,
+            "Berkas terlalu besar: maksimal 5 MB");
+  auto ba = call("upload_image", upload("ba.xlsx", base64::encode(document), "berita-acara"));
+  ASSERT_TRUE(ba.ok) << ba.error;
+  EXPECT_EQ(last_upload()["lastUpload"]["bytes"], document.size());
+  EXPECT_EQ(last_upload()["lastUpload"]["type"], "berita-acara");
   EXPECT_EQ(call("upload_image", Json{{"imageType", "nota"}, {"date", "2025-03-05"}, {"fileName", "a.jpg"}})
                 .error.rfind("invalid args `fileContent` for command `upload_image`", 0),
             0u);

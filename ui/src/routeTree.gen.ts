@@ -15,6 +15,7 @@ import { Route as LoginRouteImport } from "./routes/login";
 import { Route as AuthenticatedIndexRouteImport } from "./routes/_authenticated/index";
 import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/$";
 import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
+import { Route as AuthenticatedBeritaAcaraInputRouteImport } from "./routes/_authenticated/berita-acara/input";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
 import { Route as AuthenticatedBukuKasUtangPiutangRouteImport } from "./routes/_authenticated/buku-kas/utang-piutang";
 import { Route as AuthenticatedKasAmbilModalRouteImport } from "./routes/_authenticated/kas/ambil-modal";
@@ -73,6 +74,12 @@ const AuthenticatedBeritaAcaraIndexRoute =
   AuthenticatedBeritaAcaraIndexRouteImport.update({
     id: "/berita-acara/",
     path: "/berita-acara/",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBeritaAcaraInputRoute =
+  AuthenticatedBeritaAcaraInputRouteImport.update({
+    id: "/berita-acara/input",
+    path: "/berita-acara/input",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedBeritaAcaraRekonsiliasiRoute =
@@ -250,6 +257,7 @@ export interface FileRoutesByFullPath {
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
+  "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
@@ -286,6 +294,7 @@ export interface FileRoutesByTo {
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
   "/": typeof AuthenticatedIndexRoute;
+  "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
@@ -324,6 +333,7 @@ export interface FileRoutesById {
   "/login": typeof LoginRoute;
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
+  "/_authenticated/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/_authenticated/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/_authenticated/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
@@ -362,6 +372,7 @@ export interface FileRouteTypes {
     | "/image-viewer"
     | "/login"
     | "/$"
+    | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
     | "/buku-kas/utang-piutang"
     | "/kas/ambil-modal"
@@ -398,6 +409,7 @@ export interface FileRouteTypes {
     | "/login"
     | "/$"
     | "/"
+    | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
     | "/buku-kas/utang-piutang"
     | "/kas/ambil-modal"
@@ -435,6 +447,7 @@ export interface FileRouteTypes {
     | "/login"
     | "/_authenticated/$"
     | "/_authenticated/"
+    | "/_authenticated/berita-acara/input"
     | "/_authenticated/berita-acara/rekonsiliasi"
     | "/_authenticated/buku-kas/utang-piutang"
     | "/_authenticated/kas/ambil-modal"
@@ -515,6 +528,13 @@ declare module "@tanstack/react-router" {
       path: "/berita-acara";
       fullPath: "/berita-acara/";
       preLoaderRoute: typeof AuthenticatedBeritaAcaraIndexRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/berita-acara/input": {
+      id: "/_authenticated/berita-acara/input";
+      path: "/berita-acara/input";
+      fullPath: "/berita-acara/input";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraInputRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/berita-acara/rekonsiliasi": {
@@ -726,6 +746,7 @@ declare module "@tanstack/react-router" {
 interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
+  AuthenticatedBeritaAcaraInputRoute: typeof AuthenticatedBeritaAcaraInputRoute;
   AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   AuthenticatedBukuKasUtangPiutangRoute: typeof AuthenticatedBukuKasUtangPiutangRoute;
   AuthenticatedKasAmbilModalRoute: typeof AuthenticatedKasAmbilModalRoute;
@@ -761,6 +782,7 @@ interface AuthenticatedRouteChildren {
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedSplatRoute: AuthenticatedSplatRoute,
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
+  AuthenticatedBeritaAcaraInputRoute: AuthenticatedBeritaAcaraInputRoute,
   AuthenticatedBeritaAcaraRekonsiliasiRoute:
     AuthenticatedBeritaAcaraRekonsiliasiRoute,
   AuthenticatedBukuKasUtangPiutangRoute: AuthenticatedBukuKasUtangPiutangRoute,

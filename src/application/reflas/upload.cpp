@@ -20,7 +20,7 @@ namespace {
 constexpr log::Logger kLog{"UPLOAD-IMAGE"};
 
 // Tested in this order; ".doc" comes before ".docx", which it does not match.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kContentTypes{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kContentTypes{{
     {".png", "image/png"},
     {".jpg", "image/jpeg"},
     {".jpeg", "image/jpeg"},
@@ -30,15 +30,28 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kContent
     {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
     {".xls", "application/vnd.ms-excel"},
     {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+    {".xlsm", "application/vnd.ms-excel.sheet.macroEnabled.12"},
     {".ppt", "application/vnd.ms-powerpoint"},
     {".pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
 }};
 
-// The longest Base64 text of a file within the limit; a longer one is refused before decoding.
-// A larger upload is neither sent nor stored.
-constexpr std::size_t kMaxUploadText = (online::kMaxFileBytes + 2) / 3 * 4;
+// A mill's BA document (its weighbridge workbook) may be larger than a photo or a proof; as
+// Base64 it still fits the bridge's 16 MB request.
+constexpr std::size_t kMaxDocumentMegabytes = 10;
 
-std::string too_big() { return fmt::format("Berkas terlalu besar: maksimal {} MB", online::kMaxFileMegabytes); }
+struct UploadLimit {
+  std::size_t megabytes;
+  std::size_t bytes;
+  // The longest Base64 text of a file within the limit; a longer one is refused before decoding.
+  std::size_t text() const { return (bytes + 2) / 3 * 4; }
+};
+
+UploadLimit limit_of(std::string_view image_type) {
+  if (image_type == "berita-acara") return {kMaxDocumentMegabytes, kMaxDocumentMegabytes * 1024 * 1024};
+  return {online::kMaxFileMegabytes, online::kMaxFileBytes};
+}
+
+std::string too_big(const UploadLimit& l) { return fmt::format("Berkas terlalu besar: maksimal {} MB", l.megabytes); }
 
 Result<json::Json> upload_online(const ServerLink& server, const Upload& u, std::string bytes) {
   std::vector<api::MultipartPart> form;
@@ -78,8 +91,8 @@ std::optional<Error> upload_name_fault(std::string_view name) {
   for (const auto& [suffix, type] : kContentTypes)
     if (lower.ends_with(suffix) && lower.size() > suffix.size()) return std::nullopt;
   return Error::invalid_argument(
-      "Nama berkas tidak valid: jenis berkas harus .png, .jpg, .jpeg, .webp, .pdf, .doc, .docx, .xls, .xlsx, .ppt "
-      "atau .pptx");
+      "Nama berkas tidak valid: jenis berkas harus .png, .jpg, .jpeg, .webp, .pdf, .doc, .docx, .xls, .xlsx, .xlsm, "
+      ".ppt atau .pptx");
 }
 
 }  // namespace
@@ -98,10 +111,12 @@ Result<json::Json> upload_image(Services& services, const Upload& u) {
   // A photo belongs to the signed-in user's work: nobody signed in, nothing is kept or sent.
   if (!services.store) return fail(Error::store_unavailable(services.store_error));
   if (auto user = db::get_current_user_id(*services.store); !user || user->empty()) return fail(Error::not_signed_in());
-  if (u.fileContent.size() > kMaxUploadText) return fail(Error::invalid_argument(too_big()));
+  // A larger upload is neither sent nor stored.
+  const UploadLimit limit = limit_of(u.imageType);
+  if (u.fileContent.size() > limit.text()) return fail(Error::invalid_argument(too_big(limit)));
   auto bytes = base64::decode_strict(u.fileContent);
   if (!bytes) return fail(Error::invalid_argument("Failed to decode base64: " + bytes.error()));
-  if (bytes->size() > online::kMaxFileBytes) return fail(Error::invalid_argument(too_big()));
+  if (bytes->size() > limit.bytes) return fail(Error::invalid_argument(too_big(limit)));
   kLog.err("Decoded {} bytes", bytes->size());
   const ServerLink server = services.server();
   if (server.online()) return upload_online(server, u, std::move(*bytes));

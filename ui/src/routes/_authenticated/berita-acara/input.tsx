@@ -1,0 +1,10 @@
+import { createFileRoute } from "@tanstack/react-router";
+import { InputBeritaAcaraPage } from "@/features/berita-acara/components/input/input-berita-acara-page";
+import { useNetworkStatus } from "@/features/layout/components/network-status-provider";
+
+function InputBeritaAcaraRoute() {
+  const { isOnline, isWebSocketConnected } = useNetworkStatus();
+  return <InputBeritaAcaraPage isOnline={isOnline || isWebSocketConnected} />;
+}
+
+export const Route = createFileRoute("/_authenticated/berita-acara/input")({ component: InputBeritaAcaraRoute });
