@@ -33,4 +33,8 @@ Result<db::Rows> read_page(db::Pool& store, const ServerLink& server, const Read
 Result<json::Json> read_one_or_list(db::Pool& store, const ServerLink& server, const ReadTarget& target,
                                     const std::optional<std::string>& id, const std::string& endpoint);
 
+// The same as the answer's JSON text: an offline page is written straight from the local rows.
+Result<json::Text> read_one_or_list_text(db::Pool& store, const ServerLink& server, const ReadTarget& target,
+                                         const std::optional<std::string>& id, const std::string& endpoint);
+
 }  // namespace cvv::application::online

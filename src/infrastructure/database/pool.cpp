@@ -200,36 +200,41 @@ std::string_view first_word(std::string_view s) {
   return s.substr(0, n);
 }
 
+int bind_value(sqlite3_stmt* stmt, int i, const json::Json& v) {
+  switch (v.type()) {
+    case json::Json::value_t::null:
+    case json::Json::value_t::discarded: return sqlite3_bind_null(stmt, i);
+    case json::Json::value_t::boolean: return sqlite3_bind_int64(stmt, i, v.get<bool>() ? 1 : 0);
+    case json::Json::value_t::number_integer: return sqlite3_bind_int64(stmt, i, v.get<std::int64_t>());
+    case json::Json::value_t::number_unsigned: {
+      auto u = v.get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return sqlite3_bind_int64(stmt, i, static_cast<std::int64_t>(u));
+      return sqlite3_bind_double(stmt, i, static_cast<double>(u));
+    }
+    case json::Json::value_t::number_float: return sqlite3_bind_double(stmt, i, v.get<double>());
+    case json::Json::value_t::string: {
+      const auto& s = v.get_ref<const std::string&>();
+      return sqlite3_bind_text64(stmt, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    default: {
+      std::string text = v.dump();
+      return sqlite3_bind_text64(stmt, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+  }
+}
+
 int bind_all(sqlite3_stmt* stmt, const Params& params) {
   int i = 0;
-  for (const auto& v : params) {
-    ++i;
-    int rc = SQLITE_OK;
-    switch (v.type()) {
-      case json::Json::value_t::null:
-      case json::Json::value_t::discarded: rc = sqlite3_bind_null(stmt, i); break;
-      case json::Json::value_t::boolean: rc = sqlite3_bind_int64(stmt, i, v.get<bool>() ? 1 : 0); break;
-      case json::Json::value_t::number_integer: rc = sqlite3_bind_int64(stmt, i, v.get<std::int64_t>()); break;
-      case json::Json::value_t::number_unsigned: {
-        auto u = v.get<std::uint64_t>();
-        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-          rc = sqlite3_bind_int64(stmt, i, static_cast<std::int64_t>(u));
-        else rc = sqlite3_bind_double(stmt, i, static_cast<double>(u));
-        break;
-      }
-      case json::Json::value_t::number_float: rc = sqlite3_bind_double(stmt, i, v.get<double>()); break;
-      case json::Json::value_t::string: {
-        const auto& s = v.get_ref<const std::string&>();
-        rc = sqlite3_bind_text64(stmt, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-        break;
-      }
-      default: {
-        std::string text = v.dump();
-        rc = sqlite3_bind_text64(stmt, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-      }
-    }
-    if (rc != SQLITE_OK) return rc;
-  }
+  for (const auto& v : params)
+    if (int rc = bind_value(stmt, ++i, v); rc != SQLITE_OK) return rc;
+  return SQLITE_OK;
+}
+
+int bind_all(sqlite3_stmt* stmt, std::span<const json::Json* const> params) {
+  int i = 0;
+  for (const json::Json* v : params)
+    if (int rc = bind_value(stmt, ++i, *v); rc != SQLITE_OK) return rc;
   return SQLITE_OK;
 }
 
@@ -308,6 +313,38 @@ Result<Rows> collect(sqlite3* db, sqlite3_stmt* stmt, std::size_t max_bytes = 0,
   return rows;
 }
 
+// One column value as JSON text, as `column_value` and dumping it would give it.
+void write_value(std::string& out, sqlite3_stmt* stmt, int i, bool flag) {
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: {
+      const std::int64_t v = sqlite3_column_int64(stmt, i);
+      if (flag) out += v != 0 ? "true" : "false";
+      else out += fmt::format_int(v).c_str();
+      return;
+    }
+    case SQLITE_FLOAT: {
+      const double d = sqlite3_column_double(stmt, i);
+      if (!std::isfinite(d)) out += "null";
+      else if (flag) out += d != 0.0 ? "true" : "false";
+      else {
+        // The writer dumping uses, so that numbers read the same digit for digit.
+        std::array<char, 64> buf{};
+        char* end = nlohmann::detail::to_chars(buf.data(), buf.data() + buf.size(), d);
+        out.append(buf.data(), end);
+      }
+      return;
+    }
+    case SQLITE_TEXT: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+      std::string_view s(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+      if (!text::is_valid_utf8(s)) out += "null";
+      else write_json_string(out, s);
+      return;
+    }
+    default: out += "null";
+  }
+}
+
 bool allowed_function(std::string_view name) {
   return std::any_of(std::begin(kGuardedFunctions), std::end(kGuardedFunctions),
                      [&](std::string_view f) { return iequals(f, name); });
@@ -322,6 +359,33 @@ struct Reset {
 };
 
 }  // namespace
+
+void write_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(text[i]);
+    if (ch >= 0x20 && ch != '"' && ch != '\\') continue;
+    out.append(text.substr(plain, i - plain));
+    plain = i + 1;
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\u00";
+        out += kHex[ch >> 4];
+        out += kHex[ch & 0xf];
+    }
+  }
+  out.append(text.substr(plain));
+  out += '"';
+}
 
 // ---- Connection ------------------------------------------------------------------------------
 
@@ -389,6 +453,65 @@ Result<Rows> Connection::select(std::string_view sql, const Params& params, cons
   Reset reset{*stmt};
   if (bind_all(*stmt, params) != SQLITE_OK) return fail(failed(db_));
   return collect(db_, *stmt, 0, &naming);
+}
+
+Result<TextRows> Connection::select_text(std::string_view sql, const Params& params, const ColumnNaming* naming,
+                                         std::span<const std::string_view> lookups) {
+  auto stmt = prepare_cached(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  Reset reset{*stmt};
+  if (bind_all(*stmt, params) != SQLITE_OK) return fail(failed(db_));
+  const auto columns = columns_of(*stmt, naming);
+  TextRows out;
+  std::vector<int> source;  // the statement column of each shown column
+  std::vector<bool> flags;
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].shown) {
+      out.names.push_back(columns[i].name);
+      source.push_back(static_cast<int>(i));
+      flags.push_back(columns[i].flag);
+    }
+  std::vector<int> looked_up;  // the statement column of each lookup, or -1
+  for (std::string_view name : lookups) {
+    auto it = std::find(out.names.begin(), out.names.end(), name);
+    looked_up.push_back(it == out.names.end() ? -1 : source[static_cast<std::size_t>(it - out.names.begin())]);
+    out.lookups.emplace_back();
+    if (looked_up.back() >= 0) out.lookups.back().emplace();
+  }
+  for (;;) {
+    int rc = sqlite3_step(*stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return fail(failed(db_));
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      out.starts.push_back(out.arena.size());
+      write_value(out.arena, *stmt, source[i], flags[i]);
+    }
+    for (std::size_t k = 0; k < looked_up.size(); ++k) {
+      if (looked_up[k] < 0) continue;
+      std::optional<std::string> text;
+      if (sqlite3_column_type(*stmt, looked_up[k]) == SQLITE_TEXT) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(*stmt, looked_up[k]));
+        std::string_view v(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(*stmt, looked_up[k])));
+        if (text::is_valid_utf8(v)) text.emplace(v);
+      }
+      out.lookups[k]->push_back(std::move(text));
+    }
+  }
+  out.starts.push_back(out.arena.size());
+  return out;
+}
+
+Result<std::uint64_t> Connection::execute_bound(std::string_view sql, std::span<const json::Json* const> params) {
+  auto stmt = prepare_cached(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  Reset reset{*stmt};
+  if (bind_all(*stmt, params) != SQLITE_OK) return fail(failed(db_));
+  for (;;) {
+    int rc = sqlite3_step(*stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return fail(failed(db_));
+  }
+  return static_cast<std::uint64_t>(sqlite3_changes64(db_));
 }
 
 Result<std::uint64_t> Connection::execute(std::string_view sql, const Params& params) {
