@@ -106,7 +106,8 @@ void BM_OfflineNotaPage(benchmark::State& state) {
       {"page", 3}, {"limit", 10}, {"status", "siap_bayar"}, {"sortBy", "createdAt"}, {"sortOrder", "desc"}};
   for (auto _ : state) {
     auto text = app::get_notas(w.svc.s, std::nullopt, filters);
-    auto rows = text ? json::parse(text->text) : std::expected<json::Document, std::string>(std::unexpected(text.error().text));
+    auto rows =
+        text ? json::parse(text->text) : std::expected<json::Document, std::string>(std::unexpected(text.error().text));
     if (!rows || rows->value.size() != 10 || !rows->value[0]["supplier"].is_object()) {
       state.SkipWithError(rows ? "wrong rows" : rows.error().c_str());
       return;

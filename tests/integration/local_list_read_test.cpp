@@ -456,8 +456,8 @@ TEST_F(LocalListRead, RowsOfTheSameTimeKeepTheirOrder) {
 TEST_F(LocalListRead, TheWrittenAnswerIsTheDumpOfTheRowsForEveryKindOfValue) {
   ASSERT_TRUE(db::db_execute_helper(store(), "ALTER TABLE notas ADD COLUMN total REAL", {}));
   ASSERT_TRUE(db::db_execute_helper(store(), "ALTER TABLE notas ADD COLUMN \"supplierId\" TEXT", {}));
-  ASSERT_TRUE(db::db_execute_helper(store(), "INSERT INTO suppliers (id, nama, created_at) VALUES ('S1', 'A \"B\"', 'x')",
-                                    {}));
+  ASSERT_TRUE(
+      db::db_execute_helper(store(), "INSERT INTO suppliers (id, nama, created_at) VALUES ('S1', 'A \"B\"', 'x')", {}));
   struct Case {
     const char* no_nota;  // an SQL expression
     const char* total;

@@ -16,7 +16,7 @@ std::string invoices_endpoint(const std::optional<json::Json>& filters);
 
 // One invoice (an array of one) or one page of the list; from the server while it answers,
 // else from the local copy.
-Result<json::Json> get_invoices(Services& services, const std::optional<std::string>& id,
+Result<json::Text> get_invoices(Services& services, const std::optional<std::string>& id,
                                 const std::optional<json::Json>& filters);
 
 // Online PUT "/invoices/{id}" (POST when it has no id, or the server does not know it), the

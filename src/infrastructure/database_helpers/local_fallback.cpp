@@ -280,9 +280,10 @@ std::vector<std::string> distinct(const TextRows& rows, std::size_t lookup) {
 
 // The live rows of `table` whose `column` holds one of `keys`, a few hundred keys per statement
 // (the statements of the row-form read, word for word), each written as its object, by key.
-Result<std::unordered_map<std::string, std::vector<std::string>>> related_texts(
-    Connection& c, std::string_view table, std::string_view column, const std::vector<std::string>& keys,
-    std::string_view order_by) {
+Result<std::unordered_map<std::string, std::vector<std::string>>> related_texts(Connection& c, std::string_view table,
+                                                                                std::string_view column,
+                                                                                const std::vector<std::string>& keys,
+                                                                                std::string_view order_by) {
   constexpr std::size_t kKeysPerQuery = 500;
   std::unordered_map<std::string, std::vector<std::string>> out;
   const std::string select =
@@ -353,9 +354,8 @@ Result<std::string> local_list_read_text(Pool& store, std::string_view table, st
   auto read_related = [&](std::string_view related, std::string_view column, std::size_t lookup,
                           std::string_view order_by,
                           std::unordered_map<std::string, std::vector<std::string>>& into) -> Result<void> {
-    auto found = with_connection(store, [&](Connection& c) {
-      return related_texts(c, related, column, distinct(*rows, lookup), order_by);
-    });
+    auto found = with_connection(
+        store, [&](Connection& c) { return related_texts(c, related, column, distinct(*rows, lookup), order_by); });
     if (!found) return std::unexpected(found.error());
     into = std::move(*found);
     return {};
@@ -380,7 +380,8 @@ Result<std::string> local_list_read_text(Pool& store, std::string_view table, st
     const std::size_t lookup = decisive(*rows, 1, 2);
     for (std::size_t r = 0; r < n; ++r)
       if (const std::string* id = rows->text(lookup, r))
-        if (auto hit = suppliers.find(*id); hit != suppliers.end()) a.per_row[r] = hit->second.front();
+        if (auto hit = suppliers.find(*id); hit != suppliers.end())
+          a.per_row[r] = std::string_view(hit->second.front());
     added.push_back(std::move(a));
   }
   if (traits.related & kNotaApprovals) {
@@ -390,7 +391,8 @@ Result<std::string> local_list_read_text(Pool& store, std::string_view table, st
     for (auto& [key, list] : approvals) approval_lists.emplace(key, joined(list));
     for (std::size_t r = 0; r < n; ++r)
       if (const std::string* id = rows->text(0, r))
-        if (auto hit = approval_lists.find(*id); hit != approval_lists.end()) a.per_row[r] = hit->second;
+        if (auto hit = approval_lists.find(*id); hit != approval_lists.end())
+          a.per_row[r] = std::string_view(hit->second);
     added.push_back(std::move(a));
   }
   // The mills' names and codes, from each mill's first live row.
@@ -431,8 +433,8 @@ Result<std::string> local_list_read_text(Pool& store, std::string_view table, st
     for (std::size_t r = 0; r < n; ++r)
       if (const std::string* id = rows->text(lookup, r))
         if (auto hit = mills.find(*id); hit != mills.end()) {
-          names.per_row[r] = hit->second.first;
-          codes.per_row[r] = hit->second.second;
+          names.per_row[r] = std::string_view(hit->second.first);
+          codes.per_row[r] = std::string_view(hit->second.second);
         }
     added.push_back(std::move(names));
     added.push_back(std::move(codes));

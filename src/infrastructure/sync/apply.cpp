@@ -150,8 +150,7 @@ class TablePlan {
 
   // Whether the row exists: from the batch's one look-up when there is one, else one read.
   Result<bool> exists(db::Connection& c, const std::string& id) {
-    if (known_)
-      return existing_.contains(id);
+    if (known_) return existing_.contains(id);
     const Json value(id);
     auto found = c.select(exists_sql_, {value});
     if (!found) return std::unexpected(found.error());

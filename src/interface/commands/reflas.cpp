@@ -7,7 +7,8 @@ namespace cvv::interface::reflas {
 
 namespace app = application::reflas;
 
-Answer get_reflas(Services& s, std::optional<std::string> id, std::optional<json::Json> filters) {
+std::expected<json::Text, std::string> get_reflas(Services& s, std::optional<std::string> id,
+                                                  std::optional<json::Json> filters) {
   return answer(app::get_reflas(s, id, filters));
 }
 

@@ -12,6 +12,7 @@ namespace cvv::interface::reflas {
 
 using Answer = std::expected<json::Json, std::string>;
 
-Answer get_reflas(Services& s, std::optional<std::string> id, std::optional<json::Json> filters);
+std::expected<json::Text, std::string> get_reflas(Services& s, std::optional<std::string> id,
+                                                  std::optional<json::Json> filters);
 
 }  // namespace cvv::interface::reflas
