@@ -308,19 +308,11 @@ OrderedJson encode(const T& value) {
   return encode_one(value);
 }
 
-// JSON text already written (valid UTF-8), answered as it is: a long list crosses the IPC
-// boundary without a JSON object per row.
-struct Text {
-  std::string text;
-};
-
 // JSON text of a value, as it crosses the IPC boundary. A plain `Json` keeps its sorted keys;
 // records keep their declared order.
 template <class T>
 std::string to_text(const T& value) {
-  if constexpr (std::is_same_v<T, Text>) {
-    return value.text;
-  } else if constexpr (std::is_same_v<T, Json> || std::is_same_v<T, OrderedJson>) {
+  if constexpr (std::is_same_v<T, Json> || std::is_same_v<T, OrderedJson>) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
   } else {
     return encode(value).dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -7,6 +7,7 @@
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
+#include "support/json_text.hpp"
 
 #include <optional>
 #include <string>

@@ -6,6 +6,7 @@
 #include "infrastructure/server_link.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
+#include "support/json_text.hpp"
 #include "support/log.hpp"
 
 #include <optional>

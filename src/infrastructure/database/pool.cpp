@@ -1,6 +1,7 @@
 #include "infrastructure/database/pool.hpp"
 
 #include "infrastructure/database/database_file.hpp"
+#include "infrastructure/database/statement.hpp"
 #include "infrastructure/database/tables.hpp"
 #include "support/clock.hpp"
 #include "support/private_files.hpp"
@@ -200,6 +201,8 @@ std::string_view first_word(std::string_view s) {
   return s.substr(0, n);
 }
 
+}  // namespace
+
 int bind_value(sqlite3_stmt* stmt, int i, const json::Json& v) {
   switch (v.type()) {
     case json::Json::value_t::null:
@@ -224,17 +227,12 @@ int bind_value(sqlite3_stmt* stmt, int i, const json::Json& v) {
   }
 }
 
+namespace {
+
 int bind_all(sqlite3_stmt* stmt, const Params& params) {
   int i = 0;
   for (const auto& v : params)
     if (int rc = bind_value(stmt, ++i, v); rc != SQLITE_OK) return rc;
-  return SQLITE_OK;
-}
-
-int bind_all(sqlite3_stmt* stmt, std::span<const json::Json* const> params) {
-  int i = 0;
-  for (const json::Json* v : params)
-    if (int rc = bind_value(stmt, ++i, *v); rc != SQLITE_OK) return rc;
   return SQLITE_OK;
 }
 
@@ -255,14 +253,8 @@ json::Json column_value(sqlite3_stmt* stmt, int i) {
   }
 }
 
-struct Column {
-  std::string name;
-  bool flag = false;
-  bool shown = true;
-};
+}  // namespace
 
-// The statement's columns as its rows name them. When several columns get one name, the row
-// holds the one a rename of the stored row would keep: the greatest source name, the last of equals.
 std::vector<Column> columns_of(sqlite3_stmt* stmt, const ColumnNaming* naming) {
   const int n = sqlite3_column_count(stmt);
   std::vector<std::string> source(static_cast<std::size_t>(n));
@@ -285,6 +277,8 @@ std::vector<Column> columns_of(sqlite3_stmt* stmt, const ColumnNaming* naming) {
   }
   return out;
 }
+
+namespace {
 
 // Steps to the end, collecting rows; max_bytes (0: no limit) bounds what the rows hold.
 Result<Rows> collect(sqlite3* db, sqlite3_stmt* stmt, std::size_t max_bytes = 0, const ColumnNaming* naming = nullptr) {
@@ -313,38 +307,6 @@ Result<Rows> collect(sqlite3* db, sqlite3_stmt* stmt, std::size_t max_bytes = 0,
   return rows;
 }
 
-// One column value as JSON text, as `column_value` and dumping it would give it.
-void write_value(std::string& out, sqlite3_stmt* stmt, int i, bool flag) {
-  switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER: {
-      const std::int64_t v = sqlite3_column_int64(stmt, i);
-      if (flag) out += v != 0 ? "true" : "false";
-      else out += fmt::format_int(v).c_str();
-      return;
-    }
-    case SQLITE_FLOAT: {
-      const double d = sqlite3_column_double(stmt, i);
-      if (!std::isfinite(d)) out += "null";
-      else if (flag) out += d != 0.0 ? "true" : "false";
-      else {
-        // The writer dumping uses, so that numbers read the same digit for digit.
-        std::array<char, 64> buf{};
-        char* end = nlohmann::detail::to_chars(buf.data(), buf.data() + buf.size(), d);
-        out.append(buf.data(), end);
-      }
-      return;
-    }
-    case SQLITE_TEXT: {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-      std::string_view s(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
-      if (!text::is_valid_utf8(s)) out += "null";
-      else write_json_string(out, s);
-      return;
-    }
-    default: out += "null";
-  }
-}
-
 bool allowed_function(std::string_view name) {
   return std::any_of(std::begin(kGuardedFunctions), std::end(kGuardedFunctions),
                      [&](std::string_view f) { return iequals(f, name); });
@@ -359,33 +321,6 @@ struct Reset {
 };
 
 }  // namespace
-
-void write_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t plain = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto ch = static_cast<unsigned char>(text[i]);
-    if (ch >= 0x20 && ch != '"' && ch != '\\') continue;
-    out.append(text.substr(plain, i - plain));
-    plain = i + 1;
-    switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        out += "\\u00";
-        out += kHex[ch >> 4];
-        out += kHex[ch & 0xf];
-    }
-  }
-  out.append(text.substr(plain));
-  out += '"';
-}
 
 // ---- Connection ------------------------------------------------------------------------------
 
@@ -453,65 +388,6 @@ Result<Rows> Connection::select(std::string_view sql, const Params& params, cons
   Reset reset{*stmt};
   if (bind_all(*stmt, params) != SQLITE_OK) return fail(failed(db_));
   return collect(db_, *stmt, 0, &naming);
-}
-
-Result<TextRows> Connection::select_text(std::string_view sql, const Params& params, const ColumnNaming* naming,
-                                         std::span<const std::string_view> lookups) {
-  auto stmt = prepare_cached(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  Reset reset{*stmt};
-  if (bind_all(*stmt, params) != SQLITE_OK) return fail(failed(db_));
-  const auto columns = columns_of(*stmt, naming);
-  TextRows out;
-  std::vector<int> source;  // the statement column of each shown column
-  std::vector<bool> flags;
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    if (columns[i].shown) {
-      out.names.push_back(columns[i].name);
-      source.push_back(static_cast<int>(i));
-      flags.push_back(columns[i].flag);
-    }
-  std::vector<int> looked_up;  // the statement column of each lookup, or -1
-  for (std::string_view name : lookups) {
-    auto it = std::find(out.names.begin(), out.names.end(), name);
-    looked_up.push_back(it == out.names.end() ? -1 : source[static_cast<std::size_t>(it - out.names.begin())]);
-    out.lookups.emplace_back();
-    if (looked_up.back() >= 0) out.lookups.back().emplace();
-  }
-  for (;;) {
-    int rc = sqlite3_step(*stmt);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) return fail(failed(db_));
-    for (std::size_t i = 0; i < source.size(); ++i) {
-      out.starts.push_back(out.arena.size());
-      write_value(out.arena, *stmt, source[i], flags[i]);
-    }
-    for (std::size_t k = 0; k < looked_up.size(); ++k) {
-      if (looked_up[k] < 0) continue;
-      std::optional<std::string> text;
-      if (sqlite3_column_type(*stmt, looked_up[k]) == SQLITE_TEXT) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(*stmt, looked_up[k]));
-        std::string_view v(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(*stmt, looked_up[k])));
-        if (text::is_valid_utf8(v)) text.emplace(v);
-      }
-      out.lookups[k]->push_back(std::move(text));
-    }
-  }
-  out.starts.push_back(out.arena.size());
-  return out;
-}
-
-Result<std::uint64_t> Connection::execute_bound(std::string_view sql, std::span<const json::Json* const> params) {
-  auto stmt = prepare_cached(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  Reset reset{*stmt};
-  if (bind_all(*stmt, params) != SQLITE_OK) return fail(failed(db_));
-  for (;;) {
-    int rc = sqlite3_step(*stmt);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) return fail(failed(db_));
-  }
-  return static_cast<std::uint64_t>(sqlite3_changes64(db_));
 }
 
 Result<std::uint64_t> Connection::execute(std::string_view sql, const Params& params) {

@@ -16,8 +16,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,32 +42,6 @@ struct ColumnNaming {
   bool (*flag)(std::string_view column);
 };
 
-// The rows of one read in their compact form: each shown column's value already written as the
-// JSON text that dumping the rows `select` answers would write, one arena for the whole read.
-// A few columns the caller looks rows up by also keep their plain text.
-struct TextRows {
-  std::vector<std::string> names;  // the shown columns, as the rows name them
-  std::string arena;
-  std::vector<std::size_t> starts;  // row r, column i: arena[starts[r*n+i], starts[r*n+i+1])
-  // Per column asked for by name: its plain text in each row (nothing when it holds no text),
-  // or no list at all when the rows have no such column.
-  std::vector<std::optional<std::vector<std::optional<std::string>>>> lookups;
-
-  std::size_t size() const { return names.empty() ? 0 : (starts.size() - 1) / names.size(); }
-  std::string_view value(std::size_t row, std::size_t column) const {
-    const std::size_t at = row * names.size() + column;
-    return std::string_view(arena).substr(starts[at], starts[at + 1] - starts[at]);
-  }
-  // The plain text of lookup `k` in `row`, when the column exists and holds text.
-  const std::string* text(std::size_t k, std::size_t row) const {
-    const auto& list = lookups[k];
-    return list && (*list)[row] ? &*(*list)[row] : nullptr;
-  }
-};
-
-// A string as JSON text, the way dumping it writes it (`text` must be valid UTF-8).
-void write_json_string(std::string& out, std::string_view text);
-
 class Connection {
  public:
   static Result<std::unique_ptr<Connection>> open(const std::filesystem::path& path);
@@ -81,12 +53,7 @@ class Connection {
   Result<Rows> select(std::string_view sql, const Params& params);
   // The same rows with their columns named by `naming`.
   Result<Rows> select(std::string_view sql, const Params& params, const ColumnNaming& naming);
-  // The same rows in their compact form, with the plain text of the columns named `lookups`.
-  Result<TextRows> select_text(std::string_view sql, const Params& params, const ColumnNaming* naming,
-                               std::span<const std::string_view> lookups);
   Result<std::uint64_t> execute(std::string_view sql, const Params& params);
-  // The same with values the caller keeps: bound where they are, not copied into a list first.
-  Result<std::uint64_t> execute_bound(std::string_view sql, std::span<const json::Json* const> params);
   Result<std::int64_t> execute_insert(std::string_view sql, const Params& params);
 
   // Runs one statement given by an outside caller: exactly one statement, prepared and run

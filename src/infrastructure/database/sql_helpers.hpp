@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -30,11 +29,6 @@ Result<Rows> db_select_helper(Connection& c, std::string_view sql, const Params&
                               std::optional<std::string_view> table = std::nullopt);
 Result<std::uint64_t> db_execute_helper(Connection& c, std::string_view sql, const Params& params);
 Result<std::int64_t> db_execute_insert_helper(Connection& c, std::string_view sql, const Params& params);
-
-// The rows `db_select_helper` answers, in their compact form (see `TextRows`).
-Result<TextRows> db_select_text_helper(Connection& c, std::string_view sql, const Params& params,
-                                       std::optional<std::string_view> table,
-                                       std::span<const std::string_view> lookups);
 
 // Whether a table of exactly this name exists locally (not SQLite's own).
 bool local_table_exists(Connection& c, std::string_view table);

@@ -7,6 +7,7 @@
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/server_link.hpp"
 #include "support/error.hpp"
+#include "support/json_text.hpp"
 
 #include <expected>
 #include <optional>

@@ -3,6 +3,7 @@
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
+#include "infrastructure/database/text_rows.hpp"
 #include "infrastructure/database_helpers/enrichment.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/percent.hpp"

@@ -3,6 +3,7 @@
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/manifest.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database/statement.hpp"
 #include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
@@ -18,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -213,6 +215,52 @@ class TablePlan {
   std::unordered_set<std::string> existing_;
 };
 
+// The statements of one pull, prepared once on its connection and reused for every record of
+// the same table and columns, each bound straight from the record's values. Finalized before
+// the connection goes back to the pool.
+class Prepared {
+ public:
+  Prepared() = default;
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
+  ~Prepared() { clear(); }
+
+  // `sql` is one of a plan's statements: it stays where it is for the whole pull.
+  Result<std::uint64_t> run(db::Connection& c, const std::string& sql, std::span<const Json* const> values) {
+    if (db_ != c.raw()) {
+      clear();
+      db_ = c.raw();
+    }
+    sqlite3_stmt*& stmt = statements_[&sql];
+    if (!stmt && sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                    nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      stmt = nullptr;
+      return fail(Error::query_failed(sqlite3_errmsg(db_)));
+    }
+    int rc = SQLITE_OK;
+    for (std::size_t i = 0; i < values.size() && rc == SQLITE_OK; ++i)
+      rc = db::bind_value(stmt, static_cast<int>(i + 1), *values[i]);
+    if (rc == SQLITE_OK) {
+      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      }
+    }
+    Result<std::uint64_t> out = static_cast<std::uint64_t>(sqlite3_changes64(db_));
+    if (rc != SQLITE_DONE) out = fail(Error::query_failed(sqlite3_errmsg(db_)));
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return out;
+  }
+
+ private:
+  void clear() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    statements_.clear();
+  }
+  sqlite3* db_ = nullptr;
+  std::unordered_map<const std::string*, sqlite3_stmt*> statements_;
+};
+
 // The plans of the tables one pull writes, made from the local columns (read once per pull: the
 // pull empties the shared cache first).
 class ColumnSets {
@@ -231,9 +279,9 @@ class ColumnSets {
   std::map<std::string, TablePlan, std::less<>> tables_;
 };
 
-Result<Applied> apply_one(db::Pool& store, db::Connection& c, db::UnsentChanges& queue, ColumnSets& column_sets,
-                          const Audit& audit, std::string_view table, std::string_view id, const Json& record,
-                          bool lines) {
+Result<Applied> apply_one(db::Pool& store, db::Connection& c, Prepared& prepared, db::UnsentChanges& queue,
+                          ColumnSets& column_sets, const Audit& audit, std::string_view table, std::string_view id,
+                          const Json& record, bool lines) {
   if (lines) kLog.err("Applying pull change: table={}, server_id={}", table, id);
   // The device's own tables never take rows from a server.
   if (db::is_infrastructure_table(table))
@@ -275,7 +323,7 @@ Result<Applied> apply_one(db::Pool& store, db::Connection& c, db::UnsentChanges&
 
   if (tombstone) {
     const Json* params[]{&id_value};
-    auto r = c.execute_bound(plan.delete_sql(), params);
+    auto r = prepared.run(c, plan.delete_sql(), params);
     if (!r) return std::unexpected(r.error());
     plan.deleted(id_value.get_ref<const std::string&>());
     db::admitted(c, table, id, std::nullopt, true);
@@ -315,7 +363,7 @@ Result<Applied> apply_one(db::Pool& store, db::Connection& c, db::UnsentChanges&
     params.push_back(&audit.user_nama);
     params.push_back(&audit.now);
     params.push_back(&id_value);
-    auto r = c.execute_bound(plan.update_sql(present), params);
+    auto r = prepared.run(c, plan.update_sql(present), params);
     if (!r) return std::unexpected(r.error());
     db::admitted(c, table, id, db::server_version_of(record));
     if (lines) kLog.err("Updated: table={}, server_id={}", table, id);
@@ -330,7 +378,7 @@ Result<Applied> apply_one(db::Pool& store, db::Connection& c, db::UnsentChanges&
       present[i] = 1;
       params.push_back(value[i]);
     }
-  auto r = c.execute_bound(plan.insert_sql(present), params);
+  auto r = prepared.run(c, plan.insert_sql(present), params);
   if (!r) return std::unexpected(r.error());
   plan.inserted(id_value.get_ref<const std::string&>());
   db::admitted(c, table, id, db::server_version_of(record));
@@ -361,10 +409,10 @@ bool in_transaction(db::Connection& c) { return sqlite3_get_autocommit(c.raw()) 
 
 using Outcome = Result<Applied>;
 
-Outcome guarded_apply(db::Pool& store, db::Connection& c, db::UnsentChanges& queue, ColumnSets& columns,
-                      const Audit& audit, const ChangeView& v, bool lines) {
+Outcome guarded_apply(db::Pool& store, db::Connection& c, Prepared& prepared, db::UnsentChanges& queue,
+                      ColumnSets& columns, const Audit& audit, const ChangeView& v, bool lines) {
   try {
-    return apply_one(store, c, queue, columns, audit, v.table, v.id, v.data, lines);
+    return apply_one(store, c, prepared, queue, columns, audit, v.table, v.id, v.data, lines);
   } catch (const std::exception& e) {
     return fail(Error::internal(fmt::format("Internal error: {}", e.what())));
   }
@@ -402,7 +450,8 @@ Result<Applied> apply_pull_change(db::Pool& store, std::string_view table, std::
   return db::with_connection(store, [&](db::Connection& c) -> Result<Applied> {
     db::UnsentChanges queue;
     ColumnSets columns;
-    return apply_one(store, c, queue, columns, audit, table, id, record, true);
+    Prepared prepared;
+    return apply_one(store, c, prepared, queue, columns, audit, table, id, record, true);
   });
 }
 
@@ -421,6 +470,7 @@ ApplyCounts apply_pulled_changes(db::Pool& store, std::vector<Json> changes, boo
   }
 
   auto lease = store.acquire();
+  Prepared prepared;  // after the lease: finalized before the connection goes back
   const Audit audit = read_audit(store);
   db::UnsentChanges queue;
   // Changes seen so far in this pull: only the first few get lines of their own, and only the
@@ -440,7 +490,7 @@ ApplyCounts apply_pulled_changes(db::Pool& store, std::vector<Json> changes, boo
       return true;
     }
     if (verbose && lines) kLog.err("Applying change: table={}, operation={}, server_id={}", v.table, v.operation, v.id);
-    Outcome out = lease ? guarded_apply(store, **lease, queue, columns, audit, v, lines)
+    Outcome out = lease ? guarded_apply(store, **lease, prepared, queue, columns, audit, v, lines)
                         : Outcome(std::unexpected(lease.error()));
     // A failed statement undoes only itself, unless SQLite gave up the whole transaction (disk
     // full, I/O error): then the batch so far is lost and is applied again without one.

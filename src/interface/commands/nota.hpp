@@ -5,6 +5,7 @@
 
 #include "infrastructure/services.hpp"
 #include "support/json.hpp"
+#include "support/json_text.hpp"
 
 #include <expected>
 #include <optional>
