@@ -9,6 +9,7 @@
 #include "infrastructure/database_helpers/local_fallback.hpp"
 #include "infrastructure/database_helpers/save_batch.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
+#include "infrastructure/database_helpers/table_read.hpp"
 #include "support/log.hpp"
 
 #include <benchmark/benchmark.h>

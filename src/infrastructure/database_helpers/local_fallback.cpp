@@ -6,6 +6,7 @@
 #include "infrastructure/database/text_rows.hpp"
 #include "infrastructure/database_helpers/enrichment.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
+#include "infrastructure/database_helpers/table_read.hpp"
 #include "support/percent.hpp"
 
 #include <algorithm>

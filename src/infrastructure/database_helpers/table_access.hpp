@@ -23,14 +23,6 @@ struct ReadBounds {
   std::uint64_t offset = 0;
 };
 
-// The statement of the read below and its values.
-struct TableRead {
-  std::string sql;
-  Params params;
-};
-Result<TableRead> table_read(Connection& c, std::string_view table, std::optional<std::string> id,
-                             const std::optional<json::Json>& filters, const ReadBounds& bounds);
-
 // Live rows of one table, by id and camelCase equality filters, newest first (a table with a
 // date column: newest day first, then newest created).
 Result<Rows> db_get_from_table_internal(Pool& store, std::string_view table, std::optional<std::string> id,
