@@ -7,7 +7,6 @@
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
-#include "support/json_text.hpp"
 
 #include <optional>
 #include <string>
@@ -17,7 +16,7 @@ namespace cvv::application::credit {
 // ---- supplier credit ----
 
 std::string kredits_endpoint(const std::optional<json::Json>& filters);
-Result<json::Text> get_kredits(Services& services, const std::optional<std::string>& id,
+Result<json::Json> get_kredits(Services& services, const std::optional<std::string>& id,
                                const std::optional<json::Json>& filters);
 Result<json::Json> save_kredit(Services& services, const json::Json& data);
 // {"success": true, "message"}: deleted on the server, or locally with the deletion queued

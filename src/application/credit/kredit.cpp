@@ -67,14 +67,14 @@ std::string kredits_endpoint(const std::optional<json::Json>& filters) {
   return list_endpoint("kredits", kKreditKeys, filters);
 }
 
-Result<json::Text> get_kredits(Services& services, const std::optional<std::string>& id,
+Result<json::Json> get_kredits(Services& services, const std::optional<std::string>& id,
                                const std::optional<json::Json>& filters) {
   const log::Logger log{"KREDIT-QUERY"};
   log.err("✨ API-FIRST: Get kredits called: id={}, filters={}", online::shown_option(id),
           online::shown_option(filters));
   if (!services.store) return fail(Error::store_unavailable(services.store_error));
-  return online::read_one_or_list_text(*services.store, services.server(), {"kredits", "kredits", {}, &log}, id,
-                                       kredits_endpoint(filters));
+  return online::read_one_or_list(*services.store, services.server(), {"kredits", "kredits", {}, &log}, id,
+                                  kredits_endpoint(filters));
 }
 
 Result<json::Json> save_kredit(Services& services, const json::Json& data) {

@@ -30,7 +30,7 @@ std::string invoices_endpoint(const std::optional<json::Json>& filters) {
   return list_endpoint("invoices", kKeys, filters);
 }
 
-Result<json::Text> get_invoices(Services& services, const std::optional<std::string>& id,
+Result<json::Json> get_invoices(Services& services, const std::optional<std::string>& id,
                                 const std::optional<json::Json>& filters) {
   if (!services.store) return fail(Error::store_unavailable(services.store_error));
   const ServerLink server = services.server();
@@ -39,7 +39,7 @@ Result<json::Text> get_invoices(Services& services, const std::optional<std::str
   if (id) kQuery.err("Single record mode: id={}", online::shown(*id));
   const std::string endpoint = invoices_endpoint(filters);
   if (!id) kQuery.err("🚀 API-FIRST endpoint: {}", online::shown(endpoint));
-  return online::read_one_or_list_text(*services.store, server, {"invoices", "invoices", {}, nullptr}, id, endpoint);
+  return online::read_one_or_list(*services.store, server, {"invoices", "invoices", {}, nullptr}, id, endpoint);
 }
 
 Result<json::Json> create_invoice(Services& services, const std::string& ba_id) {

@@ -5,7 +5,6 @@
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
-#include "support/json_text.hpp"
 
 #include <optional>
 #include <string>
@@ -17,7 +16,7 @@ std::string invoices_endpoint(const std::optional<json::Json>& filters);
 
 // One invoice (an array of one) or one page of the list; from the server while it answers,
 // else from the local copy.
-Result<json::Text> get_invoices(Services& services, const std::optional<std::string>& id,
+Result<json::Json> get_invoices(Services& services, const std::optional<std::string>& id,
                                 const std::optional<json::Json>& filters);
 
 // Online PUT "/invoices/{id}" (POST when it has no id, or the server does not know it), the

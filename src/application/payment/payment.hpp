@@ -7,7 +7,6 @@
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
-#include "support/json_text.hpp"
 
 #include <optional>
 #include <string>
@@ -93,7 +92,7 @@ Result<json::Json> verify_offline_payment(Services& services, const OfflineVerif
 
 // The endpoint of a list read: "pembayarans", or "pembayarans?" and the accepted filters.
 std::string pembayarans_endpoint(const std::optional<json::Json>& filters);
-Result<json::Text> get_pembayarans(Services& services, const Text& id, const std::optional<json::Json>& filters);
+Result<json::Json> get_pembayarans(Services& services, const Text& id, const std::optional<json::Json>& filters);
 Result<json::Json> save_pembayaran(Services& services, const json::Json& data);
 
 // "Potongan terlalu banyak" when a payment names more deductions than it may book.

@@ -174,13 +174,13 @@ std::string pembayarans_endpoint(const std::optional<json::Json>& filters) {
   return list_endpoint("pembayarans", kPaymentKeys, filters);
 }
 
-Result<json::Text> get_pembayarans(Services& services, const Text& id, const std::optional<json::Json>& filters) {
+Result<json::Json> get_pembayarans(Services& services, const Text& id, const std::optional<json::Json>& filters) {
   if (!services.store) return fail(Error::store_unavailable(services.store_error));
   const log::Logger log{"PEMBAYARAN-QUERY"};
   log.err("✨ API-FIRST: Get pembayarans called: id={}, filters={}", online::shown_option(id),
           online::shown_option(filters));
-  return online::read_one_or_list_text(*services.store, services.server(), {"pembayarans", "pembayarans", {}, &log}, id,
-                                       pembayarans_endpoint(filters));
+  return online::read_one_or_list(*services.store, services.server(), {"pembayarans", "pembayarans", {}, &log}, id,
+                                  pembayarans_endpoint(filters));
 }
 
 Result<json::Json> save_pembayaran(Services& services, const json::Json& data) {

@@ -26,15 +26,15 @@ std::string reflas_endpoint(const std::optional<json::Json>& filters) {
   return list_endpoint("reflas", kKeys, filters);
 }
 
-Result<json::Text> get_reflas(Services& services, const std::optional<std::string>& id,
+Result<json::Json> get_reflas(Services& services, const std::optional<std::string>& id,
                               const std::optional<json::Json>& filters) {
   if (!services.store) return fail(Error::store_unavailable(services.store_error));
   const ServerLink server = services.server();
   kLog.err("✨ API-FIRST: Get reflas called: id={}, filters={}", online::shown_option(id),
            online::shown_option(filters));
 
-  return online::read_one_or_list_text(*services.store, server, {"reflas", "reflas", {}, &kLog}, id,
-                                       reflas_endpoint(filters));
+  return online::read_one_or_list(*services.store, server, {"reflas", "reflas", {}, &kLog}, id,
+                                  reflas_endpoint(filters));
 }
 
 }  // namespace cvv::application::reflas

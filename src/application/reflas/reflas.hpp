@@ -7,7 +7,6 @@
 #include "support/error.hpp"
 #include "support/json.hpp"
 #include "support/json_alias.hpp"
-#include "support/json_text.hpp"
 
 #include <optional>
 #include <string>
@@ -21,7 +20,7 @@ std::string reflas_endpoint(const std::optional<json::Json>& filters);
 
 // One delivery (an array of exactly one record) or one page of the list; from the server while
 // it answers, else from the local copy.
-Result<json::Text> get_reflas(Services& services, const std::optional<std::string>& id,
+Result<json::Json> get_reflas(Services& services, const std::optional<std::string>& id,
                               const std::optional<json::Json>& filters);
 
 // A delivery corrected by the page: online PUT "/reflas/{id}" with `data` as sent (the answered

@@ -7,7 +7,7 @@ namespace cvv::interface::credit {
 
 namespace app = application::credit;
 
-std::expected<json::Text, std::string> get_kredits(Services& s, Text id, std::optional<json::Json> filters) {
+Answer get_kredits(Services& s, Text id, std::optional<json::Json> filters) {
   return answer(app::get_kredits(s, id, filters));
 }
 Answer save_kredit(Services& s, json::Json data) { return answer(app::save_kredit(s, data)); }

@@ -3,7 +3,6 @@
 
 #include "infrastructure/services.hpp"
 #include "support/json.hpp"
-#include "support/json_text.hpp"
 
 #include <expected>
 #include <optional>
@@ -14,7 +13,7 @@ namespace cvv::interface::credit {
 using Answer = std::expected<json::Json, std::string>;
 using Text = std::optional<std::string>;
 
-std::expected<json::Text, std::string> get_kredits(Services& s, Text id, std::optional<json::Json> filters);
+Answer get_kredits(Services& s, Text id, std::optional<json::Json> filters);
 Answer save_kredit(Services& s, json::Json data);
 
 Answer get_utang_piutang(Services& s, std::optional<json::Json> filters);

@@ -7,7 +7,7 @@ namespace cvv::interface::payment {
 
 namespace app = application::payment;
 
-std::expected<json::Text, std::string> get_pembayarans(Services& s, Text id, std::optional<json::Json> filters) {
+Answer get_pembayarans(Services& s, Text id, std::optional<json::Json> filters) {
   return answer(app::get_pembayarans(s, id, filters));
 }
 

@@ -4,7 +4,6 @@
 
 #include "infrastructure/services.hpp"
 #include "support/json.hpp"
-#include "support/json_text.hpp"
 
 #include <expected>
 #include <optional>
@@ -15,7 +14,7 @@ namespace cvv::interface::payment {
 using Answer = std::expected<json::Json, std::string>;
 using Text = std::optional<std::string>;
 
-std::expected<json::Text, std::string> get_pembayarans(Services& s, Text id, std::optional<json::Json> filters);
+Answer get_pembayarans(Services& s, Text id, std::optional<json::Json> filters);
 Answer save_pembayaran(Services& s, json::Json data);
 
 }  // namespace cvv::interface::payment

@@ -7,8 +7,7 @@ namespace cvv::interface::reflas {
 
 namespace app = application::reflas;
 
-std::expected<json::Text, std::string> get_reflas(Services& s, std::optional<std::string> id,
-                                                  std::optional<json::Json> filters) {
+Answer get_reflas(Services& s, std::optional<std::string> id, std::optional<json::Json> filters) {
   return answer(app::get_reflas(s, id, filters));
 }
 

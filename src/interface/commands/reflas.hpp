@@ -3,7 +3,6 @@
 
 #include "infrastructure/services.hpp"
 #include "support/json.hpp"
-#include "support/json_text.hpp"
 
 #include <expected>
 #include <optional>
@@ -13,7 +12,6 @@ namespace cvv::interface::reflas {
 
 using Answer = std::expected<json::Json, std::string>;
 
-std::expected<json::Text, std::string> get_reflas(Services& s, std::optional<std::string> id,
-                                                  std::optional<json::Json> filters);
+Answer get_reflas(Services& s, std::optional<std::string> id, std::optional<json::Json> filters);
 
 }  // namespace cvv::interface::reflas
