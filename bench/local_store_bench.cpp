@@ -9,11 +9,15 @@
 #include "infrastructure/database_helpers/local_fallback.hpp"
 #include "infrastructure/database_helpers/save_batch.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
+#include "infrastructure/database_helpers/table_read.hpp"
 #include "support/log.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
 
 using namespace cvv;
 using json::Json;
@@ -42,7 +46,7 @@ struct World {
   ~World() { log::set_sink(nullptr); }
 };
 
-Result<void> fill_notas(db::Pool& app) {
+Result<void> fill_notas(db::Pool& app, int notas) {
   return db::with_transaction(app, [&](db::Connection& c) -> Result<void> {
     for (int s = 0; s < 50; ++s)
       if (auto r = c.execute(
@@ -50,12 +54,12 @@ Result<void> fill_notas(db::Pool& app) {
               {Json(fmt::format("S{}", s)), Json(fmt::format("Supplier {}", s))});
           !r)
         return std::unexpected(r.error());
-    for (int i = 0; i < kNotas; ++i) {
-      const std::string id = fmt::format("N{:05}", i);
+    for (int i = 0; i < notas; ++i) {
+      const std::string id = fmt::format("N{:06}", i);
       if (auto r = c.execute("INSERT INTO notas (id, no_nota, supplier_id, status, created_at, updated_at) "
                              "VALUES (?, ?, ?, 'pending', ?, ?)",
                              {Json(id), Json("NT-" + id), Json(fmt::format("S{}", i % 50)),
-                              Json(fmt::format("2026-12-15T08:{:05}", i)), Json("2026-12-15")});
+                              Json(fmt::format("2026-12-15T08:{:06}", i)), Json("2026-12-15")});
           !r)
         return std::unexpected(r.error());
       for (int step = 1; step <= (i % 3); ++step)
@@ -69,7 +73,95 @@ Result<void> fill_notas(db::Pool& app) {
   });
 }
 
-// state.range(0): the page size asked for (0: the whole list).
+// Steps a statement to its end reading every column of every row, as any reader must; answers
+// the text of column `key` of each row (empty when not asked for).
+std::vector<std::string> step_all(sqlite3* db, const std::string& sql, const std::vector<std::string>& binds,
+                                  int key = -1) {
+  std::vector<std::string> keys;
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+  for (std::size_t i = 0; i < binds.size(); ++i)
+    sqlite3_bind_text(stmt, static_cast<int>(i + 1), binds[i].data(), static_cast<int>(binds[i].size()), SQLITE_STATIC);
+  std::size_t bytes = 0;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    const int n = sqlite3_column_count(stmt);
+    for (int c = 0; c < n; ++c) {
+      switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER: bytes += static_cast<std::size_t>(sqlite3_column_int64(stmt, c) & 1); break;
+        case SQLITE_FLOAT: bytes += sqlite3_column_double(stmt, c) > 0; break;
+        case SQLITE_TEXT:
+          benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+          bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+          break;
+        default: break;
+      }
+    }
+    if (key >= 0) keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, key)));
+  }
+  benchmark::DoNotOptimize(bytes);
+  sqlite3_finalize(stmt);
+  return keys;
+}
+
+// The floor: the same statements the list read runs (its page of notas, then their suppliers and
+// approvals by key, 500 keys a statement) stepped bare, every value read, nothing built.
+void bare_select(db::Pool& app, const db::TableRead& read) {
+  auto lease = app.acquire();
+  sqlite3* db = (*lease)->raw();
+  std::vector<std::string> binds;
+  for (const auto& p : read.params) binds.push_back(p.is_string() ? p.get<std::string>() : p.dump());
+  // The page's own statement: columns 0 and 3 are id and supplier_id in the notas of the schema.
+  sqlite3_stmt* probe = nullptr;
+  sqlite3_prepare_v2(db, read.sql.c_str(), -1, &probe, nullptr);
+  int id_col = 0, supplier_col = 0;
+  for (int c = 0; c < sqlite3_column_count(probe); ++c) {
+    const std::string name = sqlite3_column_name(probe, c);
+    if (name == "id") id_col = c;
+    if (name == "supplier_id") supplier_col = c;
+  }
+  sqlite3_finalize(probe);
+  // Limits bind as numbers in the read; the bare run binds them the same way.
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, read.sql.c_str(), -1, &stmt, nullptr);
+  for (std::size_t i = 0; i < read.params.size(); ++i) {
+    const auto& p = read.params[i];
+    if (p.is_number_integer()) sqlite3_bind_int64(stmt, static_cast<int>(i + 1), p.get<std::int64_t>());
+    else sqlite3_bind_text(stmt, static_cast<int>(i + 1), binds[i].c_str(), -1, SQLITE_STATIC);
+  }
+  std::vector<std::string> ids, suppliers;
+  std::size_t bytes = 0;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+      benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+      bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+    }
+    ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, id_col)));
+    suppliers.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, supplier_col)));
+  }
+  sqlite3_finalize(stmt);
+  benchmark::DoNotOptimize(bytes);
+  std::sort(suppliers.begin(), suppliers.end());
+  suppliers.erase(std::unique(suppliers.begin(), suppliers.end()), suppliers.end());
+  auto by_keys = [&](const std::string& head, const std::string& tail, const std::vector<std::string>& keys) {
+    for (std::size_t first = 0; first < keys.size(); first += 500) {
+      const std::size_t n = std::min<std::size_t>(500, keys.size() - first);
+      std::string marks;
+      for (std::size_t i = 0; i < n; ++i) marks += i ? ", ?" : "?";
+      step_all(db, head + marks + tail, std::vector<std::string>(keys.begin() + first, keys.begin() + first + n));
+    }
+  };
+  by_keys("SELECT * FROM \"suppliers\" WHERE \"id\" IN (", ") AND deleted_at IS NULL", suppliers);
+  by_keys("SELECT * FROM \"nota_approvals\" WHERE \"nota_id\" IN (", ") AND deleted_at IS NULL ORDER BY urutan ASC",
+          ids);
+}
+
+double ms_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The offline nota list with its suppliers and approvals, three ways in the same run: the row
+// form (a JSON object per row) and its dump, the answer written straight from the statements, and
+// the bare statements. state.range(0): the notas stored; state.range(1): the page size (0: all).
 void BM_LocalNotaListWithEnrichment(benchmark::State& state) {
   World w;
   if (!w.error.empty()) {
@@ -77,24 +169,65 @@ void BM_LocalNotaListWithEnrichment(benchmark::State& state) {
     return;
   }
   auto& app = w.svc.store();
-  if (auto filled = fill_notas(app); !filled) {
+  const auto notas = state.range(0);
+  if (auto filled = fill_notas(app, static_cast<int>(notas)); !filled) {
     state.SkipWithError(filled.error().text.c_str());
     return;
   }
-  const auto limit = state.range(0);
+  const auto limit = state.range(1);
   const std::string endpoint = limit ? fmt::format("notas?page=7&limit={}", limit) : std::string("notas");
-  const size_t expected = limit ? static_cast<size_t>(limit) : static_cast<size_t>(kNotas);
+  const size_t expected = limit ? static_cast<size_t>(limit) : static_cast<size_t>(notas);
+  db::ReadBounds bounds;
+  if (limit) {
+    bounds.limit = static_cast<std::uint64_t>(limit);
+    bounds.offset = 6 * static_cast<std::uint64_t>(limit);
+  }
+  auto read = db::with_connection(
+      app, [&](db::Connection& c) { return db::table_read(c, "notas", std::nullopt, std::nullopt, bounds); });
+  if (!read) {
+    state.SkipWithError(read.error().text.c_str());
+    return;
+  }
+  double rows_ms = 0, dump_ms = 0, text_ms = 0, bare_ms = 0;
   for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
     auto rows = db::local_list_read(app, "notas", endpoint, std::nullopt);
+    rows_ms += ms_since(t0);
     if (!rows || rows->size() != expected) {
       state.SkipWithError(rows ? "wrong row count" : rows.error().text.c_str());
       return;
     }
-    benchmark::DoNotOptimize(rows->back());
+    auto t1 = std::chrono::steady_clock::now();
+    const std::string dumped = json::to_text(Json(std::move(*rows)));
+    dump_ms += ms_since(t1);
+
+    auto t2 = std::chrono::steady_clock::now();
+    auto text = db::local_list_read_text(app, "notas", endpoint, std::nullopt);
+    text_ms += ms_since(t2);
+    if (!text || *text != dumped) {
+      state.SkipWithError(text ? "the written answer differs from the dump" : text.error().text.c_str());
+      return;
+    }
+
+    auto t3 = std::chrono::steady_clock::now();
+    bare_select(app, *read);
+    bare_ms += ms_since(t3);
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["row_form_ms"] = rows_ms / n;
+  state.counters["row_form_and_dump_ms"] = (rows_ms + dump_ms) / n;
+  state.counters["written_ms"] = text_ms / n;
+  state.counters["bare_select_ms"] = bare_ms / n;
+  state.counters["written_over_bare"] = text_ms / bare_ms;
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(expected));
 }
-BENCHMARK(BM_LocalNotaListWithEnrichment)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LocalNotaListWithEnrichment)
+    ->Args({kNotas, 0})
+    ->Args({kNotas, 10})
+    ->Args({10 * kNotas, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
 
 // A nota as the server sends it in a list.
 Json server_nota(int n) {

@@ -105,12 +105,14 @@ void BM_OfflineNotaPage(benchmark::State& state) {
   const Json filters{
       {"page", 3}, {"limit", 10}, {"status", "siap_bayar"}, {"sortBy", "createdAt"}, {"sortOrder", "desc"}};
   for (auto _ : state) {
-    auto rows = app::get_notas(w.svc.s, std::nullopt, filters);
-    if (!rows || rows->size() != 10 || !(*rows)[0]["supplier"].is_object()) {
-      state.SkipWithError(rows ? "wrong rows" : rows.error().text.c_str());
+    auto text = app::get_notas(w.svc.s, std::nullopt, filters);
+    auto rows =
+        text ? json::parse(text->text) : std::expected<json::Document, std::string>(std::unexpected(text.error().text));
+    if (!rows || rows->value.size() != 10 || !rows->value[0]["supplier"].is_object()) {
+      state.SkipWithError(rows ? "wrong rows" : rows.error().c_str());
       return;
     }
-    benchmark::DoNotOptimize(rows->size());
+    benchmark::DoNotOptimize(rows->value.size());
   }
 }
 BENCHMARK(BM_OfflineNotaPage)->Unit(benchmark::kMillisecond);

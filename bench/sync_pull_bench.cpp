@@ -1,6 +1,7 @@
 // Applying 10,000 pulled changes beside raw prepared INSERTs of the same rows in one
-// transaction (the share of the raw speed the application keeps), and a full pull of 10,000
-// changes from the stand-in over loopback.
+// transaction (the share of the raw speed the application keeps), also beside the same INSERTs
+// with each row's server version noted as an apply notes it, and a full pull of 10,000 changes
+// from the stand-in over loopback.
 #include "helpers/standin.hpp"
 #include "helpers/sync_client.hpp"
 #include "infrastructure/sync/apply.hpp"
@@ -46,7 +47,9 @@ struct QuietLog {
   ~QuietLog() { log::set_sink({}); }
 };
 
-void raw_inserts(db::Pool& store, const std::vector<Json>& records) {
+// with_notes: each row's server version noted too, as one more prepared INSERT (the floor of
+// what an applied change writes).
+void raw_inserts(db::Pool& store, const std::vector<Json>& records, bool with_notes = false) {
   auto lease = store.acquire();
   sqlite3* db = (*lease)->raw();
   sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -56,6 +59,12 @@ void raw_inserts(db::Pool& store, const std::vector<Json>& records) {
                      "status, is_offline_payment, created_by, created_by_nama, updated_by, updated_by_nama, "
                      "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                      -1, &s, nullptr);
+  sqlite3_stmt* note = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO sync_records (table_name, record_id, server_updated_at, refetch) VALUES "
+                     "('notas', ?, ?, 0) ON CONFLICT(table_name, record_id) DO UPDATE SET server_updated_at = "
+                     "excluded.server_updated_at, refetch = 0",
+                     -1, &note, nullptr);
   auto text = [&](int i, const Json& v) {
     const auto& t = v.get_ref<const std::string&>();
     sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
@@ -77,8 +86,16 @@ void raw_inserts(db::Pool& store, const std::vector<Json>& records) {
     text(14, r["updatedAt"]);
     sqlite3_step(s);
     sqlite3_reset(s);
+    if (!with_notes) continue;
+    const auto& id = r["id"].get_ref<const std::string&>();
+    const auto& at = r["updatedAt"].get_ref<const std::string&>();
+    sqlite3_bind_text(note, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(note, 2, at.data(), static_cast<int>(at.size()), SQLITE_TRANSIENT);
+    sqlite3_step(note);
+    sqlite3_reset(note);
   }
   sqlite3_finalize(s);
+  sqlite3_finalize(note);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
@@ -98,7 +115,7 @@ void BM_ApplyTenThousandPulledChanges(benchmark::State& state) {
         {"table", "notas"}, {"operation", "create"}, {"serverId", "n-" + std::to_string(i)}, {"data", records.back()}});
   }
   QuietLog quiet;
-  double apply_s = 0, raw_s = 0;
+  double apply_s = 0, raw_s = 0, noted_s = 0;
   for (auto _ : state) {
     db::clear_local_column_cache();
     std::vector<Json> answer = changes;  // the parsed answer the pull hands over
@@ -108,6 +125,7 @@ void BM_ApplyTenThousandPulledChanges(benchmark::State& state) {
     if (counts.succeeded != kChanges) state.SkipWithError("changes failed");
     state.PauseTiming();
     (void)db::db_execute_helper(**store, "DELETE FROM notas", {});
+    (void)db::db_execute_helper(**store, "DELETE FROM sync_records", {});
     state.ResumeTiming();
 
     auto t1 = std::chrono::steady_clock::now();
@@ -115,12 +133,22 @@ void BM_ApplyTenThousandPulledChanges(benchmark::State& state) {
     raw_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
     state.PauseTiming();
     (void)db::db_execute_helper(**store, "DELETE FROM notas", {});
+    (void)db::db_execute_helper(**store, "DELETE FROM sync_records", {});
+    state.ResumeTiming();
+
+    auto t2 = std::chrono::steady_clock::now();
+    raw_inserts(**store, records, true);
+    noted_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t2).count();
+    state.PauseTiming();
+    (void)db::db_execute_helper(**store, "DELETE FROM notas", {});
+    (void)db::db_execute_helper(**store, "DELETE FROM sync_records", {});
     state.ResumeTiming();
   }
   const double n = static_cast<double>(kChanges) * static_cast<double>(state.iterations());
   state.counters["apply_rows_per_s"] = benchmark::Counter(n / apply_s);
   state.counters["raw_rows_per_s"] = benchmark::Counter(n / raw_s);
   state.counters["share_of_raw_pct"] = benchmark::Counter(100.0 * raw_s / apply_s);
+  state.counters["share_of_raw_with_notes_pct"] = benchmark::Counter(100.0 * noted_s / apply_s);
 }
 BENCHMARK(BM_ApplyTenThousandPulledChanges)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

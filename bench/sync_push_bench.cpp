@@ -1,8 +1,12 @@
 // Pushing 1,000 queued changes to the stand-in over loopback: changes per second, and the share
-// of the time spent on the local side (the status writes and their count events).
+// of the time spent on the local side (the status writes, their count events and the reads
+// around each request).
 #include "helpers/standin.hpp"
 #include "helpers/sync_client.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
+#include "infrastructure/sync/push.hpp"
 #include "infrastructure/sync/queue.hpp"
 
 #include <benchmark/benchmark.h>
@@ -38,13 +42,32 @@ void BM_PushThousandChanges(benchmark::State& state) {
     }
     total_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    // The same local work alone: three status changes, each with its count event, per change.
+    // The same local work alone, batch by batch as the push does it: the batch "syncing" in one
+    // write, each row read again with the version it is based on, then the outcomes and the
+    // server's versions in one write; each write with its count event.
     state.PauseTiming();
     (void)db::db_execute_helper(client.store(), "UPDATE sync_queue SET status = 'pending'", {});
     auto local_start = std::chrono::steady_clock::now();
-    for (int id = 1; id <= kChanges; ++id)
-      for (const char* s : {"syncing", "completed"})
-        (void)sync::update_status(client.store(), &client.host(), id, s, {});
+    for (int first = 1; first <= kChanges; first += sync::kBatchLimit) {
+      std::vector<sync::StatusChange> taken, settled;
+      for (int id = first; id < first + sync::kBatchLimit && id <= kChanges; ++id) {
+        taken.push_back({id, "syncing", std::nullopt, false});
+        settled.push_back({id, "completed", std::nullopt, false});
+      }
+      (void)sync::update_statuses(client.store(), &client.host(), taken);
+      for (const auto& t : taken) {
+        (void)db::db_select_helper(client.store(), "SELECT * FROM sync_queue WHERE id = ?", {json::Json(t.id)});
+        (void)db::with_connection(client.store(), [&](db::Connection& c) -> Result<std::optional<std::string>> {
+          return db::seen_version(c, "mills", "bench-" + std::to_string(t.id - 1));
+        });
+      }
+      (void)db::with_transaction(client.store(), [&](db::Connection& c) -> Result<void> {
+        for (const auto& t : settled)
+          db::note_own_version(c, "mills", "bench-" + std::to_string(t.id - 1), "2026-12-15T08:00:00.000Z");
+        return sync::write_statuses(c, settled);
+      });
+      sync::emit_queue_changed(client.store(), &client.host());
+    }
     local_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - local_start).count();
     state.ResumeTiming();
   }

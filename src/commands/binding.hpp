@@ -18,6 +18,7 @@
 #include "interface/commands/answer.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
+#include "support/json_text.hpp"
 
 #include <fmt/format.h>
 #include <boost/describe/members.hpp>

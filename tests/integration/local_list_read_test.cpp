@@ -334,9 +334,16 @@ TEST_F(LocalListRead, AnswersWhatTheWholeReadPagedInMemoryAnswers) {
       ASSERT_EQ(got.has_value(), want.has_value()) << endpoint;
       if (!got) {
         EXPECT_EQ(got.error(), want.error()) << endpoint;
+        auto text = db::local_list_read_text(store(), t, endpoint, filters);
+        ASSERT_FALSE(text) << endpoint;
+        EXPECT_EQ(text.error(), want.error()) << endpoint;
         continue;
       }
       ASSERT_EQ(Json(*got), Json(*want)) << endpoint << " filters " << (filters ? filters->dump() : "none");
+      // The answer written straight from the statement is the dump of the rows, byte for byte.
+      auto text = db::local_list_read_text(store(), t, endpoint, filters);
+      ASSERT_TRUE(text) << text.error();
+      ASSERT_EQ(*text, json::to_text(Json(*want))) << endpoint;
       ++compared;
       if (!got->empty()) ++non_empty;
     }
@@ -364,9 +371,12 @@ TEST_F(LocalListRead, SharedRelatedRowsAndMissingTables) {
     ASSERT_TRUE(db::db_execute_helper(store(), fmt::format("DROP TABLE {}", related), {}));
     auto got = db::local_list_read(store(), "notas", "notas", std::nullopt);
     auto want = reference_read(store(), "notas", "notas", std::nullopt);
+    auto text = db::local_list_read_text(store(), "notas", "notas", std::nullopt);
     ASSERT_FALSE(want) << related;
     ASSERT_FALSE(got) << related;
+    ASSERT_FALSE(text) << related;
     EXPECT_EQ(got.error(), want.error());
+    EXPECT_EQ(text.error(), want.error());
   }
 }
 
@@ -439,6 +449,51 @@ TEST_F(LocalListRead, RowsOfTheSameTimeKeepTheirOrder) {
   EXPECT_EQ(ids("notas"), written);
   EXPECT_EQ(ids("notas?page=2&limit=10"), std::vector<std::string>(written.begin() + 10, written.begin() + 20));
   EXPECT_EQ(ids("notas?page=3&limit=10"), std::vector<std::string>(written.begin() + 20, written.end()));
+}
+
+// Values of every storage class, texts that must be escaped, flags stored as numbers and texts,
+// and two columns that both read as `supplierId`: the written answer is the dump of the rows.
+TEST_F(LocalListRead, TheWrittenAnswerIsTheDumpOfTheRowsForEveryKindOfValue) {
+  ASSERT_TRUE(db::db_execute_helper(store(), "ALTER TABLE notas ADD COLUMN total REAL", {}));
+  ASSERT_TRUE(db::db_execute_helper(store(), "ALTER TABLE notas ADD COLUMN \"supplierId\" TEXT", {}));
+  ASSERT_TRUE(
+      db::db_execute_helper(store(), "INSERT INTO suppliers (id, nama, created_at) VALUES ('S1', 'A \"B\"', 'x')", {}));
+  struct Case {
+    const char* no_nota;  // an SQL expression
+    const char* total;
+    const char* is_active;
+    const char* supplier_id;
+    const char* supplier_camel;
+  };
+  const Case cases[]{
+      {"'plain'", "1250000.0", "1", "'S1'", "NULL"},
+      {"'quote \" back \\ slash / tab \t'", "0.1", "0", "NULL", "'S1'"},
+      {"char(1, 31, 127, 8, 12, 10, 13)", "-0.0", "2", "'S9'", "NULL"},
+      {"'Rp 1.000 — ✓ 中文 😀'", "1e21", "0.5", "'S1'", "'S1'"},
+      {"X'C328'", "123456789.125", "'ya'", "X'00'", "NULL"},  // invalid UTF-8, a blob
+      {"NULL", "9007199254740993", "-0.0", "NULL", "NULL"},
+      {"''", "1.7976931348623157e308", "NULL", "''", "''"},
+  };
+  int n = 0;
+  for (const auto& k : cases)
+    ASSERT_TRUE(db::db_execute_helper(
+        store(),
+        fmt::format("INSERT INTO notas (id, no_nota, total, is_active, supplier_id, \"supplierId\", created_at) "
+                    "VALUES ('W{}', {}, {}, {}, {}, {}, '2026-12-{:02}')",
+                    n, k.no_nota, k.total, k.is_active, k.supplier_id, k.supplier_camel, 10 + n),
+        {}))
+        << k.no_nota;
+  for (const char* endpoint : {"notas", "notas?limit=3&page=2", "notas?limit=0"}) {
+    auto want = reference_read(store(), "notas", endpoint, std::nullopt);
+    ASSERT_TRUE(want) << want.error();
+    auto text = db::local_list_read_text(store(), "notas", endpoint, std::nullopt);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(*text, json::to_text(Json(*want))) << endpoint;
+  }
+  // A table the device reads only online answers an empty list.
+  auto kas = db::local_list_read_text(store(), "kas", "kas", std::nullopt);
+  ASSERT_TRUE(kas);
+  EXPECT_EQ(*kas, "[]");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "helpers/log_capture.hpp"
 #include "helpers/standin.hpp"
 #include "helpers/sync_client.hpp"
+#include "infrastructure/database/bootstrap.hpp"
 #include "infrastructure/database/manifest.hpp"
 #include "infrastructure/database_helpers/api_first.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
@@ -144,6 +145,70 @@ TEST(SortTombstonesFirst, DeletionsMoveAheadInTheirOrder) {
   std::vector<std::string> order;
   for (const auto& c : changes) order.push_back(c.is_object() ? c.value("serverId", "") : "x");
   EXPECT_EQ(order, (std::vector<std::string>{"d1", "d2", "d3", "u1", "u2", "x", "u3"}));
+}
+
+// One answer applied in its batch (one existence look-up, statements reused) writes what the same
+// changes applied one by one write: creates of one id twice, a record that is deleted and made
+// again, keys in both spellings, a change that fails among good ones, rows that already exist.
+TEST(ApplyPulledChanges, ABatchWritesWhatTheChangesOneByOneWrite) {
+  auto open = [](const test::TempDir& dir) {
+    auto store = db::Pool::open(dir.path() / "apply.db");
+    EXPECT_TRUE(store);
+    EXPECT_TRUE(db::run_bootstrap(**store));
+    test::exec_ok(**store,
+                  "CREATE TABLE mills (id TEXT PRIMARY KEY, nama TEXT NOT NULL, kode TEXT, is_active INTEGER, "
+                  "created_by TEXT, created_by_nama TEXT, updated_by TEXT, updated_by_nama TEXT, created_at TEXT, "
+                  "updated_at TEXT, deleted_at TEXT)");
+    test::exec_ok(**store,
+                  "INSERT INTO mills (id, nama, created_by, created_at) VALUES ('old', 'Lama', 'pembuat', '2020')");
+    return *store;
+  };
+  auto change = [](const char* id, Json data) {
+    return Json{{"table", "mills"}, {"operation", "update"}, {"serverId", id}, {"data", std::move(data)}};
+  };
+  const std::vector<Json> changes{
+      change("a", {{"nama", "A"}, {"isActive", true}, {"updatedAt", "2026-01-01T00:00:00.000Z"}}),
+      change("a", {{"nama", "A2"}, {"kode", "K"}, {"createdBy", "lain"}}),
+      change("old", {{"nama", "Baru"}, {"is_active", false}, {"isActive", true}}),
+      change("bad", {{"kode", "tanpa nama"}}),  // NOT NULL: fails alone
+      change("d", {{"nama", "D"}}),
+      change("d", {{"nama", "D"}, {"deletedAt", "2026-01-02T00:00:00.000Z"}}),
+      change("e", {{"nama", "E"}, {"deletedAt", "2026-01-02T00:00:00.000Z"}}),
+      change("e", {{"nama", "E2"}, {"deletedAt", nullptr}}),
+      change("f", {{"id", "lain"}, {"nama", "F"}, {"warna", "biru"}}),
+  };
+  test::TempDir batch_dir, single_dir;
+  auto batch = open(batch_dir);
+  auto single = open(single_dir);
+  const auto counts = sync::apply_pulled_changes(*batch, changes, false);
+  std::vector<Json> sorted = changes;
+  sync::sort_tombstones_first(sorted);
+  int failed = 0;
+  for (const auto& c : sorted)
+    if (!sync::apply_pull_change(*single, c["table"].get<std::string>(), c["serverId"].get<std::string>(), c["data"]))
+      ++failed;
+  EXPECT_EQ(counts.failed, 1);
+  EXPECT_EQ(failed, 1);
+  auto table = [](db::Pool& store) {
+    auto rows = test::select_ok(store, "SELECT * FROM mills ORDER BY id");
+    for (auto& r : rows) {
+      r.erase("updated_at");  // the time of each apply
+      if (r["created_at"] != "2020" && !r["created_at"].is_null()) r.erase("created_at");
+    }
+    return Json(rows);
+  };
+  EXPECT_EQ(table(*batch), table(*single));
+  EXPECT_EQ(test::select_ok(*batch, "SELECT * FROM sync_records ORDER BY record_id"),
+            test::select_ok(*single, "SELECT * FROM sync_records ORDER BY record_id"));
+  const auto a = test::select_ok(*batch, "SELECT * FROM mills WHERE id = 'a'");
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0]["nama"], "A2");
+  EXPECT_EQ(a[0]["created_by"], "lain");
+  EXPECT_EQ(test::select_ok(*batch, "SELECT created_by FROM mills WHERE id = 'old'").at(0)["created_by"], "pembuat");
+  // Deletions go first, so a record deleted and made again in one answer is there.
+  EXPECT_TRUE(test::select_ok(*batch, "SELECT id FROM mills WHERE id = 'bad'").empty());
+  EXPECT_EQ(test::select_ok(*batch, "SELECT nama FROM mills WHERE id = 'd'").size(), 1u);
+  EXPECT_EQ(test::select_ok(*batch, "SELECT nama FROM mills WHERE id = 'e'").at(0)["nama"], "E2");
 }
 
 // A record with a local change still queued is not written over; the pull moves on all the

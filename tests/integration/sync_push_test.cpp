@@ -217,7 +217,7 @@ TEST_F(SyncPush, OnlyTheMainWindowMayCallTheQueueCommandsNoScreenUses) {
 
 // The queue goes out in the order the changes were made, whatever the device's clock said
 // then (a clock set back between a create and a delete must not send the delete first).
-TEST_F(SyncPush, TheFirstFiftyQueuedGoFirstWhateverTheClockSaidAndEachStatusChangeIsAnnounced) {
+TEST_F(SyncPush, TheFirstFiftyQueuedGoFirstWhateverTheClockSaidAndEachStatusWriteIsAnnounced) {
   for (int i = 0; i < 60; ++i) {
     const std::string stamp = fmt::format("2026-01-01T00:{:02}:{:02}+00:00", (59 - i) / 60, 59 - i);
     raw_row("mills", "INSERT", fmt::format("m-{:02}", i), Json{{"nama", fmt::format("M{}", i)}}.dump(), user_, stamp);
@@ -230,10 +230,13 @@ TEST_F(SyncPush, TheFirstFiftyQueuedGoFirstWhateverTheClockSaidAndEachStatusChan
   EXPECT_EQ(done.front()["record_id"], "m-00");
   EXPECT_EQ(done.back()["record_id"], "m-49");
   EXPECT_EQ(server_->count("/sync/push"), 50);
+  // The batch's statuses are written twice, each write with its count: all fifty "syncing"
+  // before the first request, all fifty "completed" after the last.
   auto events = queue_events();
-  ASSERT_EQ(events.size(), 100u);  // syncing and completed for every row
-  EXPECT_EQ(events[0]["syncing"], 1);
-  EXPECT_EQ(events[0]["pending"], 59);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["syncing"], 50);
+  EXPECT_EQ(events[0]["pending"], 10);
+  EXPECT_EQ(events.back()["syncing"], 0);
   EXPECT_EQ(events.back()["completed"], 50);
   EXPECT_EQ(events.back()["pending"], 10);
 
@@ -558,6 +561,40 @@ TEST_F(SyncPush, ABulkPhotoWithANameNoUploadCanCarryFailsOnlyItsRow) {
   EXPECT_EQ(row(other)["status"], "completed");
   EXPECT_EQ(server_->count("/upload/image"), 0);
   EXPECT_TRUE(std::filesystem::exists(photos / "p1.bin"));
+}
+
+// The statuses of a batch are written together: a change of a record made on an earlier one in
+// the same batch is based on the version the earlier one got, and a phase that stops puts the
+// rows it did not send back to "pending" with the stopped one.
+TEST_F(SyncPush, ABatchWrittenTogetherKeepsEachRecordsVersionsAndReleasesWhatItDidNotSend) {
+  auto create = queue("suppliers", "INSERT", "s-v", {{"id", "s-v"}, {"nama", "A"}});
+  auto edit = queue("suppliers", "UPDATE", "s-v", {{"id", "s-v"}, {"nama", "B"}});
+  auto sum = client_->push();
+  EXPECT_EQ(sum.completed, 2u);
+  EXPECT_EQ(sum.conflicts, 0u);
+  EXPECT_EQ(row(create)["status"], "completed");
+  EXPECT_EQ(row(edit)["status"], "completed");
+  EXPECT_EQ(server_rows("suppliers").at(0)["nama"], "B");
+  EXPECT_EQ(rows("SELECT server_updated_at FROM sync_records WHERE record_id = 's-v'").at(0)["server_updated_at"],
+            server_rows("suppliers").at(0)["updatedAt"]);
+
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(queue("mills", "INSERT", fmt::format("m-s{}", i), {{"nama", "M"}}));
+  const auto before = queue_events().size();
+  server_->control({{"action", "fail_next"}, {"path", "/sync/push"}, {"status", 503}});
+  sum = client_->push();
+  EXPECT_EQ(sum.stop, sync::PushStop::Unreachable);
+  for (auto id : ids) {
+    EXPECT_EQ(row(id)["status"], "pending") << id;
+    EXPECT_EQ(row(id)["retry_count"], 0) << id;
+  }
+  EXPECT_TRUE(row(ids[0])["last_error"].is_string());
+  auto events = queue_events();
+  ASSERT_EQ(events.size(), before + 2);
+  EXPECT_EQ(events[before]["syncing"], 3);
+  EXPECT_EQ(events.back()["syncing"], 0);
+  EXPECT_EQ(events.back()["pending"], 3);
+  EXPECT_EQ(client_->push().completed, 3u);
 }
 
 TEST_F(SyncPush, RowsLeftSyncingByACrashAreTakenUpAgain) {

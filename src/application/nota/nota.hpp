@@ -8,6 +8,7 @@
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
+#include "support/json_text.hpp"
 
 #include <optional>
 #include <string>
@@ -33,7 +34,7 @@ Result<json::Json> create_nota(Services& services, const NewNota& n);
 
 // The endpoint of a list read: "notas", or "notas?" and the accepted filters in their fixed order.
 std::string notas_endpoint(const std::optional<json::Json>& filters);
-Result<json::Json> get_notas(Services& services, const std::optional<std::string>& id,
+Result<json::Text> get_notas(Services& services, const std::optional<std::string>& id,
                              const std::optional<json::Json>& filters);
 
 struct Approval {

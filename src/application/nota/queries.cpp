@@ -23,14 +23,15 @@ constexpr FilterKey kKeys[]{
 
 std::string notas_endpoint(const std::optional<json::Json>& filters) { return list_endpoint("notas", kKeys, filters); }
 
-Result<json::Json> get_notas(Services& services, const std::optional<std::string>& id,
+Result<json::Text> get_notas(Services& services, const std::optional<std::string>& id,
                              const std::optional<json::Json>& filters) {
   if (!services.store) return fail(Error::store_unavailable(services.store_error));
   const ServerLink server = services.server();
   log::Logger{"NOTA"}.err("📋 IPC get_notas called: id={}", online::shown_option(id));
   kLog.err("✨ API-FIRST: Get notas called: id={}, filters={}", online::shown_option(id), online::shown_option(filters));
 
-  return online::read_one_or_list(*services.store, server, {"notas", "notas", {}, &kLog}, id, notas_endpoint(filters));
+  return online::read_one_or_list_text(*services.store, server, {"notas", "notas", {}, &kLog}, id,
+                                       notas_endpoint(filters));
 }
 
 }  // namespace cvv::application::nota

@@ -32,4 +32,15 @@ Result<json::Json> read_one_or_list(db::Pool& store, const ServerLink& server, c
   return json::Json(std::move(*rows));
 }
 
+Result<json::Text> read_one_or_list_text(db::Pool& store, const ServerLink& server, const ReadTarget& target,
+                                         const std::optional<std::string>& id, const std::string& endpoint) {
+  if (id) {
+    auto one = read_one(store, server, target, *id);
+    if (!one) return fail(std::move(one.error()));
+    return json::Text{json::to_text(json::Json(std::move(*one)))};
+  }
+  if (target.log) target.log->err("🚀 API-FIRST endpoint: {}", shown(endpoint));
+  return db::api_first_get_text(store, server, target.table, endpoint, std::nullopt);
+}
+
 }  // namespace cvv::application::online

@@ -1,6 +1,7 @@
 #include "infrastructure/database/pool.hpp"
 
 #include "infrastructure/database/database_file.hpp"
+#include "infrastructure/database/statement.hpp"
 #include "infrastructure/database/tables.hpp"
 #include "support/clock.hpp"
 #include "support/private_files.hpp"
@@ -200,36 +201,38 @@ std::string_view first_word(std::string_view s) {
   return s.substr(0, n);
 }
 
+}  // namespace
+
+int bind_value(sqlite3_stmt* stmt, int i, const json::Json& v) {
+  switch (v.type()) {
+    case json::Json::value_t::null:
+    case json::Json::value_t::discarded: return sqlite3_bind_null(stmt, i);
+    case json::Json::value_t::boolean: return sqlite3_bind_int64(stmt, i, v.get<bool>() ? 1 : 0);
+    case json::Json::value_t::number_integer: return sqlite3_bind_int64(stmt, i, v.get<std::int64_t>());
+    case json::Json::value_t::number_unsigned: {
+      auto u = v.get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return sqlite3_bind_int64(stmt, i, static_cast<std::int64_t>(u));
+      return sqlite3_bind_double(stmt, i, static_cast<double>(u));
+    }
+    case json::Json::value_t::number_float: return sqlite3_bind_double(stmt, i, v.get<double>());
+    case json::Json::value_t::string: {
+      const auto& s = v.get_ref<const std::string&>();
+      return sqlite3_bind_text64(stmt, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    default: {
+      std::string text = v.dump();
+      return sqlite3_bind_text64(stmt, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+  }
+}
+
+namespace {
+
 int bind_all(sqlite3_stmt* stmt, const Params& params) {
   int i = 0;
-  for (const auto& v : params) {
-    ++i;
-    int rc = SQLITE_OK;
-    switch (v.type()) {
-      case json::Json::value_t::null:
-      case json::Json::value_t::discarded: rc = sqlite3_bind_null(stmt, i); break;
-      case json::Json::value_t::boolean: rc = sqlite3_bind_int64(stmt, i, v.get<bool>() ? 1 : 0); break;
-      case json::Json::value_t::number_integer: rc = sqlite3_bind_int64(stmt, i, v.get<std::int64_t>()); break;
-      case json::Json::value_t::number_unsigned: {
-        auto u = v.get<std::uint64_t>();
-        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-          rc = sqlite3_bind_int64(stmt, i, static_cast<std::int64_t>(u));
-        else rc = sqlite3_bind_double(stmt, i, static_cast<double>(u));
-        break;
-      }
-      case json::Json::value_t::number_float: rc = sqlite3_bind_double(stmt, i, v.get<double>()); break;
-      case json::Json::value_t::string: {
-        const auto& s = v.get_ref<const std::string&>();
-        rc = sqlite3_bind_text64(stmt, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-        break;
-      }
-      default: {
-        std::string text = v.dump();
-        rc = sqlite3_bind_text64(stmt, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-      }
-    }
-    if (rc != SQLITE_OK) return rc;
-  }
+  for (const auto& v : params)
+    if (int rc = bind_value(stmt, ++i, v); rc != SQLITE_OK) return rc;
   return SQLITE_OK;
 }
 
@@ -250,14 +253,8 @@ json::Json column_value(sqlite3_stmt* stmt, int i) {
   }
 }
 
-struct Column {
-  std::string name;
-  bool flag = false;
-  bool shown = true;
-};
+}  // namespace
 
-// The statement's columns as its rows name them. When several columns get one name, the row
-// holds the one a rename of the stored row would keep: the greatest source name, the last of equals.
 std::vector<Column> columns_of(sqlite3_stmt* stmt, const ColumnNaming* naming) {
   const int n = sqlite3_column_count(stmt);
   std::vector<std::string> source(static_cast<std::size_t>(n));
@@ -280,6 +277,8 @@ std::vector<Column> columns_of(sqlite3_stmt* stmt, const ColumnNaming* naming) {
   }
   return out;
 }
+
+namespace {
 
 // Steps to the end, collecting rows; max_bytes (0: no limit) bounds what the rows hold.
 Result<Rows> collect(sqlite3* db, sqlite3_stmt* stmt, std::size_t max_bytes = 0, const ColumnNaming* naming = nullptr) {

@@ -1,17 +1,22 @@
 #include "infrastructure/database/sql_helpers.hpp"
 
 #include "infrastructure/database/field_names.hpp"
+#include "infrastructure/database/statement.hpp"
 
 namespace cvv::db {
 
-Result<Rows> db_select_helper(Connection& c, std::string_view sql, const Params& params,
-                              std::optional<std::string_view> table) {
+const ColumnNaming* exchange_naming(std::optional<std::string_view> table) {
   // The exchange names are those map_field_names_from_db gives, decided once per statement.
   static constexpr ColumnNaming kExchange{
       [](std::string_view column) { return snake_to_camel(column); },
       [](std::string_view column) { return is_flag_column(column); },
   };
-  if (table && is_mapped_table(*table)) return c.select(sql, params, kExchange);
+  return table && is_mapped_table(*table) ? &kExchange : nullptr;
+}
+
+Result<Rows> db_select_helper(Connection& c, std::string_view sql, const Params& params,
+                              std::optional<std::string_view> table) {
+  if (const ColumnNaming* naming = exchange_naming(table)) return c.select(sql, params, *naming);
   return c.select(sql, params);
 }
 

@@ -177,26 +177,52 @@ std::string api_first_request_path(std::string_view endpoint, const std::optiona
   return path;
 }
 
-Result<Rows> api_first_get(Pool& store, const ServerLink& server, std::string_view table, std::string_view endpoint,
-                           const std::optional<json::Json>& filters) {
-  if (!server.online()) return local_list_read(store, table, endpoint, filters);
+namespace {
+
+// The server's page, cached locally; else `local()`, the local read in the form the caller
+// answers; `rows` turns the server's records into that form.
+template <class Local, class Shape>
+auto server_first(Pool& store, const ServerLink& server, std::string_view table, std::string_view endpoint,
+                  const std::optional<json::Json>& filters, Local local, Shape shape) -> decltype(local()) {
+  if (!server.online()) return local();
 
   const std::string path = api_first_request_path(endpoint, filters);
   auto reply = server.api.get_list(path);
   if (!reply) {
     if (reply.error().is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
     kList.err("⚠️ API failed: {} (endpoint={}, falling back to local cache)", reply.error().text, endpoint);
-    return local_list_read(store, table, endpoint, filters);
+    return local();
   }
   Rows records;
   if (reply->data) records = reply->data->get<Rows>();
   kList.err("✅ API success: {} records from {}", records.size(), path);
-  if (is_online_only_table(table)) return records;
+  if (is_online_only_table(table)) return shape(std::move(records));
 
   const bool refresh =
       !is_infrastructure_table(table) && !has_filter_params(endpoint, filters) && !is_paged(endpoint, filters);
   cache_rows(store, server, table, records, refresh);
-  return records;
+  return shape(std::move(records));
+}
+
+}  // namespace
+
+Result<Rows> api_first_get(Pool& store, const ServerLink& server, std::string_view table, std::string_view endpoint,
+                           const std::optional<json::Json>& filters) {
+  return server_first(
+      store, server, table, endpoint, filters, [&] { return local_list_read(store, table, endpoint, filters); },
+      [](Rows rows) -> Result<Rows> { return rows; });
+}
+
+Result<json::Text> api_first_get_text(Pool& store, const ServerLink& server, std::string_view table,
+                                      std::string_view endpoint, const std::optional<json::Json>& filters) {
+  return server_first(
+      store, server, table, endpoint, filters,
+      [&]() -> Result<json::Text> {
+        auto text = local_list_read_text(store, table, endpoint, filters);
+        if (!text) return std::unexpected(text.error());
+        return json::Text{std::move(*text)};
+      },
+      [](Rows rows) -> Result<json::Text> { return json::Text{json::to_text(json::Json(std::move(rows)))}; });
 }
 
 void cache_server_rows(Pool& store, const ServerLink& server, std::string_view table, const Rows& records) {

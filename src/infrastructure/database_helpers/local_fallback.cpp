@@ -3,13 +3,16 @@
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
+#include "infrastructure/database/text_rows.hpp"
 #include "infrastructure/database_helpers/enrichment.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
+#include "infrastructure/database_helpers/table_read.hpp"
 #include "support/percent.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <unordered_map>
 
 namespace cvv::db {
 
@@ -142,9 +145,16 @@ Result<void> attach_related_from_local(Pool& store, std::string_view table, Rows
   return {};
 }
 
-Result<Rows> local_list_read(Pool& store, std::string_view table, std::string_view endpoint,
-                             const std::optional<json::Json>& filters) {
-  if (table_traits(table).online_only) return Rows{};
+namespace {
+
+// What a list read selects: the equality filters it keeps and its page and days.
+struct ListPlan {
+  std::optional<json::Json> chosen;
+  ReadBounds bounds;
+};
+
+ListPlan plan_list_read(Pool& store, std::string_view table, std::string_view endpoint,
+                        const std::optional<json::Json>& filters) {
   const PageLimit paging = parse_page_limit(endpoint, filters);
   const auto columns = local_table_columns(store, table);
 
@@ -187,8 +197,16 @@ Result<Rows> local_list_read(Pool& store, std::string_view table, std::string_vi
     bounds.date_from = text_of("tanggalFrom");
     bounds.date_to = text_of("tanggalTo");
   }
+  return {std::move(chosen), std::move(bounds)};
+}
 
-  auto rows = db_get_from_table_internal(store, table, std::nullopt, chosen, bounds);
+}  // namespace
+
+Result<Rows> local_list_read(Pool& store, std::string_view table, std::string_view endpoint,
+                             const std::optional<json::Json>& filters) {
+  if (table_traits(table).online_only) return Rows{};
+  const ListPlan plan = plan_list_read(store, table, endpoint, filters);
+  auto rows = db_get_from_table_internal(store, table, std::nullopt, plan.chosen, plan.bounds);
   if (!rows) return std::unexpected(rows.error());
 
   auto enriched = attach_related_from_local(store, table, *rows);
@@ -197,6 +215,243 @@ Result<Rows> local_list_read(Pool& store, std::string_view table, std::string_vi
     enriched = attach_mill_to_harga_tbs_from_local(store, *rows);
   if (!enriched) return std::unexpected(enriched.error());
   return rows;
+}
+
+namespace {
+
+// A key the related rows add to the answer's rows, with each row's JSON text for it; a row
+// without text keeps what it has (its own column of that name, or nothing).
+struct Added {
+  std::string name;
+  std::vector<std::optional<std::string_view>> per_row;
+};
+
+// The keys of the answer's objects in the order dumping writes them (sorted), each from a
+// column, an added key, or an added key over a column of the same name.
+struct Entry {
+  std::string key;  // written: "name":
+  int column = -1;
+  int added = -1;
+};
+
+std::vector<Entry> object_order(const TextRows& rows, const std::vector<Added>& added) {
+  std::map<std::string, Entry> by_name;
+  auto entry = [&](const std::string& name) -> Entry& {
+    auto [it, fresh] = by_name.try_emplace(name);
+    if (fresh) it->second.key = json::Json(name).dump(-1, ' ', false, json::Json::error_handler_t::replace) + ":";
+    return it->second;
+  };
+  for (std::size_t i = 0; i < rows.names.size(); ++i) entry(rows.names[i]).column = static_cast<int>(i);
+  for (std::size_t i = 0; i < added.size(); ++i) entry(added[i].name).added = static_cast<int>(i);
+  std::vector<Entry> out;
+  for (auto& [name, e] : by_name) out.push_back(std::move(e));
+  return out;
+}
+
+void write_object(std::string& out, const TextRows& rows, std::size_t r, const std::vector<Entry>& order,
+                  const std::vector<Added>& added) {
+  out += '{';
+  bool first = true;
+  for (const auto& e : order) {
+    std::optional<std::string_view> value;
+    if (e.added >= 0) value = added[static_cast<std::size_t>(e.added)].per_row[r];
+    if (!value && e.column >= 0) value = rows.value(r, static_cast<std::size_t>(e.column));
+    if (!value) continue;
+    if (!first) out += ',';
+    first = false;
+    out += e.key;
+    out += *value;
+  }
+  out += '}';
+}
+
+std::optional<std::size_t> column_of(const TextRows& rows, std::string_view name) {
+  auto it = std::find(rows.names.begin(), rows.names.end(), name);
+  if (it == rows.names.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - rows.names.begin());
+}
+
+// Each distinct key once, in first-seen order.
+std::vector<std::string> distinct(const TextRows& rows, std::size_t lookup) {
+  std::vector<std::string> keys;
+  std::unordered_map<std::string_view, bool> seen;
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    if (const std::string* k = rows.text(lookup, r); k && seen.emplace(*k, true).second) keys.push_back(*k);
+  return keys;
+}
+
+// The live rows of `table` whose `column` holds one of `keys`, a few hundred keys per statement
+// (the statements of the row-form read, word for word), each written as its object, by key.
+Result<std::unordered_map<std::string, std::vector<std::string>>> related_texts(Connection& c, std::string_view table,
+                                                                                std::string_view column,
+                                                                                const std::vector<std::string>& keys,
+                                                                                std::string_view order_by) {
+  constexpr std::size_t kKeysPerQuery = 500;
+  std::unordered_map<std::string, std::vector<std::string>> out;
+  const std::string select =
+      "SELECT * FROM " + quote_identifier(table) + " WHERE " + quote_identifier(column) + " IN (";
+  const std::string rest = std::string(") AND deleted_at IS NULL") + std::string(order_by);
+  const std::string camel = snake_to_camel(column);
+  const std::string_view lookups[]{camel, column};
+  for (std::size_t first = 0; first < keys.size(); first += kKeysPerQuery) {
+    const std::size_t n = std::min(kKeysPerQuery, keys.size() - first);
+    std::string marks;
+    Params params;
+    params.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      marks += i ? ", ?" : "?";
+      params.emplace_back(keys[first + i]);
+    }
+    auto found = db_select_text_helper(c, select + marks + rest, params, table, lookups);
+    if (!found) return std::unexpected(found.error());
+    const auto order = object_order(*found, {});
+    for (std::size_t r = 0; r < found->size(); ++r) {
+      const std::string* key = found->text(0, r);
+      if (!key) key = found->text(1, r);
+      if (!key) continue;
+      std::string text;
+      write_object(text, *found, r, order, {});
+      out[*key].push_back(std::move(text));
+    }
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& objects) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (i) out += ',';
+    out += objects[i];
+  }
+  out += ']';
+  return out;
+}
+
+// A key's text in the rows: the camelCase column decides when the rows have it, even where it
+// holds no text; else the snake_case one.
+std::size_t decisive(const TextRows& rows, std::size_t camel, std::size_t snake) {
+  return rows.lookups[camel] ? camel : snake;
+}
+
+}  // namespace
+
+Result<std::string> local_list_read_text(Pool& store, std::string_view table, std::string_view endpoint,
+                                         const std::optional<json::Json>& filters) {
+  const TableTraits& traits = table_traits(table);
+  if (traits.online_only) return std::string("[]");
+  const ListPlan plan = plan_list_read(store, table, endpoint, filters);
+  // The lookups the related rows need: 0 id, 1 supplierId, 2 supplier_id, 3 millId, 4 mill_id.
+  static constexpr std::string_view kLookups[]{"id", "supplierId", "supplier_id", "millId", "mill_id"};
+  auto rows = with_connection(store, [&](Connection& c) -> Result<TextRows> {
+    auto read = table_read(c, table, std::nullopt, plan.chosen, plan.bounds);
+    if (!read) return std::unexpected(read.error());
+    return db_select_text_helper(c, read->sql, read->params, table, kLookups);
+  });
+  if (!rows) return std::unexpected(rows.error());
+  const std::size_t n = rows->size();
+
+  // Related rows in the order the row form attaches them, each read on a connection of its own.
+  std::vector<Added> added;
+  std::unordered_map<std::string, std::vector<std::string>> incentives, suppliers, approvals;
+  auto read_related = [&](std::string_view related, std::string_view column, std::size_t lookup,
+                          std::string_view order_by,
+                          std::unordered_map<std::string, std::vector<std::string>>& into) -> Result<void> {
+    auto found = with_connection(
+        store, [&](Connection& c) { return related_texts(c, related, column, distinct(*rows, lookup), order_by); });
+    if (!found) return std::unexpected(found.error());
+    into = std::move(*found);
+    return {};
+  };
+  std::unordered_map<std::string, std::string> incentive_lists, approval_lists;
+  if (traits.related & kSupplierIncentives) {
+    if (auto r = read_related("supplier_default_insentif", "supplier_id", 0, " ORDER BY created_at", incentives); !r)
+      return std::unexpected(r.error());
+    Added a{"supplierDefaultInsentif", std::vector<std::optional<std::string_view>>(n)};
+    for (auto& [key, list] : incentives) incentive_lists.emplace(key, joined(list));
+    for (std::size_t r = 0; r < n; ++r)
+      if (const std::string* id = rows->text(0, r)) {
+        auto hit = incentive_lists.find(*id);
+        a.per_row[r] = hit == incentive_lists.end() ? std::string_view("[]") : std::string_view(hit->second);
+      }
+    added.push_back(std::move(a));
+  }
+  if (traits.related & kNotaSupplier) {
+    if (auto r = read_related("suppliers", "id", decisive(*rows, 1, 2), "", suppliers); !r)
+      return std::unexpected(r.error());
+    Added a{"supplier", std::vector<std::optional<std::string_view>>(n, std::string_view("null"))};
+    const std::size_t lookup = decisive(*rows, 1, 2);
+    for (std::size_t r = 0; r < n; ++r)
+      if (const std::string* id = rows->text(lookup, r))
+        if (auto hit = suppliers.find(*id); hit != suppliers.end())
+          a.per_row[r] = std::string_view(hit->second.front());
+    added.push_back(std::move(a));
+  }
+  if (traits.related & kNotaApprovals) {
+    if (auto r = read_related("nota_approvals", "nota_id", 0, " ORDER BY urutan ASC", approvals); !r)
+      return std::unexpected(r.error());
+    Added a{"approvals", std::vector<std::optional<std::string_view>>(n, std::string_view("[]"))};
+    for (auto& [key, list] : approvals) approval_lists.emplace(key, joined(list));
+    for (std::size_t r = 0; r < n; ++r)
+      if (const std::string* id = rows->text(0, r))
+        if (auto hit = approval_lists.find(*id); hit != approval_lists.end())
+          a.per_row[r] = std::string_view(hit->second);
+    added.push_back(std::move(a));
+  }
+  // The mills' names and codes, from each mill's first live row.
+  std::unordered_map<std::string, std::pair<std::string, std::string>> mills;
+  if (traits.related & kMillNames) {
+    const std::size_t lookup = decisive(*rows, 3, 4);
+    const std::vector<std::string> ids = distinct(*rows, lookup);
+    constexpr std::size_t kPerQuery = 500;
+    static constexpr std::string_view kMillLookups[]{"id", "nama", "kode"};
+    auto found = with_connection(store, [&](Connection& c) -> Result<void> {
+      for (std::size_t first = 0; first < ids.size(); first += kPerQuery) {
+        const std::size_t count = std::min(kPerQuery, ids.size() - first);
+        std::string marks;
+        Params params;
+        params.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+          marks += i ? ", ?" : "?";
+          params.emplace_back(ids[first + i]);
+        }
+        auto part = db_select_text_helper(c, "SELECT * FROM mills WHERE id IN (" + marks + ") AND deleted_at IS NULL",
+                                          params, "mills", kMillLookups);
+        if (!part) return std::unexpected(part.error());
+        const auto nama = column_of(*part, "nama"), kode = column_of(*part, "kode");
+        for (std::size_t r = 0; r < part->size(); ++r) {
+          const std::string* id = part->text(0, r);
+          if (!id || mills.contains(*id)) continue;
+          auto text_or_null = [&](std::size_t lookup_at, const std::optional<std::size_t>& column) {
+            return part->text(lookup_at, r) ? std::string(part->value(r, *column)) : std::string("null");
+          };
+          mills.emplace(*id, std::pair{text_or_null(1, nama), text_or_null(2, kode)});
+        }
+      }
+      return {};
+    });
+    if (!found) return std::unexpected(found.error());
+    Added names{"millNama", std::vector<std::optional<std::string_view>>(n)};
+    Added codes{"millKode", std::vector<std::optional<std::string_view>>(n)};
+    for (std::size_t r = 0; r < n; ++r)
+      if (const std::string* id = rows->text(lookup, r))
+        if (auto hit = mills.find(*id); hit != mills.end()) {
+          names.per_row[r] = std::string_view(hit->second.first);
+          codes.per_row[r] = std::string_view(hit->second.second);
+        }
+    added.push_back(std::move(names));
+    added.push_back(std::move(codes));
+  }
+
+  const auto order = object_order(*rows, added);
+  std::string out;
+  out.reserve(rows->arena.size() + n * (order.size() * 16 + 2) + 2);
+  out += '[';
+  for (std::size_t r = 0; r < n; ++r) {
+    if (r) out += ',';
+    write_object(out, *rows, r, order, added);
+  }
+  out += ']';
+  return out;
 }
 
 }  // namespace cvv::db

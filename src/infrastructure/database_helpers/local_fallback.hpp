@@ -45,4 +45,9 @@ Result<void> attach_related_from_local(Pool& store, std::string_view table, Rows
 Result<Rows> local_list_read(Pool& store, std::string_view table, std::string_view endpoint,
                              const std::optional<json::Json>& filters);
 
+// The same read written straight as the answer's JSON text, without a JSON object per row: the
+// bytes dumping `local_list_read`'s rows writes.
+Result<std::string> local_list_read_text(Pool& store, std::string_view table, std::string_view endpoint,
+                                         const std::optional<json::Json>& filters);
+
 }  // namespace cvv::db

@@ -1,4 +1,5 @@
 #include "infrastructure/database_helpers/table_access.hpp"
+#include "infrastructure/database_helpers/table_read.hpp"
 
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
@@ -284,8 +285,8 @@ Result<json::Json> db_save_to_table_internal(Connection& c, std::string_view tab
   return save_on(c, table, std::move(record), !skip_sync_queue, lookup);
 }
 
-Result<Rows> db_get_from_table_internal(Connection& c, std::string_view table, std::optional<std::string> id,
-                                        const std::optional<json::Json>& filters, const ReadBounds& bounds) {
+Result<TableRead> table_read(Connection& c, std::string_view table, std::optional<std::string> id,
+                             const std::optional<json::Json>& filters, const ReadBounds& bounds) {
   if (!local_table_exists(c, table)) return fail(Error::no_such_table(table));
   const std::string qtable = quote_identifier(table);
   std::string sql = "SELECT * FROM " + qtable + " WHERE 1=1 AND deleted_at IS NULL";
@@ -331,7 +332,14 @@ Result<Rows> db_get_from_table_internal(Connection& c, std::string_view table, s
     params.emplace_back(static_cast<std::int64_t>(std::min(*bounds.limit, kMax)));
     params.emplace_back(static_cast<std::int64_t>(std::min(bounds.offset, kMax)));
   }
-  return db_select_helper(c, sql, params, table);
+  return TableRead{std::move(sql), std::move(params)};
+}
+
+Result<Rows> db_get_from_table_internal(Connection& c, std::string_view table, std::optional<std::string> id,
+                                        const std::optional<json::Json>& filters, const ReadBounds& bounds) {
+  auto read = table_read(c, table, std::move(id), filters, bounds);
+  if (!read) return std::unexpected(read.error());
+  return db_select_helper(c, read->sql, read->params, table);
 }
 
 Result<Rows> db_get_from_table_internal(Pool& store, std::string_view table, std::optional<std::string> id,

@@ -3,6 +3,7 @@
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/manifest.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database/statement.hpp"
 #include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
@@ -18,6 +19,9 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace cvv::sync {
 
@@ -35,9 +39,9 @@ constexpr std::size_t kBatchSize = 5000;
 constexpr std::size_t kChangeLines = 20;
 
 struct Audit {
-  std::string user_id = "system";
-  std::string user_nama = "System";
-  std::string now;
+  Json user_id = "system";
+  Json user_nama = "System";
+  Json now;
 };
 
 Audit read_audit(db::Pool& store) {
@@ -59,35 +63,225 @@ std::string text_member(const Json& o, const char* key) {
   return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// The column names of each table, read once per pull (the pull empties the shared cache first).
-class ColumnSets {
+const Json kNull;
+
+// How the records of one table enter it during one pull: the local columns numbered in name
+// order, each record key's column (camelCase to snake_case, found once per key), and the
+// statement of each set of columns, written once and bound straight from the records.
+class TablePlan {
  public:
-  const std::set<std::string>& of(db::Pool& store, std::string_view table) {
-    auto it = tables_.find(table);
-    if (it == tables_.end()) it = tables_.emplace(std::string(table), db::get_local_columns(store, table)).first;
-    return it->second;
+  static constexpr int kDropped = -1;
+
+  explicit TablePlan(std::string_view table, const std::set<std::string>& columns) : table_(table) {
+    names_.assign(columns.begin(), columns.end());
+    // Always written, whether or not the local table has them (then the statement fails, as any
+    // other that names a missing column).
+    for (const char* own : {"id", "created_at", "updated_at"})
+      if (!columns.contains(own)) names_.emplace_back(own);
+    std::sort(names_.begin(), names_.end());
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      const int slot = static_cast<int>(i);
+      if (columns.contains(names_[i])) real_.emplace(names_[i], slot);
+      if (names_[i] == "id") id_ = slot;
+      else if (names_[i] == "created_at") created_at_ = slot;
+      else if (names_[i] == "updated_at") updated_at_ = slot;
+    }
+    auto slot = [&](const char* name) {
+      auto it = real_.find(name);
+      return it == real_.end() ? kDropped : it->second;
+    };
+    deleted_at_ = slot("deleted_at");
+    created_by_ = slot("created_by");
+    created_by_nama_ = slot("created_by_nama");
+    updated_by_ = slot("updated_by");
+    updated_by_nama_ = slot("updated_by_nama");
+    quoted_ = db::quote_identifier(table);
+    delete_sql_ = "DELETE FROM " + quoted_ + " WHERE id = ?";
+    exists_sql_ = "SELECT id FROM " + quoted_ + " WHERE id = ?";
   }
 
-  // A record key as the local columns name it (camelCase to snake_case), converted once per
-  // pull: the records of one table repeat the same few keys thousands of times.
-  const std::string& local_name(std::string_view table, const std::string& key) {
-    auto t = names_.find(table);
-    if (t == names_.end()) t = names_.emplace(std::string(table), Names{}).first;
-    auto& names = t->second;
-    auto it = names.find(key);
-    if (it == names.end()) it = names.emplace(key, db::camel_to_snake(key)).first;
+  bool empty() const { return real_.empty(); }
+  std::size_t size() const { return names_.size(); }
+
+  // The column a record key is written to, or kDropped.
+  int slot_of(const std::string& key) {
+    auto it = keys_.find(key);
+    if (it != keys_.end()) return it->second;
+    int slot = kDropped;
+    // The supplier's credit figures are the server's own sums, never a local column.
+    const bool server_sum = table_ == "suppliers" && (key == "hasKredit" || key == "totalKreditAktif" ||
+                                                      key == "has_kredit" || key == "total_kredit_aktif");
+    const std::string local = db::camel_to_snake(key);
+    if (!server_sum)
+      if (auto c = real_.find(local); c != real_.end()) slot = c->second;
+    if (local == "deleted_at") tombstone_keys_.insert(key);
+    return keys_.emplace(key, slot).first->second;
+  }
+  bool names_deleted_at(const std::string& key) const { return tombstone_keys_.contains(key); }
+
+  // The statement that writes the present columns (`present[i]` for column i).
+  const std::string& insert_sql(const std::string& present) {
+    auto [it, fresh] = inserts_.try_emplace(present);
+    if (!fresh) return it->second;
+    std::string names, marks;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (!present[i]) continue;
+      names += db::quote_identifier(names_[i]) + ", ";
+      marks += "?, ";
+    }
+    names.resize(names.size() - 2);
+    marks.resize(marks.size() - 2);
+    it->second = "INSERT INTO " + quoted_ + " (" + names + ") VALUES (" + marks + ")";
     return it->second;
+  }
+  const std::string& update_sql(const std::string& present) {
+    auto [it, fresh] = updates_.try_emplace(present);
+    if (!fresh) return it->second;
+    std::string assignments;
+    for (std::size_t i = 0; i < names_.size(); ++i)
+      if (present[i]) assignments += db::quote_identifier(names_[i]) + " = ?, ";
+    it->second = "UPDATE " + quoted_ + " SET " + assignments +
+                 "updated_by = ?, updated_by_nama = ?, updated_at = ? WHERE id = ?";
+    return it->second;
+  }
+  // Columns an update leaves as they are, or sets itself.
+  bool kept_by_update(int slot) const {
+    return slot == id_ || slot == created_at_ || slot == updated_at_ || slot == created_by_ ||
+           slot == created_by_nama_ || slot == updated_by_ || slot == updated_by_nama_;
+  }
+
+  // Whether the row exists: from the batch's one look-up when there is one, else one read.
+  Result<bool> exists(db::Connection& c, const std::string& id) {
+    if (known_) return existing_.contains(id);
+    const Json value(id);
+    auto found = c.select(exists_sql_, {value});
+    if (!found) return std::unexpected(found.error());
+    return !found->empty();
+  }
+  // Reads which of `ids` exist, a few hundred per statement; valid until `forget_existing`, so
+  // only inside one transaction.
+  Result<void> look_up(db::Connection& c, const std::vector<const std::string*>& ids) {
+    constexpr std::size_t kPerQuery = 500;
+    existing_.clear();
+    for (std::size_t first = 0; first < ids.size(); first += kPerQuery) {
+      const std::size_t n = std::min(kPerQuery, ids.size() - first);
+      std::string marks;
+      db::Params params;
+      params.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        marks += i ? ", ?" : "?";
+        params.emplace_back(*ids[first + i]);
+      }
+      auto rows = c.select("SELECT id FROM " + quoted_ + " WHERE id IN (" + marks + ")", params);
+      if (!rows) return std::unexpected(rows.error());
+      for (const auto& r : *rows)
+        if (auto v = r.find("id"); v != r.end() && v->is_string()) existing_.insert(v->get<std::string>());
+    }
+    known_ = true;
+    return {};
+  }
+  void forget_existing() {
+    known_ = false;
+    existing_.clear();
+  }
+  void inserted(const std::string& id) {
+    if (known_) existing_.insert(id);
+  }
+  void deleted(const std::string& id) {
+    if (known_) existing_.erase(id);
+  }
+
+  const std::string& delete_sql() const { return delete_sql_; }
+  int id_slot() const { return id_; }
+  int created_at_slot() const { return created_at_; }
+  int updated_at_slot() const { return updated_at_; }
+  int deleted_at_slot() const { return deleted_at_; }
+  int created_by_slot() const { return created_by_; }
+  int created_by_nama_slot() const { return created_by_nama_; }
+  int updated_by_slot() const { return updated_by_; }
+  int updated_by_nama_slot() const { return updated_by_nama_; }
+
+ private:
+  std::string table_;
+  std::vector<std::string> names_;
+  std::map<std::string, int, std::less<>> real_;  // the local table's own columns
+  std::unordered_map<std::string, int> keys_;
+  std::set<std::string, std::less<>> tombstone_keys_;
+  std::unordered_map<std::string, std::string> inserts_, updates_;
+  int id_ = kDropped, created_at_ = kDropped, updated_at_ = kDropped, deleted_at_ = kDropped;
+  int created_by_ = kDropped, created_by_nama_ = kDropped, updated_by_ = kDropped, updated_by_nama_ = kDropped;
+  std::string quoted_, delete_sql_, exists_sql_;
+  bool known_ = false;
+  std::unordered_set<std::string> existing_;
+};
+
+// The statements of one pull, prepared once on its connection and reused for every record of
+// the same table and columns, each bound straight from the record's values. Finalized before
+// the connection goes back to the pool.
+class Prepared {
+ public:
+  Prepared() = default;
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
+  ~Prepared() { clear(); }
+
+  // `sql` is one of a plan's statements: it stays where it is for the whole pull.
+  Result<std::uint64_t> run(db::Connection& c, const std::string& sql, std::span<const Json* const> values) {
+    if (db_ != c.raw()) {
+      clear();
+      db_ = c.raw();
+    }
+    sqlite3_stmt*& stmt = statements_[&sql];
+    if (!stmt && sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                    nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      stmt = nullptr;
+      return fail(Error::query_failed(sqlite3_errmsg(db_)));
+    }
+    int rc = SQLITE_OK;
+    for (std::size_t i = 0; i < values.size() && rc == SQLITE_OK; ++i)
+      rc = db::bind_value(stmt, static_cast<int>(i + 1), *values[i]);
+    if (rc == SQLITE_OK) {
+      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      }
+    }
+    Result<std::uint64_t> out = static_cast<std::uint64_t>(sqlite3_changes64(db_));
+    if (rc != SQLITE_DONE) out = fail(Error::query_failed(sqlite3_errmsg(db_)));
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return out;
   }
 
  private:
-  std::map<std::string, std::set<std::string>, std::less<>> tables_;
-  using Names = std::map<std::string, std::string, std::less<>>;
-  std::map<std::string, Names, std::less<>> names_;
+  void clear() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    statements_.clear();
+  }
+  sqlite3* db_ = nullptr;
+  std::unordered_map<const std::string*, sqlite3_stmt*> statements_;
 };
 
-Result<Applied> apply_one(db::Pool& store, db::Connection& c, db::UnsentChanges& queue, ColumnSets& column_sets,
-                          const Audit& audit, std::string_view table, std::string_view id, const Json& record,
-                          bool lines) {
+// The plans of the tables one pull writes, made from the local columns (read once per pull: the
+// pull empties the shared cache first).
+class ColumnSets {
+ public:
+  TablePlan& of(db::Pool& store, std::string_view table) {
+    auto it = tables_.find(table);
+    if (it == tables_.end())
+      it = tables_.emplace(std::string(table), TablePlan(table, db::get_local_columns(store, table))).first;
+    return it->second;
+  }
+  void forget_existing() {
+    for (auto& [name, plan] : tables_) plan.forget_existing();
+  }
+
+ private:
+  std::map<std::string, TablePlan, std::less<>> tables_;
+};
+
+Result<Applied> apply_one(db::Pool& store, db::Connection& c, Prepared& prepared, db::UnsentChanges& queue,
+                          ColumnSets& column_sets, const Audit& audit, std::string_view table, std::string_view id,
+                          const Json& record, bool lines) {
   if (lines) kLog.err("Applying pull change: table={}, server_id={}", table, id);
   // The device's own tables never take rows from a server.
   if (db::is_infrastructure_table(table))
@@ -105,8 +299,8 @@ Result<Applied> apply_one(db::Pool& store, db::Connection& c, db::UnsentChanges&
   }
 
   if (!record.is_object()) return fail(Error::not_an_object());
-  const std::set<std::string>& columns = column_sets.of(store, table);
-  if (columns.empty()) {
+  TablePlan& plan = column_sets.of(store, table);
+  if (plan.empty()) {
     // Counted as a failure it would hold `last_sync_at` back for good: no pull could ever apply it.
     if (db::table_traits(table).online_only) {
       if (lines) kLog.err("Not kept locally (online only): table={}, server_id={}", table, id);
@@ -114,71 +308,62 @@ Result<Applied> apply_one(db::Pool& store, db::Connection& c, db::UnsentChanges&
     }
     return fail(Error::local_store(fmt::format("Tabel {} tidak ada di database lokal", table)));
   }
-  // Only now, found in the local schema, does the name enter statement text.
-  const std::string quoted = db::quote_identifier(table);
   const Json id_value(std::string{id});
 
-  // One pass over the record: keys as the local columns name them (camelCase to snake_case for
-  // every table, also those the exchange mapping leaves alone), only the local table's columns
-  // kept. Booleans bind as 1 and 0 either way.
-  const bool suppliers = table == "suppliers";
+  // One pass over the record: each key to the local column it names (camelCase to snake_case
+  // for every table, also those the exchange mapping leaves alone), the last of equals winning;
+  // keys without a local column are left out. Booleans bind as 1 and 0 either way.
   bool tombstone = false;
-  Json rec = Json::object();
-  for (const auto& [key, value] : record.items()) {
-    if (suppliers &&
-        (key == "hasKredit" || key == "totalKreditAktif" || key == "has_kredit" || key == "total_kredit_aktif"))
-      continue;
-    const std::string& local = column_sets.local_name(table, key);
-    if (local == "deleted_at") tombstone = !value.is_null();
-    if (columns.contains(local)) rec[local] = value;
+  std::vector<const Json*> value(plan.size(), nullptr);
+  for (const auto& [key, v] : record.items()) {
+    const int slot = plan.slot_of(key);
+    if (plan.names_deleted_at(key)) tombstone = !v.is_null();
+    if (slot != TablePlan::kDropped) value[static_cast<std::size_t>(slot)] = &v;
   }
 
   if (tombstone) {
-    auto r = c.execute(fmt::format("DELETE FROM {} WHERE id = ?", quoted), {id_value});
+    const Json* params[]{&id_value};
+    auto r = prepared.run(c, plan.delete_sql(), params);
     if (!r) return std::unexpected(r.error());
+    plan.deleted(id_value.get_ref<const std::string&>());
     db::admitted(c, table, id, std::nullopt, true);
     if (lines) kLog.err("Tombstone: removed from local cache: table={}, server_id={}", table, id);
     return Applied::Deleted;
   }
 
+  auto at = [&](int slot) -> const Json*& { return value[static_cast<std::size_t>(slot)]; };
   // A live copy from the server makes a local row live again, also one deleted here.
-  if (columns.contains("deleted_at")) rec["deleted_at"] = nullptr;
-
-  auto set_audit = [&](const char* column, const std::string& value, bool keep_text) {
-    if (!columns.contains(column)) return;
-    auto it = rec.find(column);
-    if (keep_text && it != rec.end() && it->is_string()) return;
-    rec[column] = value;
+  if (plan.deleted_at_slot() != TablePlan::kDropped) at(plan.deleted_at_slot()) = &kNull;
+  auto set_audit = [&](int slot, const Json& v, bool keep_text) {
+    if (slot == TablePlan::kDropped) return;
+    if (keep_text && at(slot) && at(slot)->is_string()) return;
+    at(slot) = &v;
   };
-  set_audit("created_by", audit.user_id, true);
-  set_audit("created_by_nama", audit.user_nama, true);
-  set_audit("updated_by", audit.user_id, false);
-  set_audit("updated_by_nama", audit.user_nama, false);
-  rec["id"] = id_value;
+  set_audit(plan.created_by_slot(), audit.user_id, true);
+  set_audit(plan.created_by_nama_slot(), audit.user_nama, true);
+  set_audit(plan.updated_by_slot(), audit.user_id, false);
+  set_audit(plan.updated_by_nama_slot(), audit.user_nama, false);
+  at(plan.id_slot()) = &id_value;
 
-  auto existing = c.select(fmt::format("SELECT id FROM {} WHERE id = ?", quoted), {id_value});
+  auto existing = plan.exists(c, id_value.get_ref<const std::string&>());
   if (!existing) return std::unexpected(existing.error());
 
-  db::Params params;
-  params.reserve(rec.size() + 4);
-  if (!existing->empty()) {
+  std::string present(plan.size(), '\0');
+  std::vector<const Json*> params;
+  params.reserve(plan.size() + 4);
+  if (*existing) {
     // The creation columns keep the local row's values; the three update columns always end up
     // as the local user and the time of this pull.
-    std::string assignments;
-    for (auto& [key, value] : rec.items()) {
-      if (key == "id" || key == "created_at" || key == "created_by" || key == "created_by_nama" ||
-          key == "updated_by" || key == "updated_by_nama" || key == "updated_at")
-        continue;
-      assignments += db::quote_identifier(key) + " = ?, ";
-      params.push_back(std::move(value));
-    }
-    params.emplace_back(audit.user_id);
-    params.emplace_back(audit.user_nama);
-    params.emplace_back(audit.now);
-    params.push_back(id_value);
-    auto r = c.execute(fmt::format("UPDATE {} SET {}updated_by = ?, updated_by_nama = ?, updated_at = ? WHERE id = ?",
-                                   quoted, assignments),
-                       params);
+    for (std::size_t i = 0; i < value.size(); ++i)
+      if (value[i] && !plan.kept_by_update(static_cast<int>(i))) {
+        present[i] = 1;
+        params.push_back(value[i]);
+      }
+    params.push_back(&audit.user_id);
+    params.push_back(&audit.user_nama);
+    params.push_back(&audit.now);
+    params.push_back(&id_value);
+    auto r = prepared.run(c, plan.update_sql(present), params);
     if (!r) return std::unexpected(r.error());
     db::admitted(c, table, id, db::server_version_of(record));
     if (lines) kLog.err("Updated: table={}, server_id={}", table, id);
@@ -186,22 +371,16 @@ Result<Applied> apply_one(db::Pool& store, db::Connection& c, db::UnsentChanges&
   }
 
   // A creation or update time the record carries wins over the time of the pull.
-  std::string names, marks;
-  for (const char* stamp : {"created_at", "updated_at"}) {
-    if (rec.contains(stamp)) continue;
-    names += fmt::format("{}, ", stamp);
-    marks += "?, ";
-    params.emplace_back(audit.now);
-  }
-  for (auto& [key, value] : rec.items()) {
-    names += db::quote_identifier(key) + ", ";
-    marks += "?, ";
-    params.push_back(std::move(value));
-  }
-  names.resize(names.size() - 2);
-  marks.resize(marks.size() - 2);
-  auto r = c.execute(fmt::format("INSERT INTO {} ({}) VALUES ({})", quoted, names, marks), params);
+  for (int stamp : {plan.created_at_slot(), plan.updated_at_slot()})
+    if (!at(stamp)) at(stamp) = &audit.now;
+  for (std::size_t i = 0; i < value.size(); ++i)
+    if (value[i]) {
+      present[i] = 1;
+      params.push_back(value[i]);
+    }
+  auto r = prepared.run(c, plan.insert_sql(present), params);
   if (!r) return std::unexpected(r.error());
+  plan.inserted(id_value.get_ref<const std::string&>());
   db::admitted(c, table, id, db::server_version_of(record));
   if (lines) kLog.err("Inserted: table={}, server_id={}", table, id);
   return Applied::Inserted;
@@ -230,10 +409,10 @@ bool in_transaction(db::Connection& c) { return sqlite3_get_autocommit(c.raw()) 
 
 using Outcome = Result<Applied>;
 
-Outcome guarded_apply(db::Pool& store, db::Connection& c, db::UnsentChanges& queue, ColumnSets& columns,
-                      const Audit& audit, const ChangeView& v, bool lines) {
+Outcome guarded_apply(db::Pool& store, db::Connection& c, Prepared& prepared, db::UnsentChanges& queue,
+                      ColumnSets& columns, const Audit& audit, const ChangeView& v, bool lines) {
   try {
-    return apply_one(store, c, queue, columns, audit, v.table, v.id, v.data, lines);
+    return apply_one(store, c, prepared, queue, columns, audit, v.table, v.id, v.data, lines);
   } catch (const std::exception& e) {
     return fail(Error::internal(fmt::format("Internal error: {}", e.what())));
   }
@@ -247,6 +426,19 @@ bool is_tombstone_change(const Json& change) {
   return op != change.end() && op->is_string() && op->get_ref<const std::string&>() == "delete";
 }
 
+// Inside the batch's transaction: which of its records exist, one look-up per table and a few
+// hundred ids, instead of one read per change. A table whose look-up fails is read per change.
+void look_up_existing(db::Pool& store, db::Connection& c, ColumnSets& columns, const std::vector<ChangeView>& views) {
+  std::map<std::string_view, std::vector<const std::string*>> ids;
+  for (const auto& v : views)
+    if (!v.table.empty() && !v.id.empty() && !db::is_infrastructure_table(v.table)) ids[v.table].push_back(&v.id);
+  for (const auto& [table, list] : ids) {
+    TablePlan& plan = columns.of(store, table);
+    if (plan.empty()) continue;
+    if (auto r = plan.look_up(c, list); !r) plan.forget_existing();
+  }
+}
+
 }  // namespace
 
 void sort_tombstones_first(std::vector<Json>& changes) {
@@ -258,7 +450,8 @@ Result<Applied> apply_pull_change(db::Pool& store, std::string_view table, std::
   return db::with_connection(store, [&](db::Connection& c) -> Result<Applied> {
     db::UnsentChanges queue;
     ColumnSets columns;
-    return apply_one(store, c, queue, columns, audit, table, id, record, true);
+    Prepared prepared;
+    return apply_one(store, c, prepared, queue, columns, audit, table, id, record, true);
   });
 }
 
@@ -277,6 +470,7 @@ ApplyCounts apply_pulled_changes(db::Pool& store, std::vector<Json> changes, boo
   }
 
   auto lease = store.acquire();
+  Prepared prepared;  // after the lease: finalized before the connection goes back
   const Audit audit = read_audit(store);
   db::UnsentChanges queue;
   // Changes seen so far in this pull: only the first few get lines of their own, and only the
@@ -296,7 +490,7 @@ ApplyCounts apply_pulled_changes(db::Pool& store, std::vector<Json> changes, boo
       return true;
     }
     if (verbose && lines) kLog.err("Applying change: table={}, operation={}, server_id={}", v.table, v.operation, v.id);
-    Outcome out = lease ? guarded_apply(store, **lease, queue, columns, audit, v, lines)
+    Outcome out = lease ? guarded_apply(store, **lease, prepared, queue, columns, audit, v, lines)
                         : Outcome(std::unexpected(lease.error()));
     // A failed statement undoes only itself, unless SQLite gave up the whole transaction (disk
     // full, I/O error): then the batch so far is lost and is applied again without one.
@@ -334,6 +528,7 @@ ApplyCounts apply_pulled_changes(db::Pool& store, std::vector<Json> changes, boo
     const std::size_t seen_before = seen, logged_before = failures_logged;
     queue.clear();
     const bool batched = lease && (*lease)->execute("BEGIN IMMEDIATE", {});
+    if (batched) look_up_existing(store, **lease, columns, views);
     bool lost = false;
     for (std::size_t i = 0; i < views.size() && !lost; ++i) {
       if (!batched) queue.clear();
@@ -342,6 +537,7 @@ ApplyCounts apply_pulled_changes(db::Pool& store, std::vector<Json> changes, boo
     if (batched && !lost) {
       if (auto done = (*lease)->execute("COMMIT", {}); !done) lost = true;
     }
+    columns.forget_existing();
     if (lost) {
       kLog.err("Batch transaction lost - applying its changes one by one");
       if (in_transaction(**lease)) (void)(*lease)->execute("ROLLBACK", {});

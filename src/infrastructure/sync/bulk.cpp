@@ -27,7 +27,12 @@ constexpr log::Logger kLog{"SYNC-SERVICE"};
 // A photo larger than this is not a photo from the offline store.
 constexpr std::uintmax_t kMaxPhotoBytes = 32u << 20;
 
-RouteOutcome failed(std::string e) { return {Kind::Failed, {}, std::move(e)}; }
+RouteOutcome failed(std::string e) {
+  RouteOutcome out;
+  out.kind = Kind::Failed;
+  out.error = std::move(e);
+  return out;
+}
 
 std::expected<std::string, std::string> read_whole(const fs::path& p) {
   std::error_code ec;
@@ -149,7 +154,7 @@ RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item) {
     return failed(api::answer_excerpt("Sebagian baris ditolak server: " + joined));
   }
   kLog.err("✅ reflas_bulk queue {} berhasil di-replay ke server", item.id);
-  return {Kind::Done, {}, {}};
+  return RouteOutcome{};
 }
 
 }  // namespace cvv::sync

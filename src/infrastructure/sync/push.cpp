@@ -26,10 +26,20 @@ constexpr std::string_view kSeparator = "=======================================
 
 std::string now_text() { return time::rfc3339(clock().now()); }
 
-RouteOutcome done(std::vector<Json> conflicts = {}) { return {Kind::Done, std::move(conflicts), {}}; }
-RouteOutcome failed(std::string e) { return {Kind::Failed, {}, std::move(e)}; }
-RouteOutcome unreachable(std::string e) { return {Kind::Unreachable, {}, std::move(e)}; }
-RouteOutcome session(std::string e) { return {Kind::Session, {}, std::move(e)}; }
+RouteOutcome outcome(Kind kind, std::string e) {
+  RouteOutcome out;
+  out.kind = kind;
+  out.error = std::move(e);
+  return out;
+}
+RouteOutcome done(std::vector<Json> conflicts = {}) {
+  RouteOutcome out;
+  out.conflicts = std::move(conflicts);
+  return out;
+}
+RouteOutcome failed(std::string e) { return outcome(Kind::Failed, std::move(e)); }
+RouteOutcome unreachable(std::string e) { return outcome(Kind::Unreachable, std::move(e)); }
+RouteOutcome session(std::string e) { return outcome(Kind::Session, std::move(e)); }
 
 // A gateway in front of the server answering for it: the change did not arrive.
 bool gateway_status(int s) { return s == 502 || s == 503 || s == 504; }
@@ -81,7 +91,8 @@ json::OrderedJson push_body(const SyncQueueItem& item, const Json& parsed, const
 namespace {
 
 // The "/sync/push" request of one queued change, without its bearer token.
-api::HttpRequest push_request(PushContext& ctx, const SyncQueueItem& item, const Json& parsed) {
+api::HttpRequest push_request(PushContext& ctx, const SyncQueueItem& item, const Json& parsed,
+                              const NotedVersions& noted) {
   const std::string url = ctx.service.base_url() + "/sync/push";
   kLog.err("POST {} (sync/push) - table={}, operation={}, record_id={}", url, item.table_name, item.operation,
            item.record_id);
@@ -90,11 +101,15 @@ api::HttpRequest push_request(PushContext& ctx, const SyncQueueItem& item, const
   req.url = url;
   req.timeout = SyncService::kRequestTimeout;
   // The server's version this change was made on: unchanged while the change waits, since no
-  // server copy is written over a record with a queued change.
-  auto base = db::with_connection(ctx.store, [&](db::Connection& c) -> Result<std::optional<std::string>> {
-    return db::seen_version(c, item.table_name, item.record_id);
-  });
-  req.body = push_body(item, parsed, base.value_or(std::nullopt)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  // server copy is written over a record with a queued change; an earlier change of the record
+  // in this batch may have moved it without writing it yet.
+  std::optional<std::string> base;
+  if (auto it = noted.find(db::RecordKey{item.table_name, item.record_id}); it != noted.end()) base = it->second;
+  else
+    base = db::with_connection(ctx.store, [&](db::Connection& c) -> Result<std::optional<std::string>> {
+             return db::seen_version(c, item.table_name, item.record_id);
+           }).value_or(std::nullopt);
+  req.body = push_body(item, parsed, base).dump(-1, ' ', false, Json::error_handler_t::replace);
   // Records stay out of the log: only the size of what is sent.
   kLog.err("Request body: {} bytes", req.body->size());
   return req;
@@ -223,10 +238,11 @@ std::string adopt_server_id(PushContext& ctx, const SyncQueueItem& item, const s
 }
 
 // The server's version after this change: the next change of the record is based on it.
-void note_versions(PushContext& ctx, const SyncQueueItem& item, const Json& data,
-                   const std::optional<std::string>& server_id, const std::string& local_id) {
+std::optional<std::string> own_version_of(const SyncQueueItem& item, const Json& data,
+                                          const std::optional<std::string>& server_id) {
+  std::optional<std::string> version;
   auto v = data.find("versions");
-  if (v == data.end() || !v->is_array()) return;
+  if (v == data.end() || !v->is_array()) return version;
   for (const auto& entry : *v) {
     if (!entry.is_object()) continue;
     const Json& id = entry.contains("id") ? entry["id"] : Json();
@@ -234,23 +250,22 @@ void note_versions(PushContext& ctx, const SyncQueueItem& item, const Json& data
     const Json& at = entry.contains("updatedAt") ? entry["updatedAt"] : Json();
     if (!id.is_string() || !at.is_string() || (table.is_string() && table != item.table_name)) continue;
     if (id != item.record_id && (!server_id || id != *server_id)) continue;
-    (void)db::with_connection(ctx.store, [&](db::Connection& c) -> Result<void> {
-      db::note_own_version(c, item.table_name, local_id, at.get<std::string>());
-      return {};
-    });
+    version = at.get<std::string>();
   }
+  return version;
 }
 
 }  // namespace
 
-RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::string& token) {
+RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::string& token,
+                              const NotedVersions& noted) {
   auto parsed = json::parse(item.data);
   if (!parsed) return failed("Failed to parse item data: " + parsed.error());
   kLog.err("Pushing to API: queue_id={}, table={}, operation={}, record_id={}", item.id, item.table_name,
            item.operation, item.record_id);
   auto http = ctx.service.http_client();
   if (!http) return unreachable(http.error().text);
-  auto res = send_change(ctx, **http, push_request(ctx, item, parsed->value), token);
+  auto res = send_change(ctx, **http, push_request(ctx, item, parsed->value, noted), token);
   if (!res) return std::move(res.error());
   auto reply = read_reply(*res);
   if (!reply) return std::move(reply.error());
@@ -258,12 +273,16 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
   auto answer = read_answer(item, data);
   if (!answer) return std::move(answer.error());
   log_conflicts(answer->conflicts);
-  const std::string local_id = adopt_server_id(ctx, item, answer->server_id, answer->conflicts);
-  if (data && answer->conflicts.empty()) note_versions(ctx, item, *data, answer->server_id, local_id);
+  std::string local_id = adopt_server_id(ctx, item, answer->server_id, answer->conflicts);
+  std::optional<std::string> version;
+  if (data && answer->conflicts.empty()) version = own_version_of(item, *data, answer->server_id);
   kLog.err("API Success: queue_id={}, table={}, operation={}, applied={}, conflicts={}, server_id={}", item.id,
            item.table_name, item.operation, answer->applied, answer->conflicts.size(),
            answer->server_id ? *answer->server_id : "none");
-  return done(std::move(answer->conflicts));
+  RouteOutcome out = done(std::move(answer->conflicts));
+  out.local_id = std::move(local_id);
+  out.own_version = std::move(version);
+  return out;
 }
 
 RouteOutcome push_master_price(PushContext& ctx, const SyncQueueItem& item) {
@@ -310,7 +329,7 @@ void record_conflicts(PushContext& ctx, const SyncQueueItem& item, const std::ve
   }
 }
 
-RouteOutcome route(PushContext& ctx, const SyncQueueItem& item, std::string& token) {
+RouteOutcome route(PushContext& ctx, const SyncQueueItem& item, std::string& token, const NotedVersions& noted) {
   const auto& traits = db::table_traits(item.table_name);
   // Names compare exactly: a name in another case is a table of its own.
   const bool known = traits.name == item.table_name;
@@ -318,7 +337,7 @@ RouteOutcome route(PushContext& ctx, const SyncQueueItem& item, std::string& tok
   if (known && traits.push_route == db::PushRoute::BulkDeliveries) return push_reflas_bulk(ctx, item);
   if (db::is_infrastructure_table(item.table_name))
     return failed(fmt::format("Tabel {} tidak disinkronkan", item.table_name));
-  return push_item_to_api(ctx, item, token);
+  return push_item_to_api(ctx, item, token, noted);
 }
 
 // What the phase runs with: the bearer token and the signed-in user, or why it cannot run.
@@ -381,20 +400,38 @@ Result<std::vector<SyncQueueItem>> select_batch(PushContext& ctx, const std::str
   return batch;
 }
 
-// Marks a selected row "syncing" and reads it again: an id mapping earlier in the batch may have
-// renamed its record. Nothing when the row is to be skipped.
-std::optional<SyncQueueItem> take_item(PushContext& ctx, const SyncQueueItem& queued, PushSummary& sum) {
-  if (queued.status == "failed") {
-    if (auto r = update_status(ctx.store, ctx.events, queued.id, "pending", std::nullopt); !r) {
-      kLog.err("Failed to reset failed item to pending: {}", r.error().text);
-      return std::nullopt;
-    }
-    kLog.err("Retrying failed item: queue_id={}, retry_count={}", queued.id, queued.retry_count);
-  }
-  if (auto r = update_status(ctx.store, ctx.events, queued.id, "syncing", std::nullopt); !r) {
+// The batch's rows as the phase took them: those that were "failed" go to "pending" first (with
+// the retry's line), then every row to "syncing", in one write with one event.
+bool take_batch(PushContext& ctx, const std::vector<SyncQueueItem>& batch) {
+  std::vector<StatusChange> moves;
+  for (const auto& queued : batch)
+    if (queued.status == "failed") moves.push_back({queued.id, "pending", std::nullopt, false});
+  for (const auto& queued : batch) moves.push_back({queued.id, "syncing", std::nullopt, false});
+  if (auto r = update_statuses(ctx.store, ctx.events, moves); !r) {
     kLog.err("Failed to mark item as syncing: {}", r.error().text);
-    return std::nullopt;
+    return false;
   }
+  for (const auto& queued : batch)
+    if (queued.status == "failed")
+      kLog.err("Retrying failed item: queue_id={}, retry_count={}", queued.id, queued.retry_count);
+  return true;
+}
+
+// The outcomes of the batch so far, written together: each row's status with what its answer
+// leaves on this device (the server's version, a fetch mark after a conflict).
+struct Outcomes {
+  struct One {
+    SyncQueueItem item;
+    RouteOutcome out;
+  };
+  std::vector<One> settled;
+  std::vector<std::int64_t> untouched;  // taken but not sent: back to pending
+  NotedVersions noted;
+};
+
+// A selected row read again: an id mapping earlier in the batch may have renamed its record.
+// Nothing when the row is gone or cannot be read (then its failure is settled).
+std::optional<SyncQueueItem> reread(PushContext& ctx, const SyncQueueItem& queued, Outcomes& outcomes) {
   auto now = db::db_select_helper(ctx.store,
                                   "SELECT id, device_id, user_id, table_name, operation, record_id, data, created_at, "
                                   "retry_count, last_error, status FROM sync_queue WHERE id = ?",
@@ -405,70 +442,87 @@ std::optional<SyncQueueItem> take_item(PushContext& ctx, const SyncQueueItem& qu
   }
   auto fresh = read_item(now->front());
   if (!fresh) {
-    (void)update_status(ctx.store, ctx.events, queued.id, "failed", "Invalid queue row: " + fresh.error());
-    ++sum.failed;
+    outcomes.settled.push_back({queued, failed("Invalid queue row: " + fresh.error())});
     return std::nullopt;
   }
   return std::move(*fresh);
 }
 
 // `route`, with a throw turned into the row's failure.
-RouteOutcome send_item(PushContext& ctx, const SyncQueueItem& item, std::string& token) {
+RouteOutcome send_item(PushContext& ctx, const SyncQueueItem& item, std::string& token, const NotedVersions& noted) {
   kLog.err("Processing: queue_id={}, table={}, operation={}, record_id={}", item.id, item.table_name, item.operation,
            item.record_id);
   try {
-    return route(ctx, item, token);
+    return route(ctx, item, token, noted);
   } catch (const std::exception& e) {
     return failed(fmt::format("Internal error: {}", e.what()));
   }
 }
 
-void settle_done(PushContext& ctx, const SyncQueueItem& item, const RouteOutcome& out, PushSummary& sum) {
-  record_conflicts(ctx, item, out.conflicts);
-  sum.conflicts += out.conflicts.size();
+// The local effects of a taken change that are not statuses, inside the write's transaction.
+void note_taken(db::Connection& c, const SyncQueueItem& item, const RouteOutcome& out) {
   // The server kept its own copy: this device fetches it again.
-  if (!out.conflicts.empty())
-    (void)db::with_connection(ctx.store, [&](db::Connection& c) -> Result<void> {
-      db::mark_refetch(c, item.table_name, item.record_id);
-      return {};
-    });
-  if (auto r = update_status(ctx.store, ctx.events, item.id, "completed", std::nullopt); !r) {
-    kLog.err("Failed to mark item as completed: {}", r.error().text);
-  } else {
-    ++sum.completed;
-    kLog.err("Successfully synced: queue_id={}, table={}, operation={}, record_id={}, conflicts={}", item.id,
-             item.table_name, item.operation, item.record_id, out.conflicts.size());
-  }
+  if (!out.conflicts.empty()) db::mark_refetch(c, item.table_name, item.record_id);
+  if (out.own_version) db::note_own_version(c, item.table_name, out.local_id, *out.own_version);
 }
 
-void settle_failed(PushContext& ctx, const SyncQueueItem& item, const RouteOutcome& out, PushSummary& sum) {
-  ++sum.failed;
-  if (auto r = update_status(ctx.store, ctx.events, item.id, "failed", out.error); !r)
-    kLog.err("Failed to mark item as failed: {}", r.error().text);
-  else
-    kLog.err("Failed to sync: queue_id={}, table={}, operation={}, record_id={}, error={}", item.id, item.table_name,
-             item.operation, item.record_id, out.error);
-}
-
-// The rest would meet the same wall: this row and the others wait for the next run.
-PushStop settle_stopped(PushContext& ctx, const SyncQueueItem& item, const RouteOutcome& out) {
-  if (auto r = release(ctx.store, ctx.events, item.id, out.error); !r)
-    kLog.err("Failed to put item back to pending: {}", r.error().text);
-  kLog.err("{} - push stopped: queue_id={}, table={}, record_id={}",
-           out.kind == Kind::Session ? "Session refused" : "Server unreachable", item.id, item.table_name,
-           item.record_id);
-  return out.kind == Kind::Session ? PushStop::Session : PushStop::Unreachable;
-}
-
-// Records how the row's route ended; a stop when the phase cannot go on.
-PushStop settle(PushContext& ctx, const SyncQueueItem& item, const RouteOutcome& out, PushSummary& sum) {
-  switch (out.kind) {
-    case Kind::Done: settle_done(ctx, item, out, sum); return PushStop::None;
-    case Kind::Failed: settle_failed(ctx, item, out, sum); return PushStop::None;
+StatusChange status_of(const Outcomes::One& one) {
+  switch (one.out.kind) {
+    case Kind::Done: return {one.item.id, "completed", std::nullopt, false};
+    case Kind::Failed: return {one.item.id, "failed", one.out.error, false};
     case Kind::Unreachable:
-    case Kind::Session: return settle_stopped(ctx, item, out);
+    case Kind::Session: break;
   }
-  return PushStop::None;
+  return {one.item.id, "pending", one.out.error, true};
+}
+
+// Writes the settled outcomes and puts the untouched rows back, in one transaction with one
+// event; then each row's line. A write that fails leaves the rows "syncing": the next phase
+// takes them up again and the server answers a change it already took with its first answer.
+void write_outcomes(PushContext& ctx, Outcomes& outcomes, PushSummary& sum) {
+  if (outcomes.settled.empty() && outcomes.untouched.empty()) return;
+  for (const auto& one : outcomes.settled)
+    if (one.out.kind == Kind::Done) record_conflicts(ctx, one.item, one.out.conflicts);
+  std::vector<StatusChange> moves;
+  for (const auto& one : outcomes.settled) moves.push_back(status_of(one));
+  for (std::int64_t id : outcomes.untouched) moves.push_back({id, "pending", std::nullopt, false});
+  auto written = db::with_transaction(ctx.store, [&](db::Connection& c) -> Result<void> {
+    for (const auto& one : outcomes.settled)
+      if (one.out.kind == Kind::Done) note_taken(c, one.item, one.out);
+    return write_statuses(c, moves);
+  });
+  if (written) emit_queue_changed(ctx.store, ctx.events);
+  for (const auto& one : outcomes.settled) {
+    const auto& [item, out] = one;
+    switch (out.kind) {
+      case Kind::Done:
+        sum.conflicts += out.conflicts.size();
+        if (!written) {
+          kLog.err("Failed to mark item as completed: {}", written.error().text);
+          break;
+        }
+        ++sum.completed;
+        kLog.err("Successfully synced: queue_id={}, table={}, operation={}, record_id={}, conflicts={}", item.id,
+                 item.table_name, item.operation, item.record_id, out.conflicts.size());
+        break;
+      case Kind::Failed:
+        ++sum.failed;
+        if (!written) kLog.err("Failed to mark item as failed: {}", written.error().text);
+        else
+          kLog.err("Failed to sync: queue_id={}, table={}, operation={}, record_id={}, error={}", item.id,
+                   item.table_name, item.operation, item.record_id, out.error);
+        break;
+      case Kind::Unreachable:
+      case Kind::Session:
+        if (!written) kLog.err("Failed to put item back to pending: {}", written.error().text);
+        kLog.err("{} - push stopped: queue_id={}, table={}, record_id={}",
+                 out.kind == Kind::Session ? "Session refused" : "Server unreachable", item.id, item.table_name,
+                 item.record_id);
+        break;
+    }
+  }
+  outcomes.settled.clear();
+  outcomes.untouched.clear();
 }
 
 }  // namespace
@@ -499,15 +553,26 @@ PushSummary push_phase(PushContext& ctx) {
   const auto pending = std::count_if(batch->begin(), batch->end(), [](auto& i) { return i.status == "pending"; });
   const auto retries = std::count_if(batch->begin(), batch->end(), [](auto& i) { return i.status == "failed"; });
   kLog.err("Found {} items to sync ({} pending, {} retries)", batch->size(), pending, retries);
+  if (!take_batch(ctx, *batch)) return sum;
 
-  for (const auto& queued : *batch) {
-    auto item = take_item(ctx, queued, sum);
+  Outcomes outcomes;
+  for (std::size_t i = 0; i < batch->size(); ++i) {
+    auto item = reread(ctx, (*batch)[i], outcomes);
     if (!item) continue;
-    if (PushStop stop = settle(ctx, *item, send_item(ctx, *item, start.token), sum); stop != PushStop::None) {
-      sum.stop = stop;
+    RouteOutcome out = send_item(ctx, *item, start.token, outcomes.noted);
+    const Kind kind = out.kind;
+    if (kind == Kind::Done && out.own_version)
+      outcomes.noted[db::RecordKey{item->table_name, out.local_id}] = *out.own_version;
+    outcomes.settled.push_back({std::move(*item), std::move(out)});
+    if (kind == Kind::Unreachable || kind == Kind::Session) {
+      // The rest would meet the same wall: they wait for the next run.
+      for (std::size_t j = i + 1; j < batch->size(); ++j) outcomes.untouched.push_back((*batch)[j].id);
+      write_outcomes(ctx, outcomes, sum);
+      sum.stop = kind == Kind::Session ? PushStop::Session : PushStop::Unreachable;
       return sum;
     }
   }
+  write_outcomes(ctx, outcomes, sum);
   kLog.err("PUSH phase completed");
   kLog.err("{}", kSeparator);
   return sum;

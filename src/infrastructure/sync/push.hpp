@@ -1,8 +1,11 @@
 // The push phase: the queued changes of the signed-in user go to the server oldest first, one
-// request per change, each change's status moving pending → syncing → completed or failed.
+// request per change, each change's status moving pending → syncing → completed or failed. The
+// statuses of a batch are written together: the whole batch "syncing" before the first request,
+// the outcomes after the last (or when the phase stops), each write with one count event.
 #pragma once
 
 #include "infrastructure/database/pool.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/seams.hpp"
 #include "infrastructure/sync/context.hpp"
 #include "infrastructure/sync/queue.hpp"
@@ -10,6 +13,7 @@
 #include "support/json.hpp"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,13 +61,22 @@ struct RouteOutcome {
   Kind kind = Kind::Done;
   std::vector<json::Json> conflicts;
   std::string error;
+  // Done: the record's id here after the answer, and the server's version of it now, which the
+  // phase writes with the row's status.
+  std::string local_id;
+  std::optional<std::string> own_version;
 };
+
+// The server's versions of records noted in the running batch but not yet written: a later
+// change of the same record in the batch is based on them.
+using NotedVersions = std::map<db::RecordKey, std::string>;
 
 // Never throws; every failure is logged and recorded in the rows.
 PushSummary push_phase(PushContext& ctx);
 
 // The routes, for the phase and its tests.
-RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::string& token);
+RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::string& token,
+                              const NotedVersions& noted = {});
 RouteOutcome push_master_price(PushContext& ctx, const SyncQueueItem& item);
 RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item);
 

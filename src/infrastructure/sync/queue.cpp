@@ -90,28 +90,60 @@ void emit_queue_changed(db::Pool& store, EventSink* events) {
   kLog.err("✅ Event 'sync:queue-changed' emitted (pending: {}, failed: {})", (*counts)["pending"], (*counts)["failed"]);
 }
 
-Result<void> update_status(db::Pool& store, EventSink* events, std::int64_t id, std::string_view status,
-                           const std::optional<std::string>& error) {
+namespace {
+
+Result<std::uint64_t> write_status(db::Connection& c, std::int64_t id, std::string_view status,
+                                   const std::optional<std::string>& error) {
   kLog.err("Updating queue item status: id={}, status={}, error={}", id, status, debug_error(error));
   Result<std::uint64_t> r;
   if (error)
-    r = db::db_execute_helper(
-        store, "UPDATE sync_queue SET status = ?, last_error = ?, retry_count = retry_count + 1 WHERE id = ?",
-        {json::Json(std::string(status)), json::Json(*error), json::Json(id)});
+    r = c.execute("UPDATE sync_queue SET status = ?, last_error = ?, retry_count = retry_count + 1 WHERE id = ?",
+                  {json::Json(std::string(status)), json::Json(*error), json::Json(id)});
   else
-    r = db::db_execute_helper(store, "UPDATE sync_queue SET status = ? WHERE id = ?",
-                              {json::Json(std::string(status)), json::Json(id)});
+    r = c.execute("UPDATE sync_queue SET status = ? WHERE id = ?", {json::Json(std::string(status)), json::Json(id)});
   if (!r) return fail(r.error().prefixed("Failed to update sync queue status: "));
   kLog.err("Queue item status updated: id={}, status={}", id, status);
+  return r;
+}
+
+Result<std::uint64_t> write_release(db::Connection& c, std::int64_t id, std::string_view reason) {
+  auto r = c.execute("UPDATE sync_queue SET status = 'pending', last_error = ? WHERE id = ?",
+                     {json::Json(std::string(reason)), json::Json(id)});
+  if (!r) return fail(r.error().prefixed("Failed to update sync queue status: "));
+  kLog.err("Queue item status updated: id={}, status=pending", id);
+  return r;
+}
+
+}  // namespace
+
+Result<void> update_status(db::Pool& store, EventSink* events, std::int64_t id, std::string_view status,
+                           const std::optional<std::string>& error) {
+  auto r = db::with_connection(store, [&](db::Connection& c) { return write_status(c, id, status, error); });
+  if (!r) return std::unexpected(r.error());
   emit_queue_changed(store, events);
   return {};
 }
 
 Result<void> release(db::Pool& store, EventSink* events, std::int64_t id, std::string_view reason) {
-  auto r = db::db_execute_helper(store, "UPDATE sync_queue SET status = 'pending', last_error = ? WHERE id = ?",
-                                 {json::Json(std::string(reason)), json::Json(id)});
-  if (!r) return fail(r.error().prefixed("Failed to update sync queue status: "));
-  kLog.err("Queue item status updated: id={}, status=pending", id);
+  auto r = db::with_connection(store, [&](db::Connection& c) { return write_release(c, id, reason); });
+  if (!r) return std::unexpected(r.error());
+  emit_queue_changed(store, events);
+  return {};
+}
+
+Result<void> write_statuses(db::Connection& c, const std::vector<StatusChange>& changes) {
+  for (const auto& change : changes) {
+    auto r = change.released ? write_release(c, change.id, change.error.value_or(std::string()))
+                             : write_status(c, change.id, change.status, change.error);
+    if (!r) return std::unexpected(r.error());
+  }
+  return {};
+}
+
+Result<void> update_statuses(db::Pool& store, EventSink* events, const std::vector<StatusChange>& changes) {
+  if (changes.empty()) return {};
+  auto r = db::with_transaction(store, [&](db::Connection& c) { return write_statuses(c, changes); });
+  if (!r) return r;
   emit_queue_changed(store, events);
   return {};
 }

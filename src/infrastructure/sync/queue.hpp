@@ -93,6 +93,20 @@ Result<void> update_status(db::Pool& store, EventSink* events, std::int64_t id, 
 // not reached or the session must be renewed, which says nothing about the change itself.
 Result<void> release(db::Pool& store, EventSink* events, std::int64_t id, std::string_view reason);
 
+// One row's move inside a write of several: `update_status` (with `error`, a try is spent) or,
+// with `released`, `release` with `error` as the reason.
+struct StatusChange {
+  std::int64_t id = 0;
+  std::string status;
+  std::optional<std::string> error;
+  bool released = false;
+};
+// The moves of several rows, with each row's lines, on the caller's connection (inside its
+// transaction); the caller sends the one event once the transaction is committed.
+Result<void> write_statuses(db::Connection& c, const std::vector<StatusChange>& changes);
+// The same in a transaction of its own, followed by one event.
+Result<void> update_statuses(db::Pool& store, EventSink* events, const std::vector<StatusChange>& changes);
+
 // Rows left "syncing" by an ended process go back to "pending"; answers how many.
 Result<std::uint64_t> reset_interrupted(db::Pool& store);
 

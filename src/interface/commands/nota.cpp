@@ -7,7 +7,7 @@ namespace cvv::interface::nota {
 
 namespace app = application::nota;
 
-Answer get_notas(Services& s, Text id, std::optional<json::Json> filters) {
+std::expected<json::Text, std::string> get_notas(Services& s, Text id, std::optional<json::Json> filters) {
   return answer(app::get_notas(s, id, filters));
 }
 Answer update_nota(Services& s, std::string nota_id, json::Json data) {

@@ -5,6 +5,7 @@
 
 #include "infrastructure/services.hpp"
 #include "support/json.hpp"
+#include "support/json_text.hpp"
 
 #include <expected>
 #include <optional>
@@ -17,7 +18,7 @@ using Answer = std::expected<json::Json, std::string>;
 using Ids = std::vector<std::string>;
 using Text = std::optional<std::string>;
 
-Answer get_notas(Services& s, Text id, std::optional<json::Json> filters);
+std::expected<json::Text, std::string> get_notas(Services& s, Text id, std::optional<json::Json> filters);
 Answer update_nota(Services& s, std::string nota_id, json::Json data);
 Answer add_nota_items(Services& s, std::string nota_id, Ids reflas_ids);
 Answer remove_nota_item(Services& s, std::string nota_id, std::string item_id);
