@@ -1,6 +1,6 @@
 import { createFileRoute } from "@tanstack/react-router";
 import { InputBeritaAcaraPage } from "@/features/berita-acara/components/input/input-berita-acara-page";
-import { useNetworkStatus } from "@/features/layout/components/network-status-provider";
+import { useNetworkStatus } from "@/lib/network-status";
 
 function InputBeritaAcaraRoute() {
   const { isOnline, isWebSocketConnected } = useNetworkStatus();

@@ -1,6 +1,6 @@
 import { createFileRoute } from "@tanstack/react-router";
 import { AmbilModalPage } from "@/features/kas/components/ambil-modal-page";
-import { useNetworkStatus } from "@/features/layout/components/network-status-provider";
+import { useNetworkStatus } from "@/lib/network-status";
 
 function KasRoute() {
   return <AmbilModalPage isOnline={useNetworkStatus().isOnline} />;

@@ -1,6 +1,6 @@
 import { createFileRoute } from "@tanstack/react-router";
 import { PengeluaranOperasionalPage } from "@/features/kas/components/pengeluaran-operasional-page";
-import { useNetworkStatus } from "@/features/layout/components/network-status-provider";
+import { useNetworkStatus } from "@/lib/network-status";
 
 function KasRoute() {
   return <PengeluaranOperasionalPage isOnline={useNetworkStatus().isOnline} />;

@@ -1,6 +1,6 @@
 import { createFileRoute } from "@tanstack/react-router";
 import { TransferInternalPage } from "@/features/kas/components/transfer-internal-page";
-import { useNetworkStatus } from "@/features/layout/components/network-status-provider";
+import { useNetworkStatus } from "@/lib/network-status";
 
 function KasRoute() {
   return <TransferInternalPage isOnline={useNetworkStatus().isOnline} />;

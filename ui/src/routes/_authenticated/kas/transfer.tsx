@@ -1,6 +1,6 @@
 import { createFileRoute } from "@tanstack/react-router";
 import { TransferKasPage } from "@/features/kas/components/transfer-kas-page";
-import { useNetworkStatus } from "@/features/layout/components/network-status-provider";
+import { useNetworkStatus } from "@/lib/network-status";
 
 function KasRoute() {
   return <TransferKasPage isOnline={useNetworkStatus().isOnline} />;

@@ -16,7 +16,7 @@ import {
 } from "@/components/ui/alert-dialog";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
-import { InfoPopover, OfflineMoneyNotice } from "@/components/ui/composites";
+import { InfoPopover, OnlineOnlyNotice } from "@/components/ui/composites";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/small";
 import { perusahaanApi } from "@/entities/perusahaan/api";
 import { fromCalendarDay, toCalendarDay } from "@/lib/calendar-day";
@@ -221,7 +221,7 @@ export function InputBeritaAcaraPage({ isOnline }: { isOnline: boolean }) {
         </div>
       </div>
 
-      <OfflineMoneyNotice message={OFFLINE_TEXT} isOnline={isOnline} />
+      <OnlineOnlyNotice message={OFFLINE_TEXT} isOnline={isOnline} />
 
       <div className="flex items-start gap-2 rounded-md border border-sky-200 bg-sky-50 px-4 py-3 text-sm text-sky-900">
         <InfoIcon className="mt-0.5 size-4 shrink-0" />
