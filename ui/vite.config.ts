@@ -31,5 +31,7 @@ export default defineConfig({
     setupFiles: ["./vitest.setup.ts"],
     include: ["src/**/*.test.{ts,tsx}"],
     css: false,
+    // Screen tests render whole dialogs; on a busy two-core machine one can take several seconds.
+    testTimeout: 30_000,
   },
 });
