@@ -20,15 +20,15 @@ using json::Json;
 
 namespace {
 
-constexpr int kNotas = 10000;
+constexpr int kLocalNotas = 10000;
 
 // A signed-in client against the stand-in, with the business tables of the server's schema.
-struct World {
+struct StoreWorld {
   test::Standin& server = test::Standin::shared();
   test::TestServices svc{{.url = server.url()}};
   std::string error = svc.error;
 
-  World() {
+  StoreWorld() {
     log::set_sink([](log::Stream, std::string_view) {});
     if (server.url().empty()) {
       error = "stand-in did not start";
@@ -39,7 +39,7 @@ struct World {
     svc.s.network->check_and_update();
     if (auto ready = svc.sign_in_with_server_schema("owner", test::Standin::kPassword); !ready) error = ready.error();
   }
-  ~World() { log::set_sink(nullptr); }
+  ~StoreWorld() { log::set_sink(nullptr); }
 };
 
 Result<void> fill_notas(db::Pool& app) {
@@ -50,7 +50,7 @@ Result<void> fill_notas(db::Pool& app) {
               {Json(fmt::format("S{}", s)), Json(fmt::format("Supplier {}", s))});
           !r)
         return std::unexpected(r.error());
-    for (int i = 0; i < kNotas; ++i) {
+    for (int i = 0; i < kLocalNotas; ++i) {
       const std::string id = fmt::format("N{:05}", i);
       if (auto r = c.execute("INSERT INTO notas (id, no_nota, supplier_id, status, created_at, updated_at) "
                              "VALUES (?, ?, ?, 'pending', ?, ?)",
@@ -71,7 +71,7 @@ Result<void> fill_notas(db::Pool& app) {
 
 // state.range(0): the page size asked for (0: the whole list).
 void BM_LocalNotaListWithEnrichment(benchmark::State& state) {
-  World w;
+  StoreWorld w;
   if (!w.error.empty()) {
     state.SkipWithError(w.error.c_str());
     return;
@@ -83,7 +83,7 @@ void BM_LocalNotaListWithEnrichment(benchmark::State& state) {
   }
   const auto limit = state.range(0);
   const std::string endpoint = limit ? fmt::format("notas?page=7&limit={}", limit) : std::string("notas");
-  const size_t expected = limit ? static_cast<size_t>(limit) : static_cast<size_t>(kNotas);
+  const size_t expected = limit ? static_cast<size_t>(limit) : static_cast<size_t>(kLocalNotas);
   for (auto _ : state) {
     auto rows = db::local_list_read(app, "notas", endpoint, std::nullopt);
     if (!rows || rows->size() != expected) {
@@ -161,7 +161,7 @@ std::string plain_insert_sql() {
 
 // 10,000 server notas cached through the path a list read caches them by, in one transaction.
 void BM_CacheNotasThroughUpsert(benchmark::State& state) {
-  World w;
+  StoreWorld w;
   if (!w.error.empty()) {
     state.SkipWithError(w.error.c_str());
     return;
@@ -170,8 +170,8 @@ void BM_CacheNotasThroughUpsert(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     std::vector<Json> records;
-    records.reserve(kNotas);
-    for (int i = 0; i < kNotas; ++i) records.push_back(server_nota(round * kNotas + i));
+    records.reserve(kLocalNotas);
+    for (int i = 0; i < kLocalNotas; ++i) records.push_back(server_nota(round * kLocalNotas + i));
     ++round;
     auto done = db::with_transaction(app, [&](db::Connection& c) -> Result<void> {
       db::SaveBatch batch(c, "notas");
@@ -184,13 +184,13 @@ void BM_CacheNotasThroughUpsert(benchmark::State& state) {
       return;
     }
   }
-  state.SetItemsProcessed(state.iterations() * kNotas);
+  state.SetItemsProcessed(state.iterations() * kLocalNotas);
 }
 BENCHMARK(BM_CacheNotasThroughUpsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same rows by one prepared INSERT reused in one transaction, on the same kind of table.
 void BM_CacheNotasPlainPreparedInsert(benchmark::State& state) {
-  World w;
+  StoreWorld w;
   if (!w.error.empty()) {
     state.SkipWithError(w.error.c_str());
     return;
@@ -206,8 +206,8 @@ void BM_CacheNotasPlainPreparedInsert(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     std::vector<Json> records;
-    records.reserve(kNotas);
-    for (int i = 0; i < kNotas; ++i) records.push_back(server_nota(round * kNotas + i));
+    records.reserve(kLocalNotas);
+    for (int i = 0; i < kLocalNotas; ++i) records.push_back(server_nota(round * kLocalNotas + i));
     ++round;
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (const auto& r : records) {
@@ -218,13 +218,13 @@ void BM_CacheNotasPlainPreparedInsert(benchmark::State& state) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
   sqlite3_finalize(stmt);
-  state.SetItemsProcessed(state.iterations() * kNotas);
+  state.SetItemsProcessed(state.iterations() * kLocalNotas);
 }
 BENCHMARK(BM_CacheNotasPlainPreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One offline save of a nota: the row and its queue entry, one durable transaction.
 void BM_SingleDurableSave(benchmark::State& state) {
-  World w;
+  StoreWorld w;
   if (!w.error.empty()) {
     state.SkipWithError(w.error.c_str());
     return;
@@ -244,7 +244,7 @@ BENCHMARK(BM_SingleDurableSave)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The disk's floor: BEGIN; INSERT; COMMIT of the same row on the same file.
 void BM_BareBeginInsertCommit(benchmark::State& state) {
-  World w;
+  StoreWorld w;
   if (!w.error.empty()) {
     state.SkipWithError(w.error.c_str());
     return;

@@ -13,10 +13,10 @@ using namespace cvv;
 
 namespace {
 
-constexpr int kChanges = 1000;
+constexpr int kPushChanges = 1000;
 
 void queue_changes(db::Pool& store) {
-  for (int i = 0; i < kChanges; ++i) {
+  for (int i = 0; i < kPushChanges; ++i) {
     const std::string id = "bench-" + std::to_string(i);
     (void)db::add_to_sync_queue_internal(store, "mills", "INSERT", id, json::Json{{"id", id}, {"nama", "Mill"}});
   }
@@ -42,13 +42,13 @@ void BM_PushThousandChanges(benchmark::State& state) {
     state.PauseTiming();
     (void)db::db_execute_helper(client.store(), "UPDATE sync_queue SET status = 'pending'", {});
     auto local_start = std::chrono::steady_clock::now();
-    for (int id = 1; id <= kChanges; ++id)
+    for (int id = 1; id <= kPushChanges; ++id)
       for (const char* s : {"syncing", "completed"})
         (void)sync::update_status(client.store(), &client.host(), id, s, {});
     local_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - local_start).count();
     state.ResumeTiming();
   }
-  state.counters["changes_per_s"] = benchmark::Counter(kChanges * state.iterations() / total_s);
+  state.counters["changes_per_s"] = benchmark::Counter(kPushChanges * state.iterations() / total_s);
   state.counters["local_share_pct"] = benchmark::Counter(100.0 * local_s / total_s);
 }
 BENCHMARK(BM_PushThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
