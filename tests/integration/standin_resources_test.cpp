@@ -409,9 +409,11 @@ TEST_F(StandinResources, TenThousandSeededRecordsAreListedQuickly) {
   EXPECT_EQ(page.body["data"].size(), 100u);
   EXPECT_EQ(page.body["meta"]["total"], 5000);
   EXPECT_EQ(page.body["data"][0]["hargaKontrak"], 3147);  // 200 rows per price
-  EXPECT_LT(t1 - t0, 5000) << "seed";
-  EXPECT_LT(t2 - t1, 2000) << "full list";
-  EXPECT_LT(t3 - t2, 2000) << "filtered page";
+  // Bounds of the sanitizer build with an unoptimised stand-in on a busy machine; a list that
+  // grew quadratic would take minutes.
+  EXPECT_LT(t1 - t0, 10000) << "seed";
+  EXPECT_LT(t2 - t1, 5000) << "full list";
+  EXPECT_LT(t3 - t2, 5000) << "filtered page";
   std::cerr << "[ timing ] CPU: seed " << (t1 - t0) << " ms, full list " << (t2 - t1) << " ms, filtered page "
             << (t3 - t2) << " ms\n";
 }
