@@ -17,15 +17,15 @@ using json::Json;
 
 namespace {
 
-constexpr int kRows = 10000;
+constexpr int kHistoryRows = 10000;
 constexpr const char* kDay = "2026-12-15";
 
-struct World {
+struct KasWorld {
   test::Standin& server = test::Standin::shared();
   test::TestServices svc{{.url = server.url()}};
   std::string error = svc.error;
 
-  World() {
+  KasWorld() {
     log::set_sink([](log::Stream, std::string_view) {});
     if (server.url().empty()) {
       error = "stand-in did not start";
@@ -36,7 +36,7 @@ struct World {
     svc.s.network->check_and_update();
     if (auto ready = svc.sign_in_with_server_schema("owner", test::Standin::kPassword); !ready) error = ready.error();
   }
-  ~World() { log::set_sink(nullptr); }
+  ~KasWorld() { log::set_sink(nullptr); }
 
   void go_offline() {
     svc.s.network =
@@ -46,7 +46,7 @@ struct World {
   // Ten days of movements, a third of them allocations, half of each day's rows still open.
   bool fill() {
     auto filled = db::with_transaction(svc.store(), [&](db::Connection& c) -> Result<void> {
-      for (int i = 0; i < kRows; ++i)
+      for (int i = 0; i < kHistoryRows; ++i)
         (void)c.execute(
             "INSERT INTO transaksi_history (id, tanggal, kategori_alokasi_modal_id, jenis, jumlah, sisa, created_at, "
             "updated_at) VALUES (?, ?, 'k-peron', ?, 1000000, ?, ?, ?)",
@@ -62,7 +62,7 @@ struct World {
 const Json kReturnFilters{{"tanggalFrom", kDay}, {"tanggalTo", kDay}, {"jenis", "alokasi"}, {"sisaGreaterThan", 0}};
 
 void BM_HistoryOfflineWithTheReturnsFilters(benchmark::State& state) {
-  World w;
+  KasWorld w;
   if (!w.error.empty() || !w.fill()) {
     state.SkipWithError(w.error.empty() ? "fill failed" : w.error.c_str());
     return;
@@ -80,7 +80,7 @@ void BM_HistoryOfflineWithTheReturnsFilters(benchmark::State& state) {
 BENCHMARK(BM_HistoryOfflineWithTheReturnsFilters)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_HistoryBarePreparedSelect(benchmark::State& state) {
-  World w;
+  KasWorld w;
   if (!w.error.empty() || !w.fill()) {
     state.SkipWithError(w.error.empty() ? "fill failed" : w.error.c_str());
     return;
@@ -98,7 +98,7 @@ void BM_HistoryBarePreparedSelect(benchmark::State& state) {
 BENCHMARK(BM_HistoryBarePreparedSelect)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_HistoryCachingAPageOf1000(benchmark::State& state) {
-  World w;
+  KasWorld w;
   if (!w.error.empty()) {
     state.SkipWithError(w.error.c_str());
     return;

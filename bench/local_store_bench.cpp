@@ -24,15 +24,15 @@ using json::Json;
 
 namespace {
 
-constexpr int kNotas = 10000;
+constexpr int kLocalNotas = 10000;
 
 // A signed-in client against the stand-in, with the business tables of the server's schema.
-struct World {
+struct StoreWorld {
   test::Standin& server = test::Standin::shared();
   test::TestServices svc{{.url = server.url()}};
   std::string error = svc.error;
 
-  World() {
+  StoreWorld() {
     log::set_sink([](log::Stream, std::string_view) {});
     if (server.url().empty()) {
       error = "stand-in did not start";
@@ -43,7 +43,7 @@ struct World {
     svc.s.network->check_and_update();
     if (auto ready = svc.sign_in_with_server_schema("owner", test::Standin::kPassword); !ready) error = ready.error();
   }
-  ~World() { log::set_sink(nullptr); }
+  ~StoreWorld() { log::set_sink(nullptr); }
 };
 
 Result<void> fill_notas(db::Pool& app, int notas) {
@@ -163,7 +163,7 @@ double ms_since(std::chrono::steady_clock::time_point t) {
 // form (a JSON object per row) and its dump, the answer written straight from the statements, and
 // the bare statements. state.range(0): the notas stored; state.range(1): the page size (0: all).
 void BM_LocalNotaListWithEnrichment(benchmark::State& state) {
-  World w;
+  StoreWorld w;
   if (!w.error.empty()) {
     state.SkipWithError(w.error.c_str());
     return;
@@ -222,9 +222,9 @@ void BM_LocalNotaListWithEnrichment(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(expected));
 }
 BENCHMARK(BM_LocalNotaListWithEnrichment)
-    ->Args({kNotas, 0})
-    ->Args({kNotas, 10})
-    ->Args({10 * kNotas, 10})
+    ->Args({kLocalNotas, 0})
+    ->Args({kLocalNotas, 10})
+    ->Args({10 * kLocalNotas, 10})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
     ->UseRealTime();
@@ -294,7 +294,7 @@ std::string plain_insert_sql() {
 
 // 10,000 server notas cached through the path a list read caches them by, in one transaction.
 void BM_CacheNotasThroughUpsert(benchmark::State& state) {
-  World w;
+  StoreWorld w;
   if (!w.error.empty()) {
     state.SkipWithError(w.error.c_str());
     return;
@@ -303,8 +303,8 @@ void BM_CacheNotasThroughUpsert(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     std::vector<Json> records;
-    records.reserve(kNotas);
-    for (int i = 0; i < kNotas; ++i) records.push_back(server_nota(round * kNotas + i));
+    records.reserve(kLocalNotas);
+    for (int i = 0; i < kLocalNotas; ++i) records.push_back(server_nota(round * kLocalNotas + i));
     ++round;
     auto done = db::with_transaction(app, [&](db::Connection& c) -> Result<void> {
       db::SaveBatch batch(c, "notas");
@@ -317,13 +317,13 @@ void BM_CacheNotasThroughUpsert(benchmark::State& state) {
       return;
     }
   }
-  state.SetItemsProcessed(state.iterations() * kNotas);
+  state.SetItemsProcessed(state.iterations() * kLocalNotas);
 }
 BENCHMARK(BM_CacheNotasThroughUpsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same rows by one prepared INSERT reused in one transaction, on the same kind of table.
 void BM_CacheNotasPlainPreparedInsert(benchmark::State& state) {
-  World w;
+  StoreWorld w;
   if (!w.error.empty()) {
     state.SkipWithError(w.error.c_str());
     return;
@@ -339,8 +339,8 @@ void BM_CacheNotasPlainPreparedInsert(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     std::vector<Json> records;
-    records.reserve(kNotas);
-    for (int i = 0; i < kNotas; ++i) records.push_back(server_nota(round * kNotas + i));
+    records.reserve(kLocalNotas);
+    for (int i = 0; i < kLocalNotas; ++i) records.push_back(server_nota(round * kLocalNotas + i));
     ++round;
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (const auto& r : records) {
@@ -351,13 +351,13 @@ void BM_CacheNotasPlainPreparedInsert(benchmark::State& state) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
   sqlite3_finalize(stmt);
-  state.SetItemsProcessed(state.iterations() * kNotas);
+  state.SetItemsProcessed(state.iterations() * kLocalNotas);
 }
 BENCHMARK(BM_CacheNotasPlainPreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One offline save of a nota: the row and its queue entry, one durable transaction.
 void BM_SingleDurableSave(benchmark::State& state) {
-  World w;
+  StoreWorld w;
   if (!w.error.empty()) {
     state.SkipWithError(w.error.c_str());
     return;
@@ -377,7 +377,7 @@ BENCHMARK(BM_SingleDurableSave)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The disk's floor: BEGIN; INSERT; COMMIT of the same row on the same file.
 void BM_BareBeginInsertCommit(benchmark::State& state) {
-  World w;
+  StoreWorld w;
   if (!w.error.empty()) {
     state.SkipWithError(w.error.c_str());
     return;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kChanges = 10'000;
 
-constexpr const char* kNotas =
+constexpr const char* kNotasManifest =
     "CREATE TABLE notas (id TEXT PRIMARY KEY, no_nota TEXT, tanggal_nota TEXT, supplier_id TEXT, "
     "total_nilai_reflas REAL, total_potongan REAL, status TEXT, is_offline_payment INTEGER, created_by TEXT, "
     "created_by_nama TEXT, updated_by TEXT, updated_by_nama TEXT, created_at TEXT, updated_at TEXT, deleted_at TEXT)";
@@ -107,7 +107,7 @@ void BM_ApplyTenThousandPulledChanges(benchmark::State& state) {
     return;
   }
   (void)db::run_bootstrap(**store);
-  (void)db::db_execute_helper(**store, kNotas, {});
+  (void)db::db_execute_helper(**store, kNotasManifest, {});
   std::vector<Json> records, changes;
   for (int i = 0; i < kChanges; ++i) {
     records.push_back(record(i));
@@ -164,7 +164,7 @@ void BM_FullPullOfTenThousandChanges(benchmark::State& state) {
     test::TempDir dir;
     test::SyncClient client(dir.path(), server.url());
     client.login();
-    (void)db::db_execute_helper(client.store(), kNotas, {});
+    (void)db::db_execute_helper(client.store(), kNotasManifest, {});
     QuietLog quiet;
     auto ctx = client.context();
     state.ResumeTiming();

@@ -17,10 +17,10 @@ using namespace cvv;
 
 namespace {
 
-constexpr int kChanges = 1000;
+constexpr int kPushChanges = 1000;
 
 void queue_changes(db::Pool& store) {
-  for (int i = 0; i < kChanges; ++i) {
+  for (int i = 0; i < kPushChanges; ++i) {
     const std::string id = "bench-" + std::to_string(i);
     (void)db::add_to_sync_queue_internal(store, "mills", "INSERT", id, json::Json{{"id", id}, {"nama", "Mill"}});
   }
@@ -48,9 +48,9 @@ void BM_PushThousandChanges(benchmark::State& state) {
     state.PauseTiming();
     (void)db::db_execute_helper(client.store(), "UPDATE sync_queue SET status = 'pending'", {});
     auto local_start = std::chrono::steady_clock::now();
-    for (int first = 1; first <= kChanges; first += sync::kBatchLimit) {
+    for (int first = 1; first <= kPushChanges; first += sync::kBatchLimit) {
       std::vector<sync::StatusChange> taken, settled;
-      for (int id = first; id < first + sync::kBatchLimit && id <= kChanges; ++id) {
+      for (int id = first; id < first + sync::kBatchLimit && id <= kPushChanges; ++id) {
         taken.push_back({id, "syncing", std::nullopt, false});
         settled.push_back({id, "completed", std::nullopt, false});
       }
@@ -71,7 +71,7 @@ void BM_PushThousandChanges(benchmark::State& state) {
     local_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - local_start).count();
     state.ResumeTiming();
   }
-  state.counters["changes_per_s"] = benchmark::Counter(kChanges * state.iterations() / total_s);
+  state.counters["changes_per_s"] = benchmark::Counter(kPushChanges * state.iterations() / total_s);
   state.counters["local_share_pct"] = benchmark::Counter(100.0 * local_s / total_s);
 }
 BENCHMARK(BM_PushThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -23,7 +23,7 @@ constexpr std::string_view kItems = "berita-acara-items";
 constexpr std::size_t kMaxItems = 2000;
 
 // Header fields the server keeps beside the stamps: never taken from a save.
-const std::set<std::string> kWorkedOut{
+const std::set<std::string> kBaWorkedOut{
     "items",   "totalReflas", "totalNetto", "statusRekonsiliasi", "statusPembayaran", "invoiceId",
     "invoice", "mill",        "ptNama"};
 
@@ -131,7 +131,7 @@ Answer save_berita_acara(Book& book, const json* stored, const std::string& body
   if (!body) return bad("Data harus berupa objek");
   json ba = stored ? *stored : json::object();
   for (const auto& [k, v] : body->items())
-    if (!(server_kept(k) || kWorkedOut.count(k))) ba[k] = v;
+    if (!(server_kept(k) || kBaWorkedOut.count(k))) ba[k] = v;
   if (text(ba, "millId").empty()) return bad("millId wajib diisi");
   if (!valid_date(text(ba, "periodeAwal")) || !valid_date(text(ba, "periodeAkhir")))
     return bad("Periode harus berupa tanggal yyyy-MM-dd");
@@ -273,7 +273,7 @@ Answer save_invoice(Book& book, const json* stored, const std::string& body_text
   if (!body) return bad("Data harus berupa objek");
   json inv = stored ? *stored : json::object();
   for (const auto& [k, v] : body->items())
-    if (k != "id" && k != "beritaAcaraId" && !(server_kept(k) || kWorkedOut.count(k))) inv[k] = v;
+    if (k != "id" && k != "beritaAcaraId" && !(server_kept(k) || kBaWorkedOut.count(k))) inv[k] = v;
   const std::string status = inv.contains("status") ? text(inv, "status") : "draft";
   if (status != "draft" && status != "sent" && status != "paid") return bad("Status invoice tidak dikenal");
   inv["status"] = status;

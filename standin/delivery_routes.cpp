@@ -10,14 +10,6 @@ namespace standin {
 
 using nlohmann::json;
 
-namespace {
-
-Handler refused(Answer a) {
-  return [a = std::move(a)](const Request&) { return a; };
-}
-
-}  // namespace
-
 std::vector<Route> DeliveryRoutes::routes() {
   // Every row works under the nota lock: a nota takes deliveries, a reconciliation links them.
   auto locked = [this](std::function<Answer(Book&, const Request&)> rule) -> Handler {

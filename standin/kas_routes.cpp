@@ -8,14 +8,6 @@
 
 namespace standin {
 
-namespace {
-
-Handler refused(Answer a) {
-  return [a = std::move(a)](const Request&) { return a; };
-}
-
-}  // namespace
-
 std::vector<Route> KasRoutes::routes() {
   auto locked = [this](Answer (*rule)(KasCall&)) -> Handler {
     return [this, rule](const Request& q) {

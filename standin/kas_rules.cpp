@@ -36,7 +36,7 @@ std::atomic<bool> g_auto_close{true};
 // ---- values ------------------------------------------------------------------------------------
 
 // Whole rupiah, halves away from zero.
-double whole(double amount) { return std::round(amount); }
+double whole_rupiah(double amount) { return std::round(amount); }
 
 std::string day_of(const std::string& t) { return t.size() >= 10 ? t.substr(0, 10) : t; }
 std::string day_of(const json& rec) { return day_of(text(rec, "tanggal")); }
@@ -237,7 +237,7 @@ std::optional<Answer> texts_or_null(const json& body, std::initializer_list<cons
 std::optional<Answer> amount_of(const json& body, const char* key, double& out) {
   auto it = body.find(key);
   if (it == body.end() || !it->is_number()) return bad(fmt::format("{} wajib berupa angka", key));
-  out = whole(it->get<double>());
+  out = whole_rupiah(it->get<double>());
   if (!(out >= 1)) return bad("Jumlah minimal Rp 1");
   return std::nullopt;
 }
@@ -560,7 +560,7 @@ Answer add_realisation(KasCall& c) {
   auto it = b.find(key);
   if (it == b.end() || !it->is_number() || it->get<double>() < 0)
     return bad(fmt::format("{} wajib diisi dengan angka 0 atau lebih", key));
-  const double value = whole(it->get<double>());
+  const double value = whole_rupiah(it->get<double>());
   if (auto r = day_fault(c.book, day)) return *r;
   Writes writes;
   const double sistem = ledger(c.book).balance(kid);
@@ -599,7 +599,7 @@ Answer edit_realisation(KasCall& c) {
   }
   if (auto r = day_fault(c.book, day_of(*row))) return *r;
   if (b.contains("modalNyata")) {
-    const double value = whole(b["modalNyata"].get<double>());
+    const double value = whole_rupiah(b["modalNyata"].get<double>());
     (*row)["realisasi"] = value;
     (*row)["jumlah"] = value;
     (*row)["selisih"] = value - number(*row, "modalSistem");

@@ -21,10 +21,6 @@ using PayRule = std::function<Answer(Call&, json nota, const json& body)>;
 std::optional<json> kredit(Book& b, const std::string& id) { return b.load("kredits", id); }
 std::optional<json> payment(Book& b, const std::string& id) { return b.load("pembayarans", id); }
 
-Handler refused(Answer a) {
-  return [a = std::move(a)](const Request&) { return a; };
-}
-
 // The ledger is read with one right and written with another; a write asks both.
 std::optional<Answer> ledger_read(const Request& q) { return need(q.who, kLedgerRead); }
 std::optional<Answer> ledger_rights(const Request& q) {

@@ -14,15 +14,9 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kKategori = "kategori-transaksi";
-constexpr const char* kHistory = "kas/transaksi-history";
+constexpr const char* kKategoriTransaksi = "kategori-transaksi";
+constexpr const char* kTransaksiHistory = "kas/transaksi-history";
 constexpr const char* kTipe[] = {"pendapatan", "hpp", "biaya_operasional"};
-
-std::size_t code_points(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
-  return n;
-}
 
 bool valid_kode(const std::string& k) {
   return !k.empty() && k.size() <= 20 && std::all_of(k.begin(), k.end(), [](unsigned char ch) {
@@ -36,7 +30,7 @@ std::string upper(std::string s) {
 }
 
 bool kode_taken(Book& book, const std::string& kode, const std::string& except_id) {
-  for (const auto& k : book.all(kKategori))
+  for (const auto& k : book.all(kKategoriTransaksi))
     if (text(k, "kode") == kode && text(k, "id") != except_id) return true;
   return false;
 }
@@ -66,10 +60,10 @@ std::optional<Answer> fields(const json& b, json& rec, bool creating) {
 
 }  // namespace
 
-Answer list_kategori_transaksi(KasCall& c) { return c.book.list(kKategori, c.query); }
+Answer list_kategori_transaksi(KasCall& c) { return c.book.list(kKategoriTransaksi, c.query); }
 
 Answer read_kategori_transaksi(KasCall& c) {
-  auto k = c.book.load(kKategori, c.ids.at(0));
+  auto k = c.book.load(kKategoriTransaksi, c.ids.at(0));
   if (!k) return missing("Data tidak ditemukan");
   return {200, ok_envelope(std::move(*k))};
 }
@@ -85,35 +79,35 @@ Answer create_kategori_transaksi(KasCall& c) {
   if (!valid_kode(kode)) return bad("Kode harus huruf besar, angka, atau tanda hubung (maksimal 20 karakter)");
   json rec{{"id", id}, {"kode", kode}};
   if (auto r = fields(b, rec, true)) return *r;
-  if (c.book.rest.has_live(kKategori, id)) return conflict("Data sudah ada");
+  if (c.book.rest.has_live(kKategoriTransaksi, id)) return conflict("Data sudah ada");
   if (kode_taken(c.book, kode, id)) return conflict(fmt::format("Kode {} sudah dipakai", kode));
   rec = created(std::move(rec), c.who, c.now);
-  c.book.commit({{kKategori, rec}});
+  c.book.commit({{kKategoriTransaksi, rec}});
   return {201, ok_envelope(std::move(rec))};
 }
 
 Answer update_kategori_transaksi(KasCall& c) {
   if (!c.body) return bad("Data harus berupa objek");
   const json& b = *c.body;
-  auto rec = c.book.load(kKategori, c.ids.at(0));
+  auto rec = c.book.load(kKategoriTransaksi, c.ids.at(0));
   if (!rec) return missing("Data tidak ditemukan");
   if (b.contains("kode") && !b["kode"].is_null() && upper(text(b, "kode")) != text(*rec, "kode"))
     return bad("Kode tidak dapat diubah");
   if (auto r = fields(b, *rec, false)) return *r;
   stamp(*rec, c.who, c.now);
-  c.book.commit({{kKategori, *rec}});
+  c.book.commit({{kKategoriTransaksi, *rec}});
   return {200, ok_envelope(std::move(*rec))};
 }
 
 Answer delete_kategori_transaksi(KasCall& c) {
-  auto rec = c.book.load(kKategori, c.ids.at(0));
+  auto rec = c.book.load(kKategoriTransaksi, c.ids.at(0));
   if (!rec) return missing("Data tidak ditemukan");
   const std::string id = text(*rec, "id");
-  for (const auto& h : c.book.all(kHistory))
+  for (const auto& h : c.book.all(kTransaksiHistory))
     if (text(h, "kategoriTransaksiId") == id) return conflict("Kategori sedang dipakai transaksi");
   (*rec)["deletedAt"] = c.now;
   stamp(*rec, c.who, c.now);
-  c.book.commit({{kKategori, *rec}});
+  c.book.commit({{kKategoriTransaksi, *rec}});
   return {200, ok_envelope({{"id", id}})};
 }
 
@@ -164,8 +158,8 @@ Answer list_buku_kas(KasCall& c) {
   if (limit == 0 || limit > 100) limit = limit == 0 ? 10 : 100;
 
   std::map<std::string, json> kategori;
-  for (auto& k : c.book.all(kKategori)) kategori.emplace(text(k, "id"), std::move(k));
-  auto rows = c.book.all(kHistory);
+  for (auto& k : c.book.all(kKategoriTransaksi)) kategori.emplace(text(k, "id"), std::move(k));
+  auto rows = c.book.all(kTransaksiHistory);
   std::stable_sort(rows.begin(), rows.end(), [](const json& a, const json& b) {
     const std::string da = text(a, "tanggal").substr(0, 10), db = text(b, "tanggal").substr(0, 10);
     if (da != db) return da < db;
@@ -227,17 +221,17 @@ void seed_demo_kategori_transaksi(Records& records) {
   Writes w;
   for (const auto& s : kSeeds)
     w.emplace_back(
-        kKategori,
+        kKategoriTransaksi,
         created({{"id", s.id}, {"kode", s.kode}, {"nama", s.nama}, {"tipe", s.tipe}, {"isActive", true}}, owner, now));
   // Yesterday's expenses, each under the category its name says.
   const std::map<std::string, std::string> by_name{
       {"Gaji", kSeeds[0].id}, {"ATK", kSeeds[1].id}, {"Listrik & Air", kSeeds[2].id}};
-  for (auto h : book.all(kHistory)) {
+  for (auto h : book.all(kTransaksiHistory)) {
     if (text(h, "jenis") != "pengeluaran_operasional") continue;
     auto it = by_name.find(text(h, "kategoriNama"));
     if (it == by_name.end()) continue;
     h["kategoriTransaksiId"] = it->second;
-    w.emplace_back(kHistory, std::move(h));
+    w.emplace_back(kTransaksiHistory, std::move(h));
   }
   book.commit(w);
 }

@@ -36,11 +36,6 @@ constexpr const char* kLogSchema = R"(
   END;
 )";
 
-constexpr const char* kUpsert =
-    "INSERT INTO records (resource, id, body, created_at, deleted_at) VALUES (?, ?, ?, ?, ?) "
-    "ON CONFLICT(resource, id) DO UPDATE SET body = excluded.body, created_at = excluded.created_at, "
-    "deleted_at = excluded.deleted_at";
-
 // The latest entry of every record changed since the point, oldest change first.
 constexpr const char* kChangesSince =
     "SELECT c.resource, c.id, c.operation, c.changed_at, r.body FROM change_log c "
@@ -143,7 +138,7 @@ std::string text_of(const json& o, const char* key) {
 
 void keep_record(Records& records, const std::string& resource, const json& rec) {
   records.with_db([&](sqlite3* db) {
-    Stmt s(db, kUpsert);
+    Stmt s(db, kUpsertRecord);
     s.bind(1, resource).bind(2, text_of(rec, "id")).bind(3, rec.dump()).bind(4, text_of(rec, "createdAt"));
     auto del = rec.find("deletedAt");
     if (del != rec.end() && del->is_string()) s.bind(5, del->get<std::string>());

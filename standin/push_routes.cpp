@@ -86,13 +86,6 @@ bool server_takes_id(const std::string& id) {
 
 bool is_live(const json& rec) { return !rec.contains("deletedAt") || rec["deletedAt"].is_null(); }
 
-// Whether the record already holds every member the change sets.
-bool holds(const json& rec, const json& data) {
-  for (const auto& [k, v] : data.items())
-    if (!server_kept(k) && (!rec.contains(k) || rec[k] != v)) return false;
-  return true;
-}
-
 // The change's record as the write route takes it: the server's own members out, a nested list
 // the device stored as text read back into a list.
 json write_body(const PushTable& t, const json& data) {
@@ -243,7 +236,7 @@ PushRoutes::Outcome PushRoutes::apply(const json& change, const Actor& who) {
   } else {
     if (current && !is_live(*current)) return conflict("Record deleted");
     if (stale) return conflict("Server has a newer version");
-    if (current && holds(*current, data)) {
+    if (current && holds_sent(*current, data)) {
       out.version = text(*current, "updatedAt");
       return out;  // nothing to change: the same change again
     }

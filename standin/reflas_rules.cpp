@@ -15,13 +15,13 @@ using nlohmann::json;
 namespace {
 
 // Fields the server works out beside the stamps: never taken from a correction.
-const std::set<std::string> kWorkedOut{"status",         "notaId",
-                                       "gradingKg",      "netto",
-                                       "nilaiReflas",    "isRekonsiliasi",
-                                       "beritaAcaraId",  "tanggalRekonsiliasi",
-                                       "paidByMill",     "tanggalPaidByMill",
-                                       "paidToSupplier", "tanggalPaidToSupplier",
-                                       "invoiceId"};
+const std::set<std::string> kReflasWorkedOut{"status",         "notaId",
+                                             "gradingKg",      "netto",
+                                             "nilaiReflas",    "isRekonsiliasi",
+                                             "beritaAcaraId",  "tanggalRekonsiliasi",
+                                             "paidByMill",     "tanggalPaidByMill",
+                                             "paidToSupplier", "tanggalPaidToSupplier",
+                                             "invoiceId"};
 
 // The numbers a correction may set; anything else under these keys is refused.
 const std::set<std::string> kNumbers{"bruto",      "gradingPersen",    "hargaTbs",       "insentifHarga", "beratMentah",
@@ -72,13 +72,6 @@ json price_of(const std::optional<json>& row, const char* key) {
   if (!row) return nullptr;
   auto it = row->find(key);
   return it != row->end() && it->is_number() ? *it : json();
-}
-
-// Whether the stored record already holds everything the item sent.
-bool holds(const json& rec, const json& sent) {
-  for (const auto& [k, v] : sent.items())
-    if (!server_kept(k) && (!rec.contains(k) || rec[k] != v)) return false;
-  return true;
 }
 
 }  // namespace
@@ -151,7 +144,7 @@ Answer enter_bulk(Book& book, const std::string& body_text, const Actor& who, co
     }
     if (auto same = live.find(number_key(no)); same != live.end()) {
       // Delivered before (the answer was lost): taken, not entered twice.
-      if (holds(same->second, item)) created_records.push_back(same->second);
+      if (holds_sent(same->second, item)) created_records.push_back(same->second);
       else reject("No reflas sudah terdaftar");
       continue;
     }
@@ -260,7 +253,7 @@ Answer edit_reflas(Book& book, json stored, const std::string& body_text, const 
   auto body = object_body(body_text, Empty::Refused);
   if (!body) return bad("Data harus berupa objek");
   for (const auto& [k, v] : body->items()) {
-    if ((server_kept(k) || kWorkedOut.count(k))) continue;
+    if ((server_kept(k) || kReflasWorkedOut.count(k))) continue;
     if (kNumbers.count(k) && !v.is_number() && !v.is_null()) return bad(k + " harus berupa angka");
     stored[k] = v;
   }

@@ -37,11 +37,6 @@ std::string created_of(const json& rec) {
   return it != rec.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-constexpr const char* kUpsert =
-    "INSERT INTO records (resource, id, body, created_at, deleted_at) VALUES (?, ?, ?, ?, ?) "
-    "ON CONFLICT(resource, id) DO UPDATE SET body = excluded.body, created_at = excluded.created_at, "
-    "deleted_at = excluded.deleted_at";
-
 void bind_record(Stmt& s, std::string_view resource, const json& rec) {
   s.bind(1, resource).bind(2, rec["id"].get<std::string>()).bind(3, rec.dump()).bind(4, created_of(rec));
   auto del = rec.find("deletedAt");
@@ -50,7 +45,7 @@ void bind_record(Stmt& s, std::string_view resource, const json& rec) {
 }
 
 void put(sqlite3* db, std::string_view resource, const json& rec) {
-  Stmt s(db, kUpsert);
+  Stmt s(db, kUpsertRecord);
   bind_record(s, resource, rec);
   s.step();
 }
@@ -157,7 +152,7 @@ std::string text_field(const json& rec, const char* key) {
   return it != rec.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::string day_of(const json& rec) { return text_field(rec, "tanggal").substr(0, 10); }
+std::string tanggal_day(const json& rec) { return text_field(rec, "tanggal").substr(0, 10); }
 
 std::map<std::string, json> live_by_id(sqlite3* db, std::string_view resource) {
   std::map<std::string, json> out;
@@ -183,7 +178,7 @@ Keep narrow_dated(sqlite3*, Options& filters) {
     filters.erase(it);
   }
   return [from, to](const json& rec) {
-    const std::string day = day_of(rec);
+    const std::string day = tanggal_day(rec);
     return (!from || day >= *from) && (!to || day <= *to);
   };
 }
@@ -618,7 +613,8 @@ Answer list(sqlite3* db, const Resource& r, std::string_view query) {
   // Default: newest first (records of a day: newest day first). A sort field orders ascending
   // unless told otherwise; records lacking the field come last either way.
   if (sort_by.empty() && r.dated) {
-    std::stable_sort(hits.begin(), hits.end(), [](const json& a, const json& b) { return day_of(a) > day_of(b); });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const json& a, const json& b) { return tanggal_day(a) > tanggal_day(b); });
     if (sort_order == "asc") std::reverse(hits.begin(), hits.end());
   } else if (!sort_by.empty()) {
     bool desc = sort_order == "desc";
@@ -662,10 +658,10 @@ Answer current(sqlite3* db, const Resource& r) {
   const std::string today = today_local();
   std::map<std::string, json> by_mill;
   for (auto& rec : load_all_live(db, r.path)) {  // newest created first: the first of a day wins
-    const std::string day = day_of(rec);
+    const std::string day = tanggal_day(rec);
     if (day.empty() || day > today) continue;
     auto& best = by_mill[text_field(rec, "millId")];
-    if (best.is_null() || day > day_of(best)) best = std::move(rec);
+    if (best.is_null() || day > tanggal_day(best)) best = std::move(rec);
   }
   std::vector<json> rows;
   for (auto& [mill, rec] : by_mill) rows.push_back(std::move(rec));
@@ -867,7 +863,7 @@ Answer Records::seed(const std::string& resource, const json& records) {
     return {400, error_envelope("BAD_CONTROL", "records must be a list of objects")};
   std::lock_guard l(m_);
   Transaction tx(db_);
-  Stmt s(db_, kUpsert);
+  Stmt s(db_, kUpsertRecord);
   const std::string now = now_stamp();
   for (const auto& given : records) {
     json rec = given;
@@ -888,7 +884,7 @@ void Records::write_all(const std::vector<std::pair<std::string, json>>& writes)
       throw std::invalid_argument("a booking names no record of a known resource");
   std::lock_guard l(m_);
   Transaction tx(db_);
-  Stmt s(db_, kUpsert);
+  Stmt s(db_, kUpsertRecord);
   const std::string now = now_stamp();
   for (const auto& [resource, given] : writes) {
     json rec = given;

@@ -18,6 +18,12 @@
 
 namespace standin {
 
+// Writes one record of a resource, new or changed.
+inline constexpr const char* kUpsertRecord =
+    "INSERT INTO records (resource, id, body, created_at, deleted_at) VALUES (?, ?, ?, ?, ?) "
+    "ON CONFLICT(resource, id) DO UPDATE SET body = excluded.body, created_at = excluded.created_at, "
+    "deleted_at = excluded.deleted_at";
+
 // RFC 3986 percent-decoding ("+" stays a plus sign, a broken escape stays as it is) and its
 // encoding of everything but the unreserved characters.
 std::string pct_decode(std::string_view in);

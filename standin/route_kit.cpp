@@ -50,6 +50,18 @@ bool server_kept(std::string_view key) {
          key == "updatedBy" || key == "updatedByNama" || key == "deletedAt" || key == "_embed" || key == "_embedded";
 }
 
+bool holds_sent(const json& rec, const json& sent) {
+  for (const auto& [k, v] : sent.items())
+    if (!server_kept(k) && (!rec.contains(k) || rec[k] != v)) return false;
+  return true;
+}
+
+std::size_t code_points(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 void stamp(json& rec, const Actor& who, const std::string& now) {
   rec["updatedAt"] = now;
   rec["updatedBy"] = who.id;

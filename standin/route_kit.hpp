@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ std::optional<Answer> need(const Actor& who, std::string_view key);
 // The members the server keeps itself on every record (id, stamps, embedded parts): never taken
 // from a client's body.
 bool server_kept(std::string_view key);
+// Whether the stored record already holds every member `sent` sets (the server's own aside).
+bool holds_sent(const nlohmann::json& rec, const nlohmann::json& sent);
 // Who changed the record and when.
 void stamp(nlohmann::json& rec, const Actor& who, const std::string& now);
 // A new record: made and changed by `who` at `now`.
@@ -56,6 +59,8 @@ nlohmann::json created(nlohmann::json rec, const Actor& who, const std::string& 
 // ---- shared rules ------------------------------------------------------------------------------
 
 bool valid_date(const std::string& d);  // yyyy-MM-dd
+// Characters of UTF-8 text (its lengths as the server counts them).
+std::size_t code_points(const std::string& s);
 // Absent, null or text.
 bool null_or_text(const nlohmann::json& o, const char* key);
 // "Rp 1.250.000", "-Rp 500".
@@ -79,6 +84,10 @@ struct Request {
 };
 
 using Handler = std::function<Answer(const Request&)>;
+// A row that always gives the same answer.
+inline Handler refused(Answer a) {
+  return [a = std::move(a)](const Request&) { return a; };
+}
 // A refusal before the right is asked, e.g. 404 for the record the path names.
 using Precheck = std::function<std::optional<Answer>(const Request&)>;
 

@@ -12,12 +12,6 @@ namespace {
 constexpr std::array<std::string_view, 4> kKeys{"modal.reset_time", "modal.default_kategori_nota",
                                                 "modal.default_kategori_operasional", "laporan_harian.debitur"};
 
-std::size_t code_points(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
 }  // namespace
 
 bool known_setting(std::string_view key) {

@@ -20,7 +20,7 @@ double num(const json& j, const char* key) {
   return it != j.end() && it->is_number() ? it->get<double>() : 0;
 }
 
-std::string now_text() {
+std::string now_utc_seconds() {
   std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm tm{};
   gmtime_r(&t, &tm);
@@ -213,7 +213,7 @@ std::vector<json> messages_after(const AcceptedWrite& w) {
     if (row.method == w.method && matches(row.pattern, w.path)) {
       auto out = row.make(w);
       for (auto& m : out)
-        if (m["data"].contains("changedAt") && m["data"]["changedAt"] == "") m["data"]["changedAt"] = now_text();
+        if (m["data"].contains("changedAt") && m["data"]["changedAt"] == "") m["data"]["changedAt"] = now_utc_seconds();
       return out;
     }
   return {};

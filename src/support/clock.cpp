@@ -1,5 +1,7 @@
 #include "support/clock.hpp"
 
+#include "support/time.hpp"
+
 #include <atomic>
 #include <thread>
 
@@ -30,5 +32,7 @@ std::atomic<Clock*> current{&system_clock_instance};
 
 Clock& clock() { return *current.load(std::memory_order_acquire); }
 void set_clock(Clock* c) { current.store(c ? c : &system_clock_instance, std::memory_order_release); }
+
+std::string now_rfc3339() { return time::rfc3339(clock().now()); }
 
 }  // namespace cvv

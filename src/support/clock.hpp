@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 namespace cvv {
 
@@ -43,5 +44,7 @@ class ManualClock final : public Clock {
 // The process's clock: the system clock unless a test installed another.
 Clock& clock();
 void set_clock(Clock* c);
+// The process clock's now as the system stamps it (RFC 3339, UTC).
+std::string now_rfc3339();
 
 }  // namespace cvv

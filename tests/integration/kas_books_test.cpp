@@ -2,6 +2,7 @@
 // below zero, refusals that change nothing, closed and overdue days that take no cash (nota
 // payments included), whole-rupiah booking, a returned remainder booked once, and the demo's
 // opening books.
+#include "helpers/kas_fixture.hpp"
 #include "helpers/standin.hpp"
 #include "infrastructure/api/transport.hpp"
 
@@ -21,19 +22,11 @@ struct Reply {
   Json body;
 };
 
-constexpr const char* kNota = "k-nota";
-constexpr const char* kOp = "k-op";
-constexpr const char* kPeron = "k-peron";
+using test::kas_fixture::kNota;
+using test::kas_fixture::kOp;
+using test::kas_fixture::kPeron;
+using test::kas_fixture::today;
 constexpr const char* kOff = "k-off";
-
-std::string today() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
 
 class KasBooks : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 // its texts offline, on an ended session and on an answer without data, a write sent once even
 // when its answer is lost, the closing of the books, and the capital-allocation categories with
 // their offline save and delete.
+#include "helpers/kas_fixture.hpp"
 #include "helpers/signed_in_client.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "support/error.hpp"
@@ -18,18 +19,10 @@ using ::testing::HasSubstr;
 
 namespace {
 
-constexpr const char* kNota = "k-nota";
-constexpr const char* kOp = "k-op";
-constexpr const char* kPeron = "k-peron";
-
-std::string today() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
+using test::kas_fixture::kNota;
+using test::kas_fixture::kOp;
+using test::kas_fixture::kPeron;
+using test::kas_fixture::today;
 
 class KasCommands : public test::SignedInClient {
  protected:

@@ -4,6 +4,7 @@
 // remainder edit's order of checks and its one queued change; the daily return of yesterday's
 // remainders, never returning one twice; the transaction categories and the cash book.
 #include "application/kas/kas.hpp"
+#include "helpers/kas_fixture.hpp"
 #include "helpers/signed_in_client.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "support/clock.hpp"
@@ -23,9 +24,9 @@ using ::testing::StartsWith;
 
 namespace {
 
-constexpr const char* kNota = "k-nota";
-constexpr const char* kOp = "k-op";
-constexpr const char* kPeron = "k-peron";
+using test::kas_fixture::kNota;
+using test::kas_fixture::kOp;
+using test::kas_fixture::kPeron;
 
 std::string local_day(int offset_days) {
   std::time_t t = std::time(nullptr);

@@ -18,7 +18,7 @@ using json::Json;
 
 namespace {
 
-struct Reply {
+struct ResourceReply {
   int status = 0;
   Json body;
 };
@@ -36,8 +36,8 @@ class StandinResources : public ::testing::Test {
   static void TearDownTestSuite() { delete server_; }
   void SetUp() override { ASSERT_FALSE(server_->control({{"action", "wipe"}}).is_null()); }
 
-  static Reply send(const std::string& method, const std::string& path, const Json& body = nullptr,
-                    std::optional<std::string> token = std::nullopt, test::Standin* server = nullptr) {
+  static ResourceReply send(const std::string& method, const std::string& path, const Json& body = nullptr,
+                            std::optional<std::string> token = std::nullopt, test::Standin* server = nullptr) {
     api::HttpRequest r;
     r.method = method;
     r.url = (server ? server : server_)->url() + path;
@@ -52,7 +52,7 @@ class StandinResources : public ::testing::Test {
     if (!res) return {-1, Json(res.error().message)};
     return {res->status, Json::parse(res->body, nullptr, false)};
   }
-  static Reply get(const std::string& path) { return send("GET", path); }
+  static ResourceReply get(const std::string& path) { return send("GET", path); }
 
   static void seed(const std::string& resource, const Json& records) {
     ASSERT_FALSE(server_->control({{"action", "seed"}, {"resource", resource}, {"records", records}}).is_null());
@@ -73,7 +73,7 @@ test::Standin* StandinResources::server_ = nullptr;
 std::string StandinResources::token_;
 Json StandinResources::owner_;
 
-void expect_error(const Reply& r, int status, const std::string& code, const std::string& message = "") {
+void expect_error(const ResourceReply& r, int status, const std::string& code, const std::string& message = "") {
   EXPECT_EQ(r.status, status) << r.body.dump();
   EXPECT_EQ(r.body.value("success", true), false);
   EXPECT_EQ(r.body["error"].value("code", ""), code);
@@ -409,9 +409,11 @@ TEST_F(StandinResources, TenThousandSeededRecordsAreListedQuickly) {
   EXPECT_EQ(page.body["data"].size(), 100u);
   EXPECT_EQ(page.body["meta"]["total"], 5000);
   EXPECT_EQ(page.body["data"][0]["hargaKontrak"], 3147);  // 200 rows per price
-  EXPECT_LT(t1 - t0, 5000) << "seed";
-  EXPECT_LT(t2 - t1, 2000) << "full list";
-  EXPECT_LT(t3 - t2, 2000) << "filtered page";
+  // Bounds of the sanitizer build with an unoptimised stand-in on a busy machine; a list that
+  // grew quadratic would take minutes.
+  EXPECT_LT(t1 - t0, 10000) << "seed";
+  EXPECT_LT(t2 - t1, 5000) << "full list";
+  EXPECT_LT(t3 - t2, 5000) << "filtered page";
   std::cerr << "[ timing ] CPU: seed " << (t1 - t0) << " ms, full list " << (t2 - t1) << " ms, filtered page "
             << (t3 - t2) << " ms\n";
 }

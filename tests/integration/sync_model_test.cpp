@@ -222,7 +222,7 @@ struct Change {
   Content content;
 };
 
-struct Tally {
+struct ModelTally {
   long lost = 0;         // a record, or its last change, missing where the model has it
   long resurrected = 0;  // live where the model has it deleted
   long duplicated = 0;   // one record's tag on two live records
@@ -233,7 +233,7 @@ struct Tally {
   long changes = 0;  // changes the script made
   long kills = 0;    // device processes ended
   long refused = 0;  // writes a user was refused (not counted as changes)
-  void add(const Tally& t) {
+  void add(const ModelTally& t) {
     lost += t.lost;
     resurrected += t.resurrected;
     duplicated += t.duplicated;
@@ -263,7 +263,7 @@ class Trial {
   Trial(test::Standin& server, Device& a, Device& b, DeviceClock& clock, std::uint32_t seed)
       : server_(server), devices_{&a, &b}, clock_(clock), rng_(seed) {}
 
-  Tally run() {
+  ModelTally run() {
     reset();
     for (int step = 0; step < kSteps; ++step) act(step);
     if (trace_) {
@@ -504,8 +504,8 @@ class Trial {
     return out;
   }
 
-  Tally judge() {
-    Tally t;
+  ModelTally judge() {
+    ModelTally t;
     t.refused = refused_;
     t.kills = kills_;
     t.records = static_cast<long>(model_.size());
@@ -633,10 +633,10 @@ TEST_P(SyncModel, TwoDevicesAndTheServerEndWithTheSameRecordsAsTheModel) {
     for (int n = GetParam(); n < trials_total(); n += kShards)
       seeds.push_back(kBaseSeed + static_cast<std::uint32_t>(n));
   }
-  Tally sum;
+  ModelTally sum;
   for (auto seed : seeds) {
     Trial trial(server, a, b, clock, seed);
-    const Tally t = trial.run();
+    const ModelTally t = trial.run();
     sum.add(t);
     std::printf("[MODEL] seed %u: %s\n", seed, t.text().c_str());
     if (!t.clean()) {

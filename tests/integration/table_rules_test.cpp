@@ -37,7 +37,7 @@ using json::Json;
 constexpr const char* kUrl = "http://server.test";
 
 // One manifest entry: `id` as the primary key, the given columns, the audit columns.
-Json table(const std::string& name, std::vector<std::string> columns) {
+Json manifest_table(const std::string& name, std::vector<std::string> columns) {
   for (const char* audit :
        {"created_by", "created_by_nama", "updated_by", "updated_by_nama", "created_at", "updated_at", "deleted_at"})
     columns.emplace_back(audit);
@@ -58,15 +58,16 @@ class TableRules : public ::testing::Test {
     pool_ = *pool;
     ASSERT_TRUE(db::run_bootstrap(store()));
     db::apply_manifest_tables(
-        store(),
-        {table("notas", {"no_nota", "supplier_id", "foto_nota", "status", "catatan"}),
-         table("reflas", {"no_reflas", "bruto", "catatan"}), table("mills", {"nama", "pt_id", "pt_nama"}),
-         table("perusahaan",
-               {"nama", "email", "alamat", "kontak_pic", "no_hp", "is_active", "is_synced", "last_fetched_at", "kode"}),
-         table("suppliers", {"nama", "total_kredit_aktif", "has_kredit", "bank_accounts"}),
-         table("transaksi_history", {"jumlah", "keterangan", "lampiran"}),
-         table("berita_acaras", {"no_ba", "mill", "invoice", "items", "mills"}),
-         table("supplier_default_insentif", {"supplier_id", "nilai"}), table("nota_approvals", {"nota_id", "urutan"})});
+        store(), {manifest_table("notas", {"no_nota", "supplier_id", "foto_nota", "status", "catatan"}),
+                  manifest_table("reflas", {"no_reflas", "bruto", "catatan"}),
+                  manifest_table("mills", {"nama", "pt_id", "pt_nama"}),
+                  manifest_table("perusahaan", {"nama", "email", "alamat", "kontak_pic", "no_hp", "is_active",
+                                                "is_synced", "last_fetched_at", "kode"}),
+                  manifest_table("suppliers", {"nama", "total_kredit_aktif", "has_kredit", "bank_accounts"}),
+                  manifest_table("transaksi_history", {"jumlah", "keterangan", "lampiran"}),
+                  manifest_table("berita_acaras", {"no_ba", "mill", "invoice", "items", "mills"}),
+                  manifest_table("supplier_default_insentif", {"supplier_id", "nilai"}),
+                  manifest_table("nota_approvals", {"nota_id", "urutan"})});
     offline();
     lines();
   }

@@ -18,7 +18,7 @@ class Calculations : public ::testing::Test {
   commands::Dispatcher d{rt, services};
 };
 
-struct Case {
+struct CalcCase {
   const char* name;
   const char* args;
   const char* answer;  // JSON of the expected value, or nullptr when an error is expected
@@ -26,7 +26,7 @@ struct Case {
 };
 
 TEST_F(Calculations, CommandsAnswerRoundedFiguresOrTheRefusalText) {
-  const Case cases[] = {
+  const CalcCase cases[] = {
       {"calculate_tax", R"({"dpp":1000000.4})", R"({"dpp":1000000,"ppn":110000,"pph":2500,"total":1107500})"},
       {"calculate_tax", R"({"dpp":0})", R"({"dpp":0,"ppn":0,"pph":0,"total":0})"},
       {"calculate_tax", R"({"dpp":-1})", nullptr, "Nilai uang tidak boleh negatif"},

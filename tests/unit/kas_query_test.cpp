@@ -10,7 +10,7 @@ using json::Json;
 
 namespace {
 
-std::optional<Json> f(const char* text) {
+std::optional<Json> kas_filters(const char* text) {
   if (!text) return std::nullopt;
   return Json::parse(text);
 }
@@ -50,7 +50,8 @@ TEST(KasQuery, EachListAsksWithItsKeysInItsOrder) {
        "buku-kas?page=2&limit=10&tanggalFrom=2025-01-01&tanggalTo=2025-01-31"},
       {application::kas::buku_kas_endpoint, R"({"kategoriId": "", "sortOrder": "desc"})", "buku-kas?kategoriId="},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.build(f(c.filters)), c.endpoint) << (c.filters ? c.filters : "null");
+  for (const auto& c : cases)
+    EXPECT_EQ(c.build(kas_filters(c.filters)), c.endpoint) << (c.filters ? c.filters : "null");
 }
 
 TEST(KasQuery, AReturnedRemainderIsNamedAfterItsHistoryRow) {

@@ -10,7 +10,7 @@ using json::Json;
 
 namespace {
 
-std::optional<Json> f(const char* text) {
+std::optional<Json> md_filters(const char* text) {
   if (!text) return std::nullopt;
   return Json::parse(text);
 }
@@ -52,7 +52,8 @@ TEST(MasterDataQuery, EndpointsKeepTheKindsKeysInTheirOrder) {
        "harga-berat-mentah?limit=18446744073709551615&millId=m%201"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(list_endpoint(list_kind(c.list), f(c.filters)), c.endpoint) << (c.filters ? c.filters : "absent");
+    EXPECT_EQ(list_endpoint(list_kind(c.list), md_filters(c.filters)), c.endpoint)
+        << (c.filters ? c.filters : "absent");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class NotaCalculations : public ::testing::Test {
   commands::Dispatcher d{rt, services};
 };
 
-struct Case {
+struct NotaCase {
   const char* name;
   const char* args;
   const char* answer;  // JSON of the expected value; nullptr when `error` is expected
@@ -26,7 +26,7 @@ struct Case {
 };
 
 TEST_F(NotaCalculations, AnswerTheFiguresOfTheReceiptOrTheRefusal) {
-  const Case cases[] = {
+  const NotaCase cases[] = {
       {"calculate_netto", R"({"args":{"bruto":10,"gradingPersen":5}})", R"({"grading_kg":1,"netto":9})"},
       {"calculate_netto", R"({"args":{"bruto":1000.2,"gradingPersen":2.5}})", R"({"grading_kg":25,"netto":976})"},
       {"calculate_netto", R"({"args":{"bruto":1001,"gradingPersen":100}})", R"({"grading_kg":1001,"netto":0})"},

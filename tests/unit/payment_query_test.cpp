@@ -17,7 +17,7 @@ std::string fault(const Result<T>& r) {
   return r ? std::string("(succeeded)") : r.error().text;
 }
 
-std::optional<Json> f(const char* text) {
+std::optional<Json> pay_filters(const char* text) {
   if (!text) return std::nullopt;
   return Json::parse(text);
 }
@@ -47,7 +47,8 @@ TEST(PaymentQuery, ListEndpointsTakeTheirKeysInTheServersOrder) {
        "/buku-kas/utang-piutang?jenis=piutang&search=pak%20ahmad&limit=100"},
       {application::credit::utang_piutang_path, R"({"search": "   "})", "/buku-kas/utang-piutang"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.endpoint(f(c.filters)), c.expected) << (c.filters ? c.filters : "none");
+  for (const auto& c : cases)
+    EXPECT_EQ(c.endpoint(pay_filters(c.filters)), c.expected) << (c.filters ? c.filters : "none");
 }
 
 TEST(PaymentQuery, AProofIsReadFromADataUrlOrBareBase64) {

@@ -28,11 +28,11 @@ namespace {
 
 // The error text, or a marker when the call unexpectedly succeeded.
 template <class T>
-std::string error_of(const std::expected<T, std::string>& r) {
+std::string result_error(const std::expected<T, std::string>& r) {
   return r ? std::string("(succeeded)") : r.error();
 }
 template <class T>
-std::string error_of(const Result<T>& r) {
+std::string result_error(const Result<T>& r) {
   return r ? std::string("(succeeded)") : r.error().text;
 }
 
@@ -187,8 +187,8 @@ TEST(RestClient, UnreadableBodiesAndLongServerTexts) {
   t->push(HttpResponse{404, "", cut});
   api::ApiClient client("http://srv", t, [] { return Result<std::string>("n"); });
   EXPECT_TRUE(client.get("/x"));
-  EXPECT_EQ(error_of(client.get_bytes("/f")), "Isi berkas gagal dibaca: " + cut);
-  EXPECT_EQ(error_of(client.get_bytes("/f")), "Berkas tidak ada di server (perlu di-upload ulang)");
+  EXPECT_EQ(result_error(client.get_bytes("/f")), "Isi berkas gagal dibaca: " + cut);
+  EXPECT_EQ(result_error(client.get_bytes("/f")), "Berkas tidak ada di server (perlu di-upload ulang)");
 }
 
 TEST(RestClient, LogsTheRefreshedTokenLineOncePerRenewal) {
@@ -200,7 +200,7 @@ TEST(RestClient, LogsTheRefreshedTokenLineOncePerRenewal) {
   EXPECT_TRUE(client.get("/a"));
   t->push(401, "");
   t->push(401, "");
-  EXPECT_EQ(error_of(client.get("/a")), "Token expired (refreshed - please retry)");
+  EXPECT_EQ(result_error(client.get("/a")), "Token expired (refreshed - please retry)");
   const auto lines = logs.take();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "[API-CLIENT] 💡 Next API call will use refreshed token"), 2);
 }
@@ -218,10 +218,10 @@ TEST(RestClient, TokensThatCouldForgeAHeaderAreRefused) {
   // A renewal that yields such a token is a failed renewal: nothing is sent again.
   renewed = "fresh\r\nX-Injected: 1";
   t->push(401, "");
-  EXPECT_EQ(error_of(client.get("/a")), "Token refresh failed: Invalid response: invalid accessToken");
+  EXPECT_EQ(result_error(client.get("/a")), "Token refresh failed: Invalid response: invalid accessToken");
   EXPECT_EQ(t->sent().size(), 1u);
   t->push(401, "");
-  EXPECT_EQ(error_of(client.get_bytes("/f")), "Tidak punya izin / sesi berakhir");
+  EXPECT_EQ(result_error(client.get_bytes("/f")), "Tidak punya izin / sesi berakhir");
   EXPECT_EQ(t->sent().size(), 2u);
   EXPECT_EQ(client.get_token(), "good");
 

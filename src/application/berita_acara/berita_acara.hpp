@@ -12,9 +12,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cvv::application::berita_acara {
+
+// The local table of the records.
+inline constexpr std::string_view kTable = "berita_acaras";
 
 // "berita-acaras", or "berita-acaras?" and the accepted filters in their fixed order
 // (`periodeFrom` and `periodeTo` asked as `periodeAwalFrom` and `periodeAwalTo`).

@@ -16,7 +16,6 @@ namespace cvv::application::berita_acara {
 namespace {
 
 constexpr log::Logger kLog{"BERITA-ACARA-QUERY"};
-constexpr std::string_view kTable = "berita_acaras";
 
 using A = Accept;
 constexpr FilterKey kKeys[]{{"page", A::WholeNumber},

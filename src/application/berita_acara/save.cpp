@@ -18,7 +18,6 @@ namespace cvv::application::berita_acara {
 namespace {
 
 constexpr log::Logger kRekon{"REKONSILIASI"};
-constexpr std::string_view kTable = "berita_acaras";
 constexpr std::string_view kEndpoint = "berita-acaras";
 
 // The record as the server and the local table know it.

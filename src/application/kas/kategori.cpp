@@ -19,7 +19,7 @@ namespace cvv::application::kas {
 namespace {
 
 constexpr log::Logger kCommand{"KATEGORI-ALOKASI-MODAL"};
-constexpr log::Logger kQuery{"KATEGORI-ALOKASI-MODAL-QUERY"};
+constexpr log::Logger kKategoriQuery{"KATEGORI-ALOKASI-MODAL-QUERY"};
 
 constexpr FilterKey kKategoriKeys[]{{"page", Accept::WholeNumber},
                                     {"limit", Accept::WholeNumber},
@@ -42,9 +42,10 @@ std::string kategori_endpoint(const std::optional<json::Json>& filters) {
 
 Result<json::Json> GetKategoriAlokasiModalQuery::execute() const {
   if (!services.store) return fail(Error::local_store(services.store_error));
-  kQuery.err("✨ API-FIRST: Get kategori alokasi modal called: id={}, filters={}", online::shown_option(id),
-             online::shown_option(filters));
-  return online::read_one_or_list(*services.store, services.server(), {kKategoriTable, kKategoriPath, {}, &kQuery}, id,
+  kKategoriQuery.err("✨ API-FIRST: Get kategori alokasi modal called: id={}, filters={}", online::shown_option(id),
+                     online::shown_option(filters));
+  return online::read_one_or_list(*services.store, services.server(),
+                                  {kKategoriTable, kKategoriPath, {}, &kKategoriQuery}, id,
                                   id ? std::string() : kategori_endpoint(filters));
 }
 

@@ -17,7 +17,7 @@ namespace cvv::application::kas {
 
 namespace {
 
-constexpr log::Logger kQuery{"PEMBUKUAN-QUERY"};
+constexpr log::Logger kPembukuanQuery{"PEMBUKUAN-QUERY"};
 
 constexpr std::string_view kKategoriTransaksiRead = "kategori-transaksi";
 constexpr std::string_view kKategoriTransaksiWrite = "pembukuan/kategori";
@@ -61,9 +61,9 @@ std::string buku_kas_endpoint(const std::optional<json::Json>& filters) {
 
 Result<json::Json> get_kategori_transaksi(Services& services, const std::optional<json::Json>& filters) {
   if (!services.store) return fail(Error::local_store(services.store_error));
-  kQuery.err("✨ API-FIRST: Get kategori_transaksi called: filters={}", online::shown_option(filters));
+  kPembukuanQuery.err("✨ API-FIRST: Get kategori_transaksi called: filters={}", online::shown_option(filters));
   const std::string endpoint = kategori_transaksi_endpoint(filters);
-  kQuery.err("🚀 API-FIRST endpoint: {}", endpoint);
+  kPembukuanQuery.err("🚀 API-FIRST endpoint: {}", endpoint);
   auto rows = db::api_first_get(*services.store, services.server(), kKategoriTransaksiTable, endpoint, std::nullopt);
   if (!rows) return fail(std::move(rows.error()));
   return json::Json(std::move(*rows));
@@ -105,9 +105,9 @@ Result<json::Json> delete_kategori_transaksi(Services& services, const std::stri
 Result<json::Json> get_buku_kas(Services& services, const std::optional<json::Json>& filters) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   db::Pool& store = *services.store;
-  kQuery.err("✨ API-FIRST: Get buku_kas called: filters={}", online::shown_option(filters));
+  kPembukuanQuery.err("✨ API-FIRST: Get buku_kas called: filters={}", online::shown_option(filters));
   const std::string endpoint = buku_kas_endpoint(filters);
-  kQuery.err("🚀 API-FIRST endpoint: {}", endpoint);
+  kPembukuanQuery.err("🚀 API-FIRST endpoint: {}", endpoint);
   const ServerLink server = services.server();
   if (!server.online()) return local_buku_kas(store, endpoint);
   auto reply = server.api.get_list("/" + endpoint);

@@ -6,6 +6,7 @@
 #include "application/permissions.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
+#include "support/clock.hpp"
 #include "support/time.hpp"
 
 #include <fmt/format.h>
@@ -61,8 +62,6 @@ const json::Json* member(const json::Json& o, const char* key) {
   return it == o.end() ? nullptr : &*it;
 }
 
-std::string now_text() { return time::rfc3339(std::chrono::system_clock::now()); }
-
 // The payment's new figures written into the local nota at once, before the whole nota is read.
 void write_totals(db::Pool& store, const std::string& nota_id, const json::Json& data) {
   const json::Json* paid = member(data, "newTotalTerbayar");
@@ -75,10 +74,10 @@ void write_totals(db::Pool& store, const std::string& nota_id, const json::Json&
   if (cut && cut->is_number())
     done = db::db_execute_helper(
         store, "UPDATE notas SET total_terbayar = ?, status = ?, total_potongan = ?, updated_at = ? WHERE id = ?",
-        {paid->get<double>(), *status, cut->get<double>(), now_text(), nota_id});
+        {paid->get<double>(), *status, cut->get<double>(), now_rfc3339(), nota_id});
   else
     done = db::db_execute_helper(store, "UPDATE notas SET total_terbayar = ?, status = ?, updated_at = ? WHERE id = ?",
-                                 {paid->get<double>(), *status, now_text(), nota_id});
+                                 {paid->get<double>(), *status, now_rfc3339(), nota_id});
   if (done) kCreate.err("✅ Local nota updated successfully");
   else kCreate.err("⚠️ Failed to update local nota: {}", done.error());
 }

@@ -5,6 +5,7 @@
 #include "application/permissions.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "support/base64.hpp"
+#include "support/clock.hpp"
 #include "support/percent.hpp"
 #include "support/time.hpp"
 
@@ -19,7 +20,7 @@ namespace {
 
 using online::shown;
 
-constexpr log::Logger kNota{"NOTA"};
+constexpr log::Logger kNotaVerify{"NOTA"};
 constexpr std::string_view kNoProof = "Foto bukti pembayaran wajib diupload untuk verifikasi";
 
 std::string debug_number(const std::optional<double>& n) { return n ? fmt::format("Some({})", *n) : "None"; }
@@ -54,8 +55,6 @@ Result<std::string> upload_proof(const ServerLink& server, Proof proof, const Te
   return (*data)["url"].get<std::string>();
 }
 
-std::string now_text() { return time::rfc3339(std::chrono::system_clock::now()); }
-
 // The nota's totals and the verified payment in one transaction, so no reader sees the nota
 // paid while its payment still waits for verification. The server has booked it: a failure
 // here is mended by the next read.
@@ -69,7 +68,7 @@ void write_verification(db::Pool& store, const std::string& nota_id, const json:
   (void)db::with_transaction(store, [&](db::Connection& tx) -> Result<void> {
     auto nota =
         db::db_execute_helper(tx, "UPDATE notas SET total_terbayar = ?, status = ?, updated_at = ? WHERE id = ?",
-                              {paid.get<double>(), status, now_text(), nota_id});
+                              {paid.get<double>(), status, now_rfc3339(), nota_id});
     if (!nota) return std::unexpected(std::move(nota.error()));
     // The remainder the server worked out, where the copy keeps one (older copies lack the column).
     const auto columns = db::local_table_columns(tx, "notas");
@@ -83,7 +82,7 @@ void write_verification(db::Pool& store, const std::string& nota_id, const json:
           tx,
           "UPDATE pembayarans SET verified_at = ?, needs_verification = 0, bukti_transfer = ?, updated_at = ? "
           "WHERE id = ?",
-          {*at, proof_url, now_text(), *pid});
+          {*at, proof_url, now_rfc3339(), *pid});
       if (!pay) return std::unexpected(std::move(pay.error()));
     }
     return {};
@@ -131,8 +130,8 @@ Result<json::Json> verify_pembayaran(Services& services, const Verification& v) 
   auto acting = online::server_for(services, v.idempotencyKey);
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;
-  kNota.err("📝 IPC verify_pembayaran called: nota_id={}, pembayaran_id={}, jumlah_bayar={}", shown(v.notaId),
-            online::shown_option(v.pembayaranId), debug_number(v.jumlahBayar));
+  kNotaVerify.err("📝 IPC verify_pembayaran called: nota_id={}, pembayaran_id={}, jumlah_bayar={}", shown(v.notaId),
+                  online::shown_option(v.pembayaranId), debug_number(v.jumlahBayar));
   if (auto stop = online::offline_refusal(server, "Verifikasi pembayaran membutuhkan koneksi internet"))
     return fail(std::move(*stop));
   if (!v.buktiFotoBase64) return fail(Error::invalid_argument(std::string(kNoProof)));
@@ -167,8 +166,8 @@ Result<json::Json> verify_offline_payment(Services& services, const OfflineVerif
   const std::string& nota_id = v.notaId;
   const Text& pembayaran_id = v.pembayaranId;
   const ServerLink server = services.server();
-  kNota.err("📝 IPC verify_offline_payment called: nota_id={}, pembayaran_id={}", shown(nota_id),
-            online::shown_option(pembayaran_id));
+  kNotaVerify.err("📝 IPC verify_offline_payment called: nota_id={}, pembayaran_id={}", shown(nota_id),
+                  online::shown_option(pembayaran_id));
   if (!pembayaran_id)
     return fail(
         Error::invalid_argument("pembayaranId is required for verify_offline_payment. Please update frontend "

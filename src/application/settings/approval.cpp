@@ -13,7 +13,7 @@ namespace cvv::application::settings {
 
 namespace {
 
-constexpr std::string_view kKey = "approval";
+constexpr std::string_view kApprovalKey = "approval";
 constexpr std::int64_t kMinApprovals = 1;
 constexpr std::int64_t kMaxApprovals = 10;
 
@@ -40,13 +40,13 @@ int count_in(const std::optional<std::string>& value) {
 
 int required_approvals(db::Pool* store) {
   if (!store) return kDefaultRequiredApprovals;
-  auto value = db::get_setting(*store, kKey);
+  auto value = db::get_setting(*store, kApprovalKey);
   if (!value) return kDefaultRequiredApprovals;
   return count_in(*value);
 }
 
 Result<ApprovalSettings> get_approval_settings(Services& services) {
-  auto row = read_local_row(services, kKey);
+  auto row = read_local_row(services, kApprovalKey);
   if (!row) return fail(row.error().prefixed("Failed to query approval settings: "));
   if (!*row) return ApprovalSettings{};
   return ApprovalSettings{count_in((*row)->value), (*row)->updated_at, (*row)->updated_by};
@@ -64,7 +64,7 @@ Result<Done> update_approval_settings(Services& services, const json::Json& data
   // Who changed it is the signed-in user, whatever the page says.
   auto user = session_user(services);
   if (!user) return fail(std::move(user.error()));
-  auto written = write_local_row(services, kKey, json::Json{{"requiredApprovals", *n}}.dump(), *user);
+  auto written = write_local_row(services, kApprovalKey, json::Json{{"requiredApprovals", *n}}.dump(), *user);
   if (!written) return fail(std::move(written.error()));
   return Done{"Approval settings updated successfully"};
 }

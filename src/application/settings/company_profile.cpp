@@ -8,14 +8,14 @@ namespace cvv::application::settings {
 
 namespace {
 
-constexpr std::string_view kKey = "company_profile";
+constexpr std::string_view kProfileKey = "company_profile";
 constexpr const char* kFields[] = {"id",   "nama",    "alamat",     "noTelepon", "email",
                                    "npwp", "website", "keterangan", "updatedAt", "updatedBy"};
 
 }  // namespace
 
 Result<json::Json> get_company_profile(Services& services) {
-  auto row = read_local_row(services, kKey);
+  auto row = read_local_row(services, kProfileKey);
   if (!row) return fail(row.error().prefixed("Failed to query company profile: "));
   json::Json out = json::Json::object();
   for (const char* f : kFields) out[f] = "";
@@ -41,7 +41,7 @@ Result<Done> update_company_profile(Services& services, const json::Json& data) 
   stored["updatedBy"] = *user;
   auto text = bounded_text(stored);
   if (!text) return fail(std::move(text.error()));
-  auto written = write_local_row(services, kKey, *text, *user);
+  auto written = write_local_row(services, kProfileKey, *text, *user);
   if (!written) return fail(std::move(written.error()));
   return Done{"Company profile updated successfully"};
 }

@@ -18,7 +18,7 @@ namespace cvv::application::settings {
 
 namespace {
 
-constexpr std::string_view kKey = "email_configuration";
+constexpr std::string_view kEmailKey = "email_configuration";
 constexpr log::Logger kLog{"EMAIL"};
 
 struct Secret {
@@ -39,7 +39,7 @@ std::optional<Error> refused(Services& services) {
 }
 
 Result<std::optional<json::Json>> stored_configuration(Services& services) {
-  auto row = read_local_row(services, kKey);
+  auto row = read_local_row(services, kEmailKey);
   if (!row) return fail(row.error().prefixed("Failed to query email configuration: "));
   if (!*row || !(*row)->value) return std::optional<json::Json>{};
   auto parsed = json::parse(*(*row)->value);
@@ -153,7 +153,7 @@ Result<Done> update_email_configuration(Services& services, const json::Json& da
   if (!config) return fail(std::move(config.error()));
   auto text = bounded_text(*config);
   if (!text) return fail(std::move(text.error()));
-  auto written = write_local_row(services, kKey, *text, *user);
+  auto written = write_local_row(services, kEmailKey, *text, *user);
   if (!written) return fail(std::move(written.error()));
   kLog.err("✅ Email configuration saved: provider={}", text_at(data, "provider"));
   return Done{"Email configuration updated successfully"};
@@ -205,7 +205,7 @@ Result<Done> test_email(Services& services, const json::Json& data) {
   marked["lastTestEmailAt"] = time::rfc3339(clock().now());
   marked["lastTestEmailTo"] = to;
   if (auto user = session_user(services); user)
-    if (auto text = bounded_text(marked); text) (void)write_local_row(services, kKey, *text, *user);
+    if (auto text = bounded_text(marked); text) (void)write_local_row(services, kEmailKey, *text, *user);
   kLog.err("✅ Test email sent");
   return Done{"Test email sent to " + to};
 }

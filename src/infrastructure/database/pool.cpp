@@ -152,13 +152,6 @@ constexpr std::string_view kGuardedFunctions[] = {
 
 Error failed(sqlite3* db) { return Error::query_failed(sqlite3_errmsg(db)); }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 // Pragmas that only report. The first group takes an object name as its argument.
 bool pragma_reads(const char* name, const char* arg) {
   static constexpr std::array<std::string_view, 9> kWithObject{
@@ -169,10 +162,10 @@ bool pragma_reads(const char* name, const char* arg) {
       "table_list",   "function_list",  "pragma_list", "collation_list", "compile_options"};
   std::string_view n = name ? name : "";
   for (auto p : kWithObject)
-    if (iequals(p, n)) return true;
+    if (text::ascii_iequals(p, n)) return true;
   if (arg) return false;
   for (auto p : kPlain)
-    if (iequals(p, n)) return true;
+    if (text::ascii_iequals(p, n)) return true;
   return false;
 }
 
@@ -309,7 +302,7 @@ Result<Rows> collect(sqlite3* db, sqlite3_stmt* stmt, std::size_t max_bytes = 0,
 
 bool allowed_function(std::string_view name) {
   return std::any_of(std::begin(kGuardedFunctions), std::end(kGuardedFunctions),
-                     [&](std::string_view f) { return iequals(f, name); });
+                     [&](std::string_view f) { return text::ascii_iequals(f, name); });
 }
 
 struct Reset {
@@ -412,7 +405,7 @@ Result<std::int64_t> Connection::execute_insert(std::string_view sql, const Para
 Result<Rows> Connection::run_guarded(std::string_view sql, const Params& params, Access access,
                                      std::uint64_t* changes) {
   auto refuse = [](std::string_view why) { return fail(Error::query_failed(why)); };
-  if (iequals(first_word(sql), "VACUUM")) return refuse("not authorized");
+  if (text::ascii_iequals(first_word(sql), "VACUUM")) return refuse("not authorized");
 
   main_tables_.clear();
   if (auto names = select("SELECT name FROM main.sqlite_schema WHERE type IN ('table', 'view')", {}))
@@ -458,8 +451,8 @@ int Connection::on_progress(void* self) {
 
 namespace {
 bool is_schema_table(std::string_view t) {
-  return iequals(t, "sqlite_master") || iequals(t, "sqlite_schema") || iequals(t, "sqlite_temp_master") ||
-         iequals(t, "sqlite_temp_schema");
+  return text::ascii_iequals(t, "sqlite_master") || text::ascii_iequals(t, "sqlite_schema") ||
+         text::ascii_iequals(t, "sqlite_temp_master") || text::ascii_iequals(t, "sqlite_temp_schema");
 }
 }  // namespace
 
@@ -474,14 +467,15 @@ bool Connection::may_read(std::string_view table, std::string_view column, const
     // CTE's, without its database; a CTE named like a device table is refused with it.
     return !is_infrastructure_table(table) || is_schema_table(table);
   }
-  if (iequals(db, "temp")) return is_schema_table(table);
-  if (!iequals(db, "main")) return false;
+  if (text::ascii_iequals(db, "temp")) return is_schema_table(table);
+  if (!text::ascii_iequals(db, "main")) return false;
   if (is_schema_table(table)) return true;
   if (is_infrastructure_table(table)) return false;
   // table-valued functions that read nothing stored
   if (table == "json_each" || table == "json_tree" || table.starts_with("pragma_")) return true;
   // and the tables and views of the file, never a virtual table over its pages or statements
-  return std::any_of(main_tables_.begin(), main_tables_.end(), [&](const std::string& t) { return iequals(t, table); });
+  return std::any_of(main_tables_.begin(), main_tables_.end(),
+                     [&](const std::string& t) { return text::ascii_iequals(t, table); });
 }
 
 int Connection::authorize(void* self, int action, const char* a, const char* b, const char* db_name, const char*) {

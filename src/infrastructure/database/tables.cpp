@@ -1,5 +1,7 @@
 #include "infrastructure/database/tables.hpp"
 
+#include "support/text.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -251,12 +253,6 @@ const std::vector<TableTraits>& registry() {
   return tables;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 }  // namespace
 
 const TableTraits& table_traits(std::string_view table) {
@@ -270,9 +266,9 @@ std::span<const TableTraits> all_table_traits() { return registry(); }
 
 bool is_infrastructure_table(std::string_view table) {
   if (std::any_of(kInfrastructureTables.begin(), kInfrastructureTables.end(),
-                  [&](std::string_view t) { return iequals(t, table); }))
+                  [&](std::string_view t) { return text::ascii_iequals(t, table); }))
     return true;
-  return table.size() >= 7 && iequals(table.substr(0, 7), "sqlite_");
+  return table.size() >= 7 && text::ascii_iequals(table.substr(0, 7), "sqlite_");
 }
 
 bool is_session_key(std::string_view key) {

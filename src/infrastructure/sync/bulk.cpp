@@ -27,7 +27,7 @@ constexpr log::Logger kLog{"SYNC-SERVICE"};
 // A photo larger than this is not a photo from the offline store.
 constexpr std::uintmax_t kMaxPhotoBytes = 32u << 20;
 
-RouteOutcome failed(std::string e) {
+RouteOutcome item_failed(std::string e) {
   RouteOutcome out;
   out.kind = Kind::Failed;
   out.error = std::move(e);
@@ -80,11 +80,11 @@ std::set<std::size_t> rejected_positions(const Json& errors, const Json& items) 
 
 RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item) {
   auto parsed = json::parse(item.data);
-  if (!parsed) return failed("Payload bulk korup: " + parsed.error());
+  if (!parsed) return item_failed("Payload bulk korup: " + parsed.error());
   Json entry = std::move(parsed->value);
-  if (!ctx.data_dir) return failed("Gagal resolve app data dir: no data directory");
+  if (!ctx.data_dir) return item_failed("Gagal resolve app data dir: no data directory");
   auto base = ctx.data_dir->app_data_dir();
-  if (!base) return failed("Gagal resolve app data dir: " + base.error());
+  if (!base) return item_failed("Gagal resolve app data dir: " + base.error());
   const fs::path store_dir = pending_photos::folder(*base);
 
   const bool has_items = entry.is_object() && entry.contains("items") && entry["items"].is_array();
@@ -96,16 +96,16 @@ RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item) {
       if (!pending) continue;
       const std::string& id = *pending;
       if (!pending_photos::plain_id(id))
-        return failed(fmt::format("Foto pending {} hilang: not a plain file name", id));
+        return item_failed(fmt::format("Foto pending {} hilang: not a plain file name", id));
       auto bytes = read_whole(pending_photos::bytes_file(store_dir, id));
-      if (!bytes) return failed(fmt::format("Foto pending {} hilang: {}", id, bytes.error()));
+      if (!bytes) return item_failed(fmt::format("Foto pending {} hilang: {}", id, bytes.error()));
       pending_photos::Meta meta;
       if (auto text = read_whole(pending_photos::meta_file(store_dir, id)))
         if (auto m = json::parse(*text)) meta = pending_photos::meta_of(m->value);
       // A name the upload cannot carry fails this entry here, before anything is sent: it is not
       // the network's fault and does not stop the rows behind it.
       if (auto why = pending_photos::file_name_fault(meta.file_name))
-        return failed(fmt::format("Foto pending {}: {}", id, *why));
+        return item_failed(fmt::format("Foto pending {}: {}", id, *why));
       std::vector<api::MultipartPart> form{
           {"type", std::move(meta.type), std::nullopt, std::nullopt},
           {"date", std::move(meta.date), std::nullopt, std::nullopt},
@@ -114,7 +114,7 @@ RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item) {
       auto up = ctx.api.post_multipart("/upload/image", std::move(form));
       if (!up) return outcome_of_api_error(up.error(), "Upload foto pending gagal: " + up.error().text);
       const Json* url = up->data && up->data->is_object() && up->data->contains("url") ? &(*up->data)["url"] : nullptr;
-      if (!url || !url->is_string()) return failed("Upload foto pending: response tanpa url");
+      if (!url || !url->is_string()) return item_failed("Upload foto pending: response tanpa url");
       delivery["fotoReflas"] = *url;
       // The address is kept in the queued entry before the file goes, so a replay never
       // uploads the photo again and posts exactly what it posted before.
@@ -151,7 +151,7 @@ RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item) {
         else kLog.err("reflas_bulk queue {}: {} rejected row(s) stay queued", item.id, keep.size());
       }
     }
-    return failed(api::answer_excerpt("Sebagian baris ditolak server: " + joined));
+    return item_failed(api::answer_excerpt("Sebagian baris ditolak server: " + joined));
   }
   kLog.err("✅ reflas_bulk queue {} berhasil di-replay ke server", item.id);
   return RouteOutcome{};

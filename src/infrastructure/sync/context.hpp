@@ -4,6 +4,8 @@
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/seams.hpp"
 
+#include <string_view>
+
 namespace cvv::api {
 class ApiClient;
 }
@@ -15,6 +17,9 @@ class TokenManager;
 }
 
 namespace cvv::sync {
+
+// The rule around a synchronisation's error lines in the log.
+inline constexpr std::string_view kSeparator = "========================================";
 
 class SyncService;
 class SmartSyncManager;

@@ -22,7 +22,6 @@ namespace {
 using json::Json;
 
 constexpr log::Logger kLog{"SYNC-SERVICE"};
-constexpr std::string_view kSeparator = "========================================";
 constexpr std::string_view kEpoch = "1970-01-01T00:00:00.000Z";
 // A time stamp longer than this is no time stamp.
 constexpr std::size_t kMaxStampLength = 64;
@@ -54,8 +53,6 @@ constexpr std::chrono::seconds kWarmWindow{7'776'000};
 // Records one full pull fetches again by id.
 constexpr std::size_t kMaxRefetch = 500;
 
-std::string now_text() { return time::rfc3339(clock().now()); }
-
 std::optional<std::string> stored_last_sync_at(db::Pool& store) {
   auto rows = db::db_select_helper(store, "SELECT value FROM settings WHERE key = 'last_sync_at' LIMIT 1", {});
   if (!rows || rows->empty()) return std::nullopt;
@@ -72,7 +69,7 @@ std::string stamp_of(const Json& data) {
       const auto& s = t->get_ref<const std::string&>();
       if (s.size() <= kMaxStampLength && time::parse_rfc3339(s)) return s;
     }
-  return now_text();
+  return now_rfc3339();
 }
 
 // The body text of a refused answer as a log line carries it.

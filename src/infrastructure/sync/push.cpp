@@ -22,9 +22,6 @@ using json::Json;
 using Kind = RouteOutcome::Kind;
 
 constexpr log::Logger kLog{"SYNC-SERVICE"};
-constexpr std::string_view kSeparator = "========================================";
-
-std::string now_text() { return time::rfc3339(clock().now()); }
 
 RouteOutcome outcome(Kind kind, std::string e) {
   RouteOutcome out;
@@ -69,10 +66,10 @@ json::OrderedJson push_body(const SyncQueueItem& item, const Json& parsed, const
   if (data.is_object()) data["id"] = item.record_id;
   std::string stamp;
   if (parsed.is_object() && parsed.contains("createdAt"))
-    stamp = parsed["createdAt"].is_string() ? parsed["createdAt"].get<std::string>() : now_text();
+    stamp = parsed["createdAt"].is_string() ? parsed["createdAt"].get<std::string>() : now_rfc3339();
   else if (parsed.is_object() && parsed.contains("updatedAt") && parsed["updatedAt"].is_string())
     stamp = parsed["updatedAt"].get<std::string>();
-  else stamp = now_text();
+  else stamp = now_rfc3339();
   std::string op = item.operation == "INSERT" ? "create" : item.operation == "UPDATE" ? "update" : "delete";
   json::OrderedJson change = json::OrderedJson::object();
   if (base) change["baseUpdatedAt"] = *base;
@@ -312,7 +309,7 @@ void record_conflicts(PushContext& ctx, const SyncQueueItem& item, const std::ve
       if (c.is_object() && c.contains(key) && c[key].is_string()) return c[key].get<std::string>();
       return std::nullopt;
     };
-    const std::string stamp = now_text();
+    const std::string stamp = now_rfc3339();
     const std::string reason = text("reason").value_or("Unknown conflict");
     CreateConflictParams p{text("table").value_or(item.table_name),
                            text("localId").value_or(item.record_id),

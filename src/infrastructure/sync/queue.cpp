@@ -14,8 +14,6 @@ namespace {
 
 constexpr log::Logger kLog{"SYNC"};
 
-std::string now_text() { return time::rfc3339(clock().now()); }
-
 std::string debug_error(const std::optional<std::string>& e) {
   return e ? fmt::format("Some(\"{}\")", *e) : std::string("None");
 }
@@ -75,7 +73,7 @@ void emit_queue_changed(db::Pool& store, EventSink* events) {
   }
   json::OrderedJson payload = json::OrderedJson::object();
   for (const char* k : {"completed", "failed", "pending", "syncing"}) payload[k] = (*counts)[k];
-  payload["timestamp"] = now_text();
+  payload["timestamp"] = now_rfc3339();
   payload["waiting"] = waiting_for_signed_in_user(store).value_or(0);
   if (!events) {
     kLog.err("⚠️ Failed to emit sync:queue-changed event: no window");

@@ -18,7 +18,7 @@ constexpr std::string_view kSaveCacheSql =
     "VALUES ('schema_manifest_cache', ?, 'system', 'System', ?, ?)\n"
     "ON CONFLICT(key) DO UPDATE SET value = ?, updated_at = ?";
 
-std::unexpected<Error> failed(std::string text) { return fail(Error::local_store(std::move(text))); }
+std::unexpected<Error> store_failed(std::string text) { return fail(Error::local_store(std::move(text))); }
 
 // The list `data.tables` of the answer; null when the answer holds no usable list.
 const json::Json* manifest_tables(const json::Json& answer) {
@@ -60,7 +60,7 @@ Result<void> patch_schema_from_manifest(SyncContext& ctx) {
   }
 
   auto http = ctx.service.http_client();
-  if (!http) return failed("Schema manifest request failed: " + http.error().text);
+  if (!http) return store_failed("Schema manifest request failed: " + http.error().text);
   api::HttpRequest req;
   req.url = ctx.service.base_url() + "/sync/schema";
   req.headers = {{"Authorization", "Bearer " + *token}};
@@ -69,15 +69,15 @@ Result<void> patch_schema_from_manifest(SyncContext& ctx) {
   // Sent once and never renewed: a refused token comes back as the status text, and the run
   // goes on with the local schema.
   auto res = (*http)->send(req);
-  if (!res) return failed("Schema manifest request failed: " + api::transport_error_text(res.error()));
+  if (!res) return store_failed("Schema manifest request failed: " + api::transport_error_text(res.error()));
   if (res->status < 200 || res->status > 299)
-    return failed(fmt::format("Schema manifest HTTP {}: {}", res->status,
-                              res->body_error ? std::string() : api::answer_excerpt(res->body)));
+    return store_failed(fmt::format("Schema manifest HTTP {}: {}", res->status,
+                                    res->body_error ? std::string() : api::answer_excerpt(res->body)));
   // The head arrived but not the whole body (cut off, too large): no answer to apply.
-  if (res->body_error) return failed("Schema manifest request failed: " + *res->body_error);
+  if (res->body_error) return store_failed("Schema manifest request failed: " + *res->body_error);
 
   auto answer = json::parse(res->body);
-  if (!answer) return failed("Schema manifest parse failed: " + answer.error());
+  if (!answer) return store_failed("Schema manifest parse failed: " + answer.error());
   const json::Json* tables = manifest_tables(answer->value);
   if (!tables) {
     kLog.err("Manifest kosong - tidak ada yang di-patch");
