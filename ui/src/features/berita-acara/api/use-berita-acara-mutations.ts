@@ -1,12 +1,14 @@
 import { beritaAcaraKeys as ba, beritaAcaraService, type InputPembayaranMillArgs } from "@/entities/berita-acara/api";
 import { kasKeys } from "@/entities/kas/keys";
 import { reflasKeys, reflasService } from "@/entities/reflas/api";
-import { readAsDataUrl } from "@/lib/paste-image";
+import { uploadFile } from "@/lib/upload";
 import { useWrite } from "@/lib/use-write";
 import { useAuthStore } from "@/stores/auth-store";
 import { updatePpnPph } from "./ppn-pph";
 
 const R = reflasKeys.all;
+
+export const PROOF_OFFLINE = "Bukti transfer hanya bisa diunggah saat online";
 const one = (v: { baId: string }) => [ba.one(v.baId)] as const;
 
 export interface PembayaranMillInput extends Omit<InputPembayaranMillArgs, "buktiTransfer" | "createdBy"> {
@@ -84,7 +86,10 @@ export function useBeritaAcaraMutations() {
       run: async (v: { baId: string; data: PembayaranMillInput }) => {
         if (!userId) throw new Error("User not authenticated");
         const { buktiFile, ...rest } = v.data;
-        const buktiTransfer = buktiFile ? await readAsDataUrl(buktiFile) : null;
+        // The proof goes to the server first and the payment keeps its address. The payment is
+        // written on this device only, where a parked photo's address would never be replaced.
+        const buktiTransfer = buktiFile ? await uploadFile("pembayaran-mill", rest.tanggalPembayaran, buktiFile) : null;
+        if (buktiTransfer?.startsWith("pending://")) throw new Error(PROOF_OFFLINE);
         return beritaAcaraService.inputPembayaranMill(v.baId, { ...rest, buktiTransfer, createdBy: userId });
       },
       invalidates: (v) => [ba.one(v.baId), R, kasKeys.all],
