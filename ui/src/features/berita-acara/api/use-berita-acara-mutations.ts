@@ -1,14 +1,14 @@
 import { beritaAcaraKeys as ba, beritaAcaraService, type InputPembayaranMillArgs } from "@/entities/berita-acara/api";
 import { kasKeys } from "@/entities/kas/keys";
 import { reflasKeys, reflasService } from "@/entities/reflas/api";
-import { uploadFile } from "@/lib/upload";
 import { useWrite } from "@/lib/use-write";
 import { useAuthStore } from "@/stores/auth-store";
 import { updatePpnPph } from "./ppn-pph";
-
-const R = reflasKeys.all;
+import { uploadFile } from "./upload-image";
 
 export const PROOF_OFFLINE = "Bukti transfer hanya bisa diunggah saat online";
+
+const R = reflasKeys.all;
 const one = (v: { baId: string }) => [ba.one(v.baId)] as const;
 
 export interface PembayaranMillInput extends Omit<InputPembayaranMillArgs, "buktiTransfer" | "createdBy"> {

@@ -1,5 +1,5 @@
 import { invoke } from "@/shell";
-import { readAsDataUrl } from "./paste-image";
+import { readAsDataUrl } from "@/lib/paste-image";
 
 /**
  * Stores one file through the back end's `upload_image` and answers its stored address; offline
