@@ -38,6 +38,8 @@ import { Route as AuthenticatedPengaturanProfileRouteImport } from "./routes/_au
 import { Route as AuthenticatedPengaturanRolePermissionsRouteImport } from "./routes/_authenticated/pengaturan/role-permissions";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
 import { Route as AuthenticatedPengaturanUsersRouteImport } from "./routes/_authenticated/pengaturan/users";
+import { Route as AuthenticatedReflasBulkCreateRouteImport } from "./routes/_authenticated/reflas/bulk-create";
+import { Route as AuthenticatedReflasCreateRouteImport } from "./routes/_authenticated/reflas/create";
 import { Route as AuthenticatedReflasEditRouteImport } from "./routes/_authenticated/reflas/edit";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
@@ -204,6 +206,18 @@ const AuthenticatedPengaturanUsersRoute =
     path: "/pengaturan/users",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedReflasBulkCreateRoute =
+  AuthenticatedReflasBulkCreateRouteImport.update({
+    id: "/reflas/bulk-create",
+    path: "/reflas/bulk-create",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedReflasCreateRoute =
+  AuthenticatedReflasCreateRouteImport.update({
+    id: "/reflas/create",
+    path: "/reflas/create",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedReflasEditRoute = AuthenticatedReflasEditRouteImport.update({
   id: "/reflas/edit",
   path: "/reflas/edit",
@@ -236,6 +250,8 @@ export interface FileRoutesByFullPath {
   "/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
+  "/reflas/bulk-create": typeof AuthenticatedReflasBulkCreateRoute;
+  "/reflas/create": typeof AuthenticatedReflasCreateRoute;
   "/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
@@ -267,6 +283,8 @@ export interface FileRoutesByTo {
   "/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
+  "/reflas/bulk-create": typeof AuthenticatedReflasBulkCreateRoute;
+  "/reflas/create": typeof AuthenticatedReflasCreateRoute;
   "/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/berita-acara": typeof AuthenticatedBeritaAcaraIndexRoute;
   "/kredit": typeof AuthenticatedKreditIndexRoute;
@@ -300,6 +318,8 @@ export interface FileRoutesById {
   "/_authenticated/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/_authenticated/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
+  "/_authenticated/reflas/bulk-create": typeof AuthenticatedReflasBulkCreateRoute;
+  "/_authenticated/reflas/create": typeof AuthenticatedReflasCreateRoute;
   "/_authenticated/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/_authenticated/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
@@ -333,6 +353,8 @@ export interface FileRouteTypes {
     | "/pengaturan/role-permissions"
     | "/pengaturan/sync"
     | "/pengaturan/users"
+    | "/reflas/bulk-create"
+    | "/reflas/create"
     | "/reflas/edit"
     | "/berita-acara/"
     | "/kredit/"
@@ -364,6 +386,8 @@ export interface FileRouteTypes {
     | "/pengaturan/role-permissions"
     | "/pengaturan/sync"
     | "/pengaturan/users"
+    | "/reflas/bulk-create"
+    | "/reflas/create"
     | "/reflas/edit"
     | "/berita-acara"
     | "/kredit"
@@ -396,6 +420,8 @@ export interface FileRouteTypes {
     | "/_authenticated/pengaturan/role-permissions"
     | "/_authenticated/pengaturan/sync"
     | "/_authenticated/pengaturan/users"
+    | "/_authenticated/reflas/bulk-create"
+    | "/_authenticated/reflas/create"
     | "/_authenticated/reflas/edit"
     | "/_authenticated/berita-acara/"
     | "/_authenticated/kredit/"
@@ -613,6 +639,20 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedPengaturanUsersRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/reflas/bulk-create": {
+      id: "/_authenticated/reflas/bulk-create";
+      path: "/reflas/bulk-create";
+      fullPath: "/reflas/bulk-create";
+      preLoaderRoute: typeof AuthenticatedReflasBulkCreateRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/reflas/create": {
+      id: "/_authenticated/reflas/create";
+      path: "/reflas/create";
+      fullPath: "/reflas/create";
+      preLoaderRoute: typeof AuthenticatedReflasCreateRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/reflas/edit": {
       id: "/_authenticated/reflas/edit";
       path: "/reflas/edit";
@@ -647,6 +687,8 @@ interface AuthenticatedRouteChildren {
   AuthenticatedPengaturanRolePermissionsRoute: typeof AuthenticatedPengaturanRolePermissionsRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
   AuthenticatedPengaturanUsersRoute: typeof AuthenticatedPengaturanUsersRoute;
+  AuthenticatedReflasBulkCreateRoute: typeof AuthenticatedReflasBulkCreateRoute;
+  AuthenticatedReflasCreateRoute: typeof AuthenticatedReflasCreateRoute;
   AuthenticatedReflasEditRoute: typeof AuthenticatedReflasEditRoute;
   AuthenticatedBeritaAcaraIndexRoute: typeof AuthenticatedBeritaAcaraIndexRoute;
   AuthenticatedKreditIndexRoute: typeof AuthenticatedKreditIndexRoute;
@@ -681,6 +723,8 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
     AuthenticatedPengaturanRolePermissionsRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
   AuthenticatedPengaturanUsersRoute: AuthenticatedPengaturanUsersRoute,
+  AuthenticatedReflasBulkCreateRoute: AuthenticatedReflasBulkCreateRoute,
+  AuthenticatedReflasCreateRoute: AuthenticatedReflasCreateRoute,
   AuthenticatedReflasEditRoute: AuthenticatedReflasEditRoute,
   AuthenticatedBeritaAcaraIndexRoute: AuthenticatedBeritaAcaraIndexRoute,
   AuthenticatedKreditIndexRoute: AuthenticatedKreditIndexRoute,

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   checkSave,
   completeDateCell,
+  type SaveSides,
   emptyRow,
   groupRequests,
   parseDateCell,
@@ -64,9 +65,9 @@ describe("the date cell", () => {
 
 describe("checkSave", () => {
   const full = (no: string, millId = "m1"): BulkRow => row({ noReflas: no, millId, tanggalReflas: "2026-12-17", bruto: 1000 });
-  const all = { hasPhoto: () => true, hasPrice: () => true };
+  const all: SaveSides = { hasPhoto: () => true, hasPrice: () => true };
 
-  it.each<[string, string, BulkRow[], Partial<typeof all>, string]>([
+  it.each<[string, string, BulkRow[], Partial<SaveSides>, string]>([
     ["no supplier", "", [full("R1")], {}, "Pilih Relasi terlebih dahulu"],
     ["no complete row", "s1", [row({}), row({ noReflas: "R1" })], {}, "Tidak ada baris yang terisi lengkap (minimal: No Seri, PKS/Mill, Tanggal)"],
     ["a row with only a driver", "s1", [full("R1"), row({ supir: "BUDI" }), row({ bruto: 5 })], {}, "Baris 2, 3 belum lengkap"],
