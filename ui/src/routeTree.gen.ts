@@ -38,8 +38,10 @@ import { Route as AuthenticatedPengaturanProfileRouteImport } from "./routes/_au
 import { Route as AuthenticatedPengaturanRolePermissionsRouteImport } from "./routes/_authenticated/pengaturan/role-permissions";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
 import { Route as AuthenticatedPengaturanUsersRouteImport } from "./routes/_authenticated/pengaturan/users";
+import { Route as AuthenticatedReflasIndexRouteImport } from "./routes/_authenticated/reflas/index";
 import { Route as AuthenticatedReflasBulkCreateRouteImport } from "./routes/_authenticated/reflas/bulk-create";
 import { Route as AuthenticatedReflasCreateRouteImport } from "./routes/_authenticated/reflas/create";
+import { Route as AuthenticatedReflasDetailRouteImport } from "./routes/_authenticated/reflas/detail";
 import { Route as AuthenticatedReflasEditRouteImport } from "./routes/_authenticated/reflas/edit";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
@@ -206,6 +208,12 @@ const AuthenticatedPengaturanUsersRoute =
     path: "/pengaturan/users",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedReflasIndexRoute =
+  AuthenticatedReflasIndexRouteImport.update({
+    id: "/reflas/",
+    path: "/reflas/",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedReflasBulkCreateRoute =
   AuthenticatedReflasBulkCreateRouteImport.update({
     id: "/reflas/bulk-create",
@@ -216,6 +224,12 @@ const AuthenticatedReflasCreateRoute =
   AuthenticatedReflasCreateRouteImport.update({
     id: "/reflas/create",
     path: "/reflas/create",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedReflasDetailRoute =
+  AuthenticatedReflasDetailRouteImport.update({
+    id: "/reflas/detail",
+    path: "/reflas/detail",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedReflasEditRoute = AuthenticatedReflasEditRouteImport.update({
@@ -252,10 +266,12 @@ export interface FileRoutesByFullPath {
   "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
   "/reflas/bulk-create": typeof AuthenticatedReflasBulkCreateRoute;
   "/reflas/create": typeof AuthenticatedReflasCreateRoute;
+  "/reflas/detail": typeof AuthenticatedReflasDetailRoute;
   "/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/nota/": typeof AuthenticatedNotaIndexRoute;
+  "/reflas/": typeof AuthenticatedReflasIndexRoute;
 }
 export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
@@ -285,10 +301,12 @@ export interface FileRoutesByTo {
   "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
   "/reflas/bulk-create": typeof AuthenticatedReflasBulkCreateRoute;
   "/reflas/create": typeof AuthenticatedReflasCreateRoute;
+  "/reflas/detail": typeof AuthenticatedReflasDetailRoute;
   "/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/berita-acara": typeof AuthenticatedBeritaAcaraIndexRoute;
   "/kredit": typeof AuthenticatedKreditIndexRoute;
   "/nota": typeof AuthenticatedNotaIndexRoute;
+  "/reflas": typeof AuthenticatedReflasIndexRoute;
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport;
@@ -320,10 +338,12 @@ export interface FileRoutesById {
   "/_authenticated/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
   "/_authenticated/reflas/bulk-create": typeof AuthenticatedReflasBulkCreateRoute;
   "/_authenticated/reflas/create": typeof AuthenticatedReflasCreateRoute;
+  "/_authenticated/reflas/detail": typeof AuthenticatedReflasDetailRoute;
   "/_authenticated/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/_authenticated/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
+  "/_authenticated/reflas/": typeof AuthenticatedReflasIndexRoute;
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath;
@@ -355,10 +375,12 @@ export interface FileRouteTypes {
     | "/pengaturan/users"
     | "/reflas/bulk-create"
     | "/reflas/create"
+    | "/reflas/detail"
     | "/reflas/edit"
     | "/berita-acara/"
     | "/kredit/"
-    | "/nota/";
+    | "/nota/"
+    | "/reflas/";
   fileRoutesByTo: FileRoutesByTo;
   to:
     | "/image-viewer"
@@ -388,10 +410,12 @@ export interface FileRouteTypes {
     | "/pengaturan/users"
     | "/reflas/bulk-create"
     | "/reflas/create"
+    | "/reflas/detail"
     | "/reflas/edit"
     | "/berita-acara"
     | "/kredit"
-    | "/nota";
+    | "/nota"
+    | "/reflas";
   id:
     | "__root__"
     | "/_authenticated"
@@ -422,10 +446,12 @@ export interface FileRouteTypes {
     | "/_authenticated/pengaturan/users"
     | "/_authenticated/reflas/bulk-create"
     | "/_authenticated/reflas/create"
+    | "/_authenticated/reflas/detail"
     | "/_authenticated/reflas/edit"
     | "/_authenticated/berita-acara/"
     | "/_authenticated/kredit/"
-    | "/_authenticated/nota/";
+    | "/_authenticated/nota/"
+    | "/_authenticated/reflas/";
   fileRoutesById: FileRoutesById;
 }
 export interface RootRouteChildren {
@@ -639,6 +665,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedPengaturanUsersRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/reflas/": {
+      id: "/_authenticated/reflas/";
+      path: "/reflas";
+      fullPath: "/reflas/";
+      preLoaderRoute: typeof AuthenticatedReflasIndexRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/reflas/bulk-create": {
       id: "/_authenticated/reflas/bulk-create";
       path: "/reflas/bulk-create";
@@ -651,6 +684,13 @@ declare module "@tanstack/react-router" {
       path: "/reflas/create";
       fullPath: "/reflas/create";
       preLoaderRoute: typeof AuthenticatedReflasCreateRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/reflas/detail": {
+      id: "/_authenticated/reflas/detail";
+      path: "/reflas/detail";
+      fullPath: "/reflas/detail";
+      preLoaderRoute: typeof AuthenticatedReflasDetailRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/reflas/edit": {
@@ -689,10 +729,12 @@ interface AuthenticatedRouteChildren {
   AuthenticatedPengaturanUsersRoute: typeof AuthenticatedPengaturanUsersRoute;
   AuthenticatedReflasBulkCreateRoute: typeof AuthenticatedReflasBulkCreateRoute;
   AuthenticatedReflasCreateRoute: typeof AuthenticatedReflasCreateRoute;
+  AuthenticatedReflasDetailRoute: typeof AuthenticatedReflasDetailRoute;
   AuthenticatedReflasEditRoute: typeof AuthenticatedReflasEditRoute;
   AuthenticatedBeritaAcaraIndexRoute: typeof AuthenticatedBeritaAcaraIndexRoute;
   AuthenticatedKreditIndexRoute: typeof AuthenticatedKreditIndexRoute;
   AuthenticatedNotaIndexRoute: typeof AuthenticatedNotaIndexRoute;
+  AuthenticatedReflasIndexRoute: typeof AuthenticatedReflasIndexRoute;
 }
 
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
@@ -725,10 +767,12 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedPengaturanUsersRoute: AuthenticatedPengaturanUsersRoute,
   AuthenticatedReflasBulkCreateRoute: AuthenticatedReflasBulkCreateRoute,
   AuthenticatedReflasCreateRoute: AuthenticatedReflasCreateRoute,
+  AuthenticatedReflasDetailRoute: AuthenticatedReflasDetailRoute,
   AuthenticatedReflasEditRoute: AuthenticatedReflasEditRoute,
   AuthenticatedBeritaAcaraIndexRoute: AuthenticatedBeritaAcaraIndexRoute,
   AuthenticatedKreditIndexRoute: AuthenticatedKreditIndexRoute,
   AuthenticatedNotaIndexRoute: AuthenticatedNotaIndexRoute,
+  AuthenticatedReflasIndexRoute: AuthenticatedReflasIndexRoute,
 };
 
 const AuthenticatedRouteWithChildren = AuthenticatedRoute._addFileChildren(

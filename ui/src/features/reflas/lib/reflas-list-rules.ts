@@ -32,16 +32,11 @@ export function hasPhoto(r: Pick<Reflas, "fotoReflas">): boolean {
   return typeof r.fotoReflas === "string" && r.fotoReflas !== "" && r.fotoReflas !== PLACEHOLDER_PHOTO;
 }
 
-export const STATUS_LABELS: Readonly<Record<string, string>> = { belum_dinota: "Belum Nota", dalam_nota: "Dalam Nota", lunas: "Lunas" };
 export const EXPORT_STATUS_LABELS: Readonly<Record<string, string>> = { belum_dinota: "Belum Dinota", dalam_nota: "Dalam Nota", lunas: "Lunas" };
 
-const labelIn = (table: Readonly<Record<string, string>>, v: unknown): string =>
-  typeof v === "string" ? (Object.hasOwn(table, v) ? (table[v] as string) : v) : "-";
-
-export const statusLabel = (s: unknown) => labelIn(STATUS_LABELS, s);
-export const exportStatusLabel = (s: unknown) => labelIn(EXPORT_STATUS_LABELS, s);
-export const baStatusLabel = (s: unknown) => (typeof s !== "string" || s === "" ? "-" : s === "selesai" ? "Selesai" : s === "ada_selisih" ? "Ada Selisih" : "Belum");
-export const invoiceStatusLabel = (s: unknown) => (typeof s !== "string" || s === "" ? "-" : s === "paid" ? "Lunas" : s === "sent" ? "Terkirim" : "Draft");
+/** The export's status text: its own label, else the status as it stands. */
+export const exportStatusLabel = (s: unknown): string =>
+  typeof s === "string" ? (Object.hasOwn(EXPORT_STATUS_LABELS, s) ? (EXPORT_STATUS_LABELS[s] as string) : s) : "-";
 export const sudah = (v: unknown) => (v === true ? "Sudah" : "Belum");
 
 /** A stored yes/no choice of the filters as the list sends it. */
