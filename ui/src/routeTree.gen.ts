@@ -17,6 +17,7 @@ import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/
 import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
 import { Route as AuthenticatedBukuKasUtangPiutangRouteImport } from "./routes/_authenticated/buku-kas/utang-piutang";
+import { Route as AuthenticatedInvoiceIndexRouteImport } from "./routes/_authenticated/invoice/index";
 import { Route as AuthenticatedKreditIndexRouteImport } from "./routes/_authenticated/kredit/index";
 import { Route as AuthenticatedKreditCreateRouteImport } from "./routes/_authenticated/kredit/create";
 import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
@@ -84,6 +85,12 @@ const AuthenticatedBukuKasUtangPiutangRoute =
   AuthenticatedBukuKasUtangPiutangRouteImport.update({
     id: "/buku-kas/utang-piutang",
     path: "/buku-kas/utang-piutang",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedInvoiceIndexRoute =
+  AuthenticatedInvoiceIndexRouteImport.update({
+    id: "/invoice/",
+    path: "/invoice/",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedKreditIndexRoute =
@@ -269,6 +276,7 @@ export interface FileRoutesByFullPath {
   "/reflas/detail": typeof AuthenticatedReflasDetailRoute;
   "/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
+  "/invoice/": typeof AuthenticatedInvoiceIndexRoute;
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/nota/": typeof AuthenticatedNotaIndexRoute;
   "/reflas/": typeof AuthenticatedReflasIndexRoute;
@@ -304,6 +312,7 @@ export interface FileRoutesByTo {
   "/reflas/detail": typeof AuthenticatedReflasDetailRoute;
   "/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/berita-acara": typeof AuthenticatedBeritaAcaraIndexRoute;
+  "/invoice": typeof AuthenticatedInvoiceIndexRoute;
   "/kredit": typeof AuthenticatedKreditIndexRoute;
   "/nota": typeof AuthenticatedNotaIndexRoute;
   "/reflas": typeof AuthenticatedReflasIndexRoute;
@@ -341,6 +350,7 @@ export interface FileRoutesById {
   "/_authenticated/reflas/detail": typeof AuthenticatedReflasDetailRoute;
   "/_authenticated/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/_authenticated/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
+  "/_authenticated/invoice/": typeof AuthenticatedInvoiceIndexRoute;
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
   "/_authenticated/reflas/": typeof AuthenticatedReflasIndexRoute;
@@ -378,6 +388,7 @@ export interface FileRouteTypes {
     | "/reflas/detail"
     | "/reflas/edit"
     | "/berita-acara/"
+    | "/invoice/"
     | "/kredit/"
     | "/nota/"
     | "/reflas/";
@@ -413,6 +424,7 @@ export interface FileRouteTypes {
     | "/reflas/detail"
     | "/reflas/edit"
     | "/berita-acara"
+    | "/invoice"
     | "/kredit"
     | "/nota"
     | "/reflas";
@@ -449,6 +461,7 @@ export interface FileRouteTypes {
     | "/_authenticated/reflas/detail"
     | "/_authenticated/reflas/edit"
     | "/_authenticated/berita-acara/"
+    | "/_authenticated/invoice/"
     | "/_authenticated/kredit/"
     | "/_authenticated/nota/"
     | "/_authenticated/reflas/";
@@ -516,6 +529,13 @@ declare module "@tanstack/react-router" {
       path: "/buku-kas/utang-piutang";
       fullPath: "/buku-kas/utang-piutang";
       preLoaderRoute: typeof AuthenticatedBukuKasUtangPiutangRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/invoice/": {
+      id: "/_authenticated/invoice/";
+      path: "/invoice";
+      fullPath: "/invoice/";
+      preLoaderRoute: typeof AuthenticatedInvoiceIndexRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/kredit/": {
@@ -732,6 +752,7 @@ interface AuthenticatedRouteChildren {
   AuthenticatedReflasDetailRoute: typeof AuthenticatedReflasDetailRoute;
   AuthenticatedReflasEditRoute: typeof AuthenticatedReflasEditRoute;
   AuthenticatedBeritaAcaraIndexRoute: typeof AuthenticatedBeritaAcaraIndexRoute;
+  AuthenticatedInvoiceIndexRoute: typeof AuthenticatedInvoiceIndexRoute;
   AuthenticatedKreditIndexRoute: typeof AuthenticatedKreditIndexRoute;
   AuthenticatedNotaIndexRoute: typeof AuthenticatedNotaIndexRoute;
   AuthenticatedReflasIndexRoute: typeof AuthenticatedReflasIndexRoute;
@@ -770,6 +791,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedReflasDetailRoute: AuthenticatedReflasDetailRoute,
   AuthenticatedReflasEditRoute: AuthenticatedReflasEditRoute,
   AuthenticatedBeritaAcaraIndexRoute: AuthenticatedBeritaAcaraIndexRoute,
+  AuthenticatedInvoiceIndexRoute: AuthenticatedInvoiceIndexRoute,
   AuthenticatedKreditIndexRoute: AuthenticatedKreditIndexRoute,
   AuthenticatedNotaIndexRoute: AuthenticatedNotaIndexRoute,
   AuthenticatedReflasIndexRoute: AuthenticatedReflasIndexRoute,

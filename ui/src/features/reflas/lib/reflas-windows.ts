@@ -8,7 +8,8 @@ import type { Reflas } from "@/entities/reflas/api";
 
 const NO_SHELL = "Buka di jendela baru hanya tersedia di aplikasi desktop";
 
-function open(path: string, search: Record<string, string>, options: { label?: string; title: string; width: number; height: number }, done?: string): void {
+/** False when no window can be made here at all (outside the desktop shell). */
+function tryOpen(path: string, search: Record<string, string>, options: { label?: string; title: string; width: number; height: number }, done?: string): boolean {
   try {
     const w = openStandaloneWindow(path, search, options);
     w.created.then(
@@ -18,9 +19,14 @@ function open(path: string, search: Record<string, string>, options: { label?: s
         toast.error("Gagal membuka jendela baru");
       },
     );
+    return true;
   } catch {
-    toast.error(NO_SHELL);
+    return false;
   }
+}
+
+function open(path: string, search: Record<string, string>, options: { label?: string; title: string; width: number; height: number }, done?: string): void {
+  if (!tryOpen(path, search, options, done)) toast.error(NO_SHELL);
 }
 
 type Ref = Pick<Reflas, "id" | "noReflas">;
@@ -33,9 +39,13 @@ export function openReflasEdit(r: Ref): void {
   open("/reflas/edit", { reflasId: r.id }, { label: windowLabel("reflas-edit-", r.noReflas), title: `Edit Reflas ${r.noReflas} - CV. ORVI VARLO`, width: 560, height: 700 }, `Reflas ${r.noReflas} dibuka untuk edit`);
 }
 
-/** A stored photo in the image viewer's window. */
+/** A stored photo in the image viewer's window; false when no window can be made here. */
+export function tryOpenPhotoViewer(src: string, title: string): boolean {
+  return tryOpen("/image-viewer", { src, title }, { title, width: 900, height: 700 });
+}
+
 export function openPhotoViewer(src: string, title: string): void {
-  open("/image-viewer", { src, title }, { title, width: 900, height: 700 });
+  if (!tryOpenPhotoViewer(src, title)) toast.error(NO_SHELL);
 }
 
 export function openNotaDetail(nota: { id: string; noNota?: string | null }): void {
