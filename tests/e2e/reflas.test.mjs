@@ -109,8 +109,8 @@ test("three rows at two mills with pasted photos: two requests, saved, the grid 
 
   await goTo(page, "/reflas");
   await page.fill("#reflas-search", stamp);
-  await page.locator("[data-testid='list-table'] tbody tr", { hasText: `${stamp}-A` }).waitFor();
-  assert.equal(await page.locator("[data-testid='list-table'] tbody tr").count(), 3);
+  await page.waitForFunction(() => document.querySelectorAll("[data-testid='list-table'] tbody tr").length === 3);
+  assert.equal(await page.locator("[data-testid='list-table'] tbody tr", { hasText: stamp }).count(), 3);
   await shot(page, "reflas-list");
   await context.close();
 });
@@ -195,10 +195,11 @@ test("the list: the detail window with its photo, and a delivery without a nota 
   const [r] = await byNumber(page, stamp);
 
   const detail = await openWindow(context, `reflas-detail-${stamp}_1`, `/reflas/detail?reflasId=${encodeURIComponent(r.id)}&standalone=1`);
+  detail.on("console", (m) => m.type() === "error" && console.log("[detail]", m.text()));
   await detail.waitForSelector("text=Informasi lengkap reflas");
-  await detail.waitForSelector("[data-testid='reflas-photo'] img");
-  assert.ok(await detail.isVisible(`text=${KOPERASI}`));
   await shot(detail, "reflas-detail");
+  await detail.waitForSelector("[data-testid='reflas-photo'] img", { timeout: 10000 });
+  assert.ok(await detail.isVisible(`text=${KOPERASI}`));
   const bad = await openWindow(context, "reflas-detail-x", `/reflas/detail?reflasId=${encodeURIComponent("a/".repeat(500))}&standalone=1`);
   await bad.waitForSelector("text=Reflas tidak ditemukan.");
   await bad.close();
