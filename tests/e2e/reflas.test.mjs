@@ -109,8 +109,11 @@ test("three rows at two mills with pasted photos: two requests, saved, the grid 
 
   await goTo(page, "/reflas");
   await page.fill("#reflas-search", stamp);
-  await page.waitForFunction(() => document.querySelectorAll("[data-testid='list-table'] tbody tr").length === 3);
-  assert.equal(await page.locator("[data-testid='list-table'] tbody tr", { hasText: stamp }).count(), 3);
+  // Three rows, all of them this run's (the loading placeholders are three rows too).
+  await page.waitForFunction((s) => {
+    const rows = [...document.querySelectorAll("[data-testid='list-table'] tbody tr")];
+    return rows.length === 3 && rows.every((r) => r.textContent.includes(s));
+  }, stamp);
   await shot(page, "reflas-list");
   await context.close();
 });
