@@ -200,7 +200,8 @@ void seed_demo_business(Records& records) {
     const std::string hendra = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b23";
     auto extra = [&](int k, const char* jenis, int bruto, json harga_tbs, json harga_brondolan, json foto) {
       const int netto = bruto - static_cast<int>(std::lround(2.0 / 100 * bruto));
-      const double harga = harga_tbs.is_number() && harga_tbs.get<double>() > 0 ? harga_tbs.get<double>() : harga_brondolan.get<double>();
+      const double harga = harga_tbs.is_number() && harga_tbs.get<double>() > 0 ? harga_tbs.get<double>()
+                                                                                : harga_brondolan.get<double>();
       return by_system({{"id", fmt::format("9d1e2f3a-4b5c-4d6e-8f70-81a2b3c4d5{:02}", k)},
                         {"noReflas", fmt::format("RF-{}-{:03}", std::string(buf).substr(2, 2), 101 + k)},
                         {"tanggalReflas", buf},
