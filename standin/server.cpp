@@ -154,8 +154,13 @@ struct Server::Impl {
 
   http::response<http::string_body> finish(http::response<http::string_body>& res, Reply r) {
     res.result(static_cast<unsigned>(r.status));
-    res.set(http::field::content_type, "application/json");
-    res.body() = r.body.dump();
+    if (r.file) {
+      res.set(http::field::content_type, r.file->second);
+      res.body() = std::move(r.file->first);
+    } else {
+      res.set(http::field::content_type, "application/json");
+      res.body() = r.body.dump();
+    }
     res.prepare_payload();
     return std::move(res);
   }

@@ -37,6 +37,7 @@ constexpr ClientRequest kClientRequests[] = {
     {"GET", "/sync/schema", "sync/schema_patch"},
     {"POST", "/reflas/bulk", "reflas/save, sync/bulk"},
     {"POST", "/upload/image", "nota/create, payment/verification, reflas/upload, sync/bulk"},
+    {"GET", "/uploads/a.jpg", "ProtectedImage (pages, with the bearer token)"},
     // notas
     {"GET", "/notas", "nota/queries"},
     {"GET", "/notas/n-1", "nota/queries, payment/payments"},

@@ -18,6 +18,7 @@ import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_aut
 import { Route as AuthenticatedBeritaAcaraInputRouteImport } from "./routes/_authenticated/berita-acara/input";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
 import { Route as AuthenticatedBukuKasUtangPiutangRouteImport } from "./routes/_authenticated/buku-kas/utang-piutang";
+import { Route as AuthenticatedInvoiceIndexRouteImport } from "./routes/_authenticated/invoice/index";
 import { Route as AuthenticatedKasAmbilModalRouteImport } from "./routes/_authenticated/kas/ambil-modal";
 import { Route as AuthenticatedKasPengeluaranRouteImport } from "./routes/_authenticated/kas/pengeluaran";
 import { Route as AuthenticatedKasSettingsModalRouteImport } from "./routes/_authenticated/kas/settings-modal";
@@ -44,6 +45,10 @@ import { Route as AuthenticatedPengaturanProfileRouteImport } from "./routes/_au
 import { Route as AuthenticatedPengaturanRolePermissionsRouteImport } from "./routes/_authenticated/pengaturan/role-permissions";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
 import { Route as AuthenticatedPengaturanUsersRouteImport } from "./routes/_authenticated/pengaturan/users";
+import { Route as AuthenticatedReflasIndexRouteImport } from "./routes/_authenticated/reflas/index";
+import { Route as AuthenticatedReflasBulkCreateRouteImport } from "./routes/_authenticated/reflas/bulk-create";
+import { Route as AuthenticatedReflasCreateRouteImport } from "./routes/_authenticated/reflas/create";
+import { Route as AuthenticatedReflasDetailRouteImport } from "./routes/_authenticated/reflas/detail";
 import { Route as AuthenticatedReflasEditRouteImport } from "./routes/_authenticated/reflas/edit";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
@@ -92,6 +97,12 @@ const AuthenticatedBukuKasUtangPiutangRoute =
   AuthenticatedBukuKasUtangPiutangRouteImport.update({
     id: "/buku-kas/utang-piutang",
     path: "/buku-kas/utang-piutang",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedInvoiceIndexRoute =
+  AuthenticatedInvoiceIndexRouteImport.update({
+    id: "/invoice/",
+    path: "/invoice/",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedKasAmbilModalRoute =
@@ -246,6 +257,30 @@ const AuthenticatedPengaturanUsersRoute =
     path: "/pengaturan/users",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedReflasIndexRoute =
+  AuthenticatedReflasIndexRouteImport.update({
+    id: "/reflas/",
+    path: "/reflas/",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedReflasBulkCreateRoute =
+  AuthenticatedReflasBulkCreateRouteImport.update({
+    id: "/reflas/bulk-create",
+    path: "/reflas/bulk-create",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedReflasCreateRoute =
+  AuthenticatedReflasCreateRouteImport.update({
+    id: "/reflas/create",
+    path: "/reflas/create",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedReflasDetailRoute =
+  AuthenticatedReflasDetailRouteImport.update({
+    id: "/reflas/detail",
+    path: "/reflas/detail",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedReflasEditRoute = AuthenticatedReflasEditRouteImport.update({
   id: "/reflas/edit",
   path: "/reflas/edit",
@@ -284,10 +319,15 @@ export interface FileRoutesByFullPath {
   "/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
+  "/reflas/bulk-create": typeof AuthenticatedReflasBulkCreateRoute;
+  "/reflas/create": typeof AuthenticatedReflasCreateRoute;
+  "/reflas/detail": typeof AuthenticatedReflasDetailRoute;
   "/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
+  "/invoice/": typeof AuthenticatedInvoiceIndexRoute;
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/nota/": typeof AuthenticatedNotaIndexRoute;
+  "/reflas/": typeof AuthenticatedReflasIndexRoute;
 }
 export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
@@ -321,10 +361,15 @@ export interface FileRoutesByTo {
   "/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
+  "/reflas/bulk-create": typeof AuthenticatedReflasBulkCreateRoute;
+  "/reflas/create": typeof AuthenticatedReflasCreateRoute;
+  "/reflas/detail": typeof AuthenticatedReflasDetailRoute;
   "/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/berita-acara": typeof AuthenticatedBeritaAcaraIndexRoute;
+  "/invoice": typeof AuthenticatedInvoiceIndexRoute;
   "/kredit": typeof AuthenticatedKreditIndexRoute;
   "/nota": typeof AuthenticatedNotaIndexRoute;
+  "/reflas": typeof AuthenticatedReflasIndexRoute;
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport;
@@ -360,10 +405,15 @@ export interface FileRoutesById {
   "/_authenticated/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/_authenticated/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
+  "/_authenticated/reflas/bulk-create": typeof AuthenticatedReflasBulkCreateRoute;
+  "/_authenticated/reflas/create": typeof AuthenticatedReflasCreateRoute;
+  "/_authenticated/reflas/detail": typeof AuthenticatedReflasDetailRoute;
   "/_authenticated/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/_authenticated/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
+  "/_authenticated/invoice/": typeof AuthenticatedInvoiceIndexRoute;
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
+  "/_authenticated/reflas/": typeof AuthenticatedReflasIndexRoute;
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath;
@@ -399,10 +449,15 @@ export interface FileRouteTypes {
     | "/pengaturan/role-permissions"
     | "/pengaturan/sync"
     | "/pengaturan/users"
+    | "/reflas/bulk-create"
+    | "/reflas/create"
+    | "/reflas/detail"
     | "/reflas/edit"
     | "/berita-acara/"
+    | "/invoice/"
     | "/kredit/"
-    | "/nota/";
+    | "/nota/"
+    | "/reflas/";
   fileRoutesByTo: FileRoutesByTo;
   to:
     | "/image-viewer"
@@ -436,10 +491,15 @@ export interface FileRouteTypes {
     | "/pengaturan/role-permissions"
     | "/pengaturan/sync"
     | "/pengaturan/users"
+    | "/reflas/bulk-create"
+    | "/reflas/create"
+    | "/reflas/detail"
     | "/reflas/edit"
     | "/berita-acara"
+    | "/invoice"
     | "/kredit"
-    | "/nota";
+    | "/nota"
+    | "/reflas";
   id:
     | "__root__"
     | "/_authenticated"
@@ -474,10 +534,15 @@ export interface FileRouteTypes {
     | "/_authenticated/pengaturan/role-permissions"
     | "/_authenticated/pengaturan/sync"
     | "/_authenticated/pengaturan/users"
+    | "/_authenticated/reflas/bulk-create"
+    | "/_authenticated/reflas/create"
+    | "/_authenticated/reflas/detail"
     | "/_authenticated/reflas/edit"
     | "/_authenticated/berita-acara/"
+    | "/_authenticated/invoice/"
     | "/_authenticated/kredit/"
-    | "/_authenticated/nota/";
+    | "/_authenticated/nota/"
+    | "/_authenticated/reflas/";
   fileRoutesById: FileRoutesById;
 }
 export interface RootRouteChildren {
@@ -549,6 +614,13 @@ declare module "@tanstack/react-router" {
       path: "/buku-kas/utang-piutang";
       fullPath: "/buku-kas/utang-piutang";
       preLoaderRoute: typeof AuthenticatedBukuKasUtangPiutangRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/invoice/": {
+      id: "/_authenticated/invoice/";
+      path: "/invoice";
+      fullPath: "/invoice/";
+      preLoaderRoute: typeof AuthenticatedInvoiceIndexRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/kas/ambil-modal": {
@@ -733,6 +805,34 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedPengaturanUsersRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/reflas/": {
+      id: "/_authenticated/reflas/";
+      path: "/reflas";
+      fullPath: "/reflas/";
+      preLoaderRoute: typeof AuthenticatedReflasIndexRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/reflas/bulk-create": {
+      id: "/_authenticated/reflas/bulk-create";
+      path: "/reflas/bulk-create";
+      fullPath: "/reflas/bulk-create";
+      preLoaderRoute: typeof AuthenticatedReflasBulkCreateRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/reflas/create": {
+      id: "/_authenticated/reflas/create";
+      path: "/reflas/create";
+      fullPath: "/reflas/create";
+      preLoaderRoute: typeof AuthenticatedReflasCreateRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/reflas/detail": {
+      id: "/_authenticated/reflas/detail";
+      path: "/reflas/detail";
+      fullPath: "/reflas/detail";
+      preLoaderRoute: typeof AuthenticatedReflasDetailRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/reflas/edit": {
       id: "/_authenticated/reflas/edit";
       path: "/reflas/edit";
@@ -773,10 +873,15 @@ interface AuthenticatedRouteChildren {
   AuthenticatedPengaturanRolePermissionsRoute: typeof AuthenticatedPengaturanRolePermissionsRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
   AuthenticatedPengaturanUsersRoute: typeof AuthenticatedPengaturanUsersRoute;
+  AuthenticatedReflasBulkCreateRoute: typeof AuthenticatedReflasBulkCreateRoute;
+  AuthenticatedReflasCreateRoute: typeof AuthenticatedReflasCreateRoute;
+  AuthenticatedReflasDetailRoute: typeof AuthenticatedReflasDetailRoute;
   AuthenticatedReflasEditRoute: typeof AuthenticatedReflasEditRoute;
   AuthenticatedBeritaAcaraIndexRoute: typeof AuthenticatedBeritaAcaraIndexRoute;
+  AuthenticatedInvoiceIndexRoute: typeof AuthenticatedInvoiceIndexRoute;
   AuthenticatedKreditIndexRoute: typeof AuthenticatedKreditIndexRoute;
   AuthenticatedNotaIndexRoute: typeof AuthenticatedNotaIndexRoute;
+  AuthenticatedReflasIndexRoute: typeof AuthenticatedReflasIndexRoute;
 }
 
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
@@ -813,10 +918,15 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
     AuthenticatedPengaturanRolePermissionsRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
   AuthenticatedPengaturanUsersRoute: AuthenticatedPengaturanUsersRoute,
+  AuthenticatedReflasBulkCreateRoute: AuthenticatedReflasBulkCreateRoute,
+  AuthenticatedReflasCreateRoute: AuthenticatedReflasCreateRoute,
+  AuthenticatedReflasDetailRoute: AuthenticatedReflasDetailRoute,
   AuthenticatedReflasEditRoute: AuthenticatedReflasEditRoute,
   AuthenticatedBeritaAcaraIndexRoute: AuthenticatedBeritaAcaraIndexRoute,
+  AuthenticatedInvoiceIndexRoute: AuthenticatedInvoiceIndexRoute,
   AuthenticatedKreditIndexRoute: AuthenticatedKreditIndexRoute,
   AuthenticatedNotaIndexRoute: AuthenticatedNotaIndexRoute,
+  AuthenticatedReflasIndexRoute: AuthenticatedReflasIndexRoute,
 };
 
 const AuthenticatedRouteWithChildren = AuthenticatedRoute._addFileChildren(
