@@ -1,5 +1,5 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { useNetworkStatus } from "@/features/layout/components/network-status-provider";
+import { useNetworkStatus } from "@/lib/network-status";
 import { ReflasListPage } from "@/features/reflas/components/list/reflas-list-page";
 
 function ReflasListRoute() {

@@ -16,7 +16,7 @@ import { millQueries } from "@/entities/mill/api";
 import { perusahaanQueries } from "@/entities/perusahaan/api";
 import { reflasKeys, reflasService, type Reflas } from "@/entities/reflas/api";
 import { supplierQueries } from "@/entities/supplier/api";
-import { useReflasWebSocket } from "../../hooks/use-reflas-websocket";
+import { useReflasWebSocket } from "@/lib/realtime";
 import { exportReflasList } from "../../lib/export-reflas-list";
 import { LIST_LIMIT, reflasListKey, reflasQuery } from "../../lib/reflas-list-rules";
 import { openPhotoViewer, openReflasDetail, openReflasEdit } from "../../lib/reflas-windows";
