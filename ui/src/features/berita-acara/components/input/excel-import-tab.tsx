@@ -49,10 +49,8 @@ export function ExcelImportTab({ mode, millId, onItems }: { mode: BaMode; millId
       reader.current ??= new SheetReader();
       const opened = await reader.current.open(file);
       const rows = opened.rows;
-      console.info(`[BA-IMPORT] 📄 ${opened.sheetNames.length} sheet, ${rows.length} baris`);
       setBook({ file, sheetNames: opened.sheetNames, sheet: opened.sheetNames[0] ?? "", rows, headerIndex: findHeaderRow(rows) });
     } catch {
-      console.warn("[BA-IMPORT] ⚠️ file Excel tidak terbaca");
       setBook(null);
       unreadable();
     } finally {
