@@ -98,7 +98,7 @@ export function ExcelImportTab({ mode, millId, onItems }: { mode: BaMode; millId
         <span className="font-semibold text-foreground">Input Cepat</span>.
       </p>
       <div className="grid items-start gap-4 md:grid-cols-3">
-        <div className="grid min-w-0 gap-1.5">
+        <div className="grid min-w-0 grid-cols-1 gap-1.5">
           <Label htmlFor="ba-excel-file">File Excel</Label>
           <FileChoice id="ba-excel-file" accept={SHEET_FILE_ACCEPT} disabled={busy} name={book?.file.name} onFile={(f) => void openFile(f)} />
           {book && (
@@ -121,7 +121,7 @@ export function ExcelImportTab({ mode, millId, onItems }: { mode: BaMode; millId
               itemKey={(s) => s}
               itemLabel={(s) => s}
             />
-            <div className="grid min-w-0 gap-1.5">
+            <div className="grid min-w-0 grid-cols-1 gap-1.5">
               <SearchableSelect
                 label="Baris Header"
                 items={headerRowChoices(book.rows)}
