@@ -13,7 +13,7 @@ import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@
 import { Skeleton } from "@/components/ui/small";
 import { Textarea } from "@/components/ui/textarea";
 import { formatCalendarDay } from "@/lib/calendar-day";
-import { formatInteger } from "@/lib/format";
+import { formatCurrency } from "@/lib/format";
 import { usePermission } from "@/lib/permissions";
 import { RIGHTS } from "@/lib/rights";
 import { toast } from "@/lib/toast";
@@ -159,7 +159,7 @@ export function AsetNonKasPage() {
       <Card className="gap-1 py-4" data-testid="aset-total">
         <CardContent className="px-4">
           <div className="text-sm text-muted-foreground">Total aset aktif</div>
-          <div className="text-2xl font-bold tabular-nums">Rp {formatInteger(aktif.total)}</div>
+          <div className="text-2xl font-bold tabular-nums">{formatCurrency(aktif.total)}</div>
           <div className="text-xs text-muted-foreground">{aktif.count} item</div>
         </CardContent>
       </Card>
@@ -217,7 +217,7 @@ export function AsetNonKasPage() {
                   </div>
                   <StatusBadge status={a.status} />
                 </div>
-                <div className="text-lg font-bold tabular-nums">Rp {formatInteger(a.nominal)}</div>
+                <div className="text-lg font-bold tabular-nums">{formatCurrency(a.nominal)}</div>
                 {a.keterangan && <p className="line-clamp-2 text-sm text-muted-foreground">{a.keterangan}</p>}
                 {canWrite && (
                   <div className="flex gap-2 pt-1">
@@ -247,7 +247,7 @@ export function AsetNonKasPage() {
         onConfirm={() => toDelete && remove.mutate(toDelete)}
         description={
           <>
-            Aset <b>{toDelete?.nama}</b> (Rp {formatInteger(toDelete?.nominal ?? 0)}) akan dihapus dari neraca. Tindakan ini soft-delete (data tetap tersimpan
+            Aset <b>{toDelete?.nama}</b> ({formatCurrency(toDelete?.nominal ?? 0)}) akan dihapus dari neraca. Tindakan ini soft-delete (data tetap tersimpan
             untuk audit).
           </>
         }

@@ -1,7 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { InfoPopover } from "@/components/ui/composites";
-import { formatInteger } from "@/lib/format";
+import { formatCurrency } from "@/lib/format";
 import { reportQueries } from "../api/buku-kas-report-service";
 import { isBalanced, reportDay, signedRupiah } from "../lib/periode";
 import { Loading, RincianButton, Rule, StatementLine, Tag, Tile } from "./report-bits";
@@ -125,7 +125,7 @@ export function AnggapLunasTab({ periode }: { periode: string }) {
               label: "Apa ini?",
               body: "Nota yang ditandai lunas walau terbayar sedikit lebih kecil dari tagihan (pembulatan recehan), baik tunai maupun transfer.",
             },
-            { label: "Toleransi", body: `Selisih ≤ Rp ${formatInteger(a.toleransi)}; di atas itu nota tidak bisa dianggap lunas.` },
+            { label: "Toleransi", body: `Selisih ≤ ${formatCurrency(a.toleransi)}; di atas itu nota tidak bisa dianggap lunas.` },
           ]}
         />
         <div className="ml-auto">
@@ -138,7 +138,7 @@ export function AnggapLunasTab({ periode }: { periode: string }) {
           {signedRupiah(a.totalSelisih)}
         </Tile>
         <Tile label="Toleransi" className="text-muted-foreground">
-          ≤ Rp {formatInteger(a.toleransi)}
+          ≤ {formatCurrency(a.toleransi)}
         </Tile>
       </div>
       <p className="text-sm text-muted-foreground">

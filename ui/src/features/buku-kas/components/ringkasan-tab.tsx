@@ -2,7 +2,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { InfoPopover } from "@/components/ui/composites";
-import { formatInteger } from "@/lib/format";
+import { formatCurrency } from "@/lib/format";
 import { cn } from "@/lib/utils";
 import { reportQueries, type Ringkasan } from "../api/buku-kas-report-service";
 import { dueBadge, signedRupiah, toneOf, type DueTone } from "../lib/periode";
@@ -107,7 +107,7 @@ export function RingkasanTab({ periode }: { periode: string }) {
                     <div>
                       <div className="font-medium">{d.pihakNama}</div>
                       <div className="text-xs text-muted-foreground">
-                        {d.jenis} · sisa Rp {formatInteger(d.nominalSisa)}
+                        {d.jenis} · sisa {formatCurrency(d.nominalSisa)}
                       </div>
                     </div>
                     <Tag tone={DUE_TONE[badge.tone]} className={badge.tone === "later" ? "bg-background text-foreground" : undefined}>
