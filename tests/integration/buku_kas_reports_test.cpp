@@ -25,7 +25,7 @@ std::string month_of(int back) {
   localtime_r(&t, &tm);
   int y = tm.tm_year + 1900, m = tm.tm_mon + 1 - back;
   while (m < 1) m += 12, --y;
-  char buf[16];
+  char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d-01", y, m);
   return buf;
 }

@@ -69,7 +69,7 @@ export function DetailTable<T>({ rows, columns, maxHeight, empty, testId }: { ro
         <thead>
           <tr>
             {["No", ...columns.map((c) => c.header)].map((h, i) => (
-              <th key={h} className={cn("sticky top-0 z-10 whitespace-nowrap border-b bg-muted px-2 py-2 text-left font-medium", i > 0 && columns[i - 1]?.className)}>
+              <th key={h} className={cn("sticky top-0 z-10 whitespace-nowrap border-b bg-muted px-2 py-2 text-left font-medium", i > 0 && columns[i - 1]?.className?.includes("text-right") && "text-right")}>
                 {h}
               </th>
             ))}
