@@ -110,8 +110,13 @@ test("the BA list: payment states, filters, a copied id, no foreign document fet
   await search("");
   await page.click("button:has-text('Semua Status')");
   await page.click("[role=option]:has-text('Selesai')");
-  await page.waitForTimeout(300);
-  const shown = await page.$$eval("[data-testid='ba-table'] tbody tr", (trs) => trs.map((t) => t.textContent));
+  // The server's answer replaces the rows; wait for it rather than for a fixed time.
+  const rowTexts = () => page.$$eval("[data-testid='ba-table'] tbody tr", (trs) => trs.map((t) => t.textContent));
+  await page.waitForFunction(() => {
+    const trs = [...document.querySelectorAll("[data-testid='ba-table'] tbody tr")];
+    return trs.length > 0 && trs.every((t) => t.textContent.includes("Selesai"));
+  }, null, { timeout: 10_000 }).catch(() => {});
+  const shown = await rowTexts();
   assert.ok(shown.length > 0 && shown.every((t) => t.includes("Selesai")), JSON.stringify(shown));
   await page.click("button:has-text('Reset Filter')");
 

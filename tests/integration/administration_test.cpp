@@ -160,6 +160,8 @@ TEST_F(Administration, DeletesAndGrantsChangeTheLocalCopyOnlyWhenTheServerCannot
          {Way::Accepted, Way::Forbidden, Way::Conflict, Way::SessionEnded, Way::Unreachable, Way::QueueBroken}) {
       SCOPED_TRACE(std::string(c.name) + " way " + std::to_string(static_cast<int>(way)));
       SetUp();
+      // The monitor would keep the previous case's offline answer for a few seconds.
+      ASSERT_TRUE(svc_.s.network->check_and_update());
       prepare();
       if (HasFatalFailure()) return;
       const std::string before = trace(c);

@@ -277,7 +277,8 @@ TEST_F(RealtimeChannel, LogoutClosesTheSocketAndAnotherUsersApprovalReachesTheLo
   auto out = call(dispatcher_, "logout", "{}");
   ASSERT_TRUE(out.ok) << out.error;
   ASSERT_TRUE(eventually([&] { return open_connections() == 0; }, 1s));
-  EXPECT_FALSE(svc_.s.smart_sync->websocket_connected());
+  // The server sees the close before the client's own thread has marked it.
+  EXPECT_TRUE(eventually([&] { return !svc_.s.smart_sync->websocket_connected(); }, 1s));
 
   sign_in_as("owner");
   ASSERT_TRUE(eventually([&] { return open_connections() == 1; }));
