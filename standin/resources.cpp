@@ -546,6 +546,8 @@ constexpr Resource kResources[] = {
     {.path = "kredits", .own_rows = true},
     {.path = "pembayarans", .own_rows = true},
     {.path = "buku-kas/utang-piutang", .own_rows = true},
+    // Kept and guarded by the bookkeeping report routes.
+    {.path = "buku-kas/aset-non-kas", .own_rows = true},
 };
 
 const Resource* resource_named(std::string_view name) {

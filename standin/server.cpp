@@ -186,7 +186,7 @@ struct Server::Impl {
     res.set(http::field::access_control_allow_origin, origin);
     res.set(http::field::vary, "Origin");
     res.set(http::field::access_control_allow_headers, "Authorization, Content-Type, Idempotency-Key");
-    res.set(http::field::access_control_allow_methods, "GET, POST, PUT, DELETE, OPTIONS");
+    res.set(http::field::access_control_allow_methods, "GET, POST, PUT, PATCH, DELETE, OPTIONS");
   }
 
   // "user method path key" of a signed-in write that names its idempotency key; nothing else

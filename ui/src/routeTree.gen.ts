@@ -17,6 +17,12 @@ import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/
 import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
 import { Route as AuthenticatedBeritaAcaraInputRouteImport } from "./routes/_authenticated/berita-acara/input";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
+import { Route as AuthenticatedBukuKasAsetNonKasRouteImport } from "./routes/_authenticated/buku-kas/aset-non-kas";
+import { Route as AuthenticatedBukuKasRincianAnggapLunasRouteImport } from "./routes/_authenticated/buku-kas/rincian-anggap-lunas";
+import { Route as AuthenticatedBukuKasRincianArusKasRouteImport } from "./routes/_authenticated/buku-kas/rincian-arus-kas";
+import { Route as AuthenticatedBukuKasRincianLabaRugiRouteImport } from "./routes/_authenticated/buku-kas/rincian-laba-rugi";
+import { Route as AuthenticatedBukuKasRincianNeracaRouteImport } from "./routes/_authenticated/buku-kas/rincian-neraca";
+import { Route as AuthenticatedBukuKasRingkasanRouteImport } from "./routes/_authenticated/buku-kas/ringkasan";
 import { Route as AuthenticatedBukuKasUtangPiutangRouteImport } from "./routes/_authenticated/buku-kas/utang-piutang";
 import { Route as AuthenticatedInvoiceIndexRouteImport } from "./routes/_authenticated/invoice/index";
 import { Route as AuthenticatedKasAmbilModalRouteImport } from "./routes/_authenticated/kas/ambil-modal";
@@ -91,6 +97,42 @@ const AuthenticatedBeritaAcaraRekonsiliasiRoute =
   AuthenticatedBeritaAcaraRekonsiliasiRouteImport.update({
     id: "/berita-acara/rekonsiliasi",
     path: "/berita-acara/rekonsiliasi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBukuKasAsetNonKasRoute =
+  AuthenticatedBukuKasAsetNonKasRouteImport.update({
+    id: "/buku-kas/aset-non-kas",
+    path: "/buku-kas/aset-non-kas",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBukuKasRincianAnggapLunasRoute =
+  AuthenticatedBukuKasRincianAnggapLunasRouteImport.update({
+    id: "/buku-kas/rincian-anggap-lunas",
+    path: "/buku-kas/rincian-anggap-lunas",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBukuKasRincianArusKasRoute =
+  AuthenticatedBukuKasRincianArusKasRouteImport.update({
+    id: "/buku-kas/rincian-arus-kas",
+    path: "/buku-kas/rincian-arus-kas",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBukuKasRincianLabaRugiRoute =
+  AuthenticatedBukuKasRincianLabaRugiRouteImport.update({
+    id: "/buku-kas/rincian-laba-rugi",
+    path: "/buku-kas/rincian-laba-rugi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBukuKasRincianNeracaRoute =
+  AuthenticatedBukuKasRincianNeracaRouteImport.update({
+    id: "/buku-kas/rincian-neraca",
+    path: "/buku-kas/rincian-neraca",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBukuKasRingkasanRoute =
+  AuthenticatedBukuKasRingkasanRouteImport.update({
+    id: "/buku-kas/ringkasan",
+    path: "/buku-kas/ringkasan",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedBukuKasUtangPiutangRoute =
@@ -294,6 +336,12 @@ export interface FileRoutesByFullPath {
   "/$": typeof AuthenticatedSplatRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
+  "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
+  "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
+  "/buku-kas/rincian-laba-rugi": typeof AuthenticatedBukuKasRincianLabaRugiRoute;
+  "/buku-kas/rincian-neraca": typeof AuthenticatedBukuKasRincianNeracaRoute;
+  "/buku-kas/ringkasan": typeof AuthenticatedBukuKasRingkasanRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
   "/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
@@ -336,6 +384,12 @@ export interface FileRoutesByTo {
   "/": typeof AuthenticatedIndexRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
+  "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
+  "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
+  "/buku-kas/rincian-laba-rugi": typeof AuthenticatedBukuKasRincianLabaRugiRoute;
+  "/buku-kas/rincian-neraca": typeof AuthenticatedBukuKasRincianNeracaRoute;
+  "/buku-kas/ringkasan": typeof AuthenticatedBukuKasRingkasanRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
   "/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
@@ -380,6 +434,12 @@ export interface FileRoutesById {
   "/_authenticated/": typeof AuthenticatedIndexRoute;
   "/_authenticated/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/_authenticated/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
+  "/_authenticated/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
+  "/_authenticated/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
+  "/_authenticated/buku-kas/rincian-laba-rugi": typeof AuthenticatedBukuKasRincianLabaRugiRoute;
+  "/_authenticated/buku-kas/rincian-neraca": typeof AuthenticatedBukuKasRincianNeracaRoute;
+  "/_authenticated/buku-kas/ringkasan": typeof AuthenticatedBukuKasRingkasanRoute;
   "/_authenticated/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/_authenticated/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
   "/_authenticated/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
@@ -424,6 +484,12 @@ export interface FileRouteTypes {
     | "/$"
     | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
+    | "/buku-kas/aset-non-kas"
+    | "/buku-kas/rincian-anggap-lunas"
+    | "/buku-kas/rincian-arus-kas"
+    | "/buku-kas/rincian-laba-rugi"
+    | "/buku-kas/rincian-neraca"
+    | "/buku-kas/ringkasan"
     | "/buku-kas/utang-piutang"
     | "/kas/ambil-modal"
     | "/kas/pengeluaran"
@@ -466,6 +532,12 @@ export interface FileRouteTypes {
     | "/"
     | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
+    | "/buku-kas/aset-non-kas"
+    | "/buku-kas/rincian-anggap-lunas"
+    | "/buku-kas/rincian-arus-kas"
+    | "/buku-kas/rincian-laba-rugi"
+    | "/buku-kas/rincian-neraca"
+    | "/buku-kas/ringkasan"
     | "/buku-kas/utang-piutang"
     | "/kas/ambil-modal"
     | "/kas/pengeluaran"
@@ -509,6 +581,12 @@ export interface FileRouteTypes {
     | "/_authenticated/"
     | "/_authenticated/berita-acara/input"
     | "/_authenticated/berita-acara/rekonsiliasi"
+    | "/_authenticated/buku-kas/aset-non-kas"
+    | "/_authenticated/buku-kas/rincian-anggap-lunas"
+    | "/_authenticated/buku-kas/rincian-arus-kas"
+    | "/_authenticated/buku-kas/rincian-laba-rugi"
+    | "/_authenticated/buku-kas/rincian-neraca"
+    | "/_authenticated/buku-kas/ringkasan"
     | "/_authenticated/buku-kas/utang-piutang"
     | "/_authenticated/kas/ambil-modal"
     | "/_authenticated/kas/pengeluaran"
@@ -607,6 +685,48 @@ declare module "@tanstack/react-router" {
       path: "/berita-acara/rekonsiliasi";
       fullPath: "/berita-acara/rekonsiliasi";
       preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/buku-kas/aset-non-kas": {
+      id: "/_authenticated/buku-kas/aset-non-kas";
+      path: "/buku-kas/aset-non-kas";
+      fullPath: "/buku-kas/aset-non-kas";
+      preLoaderRoute: typeof AuthenticatedBukuKasAsetNonKasRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/buku-kas/rincian-anggap-lunas": {
+      id: "/_authenticated/buku-kas/rincian-anggap-lunas";
+      path: "/buku-kas/rincian-anggap-lunas";
+      fullPath: "/buku-kas/rincian-anggap-lunas";
+      preLoaderRoute: typeof AuthenticatedBukuKasRincianAnggapLunasRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/buku-kas/rincian-arus-kas": {
+      id: "/_authenticated/buku-kas/rincian-arus-kas";
+      path: "/buku-kas/rincian-arus-kas";
+      fullPath: "/buku-kas/rincian-arus-kas";
+      preLoaderRoute: typeof AuthenticatedBukuKasRincianArusKasRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/buku-kas/rincian-laba-rugi": {
+      id: "/_authenticated/buku-kas/rincian-laba-rugi";
+      path: "/buku-kas/rincian-laba-rugi";
+      fullPath: "/buku-kas/rincian-laba-rugi";
+      preLoaderRoute: typeof AuthenticatedBukuKasRincianLabaRugiRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/buku-kas/rincian-neraca": {
+      id: "/_authenticated/buku-kas/rincian-neraca";
+      path: "/buku-kas/rincian-neraca";
+      fullPath: "/buku-kas/rincian-neraca";
+      preLoaderRoute: typeof AuthenticatedBukuKasRincianNeracaRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/buku-kas/ringkasan": {
+      id: "/_authenticated/buku-kas/ringkasan";
+      path: "/buku-kas/ringkasan";
+      fullPath: "/buku-kas/ringkasan";
+      preLoaderRoute: typeof AuthenticatedBukuKasRingkasanRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/buku-kas/utang-piutang": {
@@ -848,6 +968,12 @@ interface AuthenticatedRouteChildren {
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
   AuthenticatedBeritaAcaraInputRoute: typeof AuthenticatedBeritaAcaraInputRoute;
   AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  AuthenticatedBukuKasAsetNonKasRoute: typeof AuthenticatedBukuKasAsetNonKasRoute;
+  AuthenticatedBukuKasRincianAnggapLunasRoute: typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
+  AuthenticatedBukuKasRincianArusKasRoute: typeof AuthenticatedBukuKasRincianArusKasRoute;
+  AuthenticatedBukuKasRincianLabaRugiRoute: typeof AuthenticatedBukuKasRincianLabaRugiRoute;
+  AuthenticatedBukuKasRincianNeracaRoute: typeof AuthenticatedBukuKasRincianNeracaRoute;
+  AuthenticatedBukuKasRingkasanRoute: typeof AuthenticatedBukuKasRingkasanRoute;
   AuthenticatedBukuKasUtangPiutangRoute: typeof AuthenticatedBukuKasUtangPiutangRoute;
   AuthenticatedKasAmbilModalRoute: typeof AuthenticatedKasAmbilModalRoute;
   AuthenticatedKasPengeluaranRoute: typeof AuthenticatedKasPengeluaranRoute;
@@ -890,6 +1016,16 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedBeritaAcaraInputRoute: AuthenticatedBeritaAcaraInputRoute,
   AuthenticatedBeritaAcaraRekonsiliasiRoute:
     AuthenticatedBeritaAcaraRekonsiliasiRoute,
+  AuthenticatedBukuKasAsetNonKasRoute: AuthenticatedBukuKasAsetNonKasRoute,
+  AuthenticatedBukuKasRincianAnggapLunasRoute:
+    AuthenticatedBukuKasRincianAnggapLunasRoute,
+  AuthenticatedBukuKasRincianArusKasRoute:
+    AuthenticatedBukuKasRincianArusKasRoute,
+  AuthenticatedBukuKasRincianLabaRugiRoute:
+    AuthenticatedBukuKasRincianLabaRugiRoute,
+  AuthenticatedBukuKasRincianNeracaRoute:
+    AuthenticatedBukuKasRincianNeracaRoute,
+  AuthenticatedBukuKasRingkasanRoute: AuthenticatedBukuKasRingkasanRoute,
   AuthenticatedBukuKasUtangPiutangRoute: AuthenticatedBukuKasUtangPiutangRoute,
   AuthenticatedKasAmbilModalRoute: AuthenticatedKasAmbilModalRoute,
   AuthenticatedKasPengeluaranRoute: AuthenticatedKasPengeluaranRoute,
