@@ -328,7 +328,28 @@ bool same_whole(const json& body, const char* key, long long want) {
   return it != body.end() && it->is_number_integer() && it->get<long long>() == want;
 }
 
+// DPP = Σ netto × contract price rounded once, PPN 11 %, PPh 0.25 %, each rounded.
+BaTotals totals_of(double value) {
+  BaTotals t;
+  t.dpp = round_half_away(value);
+  t.ppn = round_half_away(0.11 * static_cast<double>(t.dpp));
+  t.pph = round_half_away(0.0025 * static_cast<double>(t.dpp));
+  t.total = t.dpp + t.ppn - t.pph;
+  return t;
+}
+
 }  // namespace
+
+BaTotals ba_totals(Book& book, const json& ba) {
+  if (ba.contains("dpp") && ba["dpp"].is_number() && ba.contains("totalTagihan") && ba["totalTagihan"].is_number())
+    return {round_half_away(number(ba, "dpp")), round_half_away(number(ba, "ppn")), round_half_away(number(ba, "pph")),
+            round_half_away(number(ba, "totalTagihan"))};
+  double value = 0;
+  for (const auto& r : matched_reflas(book, text(ba, "id")))
+    value += number(r, "netto") * number(r, "hargaKontrakMill");
+  if (!(value < 9e15)) value = 0;
+  return totals_of(value);
+}
 
 Answer invoice_raw(Book& book, const json& ba) {
   json rows = json::array();
@@ -353,11 +374,8 @@ Answer commit_invoice(Book& book, json ba, const std::string& body_text, const A
     netto += number(r, "netto");
   }
   if (!(value < 9e15)) return bad("Nilai invoice tidak masuk akal");
-  const long long dpp = round_half_away(value);
+  const auto [dpp, ppn, pph, total] = totals_of(value);
   if (dpp <= 0) return bad("Total DPP harus > 0");
-  const long long ppn = round_half_away(0.11 * static_cast<double>(dpp));
-  const long long pph = round_half_away(0.0025 * static_cast<double>(dpp));
-  const long long total = dpp + ppn - pph;
   if (!same_whole(*body, "dpp", dpp) || !same_whole(*body, "ppn", ppn) || !same_whole(*body, "pph", pph) ||
       !same_whole(*body, "totalTagihan", total))
     return bad(fmt::format("Nilai invoice tidak sesuai perhitungan server (DPP {})", rupiah(static_cast<double>(dpp))));

@@ -36,6 +36,13 @@ Answer invoice_missing();
 Answer save_invoice(Book& book, const nlohmann::json* stored, const std::string& body_text, const Actor& who,
                     const std::string& now);
 
+// What a reconciled BA bills, in whole rupiah: its invoice's figures once it has one, else worked
+// out from its matched deliveries the way its invoice would be.
+struct BaTotals {
+  long long dpp = 0, ppn = 0, pph = 0, total = 0;
+};
+BaTotals ba_totals(Book& book, const nlohmann::json& ba);
+
 // The BA's matched deliveries as an invoice is made of them: {beritaAcaraId, reflas: [...]}.
 Answer invoice_raw(Book& book, const nlohmann::json& ba);
 // The invoice of a reconciled BA, once: the sent DPP and taxes must be the server's own

@@ -190,6 +190,41 @@ void seed_demo_business(Records& records) {
                                     {"status", "belum_dinota"},
                                     {"createdAt", std::string(buf) + "T03:00:00.000Z"}}));
   }
+  // Two of a third supplier at the second mill: brondolan, and one whose photo is still missing.
+  {
+    std::time_t day = now - 86400;
+    std::tm tm{};
+    localtime_r(&day, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    const std::string hendra = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b23";
+    auto extra = [&](int k, const char* jenis, int bruto, json harga_tbs, json harga_brondolan, json foto) {
+      const int netto = bruto - static_cast<int>(std::lround(2.0 / 100 * bruto));
+      const double harga = harga_tbs.is_number() && harga_tbs.get<double>() > 0 ? harga_tbs.get<double>()
+                                                                                : harga_brondolan.get<double>();
+      return by_system({{"id", fmt::format("9d1e2f3a-4b5c-4d6e-8f70-81a2b3c4d5{:02}", k)},
+                        {"noReflas", fmt::format("RF-{}-{:03}", std::string(buf).substr(2, 2), 101 + k)},
+                        {"tanggalReflas", buf},
+                        {"supplierId", hendra},
+                        {"millId", mills[1]},
+                        {"jenis", jenis},
+                        {"supir", "Rahmat"},
+                        {"noPolisi", fmt::format("BM {} CD", 8100 + k)},
+                        {"bruto", bruto},
+                        {"gradingPersen", 2.0},
+                        {"gradingKg", bruto - netto},
+                        {"netto", netto},
+                        {"insentifHarga", 0},
+                        {"hargaTbs", std::move(harga_tbs)},
+                        {"hargaBrondolan", std::move(harga_brondolan)},
+                        {"nilaiReflas", static_cast<double>(netto) * harga},
+                        {"fotoReflas", std::move(foto)},
+                        {"status", "belum_dinota"},
+                        {"createdAt", std::string(buf) + "T04:00:00.000Z"}});
+    };
+    deliveries.push_back(extra(6, "Brondolan", 850, 0, 1800, "/uploads/demo-reflas.jpg"));
+    deliveries.push_back(extra(7, "TBS", 3900, base[0] - 160, nullptr, nullptr));
+  }
   records.seed("reflas", deliveries);
 
   // Berita acara of PKS Sungai Mandau over its demo deliveries: one reconciled with its invoice,

@@ -1,12 +1,20 @@
 #include "kas_routes.hpp"
 
 #include "body.hpp"
+#include "buku_kas_rules.hpp"
 #include "kas_rules.hpp"
 #include "pembukuan_rules.hpp"
 
 #include <functional>
 
 namespace standin {
+
+namespace {
+
+constexpr const char* kModalRead = "buku-kas:modal-read";
+constexpr const char* kModalWrite = "buku-kas:modal-write";
+
+}  // namespace
 
 std::vector<Route> KasRoutes::routes() {
   auto locked = [this](Answer (*rule)(KasCall&)) -> Handler {
@@ -77,6 +85,33 @@ std::vector<Route> KasRoutes::routes() {
       {"GET", "/buku-kas", "", locked(list_buku_kas)},
       {"*", "/buku-kas", "", not_allowed},
       {"*", "/kas/laporan-harian-pembukuan", "", not_allowed},
+
+      // ---- the month's reports and the non-cash assets they count ----
+      {"GET", "/buku-kas/ringkasan", kModalRead, locked(report_ringkasan)},
+      {"GET", "/buku-kas/laba-rugi", kModalRead, locked(report_laba_rugi)},
+      {"GET", "/buku-kas/laba-rugi/rincian", kModalRead, locked(report_laba_rugi_rincian)},
+      {"GET", "/buku-kas/arus-kas", kModalRead, locked(report_arus_kas)},
+      {"GET", "/buku-kas/arus-kas/rincian", kModalRead, locked(report_arus_kas_rincian)},
+      {"GET", "/buku-kas/neraca", kModalRead, locked(report_neraca)},
+      {"GET", "/buku-kas/aging", kModalRead, locked(report_aging)},
+      {"GET", "/buku-kas/anggap-lunas", kModalRead, locked(report_anggap_lunas)},
+      {"GET", "/buku-kas/periode-available", kModalRead, locked(report_periode_available)},
+      {"*", "/buku-kas/ringkasan", "", not_allowed},
+      {"*", "/buku-kas/laba-rugi", "", not_allowed},
+      {"*", "/buku-kas/laba-rugi/rincian", "", not_allowed},
+      {"*", "/buku-kas/arus-kas", "", not_allowed},
+      {"*", "/buku-kas/arus-kas/rincian", "", not_allowed},
+      {"*", "/buku-kas/neraca", "", not_allowed},
+      {"*", "/buku-kas/aging", "", not_allowed},
+      {"*", "/buku-kas/anggap-lunas", "", not_allowed},
+      {"*", "/buku-kas/periode-available", "", not_allowed},
+      {"GET", "/buku-kas/aset-non-kas", kModalRead, locked(list_aset)},
+      {"POST", "/buku-kas/aset-non-kas", kModalWrite, locked(create_aset)},
+      {"*", "/buku-kas/aset-non-kas", "", not_allowed},
+      {"GET", "/buku-kas/aset-non-kas/{id}", kModalRead, locked(read_aset)},
+      {"PATCH", "/buku-kas/aset-non-kas/{id}", kModalWrite, locked(update_aset)},
+      {"DELETE", "/buku-kas/aset-non-kas/{id}", kModalWrite, locked(delete_aset)},
+      {"*", "/buku-kas/aset-non-kas/{id}", "", not_allowed},
   };
 }
 

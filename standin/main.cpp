@@ -1,6 +1,7 @@
 // The stand-in server: the REST API the program talks to, on one loopback port, for tests and
 // the demo. `--demo` seeds users and a small business, `--test-controls` adds /__control for tests, `--port 0` picks a
 // free port; the ready line names the address.
+#include "buku_kas_rules.hpp"
 #include "jwt.hpp"
 #include "kas_rules.hpp"
 #include "pembukuan_rules.hpp"
@@ -246,6 +247,7 @@ int main(int argc, char** argv) {
       standin::seed_demo_business(server.records());
       standin::seed_demo_books(server.records());
       standin::seed_demo_kategori_transaksi(server.records());
+      standin::seed_demo_reports(server.records());
     }
 
     asio::io_context io;

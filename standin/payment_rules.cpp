@@ -21,8 +21,6 @@ using nlohmann::json;
 namespace {
 
 constexpr std::string_view kLedgerResource = "buku-kas/utang-piutang";
-// A remainder this small may be written off when the payer asks the nota to count as paid.
-constexpr double kWriteOffLimit = 10000;
 
 // ---- payments ----------------------------------------------------------------------------------
 

@@ -17,6 +17,9 @@
 
 namespace standin {
 
+// A remainder this small may be written off when the payer asks the nota to count as paid.
+constexpr double kWriteOffLimit = 10000;
+
 struct Booking {
   bool verify_now = false;  // booked at once: a verification or a payment that needs none
   bool proof_required = false;

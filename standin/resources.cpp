@@ -231,7 +231,7 @@ Keep narrow_suppliers(sqlite3* db, Options& filters) {
 
 // Deliveries: the days of `tanggalReflas` from `tanggalFrom` to `tanggalTo`, whether a photo is
 // there, and the three flags, which a delivery without them has as false.
-Keep narrow_reflas(sqlite3*, Options& filters) {
+Keep narrow_reflas(sqlite3* db, Options& filters) {
   auto take = [&](const char* key) -> std::optional<std::string> {
     auto it = filters.find(key);
     if (it == filters.end()) return std::nullopt;
@@ -239,14 +239,24 @@ Keep narrow_reflas(sqlite3*, Options& filters) {
     filters.erase(it);
     return v;
   };
-  auto from = take("tanggalFrom"), to = take("tanggalTo"), foto = take("hasFoto");
+  auto from = take("tanggalFrom"), to = take("tanggalTo"), foto = take("hasFoto"), pt = take("ptId");
   std::vector<std::pair<std::string, std::string>> flags;
   for (const char* key : {"isRekonsiliasi", "paidByMill", "paidToSupplier"})
     if (auto v = take(key)) flags.emplace_back(key, std::move(*v));
-  return [from, to, foto, flags](const json& rec) {
+  // The company of a delivery is its own (a reconciliation may have corrected it), else its mill's.
+  std::map<std::string, std::string> mill_pt;
+  if (pt)
+    for (const auto& m : load_all_live(db, "mills")) mill_pt[text_field(m, "id")] = text_field(m, "ptId");
+  return [from, to, foto, pt, flags, mill_pt = std::move(mill_pt)](const json& rec) {
     const std::string day = text_field(rec, "tanggalReflas").substr(0, 10);
     if (from && !from->empty() && day < *from) return false;
     if (to && !to->empty() && day > *to) return false;
+    if (pt) {
+      std::string own = text_field(rec, "ptId");
+      if (own.empty())
+        if (auto m = mill_pt.find(text_field(rec, "millId")); m != mill_pt.end()) own = m->second;
+      if (own != *pt) return false;
+    }
     if (foto && *foto != (text_field(rec, "fotoReflas").empty() ? "false" : "true")) return false;
     for (const auto& [key, want] : flags) {
       auto it = rec.find(key);
@@ -290,6 +300,32 @@ void derive_invoices(sqlite3* db, std::vector<json>& page, const Options&) {
   auto mills = live_by_id(db, "mills");
   for (auto& rec : page)
     if (name_mill(mills, rec)) rec["mill"] = {{"kode", rec["millKode"]}, {"nama", rec["millNama"]}};
+}
+
+// A delivery names its mill, its company (its own, else the mill's), its supplier and, once it
+// is on one, its nota.
+void derive_reflas(sqlite3* db, std::vector<json>& page, const Options&) {
+  if (page.empty()) return;
+  auto mills = live_by_id(db, "mills");
+  auto companies = live_by_id(db, "perusahaan");
+  auto suppliers = live_by_id(db, "suppliers");
+  std::map<std::string, std::optional<json>> notas;
+  for (auto& rec : page) {
+    if (name_mill(mills, rec) && text_field(rec, "ptId").empty())
+      rec["ptId"] = mills.at(text_field(rec, "millId")).value("ptId", json());
+    auto pt = companies.find(text_field(rec, "ptId"));
+    if (pt != companies.end()) rec["ptNama"] = pt->second.value("nama", json());
+    auto supplier = suppliers.find(text_field(rec, "supplierId"));
+    if (supplier != suppliers.end()) rec["supplierNama"] = supplier->second.value("nama", json());
+    const std::string nota_id = text_field(rec, "notaId");
+    if (nota_id.empty()) continue;
+    auto hit = notas.find(nota_id);
+    if (hit == notas.end()) hit = notas.emplace(nota_id, load_live(db, "notas", nota_id)).first;
+    if (hit->second)
+      rec["nota"] = {{"id", nota_id},
+                     {"noNota", hit->second->value("noNota", json())},
+                     {"tanggalNota", hit->second->value("tanggalNota", json())}};
+  }
 }
 
 // `includeMills` asks for the mills; it narrows nothing.
@@ -466,6 +502,7 @@ constexpr Resource kResources[] = {
     // Corrected, deleted and reconciled by the delivery routes, which serve the reads through here.
     {.path = "reflas",
      .narrow = narrow_reflas,
+     .derive = derive_reflas,
      .own_rows = true,
      .read_right = "reflas:read",
      .search_in = kReflasSearch},
@@ -504,6 +541,8 @@ constexpr Resource kResources[] = {
     {.path = "kredits", .own_rows = true},
     {.path = "pembayarans", .own_rows = true},
     {.path = "buku-kas/utang-piutang", .own_rows = true},
+    // Kept and guarded by the bookkeeping report routes.
+    {.path = "buku-kas/aset-non-kas", .own_rows = true},
 };
 
 const Resource* resource_named(std::string_view name) {

@@ -17,6 +17,8 @@ namespace standin {
 struct Answer {
   int status = 200;
   nlohmann::json body;
+  // A file instead of the JSON envelope: its bytes and their content type.
+  std::optional<std::pair<std::string, std::string>> file = std::nullopt;
 };
 
 // The signed-in user a request is made by, with the rights its token names.

@@ -154,8 +154,13 @@ struct Server::Impl {
 
   http::response<http::string_body> finish(http::response<http::string_body>& res, Reply r) {
     res.result(static_cast<unsigned>(r.status));
-    res.set(http::field::content_type, "application/json");
-    res.body() = r.body.dump();
+    if (r.file) {
+      res.set(http::field::content_type, r.file->second);
+      res.body() = std::move(r.file->first);
+    } else {
+      res.set(http::field::content_type, "application/json");
+      res.body() = r.body.dump();
+    }
     res.prepare_payload();
     return std::move(res);
   }
@@ -181,7 +186,7 @@ struct Server::Impl {
     res.set(http::field::access_control_allow_origin, origin);
     res.set(http::field::vary, "Origin");
     res.set(http::field::access_control_allow_headers, "Authorization, Content-Type, Idempotency-Key");
-    res.set(http::field::access_control_allow_methods, "GET, POST, PUT, DELETE, OPTIONS");
+    res.set(http::field::access_control_allow_methods, "GET, POST, PUT, PATCH, DELETE, OPTIONS");
   }
 
   // "user method path key" of a signed-in write that names its idempotency key; nothing else

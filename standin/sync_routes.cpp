@@ -19,6 +19,20 @@ using nlohmann::json;
 
 namespace {
 
+constexpr std::size_t kMaxFiles = 500;
+constexpr std::size_t kMaxFileBytes = 64u << 20;
+
+// A 48 by 32 grey PNG.
+std::string demo_picture() {
+  static const char bytes[] =
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x30\x00\x00\x00\x20"
+      "\x08\x02\x00\x00\x00\xdb\xb6\x6c\x4b\x00\x00\x00\x31\x49\x44\x41\x54\x78\xda\xed\xce\x31\x0d\x00"
+      "\x00\x08\x03\xb0\xf9\x57\xc6\xc3\x83\x22\x5c\x10\x8e\x26\x15\xd0\x54\xcf\x2b\x11\x12\x12\x12\x12"
+      "\x12\x12\x12\x12\x12\x12\x12\x12\x12\x12\x12\x12\xba\xb4\x1d\xf8\x6a\xd3\x0d\xb5\x4d\x82\x00\x00"
+      "\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+  return std::string(bytes, sizeof bytes - 1);
+}
+
 using sql::Stmt;
 
 // Path, store name, the area of the rights a write needs, and how a refusal names the table.
@@ -125,6 +139,8 @@ std::vector<Route> SyncRoutes::routes() {
   std::vector<Route> rows{
       {"POST", "/upload/image", "", locked([this](const Request& q) { return upload(q.body, q.content_type); })},
       {"*", "/upload/image", "", refused},
+      {"GET", "/uploads/{name}", "", locked([this](const Request& q) { return file(q.param(0)); })},
+      {"*", "/uploads/{name}", "", refused},
       {"POST", "/reflas/bulk", "reflas:create", locked([this](const Request& q) { return bulk(q.body, q.who); })},
       {"*", "/reflas/bulk", "", refused},
   };
@@ -202,7 +218,30 @@ Answer SyncRoutes::upload(const std::string& body, std::string_view content_type
                   {"fileName", header_value(image->first, "filename=\"", '"')},
                   {"contentType", header_value(image->first, "Content-Type: ", '\r')},
                   {"bytes", image->second.size()}};
-  return {200, ok_envelope({{"url", "/uploads/" + new_uuid() + ".jpg"}})};
+  // Kept so the pages can show it again; the oldest go first past the bounds.
+  const std::string name = new_uuid() + ".jpg";
+  std::string ct = header_value(image->first, "Content-Type: ", '\r');
+  if (ct.empty() || ct.find_first_of("\r\n") != std::string::npos || !ct.starts_with("image/")) ct = "image/jpeg";
+  file_bytes_ += image->second.size();
+  files_[name] = {std::string(image->second), std::move(ct)};
+  file_order_.push_back(name);
+  while (file_order_.size() > kMaxFiles || file_bytes_ > kMaxFileBytes) {
+    auto gone = files_.find(file_order_.front());
+    if (gone != files_.end()) {
+      file_bytes_ -= gone->second.first.size();
+      files_.erase(gone);
+    }
+    file_order_.pop_front();
+  }
+  return {200, ok_envelope({{"url", "/uploads/" + name}})};
+}
+
+Answer SyncRoutes::file(const std::string& name) {
+  auto it = files_.find(name);
+  if (it != files_.end()) return {200, nullptr, it->second};
+  // The demo's own photos name no upload: a small grey picture stands in for each.
+  if (name.starts_with("demo-")) return {200, nullptr, std::pair{demo_picture(), std::string("image/png")}};
+  return {404, error_envelope("NOT_FOUND", "File tidak ditemukan")};
 }
 
 Answer SyncRoutes::bulk(const std::string& text, const Actor& who) {

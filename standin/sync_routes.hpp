@@ -7,11 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace standin {
@@ -32,12 +35,17 @@ class SyncRoutes {
                 const std::optional<std::string>& id, const std::string& body, const Actor& who);
   Answer upload(const std::string& body, std::string_view content_type);
   Answer bulk(const std::string& body, const Actor& who);
+  Answer file(const std::string& name);
 
   Records& rest_;
   std::mutex m_;
   std::set<std::string> reject_;
   long uploads_ = 0;
   nlohmann::json last_upload_;
+  // The uploaded files by name, oldest first, bounded in count and bytes, with their content type.
+  std::map<std::string, std::pair<std::string, std::string>> files_;
+  std::deque<std::string> file_order_;
+  std::size_t file_bytes_ = 0;
 };
 
 }  // namespace standin

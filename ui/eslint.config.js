@@ -32,7 +32,7 @@ const backEndSyntax = [
 ];
 
 // A permission key written anywhere but the rights table. Server event names such as
-// "nota:created" share the look of a key and are left alone.
+// "nota:created" or "reflas:updated" share the look of a key and are left alone.
 const AREAS = "ba|bank-account|berita-acara|buku-kas|harga-[a-z-]+|kas|master|mill|nota|pajak|pembukuan|perusahaan|reflas|report|supplier|user";
 const KEY = `/^(${AREAS}):(?!created$|approved$|updated$|rejected$|locked$|reconciled$|online$|offline$|revision$)[a-z-]+$/`;
 const RIGHTS_ONCE = "Permission keys are written once, in src/lib/rights.ts: use RIGHTS.";

@@ -88,8 +88,9 @@ test("a weighbridge workbook is imported from .xlsx and .xls alike; a company wi
   await page.setInputFiles("#ba-excel-file", { name: "timbangan.csv", mimeType: "text/csv", buffer: Buffer.from("NO;NETTO\n1;100\n") });
   assert.ok((await waitForToast(page, "Excel tidak terbaca, silakan gunakan metode paste manual.")).ok, JSON.stringify(await toasts(page)));
   await page.setInputFiles("#ba-excel-file", { name: "rusak.xlsx", mimeType: XLSX_TYPE, buffer: Buffer.from("PK\u0003\u0004 bukan workbook") });
-  await page.waitForTimeout(500);
-  assert.equal((await toasts(page)).filter((t) => t.includes("Excel tidak terbaca")).length, 2);
+  const refused = async () => (await toasts(page)).filter((t) => t.includes("Excel tidak terbaca")).length;
+  for (let i = 0; i < 100 && (await refused()) < 2; i++) await page.waitForTimeout(100);
+  assert.equal(await refused(), 2);
   assert.equal(await page.locator("[data-testid='ba-item-row']").count(), 0);
 
   await page.setInputFiles("#ba-excel-file", { name: "timbangan-feb.xlsx", mimeType: XLSX_TYPE, buffer: await xlsxFixture() });

@@ -1,7 +1,7 @@
 // Two users on one server, each in a program of their own: a nota made by one appears on the
 // other's open list without a reload, with its toast and in-app records, and its approval comes
-// back the same way; nobody is told of the echo of their own action. Each header lists the other
-// user as online, and shows whether changes arrive live or by polling.
+// back the same way, as does a delivery's edit; nobody is told of the echo of their own action.
+// Each header lists the other user as online, and shows whether changes arrive live or by polling.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
@@ -131,6 +131,12 @@ test("a nota and its approval reach the other user's open list live, with toast 
   await rowOf(owner.page, nota.noNota).filter({ hasText: "Validasi 1" }).waitFor({ timeout: 15000 });
   await shot(owner.page, "realtime-owner-list");
   await review.close();
+
+  // A delivery changed on another device is told to the owner as well.
+  const [delivery] = await invokeOk(admin.page, "get_reflas", { id: null, filters: { status: "belum_dinota", limit: 1 } });
+  await invokeOk(admin.page, "update_reflas", { reflasId: delivery.id, data: { supir: "Supir Live" } });
+  const edited = await waitForToast(owner.page, `Reflas ${delivery.noReflas} telah diupdate`);
+  assert.ok(edited.ok, JSON.stringify(edited.seen));
 
   // The server's realtime channel stops: changes now arrive by polling, and the header says so.
   await standin.control({ action: "ws_refuse_next", count: 1000 });

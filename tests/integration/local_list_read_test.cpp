@@ -474,8 +474,8 @@ TEST_F(LocalListRead, TheWrittenAnswerIsTheDumpOfTheRowsForEveryKindOfValue) {
       {"NULL", "9007199254740993", "-0.0", "NULL", "NULL"},
       {"''", "1.7976931348623157e308", "NULL", "''", "''"},
   };
-  int n = 0;
-  for (const auto& k : cases)
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const Case& k = cases[n];
     ASSERT_TRUE(db::db_execute_helper(
         store(),
         fmt::format("INSERT INTO notas (id, no_nota, total, is_active, supplier_id, \"supplierId\", created_at) "
@@ -483,6 +483,7 @@ TEST_F(LocalListRead, TheWrittenAnswerIsTheDumpOfTheRowsForEveryKindOfValue) {
                     n, k.no_nota, k.total, k.is_active, k.supplier_id, k.supplier_camel, 10 + n),
         {}))
         << k.no_nota;
+  }
   for (const char* endpoint : {"notas", "notas?limit=3&page=2", "notas?limit=0"}) {
     auto want = reference_read(store(), "notas", endpoint, std::nullopt);
     ASSERT_TRUE(want) << want.error();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -434,10 +435,21 @@ TEST_F(MillMoney, TheServerRefusesACommitWhoseFiguresAreNotItsOwn) {
 TEST_F(MillMoney, TwoCreationsOfOneInvoiceTogetherLetOnlyOneRun) {
   seed_reconciled_ba("B1", {{1000, 2500}});
   ASSERT_FALSE(
-      server_->control({{"action", "delay_next"}, {"path", "/berita-acara/B1/invoice/raw"}, {"ms", 600}}).is_null());
+      server_->control({{"action", "delay_next"}, {"path", "/berita-acara/B1/invoice/raw"}, {"ms", 1500}}).is_null());
   test::Answer first;
   std::thread t([&] { first = call("create_invoice", {{"baId", "B1"}}); });
-  std::this_thread::sleep_for(200ms);
+  // The first run holds the BA once its raw read is on the way; a loaded machine may take a
+  // while to get there, so wait for the read rather than for a fixed time.
+  const std::string raw = "GET /berita-acara/B1/invoice/raw";
+  std::vector<std::string> seen;
+  for (int i = 0; i < 500 && std::find(seen.begin(), seen.end(), raw) == seen.end(); ++i) {
+    for (auto& s : sent()) seen.push_back(std::move(s));
+    std::this_thread::sleep_for(10ms);
+  }
+  if (std::find(seen.begin(), seen.end(), raw) == seen.end()) {
+    t.join();
+    FAIL() << "the first run never asked for the raw rows: " << first.error;
+  }
   const auto second = call("create_invoice", {{"baId", "B1"}});
   t.join();
   EXPECT_EQ(second.error, "Create invoice sedang diproses untuk BA ini. Tunggu sebentar.");

@@ -141,6 +141,11 @@ TEST_F(ReflasCommands, TheServerAnswersTheFiltersOfTheScreens) {
     ASSERT_TRUE(got.ok) << got.error;
     EXPECT_EQ(ids(got.value), c.ids) << c.filters.dump();
   }
+  // Offline the local copy is compared with the values as typed, not as the path encoded them.
+  go_offline();
+  auto local = call("get_reflas", {{"filters", {{"supir", " Budi Ahmadi "}}}});
+  ASSERT_TRUE(local.ok) << local.error;
+  EXPECT_EQ(ids(local.value), (std::vector<std::string>{"R3"}));
 }
 
 TEST_F(ReflasCommands, OneDeliveryByIdIgnoresTheFiltersAndIsFoundOfflineWhenKept) {

@@ -203,7 +203,7 @@ TEST(ApplyPulledChanges, ABatchWritesWhatTheChangesOneByOneWrite) {
   const auto a = test::select_ok(*batch, "SELECT * FROM mills WHERE id = 'a'");
   ASSERT_EQ(a.size(), 1u);
   EXPECT_EQ(a[0]["nama"], "A2");
-  EXPECT_EQ(a[0]["created_by"], "lain");
+  EXPECT_EQ(a[0]["created_by"], "system");  // the second change of the batch is an update: its creator stays
   EXPECT_EQ(test::select_ok(*batch, "SELECT created_by FROM mills WHERE id = 'old'").at(0)["created_by"], "pembuat");
   // Deletions go first, so a record deleted and made again in one answer is there.
   EXPECT_TRUE(test::select_ok(*batch, "SELECT id FROM mills WHERE id = 'bad'").empty());

@@ -37,6 +37,7 @@ constexpr ClientRequest kClientRequests[] = {
     {"GET", "/sync/schema", "sync/schema_patch"},
     {"POST", "/reflas/bulk", "reflas/save, sync/bulk"},
     {"POST", "/upload/image", "nota/create, payment/verification, reflas/upload, sync/bulk"},
+    {"GET", "/uploads/a.jpg", "ProtectedImage (pages, with the bearer token)"},
     // notas
     {"GET", "/notas", "nota/queries"},
     {"GET", "/notas/n-1", "nota/queries, payment/payments"},
@@ -194,6 +195,21 @@ constexpr ClientRequest kClientRequests[] = {
     {"PUT", "/pembukuan/kategori/k-1", "kas/pembukuan (hybrid save), sync push"},
     {"DELETE", "/pembukuan/kategori/k-1", "kas/pembukuan, sync push"},
     {"GET", "/buku-kas", "kas/pembukuan"},
+    // the pages' own calls: the month's reports and the non-cash assets
+    {"GET", "/buku-kas/ringkasan", "ui bukuKasReportService"},
+    {"GET", "/buku-kas/laba-rugi", "ui bukuKasReportService"},
+    {"GET", "/buku-kas/laba-rugi/rincian", "ui bukuKasReportService"},
+    {"GET", "/buku-kas/arus-kas", "ui bukuKasReportService"},
+    {"GET", "/buku-kas/arus-kas/rincian", "ui bukuKasReportService"},
+    {"GET", "/buku-kas/neraca", "ui bukuKasReportService"},
+    {"GET", "/buku-kas/aging", "ui bukuKasReportService"},
+    {"GET", "/buku-kas/anggap-lunas", "ui bukuKasReportService"},
+    {"GET", "/buku-kas/periode-available", "ui bukuKasReportService"},
+    {"GET", "/buku-kas/aset-non-kas", "ui asetNonKasService"},
+    {"POST", "/buku-kas/aset-non-kas", "ui asetNonKasService"},
+    {"GET", "/buku-kas/aset-non-kas/a-1", "ui asetNonKasService"},
+    {"PATCH", "/buku-kas/aset-non-kas/a-1", "ui asetNonKasService"},
+    {"DELETE", "/buku-kas/aset-non-kas/a-1", "ui asetNonKasService"},
 };
 
 // A router over the server's rows, added in the given order; the handlers answer their own row.

@@ -93,6 +93,7 @@ TEST_F(Calculations, CommandsAnswerRoundedFiguresOrTheRefusalText) {
       {"calculate_tax", R"({"dpp":600})", R"({"dpp":600,"ppn":66,"pph":2,"total":664})"},
       {"calculate_tax", R"({"dpp":1000})", R"({"dpp":1000,"ppn":110,"pph":3,"total":1107})"},
       {"calculate_tax", R"({"dpp":12345.5})", R"({"dpp":12346,"ppn":1358,"pph":31,"total":13673})"},
+      {"calculate_tax", R"({"dpp":1000000})", R"({"dpp":1000000,"ppn":110000,"pph":2500,"total":1107500})"},
       {"calculate_tax", R"({"dpp":33948750})", R"({"dpp":33948750,"ppn":3734363,"pph":84872,"total":37598241})"},
       {"calculate_tax", R"({"dpp":-0.01})", nullptr, "Nilai uang tidak boleh negatif"},
       {"calculate_tax", R"({"dpp":-0.0})", R"({"dpp":0,"ppn":0,"pph":0,"total":0})"},

@@ -17,7 +17,14 @@ import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/
 import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
 import { Route as AuthenticatedBeritaAcaraInputRouteImport } from "./routes/_authenticated/berita-acara/input";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
+import { Route as AuthenticatedBukuKasAsetNonKasRouteImport } from "./routes/_authenticated/buku-kas/aset-non-kas";
+import { Route as AuthenticatedBukuKasRincianAnggapLunasRouteImport } from "./routes/_authenticated/buku-kas/rincian-anggap-lunas";
+import { Route as AuthenticatedBukuKasRincianArusKasRouteImport } from "./routes/_authenticated/buku-kas/rincian-arus-kas";
+import { Route as AuthenticatedBukuKasRincianLabaRugiRouteImport } from "./routes/_authenticated/buku-kas/rincian-laba-rugi";
+import { Route as AuthenticatedBukuKasRincianNeracaRouteImport } from "./routes/_authenticated/buku-kas/rincian-neraca";
+import { Route as AuthenticatedBukuKasRingkasanRouteImport } from "./routes/_authenticated/buku-kas/ringkasan";
 import { Route as AuthenticatedBukuKasUtangPiutangRouteImport } from "./routes/_authenticated/buku-kas/utang-piutang";
+import { Route as AuthenticatedInvoiceIndexRouteImport } from "./routes/_authenticated/invoice/index";
 import { Route as AuthenticatedKasAmbilModalRouteImport } from "./routes/_authenticated/kas/ambil-modal";
 import { Route as AuthenticatedKasPengeluaranRouteImport } from "./routes/_authenticated/kas/pengeluaran";
 import { Route as AuthenticatedKasSettingsModalRouteImport } from "./routes/_authenticated/kas/settings-modal";
@@ -44,6 +51,10 @@ import { Route as AuthenticatedPengaturanProfileRouteImport } from "./routes/_au
 import { Route as AuthenticatedPengaturanRolePermissionsRouteImport } from "./routes/_authenticated/pengaturan/role-permissions";
 import { Route as AuthenticatedPengaturanSyncRouteImport } from "./routes/_authenticated/pengaturan/sync";
 import { Route as AuthenticatedPengaturanUsersRouteImport } from "./routes/_authenticated/pengaturan/users";
+import { Route as AuthenticatedReflasIndexRouteImport } from "./routes/_authenticated/reflas/index";
+import { Route as AuthenticatedReflasBulkCreateRouteImport } from "./routes/_authenticated/reflas/bulk-create";
+import { Route as AuthenticatedReflasCreateRouteImport } from "./routes/_authenticated/reflas/create";
+import { Route as AuthenticatedReflasDetailRouteImport } from "./routes/_authenticated/reflas/detail";
 import { Route as AuthenticatedReflasEditRouteImport } from "./routes/_authenticated/reflas/edit";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
@@ -88,10 +99,52 @@ const AuthenticatedBeritaAcaraRekonsiliasiRoute =
     path: "/berita-acara/rekonsiliasi",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedBukuKasAsetNonKasRoute =
+  AuthenticatedBukuKasAsetNonKasRouteImport.update({
+    id: "/buku-kas/aset-non-kas",
+    path: "/buku-kas/aset-non-kas",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBukuKasRincianAnggapLunasRoute =
+  AuthenticatedBukuKasRincianAnggapLunasRouteImport.update({
+    id: "/buku-kas/rincian-anggap-lunas",
+    path: "/buku-kas/rincian-anggap-lunas",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBukuKasRincianArusKasRoute =
+  AuthenticatedBukuKasRincianArusKasRouteImport.update({
+    id: "/buku-kas/rincian-arus-kas",
+    path: "/buku-kas/rincian-arus-kas",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBukuKasRincianLabaRugiRoute =
+  AuthenticatedBukuKasRincianLabaRugiRouteImport.update({
+    id: "/buku-kas/rincian-laba-rugi",
+    path: "/buku-kas/rincian-laba-rugi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBukuKasRincianNeracaRoute =
+  AuthenticatedBukuKasRincianNeracaRouteImport.update({
+    id: "/buku-kas/rincian-neraca",
+    path: "/buku-kas/rincian-neraca",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBukuKasRingkasanRoute =
+  AuthenticatedBukuKasRingkasanRouteImport.update({
+    id: "/buku-kas/ringkasan",
+    path: "/buku-kas/ringkasan",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedBukuKasUtangPiutangRoute =
   AuthenticatedBukuKasUtangPiutangRouteImport.update({
     id: "/buku-kas/utang-piutang",
     path: "/buku-kas/utang-piutang",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedInvoiceIndexRoute =
+  AuthenticatedInvoiceIndexRouteImport.update({
+    id: "/invoice/",
+    path: "/invoice/",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedKasAmbilModalRoute =
@@ -246,6 +299,30 @@ const AuthenticatedPengaturanUsersRoute =
     path: "/pengaturan/users",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedReflasIndexRoute =
+  AuthenticatedReflasIndexRouteImport.update({
+    id: "/reflas/",
+    path: "/reflas/",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedReflasBulkCreateRoute =
+  AuthenticatedReflasBulkCreateRouteImport.update({
+    id: "/reflas/bulk-create",
+    path: "/reflas/bulk-create",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedReflasCreateRoute =
+  AuthenticatedReflasCreateRouteImport.update({
+    id: "/reflas/create",
+    path: "/reflas/create",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedReflasDetailRoute =
+  AuthenticatedReflasDetailRouteImport.update({
+    id: "/reflas/detail",
+    path: "/reflas/detail",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedReflasEditRoute = AuthenticatedReflasEditRouteImport.update({
   id: "/reflas/edit",
   path: "/reflas/edit",
@@ -259,6 +336,12 @@ export interface FileRoutesByFullPath {
   "/$": typeof AuthenticatedSplatRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
+  "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
+  "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
+  "/buku-kas/rincian-laba-rugi": typeof AuthenticatedBukuKasRincianLabaRugiRoute;
+  "/buku-kas/rincian-neraca": typeof AuthenticatedBukuKasRincianNeracaRoute;
+  "/buku-kas/ringkasan": typeof AuthenticatedBukuKasRingkasanRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
   "/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
@@ -284,10 +367,15 @@ export interface FileRoutesByFullPath {
   "/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
+  "/reflas/bulk-create": typeof AuthenticatedReflasBulkCreateRoute;
+  "/reflas/create": typeof AuthenticatedReflasCreateRoute;
+  "/reflas/detail": typeof AuthenticatedReflasDetailRoute;
   "/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
+  "/invoice/": typeof AuthenticatedInvoiceIndexRoute;
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/nota/": typeof AuthenticatedNotaIndexRoute;
+  "/reflas/": typeof AuthenticatedReflasIndexRoute;
 }
 export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
@@ -296,6 +384,12 @@ export interface FileRoutesByTo {
   "/": typeof AuthenticatedIndexRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
+  "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
+  "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
+  "/buku-kas/rincian-laba-rugi": typeof AuthenticatedBukuKasRincianLabaRugiRoute;
+  "/buku-kas/rincian-neraca": typeof AuthenticatedBukuKasRincianNeracaRoute;
+  "/buku-kas/ringkasan": typeof AuthenticatedBukuKasRingkasanRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
   "/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
@@ -321,10 +415,15 @@ export interface FileRoutesByTo {
   "/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
+  "/reflas/bulk-create": typeof AuthenticatedReflasBulkCreateRoute;
+  "/reflas/create": typeof AuthenticatedReflasCreateRoute;
+  "/reflas/detail": typeof AuthenticatedReflasDetailRoute;
   "/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/berita-acara": typeof AuthenticatedBeritaAcaraIndexRoute;
+  "/invoice": typeof AuthenticatedInvoiceIndexRoute;
   "/kredit": typeof AuthenticatedKreditIndexRoute;
   "/nota": typeof AuthenticatedNotaIndexRoute;
+  "/reflas": typeof AuthenticatedReflasIndexRoute;
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport;
@@ -335,6 +434,12 @@ export interface FileRoutesById {
   "/_authenticated/": typeof AuthenticatedIndexRoute;
   "/_authenticated/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/_authenticated/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
+  "/_authenticated/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
+  "/_authenticated/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
+  "/_authenticated/buku-kas/rincian-laba-rugi": typeof AuthenticatedBukuKasRincianLabaRugiRoute;
+  "/_authenticated/buku-kas/rincian-neraca": typeof AuthenticatedBukuKasRincianNeracaRoute;
+  "/_authenticated/buku-kas/ringkasan": typeof AuthenticatedBukuKasRingkasanRoute;
   "/_authenticated/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/_authenticated/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
   "/_authenticated/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
@@ -360,10 +465,15 @@ export interface FileRoutesById {
   "/_authenticated/pengaturan/role-permissions": typeof AuthenticatedPengaturanRolePermissionsRoute;
   "/_authenticated/pengaturan/sync": typeof AuthenticatedPengaturanSyncRoute;
   "/_authenticated/pengaturan/users": typeof AuthenticatedPengaturanUsersRoute;
+  "/_authenticated/reflas/bulk-create": typeof AuthenticatedReflasBulkCreateRoute;
+  "/_authenticated/reflas/create": typeof AuthenticatedReflasCreateRoute;
+  "/_authenticated/reflas/detail": typeof AuthenticatedReflasDetailRoute;
   "/_authenticated/reflas/edit": typeof AuthenticatedReflasEditRoute;
   "/_authenticated/berita-acara/": typeof AuthenticatedBeritaAcaraIndexRoute;
+  "/_authenticated/invoice/": typeof AuthenticatedInvoiceIndexRoute;
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
+  "/_authenticated/reflas/": typeof AuthenticatedReflasIndexRoute;
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath;
@@ -374,6 +484,12 @@ export interface FileRouteTypes {
     | "/$"
     | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
+    | "/buku-kas/aset-non-kas"
+    | "/buku-kas/rincian-anggap-lunas"
+    | "/buku-kas/rincian-arus-kas"
+    | "/buku-kas/rincian-laba-rugi"
+    | "/buku-kas/rincian-neraca"
+    | "/buku-kas/ringkasan"
     | "/buku-kas/utang-piutang"
     | "/kas/ambil-modal"
     | "/kas/pengeluaran"
@@ -399,10 +515,15 @@ export interface FileRouteTypes {
     | "/pengaturan/role-permissions"
     | "/pengaturan/sync"
     | "/pengaturan/users"
+    | "/reflas/bulk-create"
+    | "/reflas/create"
+    | "/reflas/detail"
     | "/reflas/edit"
     | "/berita-acara/"
+    | "/invoice/"
     | "/kredit/"
-    | "/nota/";
+    | "/nota/"
+    | "/reflas/";
   fileRoutesByTo: FileRoutesByTo;
   to:
     | "/image-viewer"
@@ -411,6 +532,12 @@ export interface FileRouteTypes {
     | "/"
     | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
+    | "/buku-kas/aset-non-kas"
+    | "/buku-kas/rincian-anggap-lunas"
+    | "/buku-kas/rincian-arus-kas"
+    | "/buku-kas/rincian-laba-rugi"
+    | "/buku-kas/rincian-neraca"
+    | "/buku-kas/ringkasan"
     | "/buku-kas/utang-piutang"
     | "/kas/ambil-modal"
     | "/kas/pengeluaran"
@@ -436,10 +563,15 @@ export interface FileRouteTypes {
     | "/pengaturan/role-permissions"
     | "/pengaturan/sync"
     | "/pengaturan/users"
+    | "/reflas/bulk-create"
+    | "/reflas/create"
+    | "/reflas/detail"
     | "/reflas/edit"
     | "/berita-acara"
+    | "/invoice"
     | "/kredit"
-    | "/nota";
+    | "/nota"
+    | "/reflas";
   id:
     | "__root__"
     | "/_authenticated"
@@ -449,6 +581,12 @@ export interface FileRouteTypes {
     | "/_authenticated/"
     | "/_authenticated/berita-acara/input"
     | "/_authenticated/berita-acara/rekonsiliasi"
+    | "/_authenticated/buku-kas/aset-non-kas"
+    | "/_authenticated/buku-kas/rincian-anggap-lunas"
+    | "/_authenticated/buku-kas/rincian-arus-kas"
+    | "/_authenticated/buku-kas/rincian-laba-rugi"
+    | "/_authenticated/buku-kas/rincian-neraca"
+    | "/_authenticated/buku-kas/ringkasan"
     | "/_authenticated/buku-kas/utang-piutang"
     | "/_authenticated/kas/ambil-modal"
     | "/_authenticated/kas/pengeluaran"
@@ -474,10 +612,15 @@ export interface FileRouteTypes {
     | "/_authenticated/pengaturan/role-permissions"
     | "/_authenticated/pengaturan/sync"
     | "/_authenticated/pengaturan/users"
+    | "/_authenticated/reflas/bulk-create"
+    | "/_authenticated/reflas/create"
+    | "/_authenticated/reflas/detail"
     | "/_authenticated/reflas/edit"
     | "/_authenticated/berita-acara/"
+    | "/_authenticated/invoice/"
     | "/_authenticated/kredit/"
-    | "/_authenticated/nota/";
+    | "/_authenticated/nota/"
+    | "/_authenticated/reflas/";
   fileRoutesById: FileRoutesById;
 }
 export interface RootRouteChildren {
@@ -544,11 +687,60 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/buku-kas/aset-non-kas": {
+      id: "/_authenticated/buku-kas/aset-non-kas";
+      path: "/buku-kas/aset-non-kas";
+      fullPath: "/buku-kas/aset-non-kas";
+      preLoaderRoute: typeof AuthenticatedBukuKasAsetNonKasRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/buku-kas/rincian-anggap-lunas": {
+      id: "/_authenticated/buku-kas/rincian-anggap-lunas";
+      path: "/buku-kas/rincian-anggap-lunas";
+      fullPath: "/buku-kas/rincian-anggap-lunas";
+      preLoaderRoute: typeof AuthenticatedBukuKasRincianAnggapLunasRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/buku-kas/rincian-arus-kas": {
+      id: "/_authenticated/buku-kas/rincian-arus-kas";
+      path: "/buku-kas/rincian-arus-kas";
+      fullPath: "/buku-kas/rincian-arus-kas";
+      preLoaderRoute: typeof AuthenticatedBukuKasRincianArusKasRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/buku-kas/rincian-laba-rugi": {
+      id: "/_authenticated/buku-kas/rincian-laba-rugi";
+      path: "/buku-kas/rincian-laba-rugi";
+      fullPath: "/buku-kas/rincian-laba-rugi";
+      preLoaderRoute: typeof AuthenticatedBukuKasRincianLabaRugiRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/buku-kas/rincian-neraca": {
+      id: "/_authenticated/buku-kas/rincian-neraca";
+      path: "/buku-kas/rincian-neraca";
+      fullPath: "/buku-kas/rincian-neraca";
+      preLoaderRoute: typeof AuthenticatedBukuKasRincianNeracaRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/buku-kas/ringkasan": {
+      id: "/_authenticated/buku-kas/ringkasan";
+      path: "/buku-kas/ringkasan";
+      fullPath: "/buku-kas/ringkasan";
+      preLoaderRoute: typeof AuthenticatedBukuKasRingkasanRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/buku-kas/utang-piutang": {
       id: "/_authenticated/buku-kas/utang-piutang";
       path: "/buku-kas/utang-piutang";
       fullPath: "/buku-kas/utang-piutang";
       preLoaderRoute: typeof AuthenticatedBukuKasUtangPiutangRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/invoice/": {
+      id: "/_authenticated/invoice/";
+      path: "/invoice";
+      fullPath: "/invoice/";
+      preLoaderRoute: typeof AuthenticatedInvoiceIndexRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/kas/ambil-modal": {
@@ -733,6 +925,34 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedPengaturanUsersRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/reflas/": {
+      id: "/_authenticated/reflas/";
+      path: "/reflas";
+      fullPath: "/reflas/";
+      preLoaderRoute: typeof AuthenticatedReflasIndexRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/reflas/bulk-create": {
+      id: "/_authenticated/reflas/bulk-create";
+      path: "/reflas/bulk-create";
+      fullPath: "/reflas/bulk-create";
+      preLoaderRoute: typeof AuthenticatedReflasBulkCreateRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/reflas/create": {
+      id: "/_authenticated/reflas/create";
+      path: "/reflas/create";
+      fullPath: "/reflas/create";
+      preLoaderRoute: typeof AuthenticatedReflasCreateRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/reflas/detail": {
+      id: "/_authenticated/reflas/detail";
+      path: "/reflas/detail";
+      fullPath: "/reflas/detail";
+      preLoaderRoute: typeof AuthenticatedReflasDetailRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/reflas/edit": {
       id: "/_authenticated/reflas/edit";
       path: "/reflas/edit";
@@ -748,6 +968,12 @@ interface AuthenticatedRouteChildren {
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
   AuthenticatedBeritaAcaraInputRoute: typeof AuthenticatedBeritaAcaraInputRoute;
   AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  AuthenticatedBukuKasAsetNonKasRoute: typeof AuthenticatedBukuKasAsetNonKasRoute;
+  AuthenticatedBukuKasRincianAnggapLunasRoute: typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
+  AuthenticatedBukuKasRincianArusKasRoute: typeof AuthenticatedBukuKasRincianArusKasRoute;
+  AuthenticatedBukuKasRincianLabaRugiRoute: typeof AuthenticatedBukuKasRincianLabaRugiRoute;
+  AuthenticatedBukuKasRincianNeracaRoute: typeof AuthenticatedBukuKasRincianNeracaRoute;
+  AuthenticatedBukuKasRingkasanRoute: typeof AuthenticatedBukuKasRingkasanRoute;
   AuthenticatedBukuKasUtangPiutangRoute: typeof AuthenticatedBukuKasUtangPiutangRoute;
   AuthenticatedKasAmbilModalRoute: typeof AuthenticatedKasAmbilModalRoute;
   AuthenticatedKasPengeluaranRoute: typeof AuthenticatedKasPengeluaranRoute;
@@ -773,10 +999,15 @@ interface AuthenticatedRouteChildren {
   AuthenticatedPengaturanRolePermissionsRoute: typeof AuthenticatedPengaturanRolePermissionsRoute;
   AuthenticatedPengaturanSyncRoute: typeof AuthenticatedPengaturanSyncRoute;
   AuthenticatedPengaturanUsersRoute: typeof AuthenticatedPengaturanUsersRoute;
+  AuthenticatedReflasBulkCreateRoute: typeof AuthenticatedReflasBulkCreateRoute;
+  AuthenticatedReflasCreateRoute: typeof AuthenticatedReflasCreateRoute;
+  AuthenticatedReflasDetailRoute: typeof AuthenticatedReflasDetailRoute;
   AuthenticatedReflasEditRoute: typeof AuthenticatedReflasEditRoute;
   AuthenticatedBeritaAcaraIndexRoute: typeof AuthenticatedBeritaAcaraIndexRoute;
+  AuthenticatedInvoiceIndexRoute: typeof AuthenticatedInvoiceIndexRoute;
   AuthenticatedKreditIndexRoute: typeof AuthenticatedKreditIndexRoute;
   AuthenticatedNotaIndexRoute: typeof AuthenticatedNotaIndexRoute;
+  AuthenticatedReflasIndexRoute: typeof AuthenticatedReflasIndexRoute;
 }
 
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
@@ -785,6 +1016,16 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedBeritaAcaraInputRoute: AuthenticatedBeritaAcaraInputRoute,
   AuthenticatedBeritaAcaraRekonsiliasiRoute:
     AuthenticatedBeritaAcaraRekonsiliasiRoute,
+  AuthenticatedBukuKasAsetNonKasRoute: AuthenticatedBukuKasAsetNonKasRoute,
+  AuthenticatedBukuKasRincianAnggapLunasRoute:
+    AuthenticatedBukuKasRincianAnggapLunasRoute,
+  AuthenticatedBukuKasRincianArusKasRoute:
+    AuthenticatedBukuKasRincianArusKasRoute,
+  AuthenticatedBukuKasRincianLabaRugiRoute:
+    AuthenticatedBukuKasRincianLabaRugiRoute,
+  AuthenticatedBukuKasRincianNeracaRoute:
+    AuthenticatedBukuKasRincianNeracaRoute,
+  AuthenticatedBukuKasRingkasanRoute: AuthenticatedBukuKasRingkasanRoute,
   AuthenticatedBukuKasUtangPiutangRoute: AuthenticatedBukuKasUtangPiutangRoute,
   AuthenticatedKasAmbilModalRoute: AuthenticatedKasAmbilModalRoute,
   AuthenticatedKasPengeluaranRoute: AuthenticatedKasPengeluaranRoute,
@@ -813,10 +1054,15 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
     AuthenticatedPengaturanRolePermissionsRoute,
   AuthenticatedPengaturanSyncRoute: AuthenticatedPengaturanSyncRoute,
   AuthenticatedPengaturanUsersRoute: AuthenticatedPengaturanUsersRoute,
+  AuthenticatedReflasBulkCreateRoute: AuthenticatedReflasBulkCreateRoute,
+  AuthenticatedReflasCreateRoute: AuthenticatedReflasCreateRoute,
+  AuthenticatedReflasDetailRoute: AuthenticatedReflasDetailRoute,
   AuthenticatedReflasEditRoute: AuthenticatedReflasEditRoute,
   AuthenticatedBeritaAcaraIndexRoute: AuthenticatedBeritaAcaraIndexRoute,
+  AuthenticatedInvoiceIndexRoute: AuthenticatedInvoiceIndexRoute,
   AuthenticatedKreditIndexRoute: AuthenticatedKreditIndexRoute,
   AuthenticatedNotaIndexRoute: AuthenticatedNotaIndexRoute,
+  AuthenticatedReflasIndexRoute: AuthenticatedReflasIndexRoute,
 };
 
 const AuthenticatedRouteWithChildren = AuthenticatedRoute._addFileChildren(

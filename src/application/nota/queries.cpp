@@ -4,6 +4,7 @@
 #include "application/nota/nota.hpp"
 #include "application/online/frame.hpp"
 #include "application/online/read.hpp"
+#include "application/online/read_text.hpp"
 
 namespace cvv::application::nota {
 

@@ -1,7 +1,9 @@
 #include "application/online/read.hpp"
+#include "application/online/read_text.hpp"
 
 #include "application/online/frame.hpp"
 #include "infrastructure/database_helpers/api_first.hpp"
+#include "infrastructure/database_helpers/api_first_text.hpp"
 
 #include <fmt/format.h>
 

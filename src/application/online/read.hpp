@@ -6,7 +6,6 @@
 #include "infrastructure/server_link.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
-#include "support/json_text.hpp"
 #include "support/log.hpp"
 
 #include <optional>
@@ -33,9 +32,5 @@ Result<db::Rows> read_page(db::Pool& store, const ServerLink& server, const Read
 // One record (as an array of one) when `id` is given, else the page `endpoint` names.
 Result<json::Json> read_one_or_list(db::Pool& store, const ServerLink& server, const ReadTarget& target,
                                     const std::optional<std::string>& id, const std::string& endpoint);
-
-// The same as the answer's JSON text: an offline page is written straight from the local rows.
-Result<json::Text> read_one_or_list_text(db::Pool& store, const ServerLink& server, const ReadTarget& target,
-                                         const std::optional<std::string>& id, const std::string& endpoint);
 
 }  // namespace cvv::application::online

@@ -1,4 +1,5 @@
 #include "infrastructure/database_helpers/api_first.hpp"
+#include "infrastructure/database_helpers/api_first_text.hpp"
 
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"

@@ -7,7 +7,6 @@
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/server_link.hpp"
 #include "support/error.hpp"
-#include "support/json_text.hpp"
 
 #include <expected>
 #include <optional>
@@ -26,9 +25,6 @@ bool has_filter_params(std::string_view endpoint, const std::optional<json::Json
 // "/" + endpoint, then the non-null filters as an encoded query (keys in ascending order).
 std::string api_first_request_path(std::string_view endpoint, const std::optional<json::Json>& filters);
 
-// The same page as the answer's JSON text; offline it is written straight from the local rows.
-Result<json::Text> api_first_get_text(Pool& store, const ServerLink& server, std::string_view table,
-                                      std::string_view endpoint, const std::optional<json::Json>& filters);
 Result<Rows> api_first_get(Pool& store, const ServerLink& server, std::string_view table, std::string_view endpoint,
                            const std::optional<json::Json>& filters);
 

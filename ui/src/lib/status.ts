@@ -40,6 +40,32 @@ export const STATUS_KINDS = {
     statuses: { lunas: look("Lunas", PAID) },
     other: () => look("Aktif", "border-transparent bg-secondary text-secondary-foreground"),
   },
+  /** Deliveries: waiting for a nota, on one, paid. */
+  reflas: {
+    statuses: {
+      belum_dinota: look("Belum Nota", "border-transparent bg-secondary text-secondary-foreground"),
+      dalam_nota: look("Dalam Nota", "border-transparent bg-blue-500 text-white"),
+      lunas: look("Lunas", PAID),
+    },
+    other: (status) => look(status || "-", ""),
+  },
+  /** A berita acara's reconciliation as a delivery shows it. */
+  rekonsiliasi: {
+    statuses: {
+      selesai: look("Selesai", PAID),
+      ada_selisih: look("Ada Selisih", "border-transparent bg-yellow-400 text-yellow-950"),
+    },
+    other: (status) => look(status ? "Belum" : "-", ""),
+  },
+  /** Invoices to mills. */
+  invoice: {
+    statuses: {
+      draft: look("Draft", "border-transparent bg-secondary text-secondary-foreground"),
+      sent: look("Terkirim", "border-transparent bg-blue-500 text-white"),
+      paid: look("Lunas", PAID),
+    },
+    other: (status) => look(status ? "Draft" : "-", "border-transparent bg-secondary text-secondary-foreground"),
+  },
   /** Master records: in use or switched off. */
   record: {
     statuses: {

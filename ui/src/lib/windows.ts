@@ -81,3 +81,8 @@ export async function closeAllChildWindows(): Promise<void> {
   await Promise.allSettled(copy.map((c) => closeWindow(c.label)));
   console.log("[STANDALONE-WINDOW] closeAllChildWindows", copy.length);
 }
+
+/** A window label from `prefix` and a record's number, every other character than A-Z, a-z, 0-9, "-" and "_" made "_". */
+export function windowLabel(prefix: string, text: string): string {
+  return prefix + text.replace(/[^A-Za-z0-9_-]/g, "_");
+}

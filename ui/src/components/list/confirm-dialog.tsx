@@ -20,6 +20,7 @@ export function ConfirmDeleteDialog({
   onCancel,
   confirmLabel = "Hapus",
   pendingLabel,
+  confirmDisabled = false,
 }: {
   open: boolean;
   title: string;
@@ -30,6 +31,8 @@ export function ConfirmDeleteDialog({
   confirmLabel?: string;
   /** Shown on the button while the delete runs; the button keeps its label when none is given. */
   pendingLabel?: string;
+  /** Keeps the confirm button off (the delete needs something the screen lacks now). */
+  confirmDisabled?: boolean;
 }) {
   return (
     <AlertDialog open={open} onOpenChange={(o) => !o && onCancel()}>
@@ -40,7 +43,7 @@ export function ConfirmDeleteDialog({
         </AlertDialogHeader>
         <AlertDialogFooter>
           <AlertDialogCancel disabled={isPending}>Batal</AlertDialogCancel>
-          <Button variant="destructive" disabled={isPending} onClick={onConfirm}>
+          <Button variant="destructive" disabled={isPending || confirmDisabled} onClick={onConfirm}>
             {isPending && pendingLabel ? pendingLabel : confirmLabel}
           </Button>
         </AlertDialogFooter>

@@ -27,6 +27,37 @@ export function reflasFilters(o: ReflasListOptions): Record<string, string | num
   });
 }
 
+export interface ReflasBulkError {
+  index: number;
+  noReflas: string;
+  message: string;
+}
+
+/** The server's `created` and `errors`, or the offline answer's `queued`. */
+export interface ReflasBulkAnswer {
+  created: Reflas[];
+  errors: ReflasBulkError[];
+  queued: number;
+  offline: boolean;
+}
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+
+/** A bulk answer read defensively: what is not a list counts as none, a count that is no number as 0. */
+export function reflasBulkAnswer(answer: unknown): ReflasBulkAnswer {
+  const a = isObject(answer) ? answer : {};
+  const created = Array.isArray(a.created) ? (a.created.filter(isObject) as unknown as Reflas[]) : [];
+  const errors = Array.isArray(a.errors)
+    ? a.errors.filter(isObject).map((e, i) => ({
+        index: typeof e.index === "number" ? e.index : i,
+        noReflas: typeof e.noReflas === "string" ? e.noReflas : "",
+        message: typeof e.message === "string" ? e.message : "Ditolak server",
+      }))
+    : [];
+  const queued = typeof a.queued === "number" && Number.isFinite(a.queued) && a.queued > 0 ? Math.floor(a.queued) : 0;
+  return { created, errors, queued, offline: a.offline === true };
+}
+
 export const reflasService = {
   async getReflas(options: ReflasListOptions = {}): Promise<Paged<Reflas>> {
     const answer = await invoke("get_reflas", { filters: reflasFilters(options) });
@@ -38,6 +69,10 @@ export const reflasService = {
   /** Changes fields of a delivery; the answer is the command's, unchanged. */
   updateReflas(id: string, data: Record<string, unknown>) {
     return invoke("update_reflas", { reflasId: id, data });
+  },
+  /** One day's deliveries of one mill and supplier; offline the back end queues the request whole. */
+  async saveReflasBulk(data: Record<string, unknown>): Promise<ReflasBulkAnswer> {
+    return reflasBulkAnswer(await invoke("save_reflas_bulk", { data }));
   },
   deleteReflas(id: string) {
     return invoke("delete_reflas", { args: { reflasId: id } });

@@ -23,7 +23,7 @@ vi.mock("@/shell", () => ({
 import { invoke, invokePending } from "@/shell";
 import { createQueryClient } from "@/lib/query-client";
 import { useAuthStore } from "@/stores/auth-store";
-import { useBeritaAcaraMutations } from "./use-berita-acara-mutations";
+import { PROOF_OFFLINE, useBeritaAcaraMutations } from "./use-berita-acara-mutations";
 
 type Hook = ReturnType<typeof useBeritaAcaraMutations>;
 
@@ -93,6 +93,29 @@ describe("useBeritaAcaraMutations", () => {
     act(() => result.current.createInvoiceMutation.mutate({ baId: BA }));
     await waitFor(() => expect(log.at(-1)).toBe("error:Gagal buat invoice. Pastikan semua item BA sudah matched."));
     expect(log.some((l) => l.startsWith("stale:"))).toBe(false);
+  });
+
+  it("a mill payment's proof is uploaded first and only its address is sent; offline it is refused", async () => {
+    const file = new File(["bukti"], "tf.jpg", { type: "image/jpeg" });
+    vi.mocked(invoke).mockResolvedValueOnce({ url: "/uploads/pembayaran-mill/tf.jpg" } as never);
+    vi.mocked(invokePending).mockResolvedValue({ success: true });
+    const result = setup();
+    act(() =>
+      result.current.inputPembayaranMillMutation.mutate({ baId: BA, data: { tanggalPembayaran: "2025-02-01", jumlahDiterima: 1, buktiFile: file } }),
+    );
+    await waitFor(() => expect(log.at(-1)).toBe("ok:Pembayaran dari Mill berhasil dicatat"));
+    expect(vi.mocked(invoke).mock.calls).toEqual([
+      ["upload_image", { imageType: "pembayaran-mill", date: "2025-02-01", fileName: "tf.jpg", fileContent: btoa("bukti") }],
+    ]);
+    expect(vi.mocked(invokePending).mock.calls[0]?.[1]).toMatchObject({ buktiTransfer: "/uploads/pembayaran-mill/tf.jpg" });
+
+    vi.mocked(invokePending).mockClear();
+    vi.mocked(invoke).mockResolvedValueOnce({ url: "pending://p1" } as never);
+    act(() =>
+      result.current.inputPembayaranMillMutation.mutate({ baId: BA, data: { tanggalPembayaran: "2025-02-01", jumlahDiterima: 1, buktiFile: file } }),
+    );
+    await waitFor(() => expect(log.at(-1)).toBe(`error:${PROOF_OFFLINE}`));
+    expect(invokePending).not.toHaveBeenCalled();
   });
 
   it("a mill payment without a signed-in user is refused before any call", async () => {

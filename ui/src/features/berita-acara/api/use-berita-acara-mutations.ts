@@ -1,10 +1,12 @@
 import { beritaAcaraKeys as ba, beritaAcaraService, type InputPembayaranMillArgs } from "@/entities/berita-acara/api";
 import { kasKeys } from "@/entities/kas/keys";
 import { reflasKeys, reflasService } from "@/entities/reflas/api";
-import { readAsDataUrl } from "@/lib/paste-image";
 import { useWrite } from "@/lib/use-write";
 import { useAuthStore } from "@/stores/auth-store";
 import { updatePpnPph } from "./ppn-pph";
+import { uploadFile } from "./upload-image";
+
+export const PROOF_OFFLINE = "Bukti transfer hanya bisa diunggah saat online";
 
 const R = reflasKeys.all;
 const one = (v: { baId: string }) => [ba.one(v.baId)] as const;
@@ -84,7 +86,10 @@ export function useBeritaAcaraMutations() {
       run: async (v: { baId: string; data: PembayaranMillInput }) => {
         if (!userId) throw new Error("User not authenticated");
         const { buktiFile, ...rest } = v.data;
-        const buktiTransfer = buktiFile ? await readAsDataUrl(buktiFile) : null;
+        // The proof goes to the server first and the payment keeps its address. The payment is
+        // written on this device only, where a parked photo's address would never be replaced.
+        const buktiTransfer = buktiFile ? await uploadFile("pembayaran-mill", rest.tanggalPembayaran, buktiFile) : null;
+        if (buktiTransfer?.startsWith("pending://")) throw new Error(PROOF_OFFLINE);
         return beritaAcaraService.inputPembayaranMill(v.baId, { ...rest, buktiTransfer, createdBy: userId });
       },
       invalidates: (v) => [ba.one(v.baId), R, kasKeys.all],

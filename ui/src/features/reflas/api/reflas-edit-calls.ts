@@ -30,15 +30,22 @@ export async function firstReflasWithNumber(noReflas: string): Promise<{ id?: st
 
 export const OFFLINE_PHOTO = "Foto baru hanya bisa disimpan saat online";
 
-/**
- * Uploads a new delivery photo; its stored address. An offline upload only parks the photo, and
- * the queued edit would then carry an address no push ever replaces: the save stops instead.
- */
-export async function uploadReflasPhoto(file: File, date: string): Promise<string> {
+/** Uploads a delivery photo; its address, a "pending://" one when the photo was kept offline. */
+export async function uploadPhoto(file: File, date: string): Promise<string> {
   const dataUrl = await readAsDataUrl(file);
   const fileContent = dataUrl.slice(dataUrl.indexOf(",") + 1);
   const answer = (await invoke("upload_image", { imageType: "reflas", date, fileName: file.name, fileContent })) as { url?: unknown } | null;
   if (!answer || typeof answer.url !== "string" || answer.url === "") throw new Error("Response tidak berisi url");
-  if (answer.url.startsWith("pending://")) throw new Error(OFFLINE_PHOTO);
   return answer.url;
+}
+
+/**
+ * Uploads a new photo of a saved delivery; its stored address. An offline upload only parks the
+ * photo, and the queued edit would then carry an address no push ever replaces: the save stops
+ * instead.
+ */
+export async function uploadReflasPhoto(file: File, date: string): Promise<string> {
+  const url = await uploadPhoto(file, date);
+  if (url.startsWith("pending://")) throw new Error(OFFLINE_PHOTO);
+  return url;
 }

@@ -25,6 +25,7 @@ import { supplierQueries } from "@/entities/supplier/api";
 import type { Supplier } from "@/entities/supplier/types";
 import { calculateNettoThenNilai, calculateRawWeightNilai, firstReflasWithNumber } from "../api/reflas-edit-calls";
 import { useUpdateReflas } from "../api/use-update-reflas";
+import { tryOpenPhotoViewer } from "../lib/reflas-windows";
 import {
   gradingOf,
   initialValues,
@@ -210,6 +211,11 @@ export function ReflasEditForm({ reflas, onSaved, onCancel }: { reflas: Reflas; 
   });
 
   const oldPhoto = reflas.fotoReflas && reflas.fotoReflas !== PLACEHOLDER_PHOTO ? reflas.fotoReflas : null;
+  // A new photo is previewed here; a stored one opens in the image viewer's window where there is one.
+  const viewPhoto = () => {
+    if (photo) setPhotoOpen("new");
+    else if (oldPhoto && !tryOpenPhotoViewer(oldPhoto, `Foto Reflas ${v.noReflas ?? ""}`)) setPhotoOpen("old");
+  };
   const amount = (name: "beratNetto" | "beratMentah" | "beratMasak" | "hargaTbs" | "hargaBrondolan" | "hargaBeratMentah" | "insentifHarga", label: string, placeholder: string, help?: string) => (
     <ControlledField control={control} name={name} label={label} help={help}>
       {(f) => <AmountInput id={f.id} name={f.name} ref={f.ref} value={f.value} onValue={f.onChange} onBlur={f.onBlur} onKeyDown={blockNonDigits} placeholder={placeholder} />}
@@ -269,7 +275,7 @@ export function ReflasEditForm({ reflas, onSaved, onCancel }: { reflas: Reflas; 
         <input ref={fileInput} type="file" accept="image/*" className="hidden" data-testid="reflas-photo-input" onChange={(e) => choose(e.target.files?.[0])} />
         {photo || oldPhoto ? (
           <div className="flex flex-wrap items-start gap-3">
-            <button type="button" className="h-24 w-32 overflow-hidden rounded-md border" onClick={() => setPhotoOpen(photo ? "new" : "old")} aria-label="Lihat foto reflas">
+            <button type="button" className="h-24 w-32 overflow-hidden rounded-md border" onClick={viewPhoto} aria-label="Lihat foto reflas">
               {photo ? <img src={photo.url} alt="Foto baru" className="size-full object-cover" /> : <ProtectedImage src={oldPhoto ?? undefined} alt="Foto Reflas" className="size-full object-cover" />}
             </button>
             <div className="flex flex-wrap gap-2">

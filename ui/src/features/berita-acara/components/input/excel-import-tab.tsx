@@ -49,10 +49,8 @@ export function ExcelImportTab({ mode, millId, onItems }: { mode: BaMode; millId
       reader.current ??= new SheetReader();
       const opened = await reader.current.open(file);
       const rows = opened.rows;
-      console.info(`[BA-IMPORT] 📄 ${opened.sheetNames.length} sheet, ${rows.length} baris`);
       setBook({ file, sheetNames: opened.sheetNames, sheet: opened.sheetNames[0] ?? "", rows, headerIndex: findHeaderRow(rows) });
     } catch {
-      console.warn("[BA-IMPORT] ⚠️ file Excel tidak terbaca");
       setBook(null);
       unreadable();
     } finally {
@@ -100,7 +98,7 @@ export function ExcelImportTab({ mode, millId, onItems }: { mode: BaMode; millId
         <span className="font-semibold text-foreground">Input Cepat</span>.
       </p>
       <div className="grid items-start gap-4 md:grid-cols-3">
-        <div className="grid gap-1.5">
+        <div className="grid min-w-0 grid-cols-1 gap-1.5">
           <Label htmlFor="ba-excel-file">File Excel</Label>
           <FileChoice id="ba-excel-file" accept={SHEET_FILE_ACCEPT} disabled={busy} name={book?.file.name} onFile={(f) => void openFile(f)} />
           {book && (
@@ -114,6 +112,7 @@ export function ExcelImportTab({ mode, millId, onItems }: { mode: BaMode; millId
           <>
             <SearchableSelect
               label="Sheet"
+              className="min-w-0"
               items={book.sheetNames}
               value={book.sheet}
               onSelect={(s) => void chooseSheet(s)}
@@ -122,7 +121,7 @@ export function ExcelImportTab({ mode, millId, onItems }: { mode: BaMode; millId
               itemKey={(s) => s}
               itemLabel={(s) => s}
             />
-            <div className="grid gap-1.5">
+            <div className="grid min-w-0 grid-cols-1 gap-1.5">
               <SearchableSelect
                 label="Baris Header"
                 items={headerRowChoices(book.rows)}

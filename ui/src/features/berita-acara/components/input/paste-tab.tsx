@@ -24,8 +24,7 @@ export function PasteTab({ mode, busy, onApply }: { mode: BaMode; busy: boolean;
             <Label htmlFor={`ba-paste-${b.field}`}>{b.label}</Label>
             <Textarea
               id={`ba-paste-${b.field}`}
-              rows={8}
-              className="font-mono text-xs"
+              className="field-sizing-fixed h-40 resize-y font-mono text-xs"
               placeholder={b.placeholder}
               value={boxes[b.field]}
               onChange={(e) => setBoxes((x) => ({ ...x, [b.field]: e.target.value }))}
