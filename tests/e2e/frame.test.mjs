@@ -134,6 +134,8 @@ test("the menus of the owner and the staff user follow the route-permission tabl
       "Approval Nota",
       "Daftar Nota",
       "Rekonsiliasi",
+      "Ringkasan",
+      "Aset Non-Kas",
       "Utang Piutang",
       "Profile",
       "User",
