@@ -18,14 +18,14 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kHistory = "kas/transaksi-history";
-constexpr const char* kLedger = "buku-kas/utang-piutang";
+constexpr const char* kHistoryPath = "kas/transaksi-history";
+constexpr const char* kLedgerPath = "buku-kas/utang-piutang";
 constexpr const char* kAset = "buku-kas/aset-non-kas";
-constexpr const char* kClosed = "kas/tutup-buku";
+constexpr const char* kClosedPath = "kas/tutup-buku";
 
 const std::set<std::string> kAsetStatus{"aktif", "dijual", "rusak", "dihapus"};
 
-std::string day_of(const std::string& t) { return t.size() >= 10 ? t.substr(0, 10) : t; }
+std::string day_part(const std::string& t) { return t.size() >= 10 ? t.substr(0, 10) : t; }
 
 // Days since 1970 of a "yyyy-MM-dd" day.
 long days_of(const std::string& day) {
@@ -133,10 +133,10 @@ struct Flow {
 template <class Keep>
 std::vector<json> rows_where(Book& book, Keep keep) {
   std::vector<json> out;
-  for (auto& h : book.all(kHistory))
-    if (keep(day_of(text(h, "tanggal")))) out.push_back(std::move(h));
+  for (auto& h : book.all(kHistoryPath))
+    if (keep(day_part(text(h, "tanggal")))) out.push_back(std::move(h));
   std::stable_sort(out.begin(), out.end(), [](const json& a, const json& b) {
-    const std::string da = day_of(text(a, "tanggal")), db = day_of(text(b, "tanggal"));
+    const std::string da = day_part(text(a, "tanggal")), db = day_part(text(b, "tanggal"));
     return da != db ? da < db : text(a, "createdAt") < text(b, "createdAt");
   });
   return out;
@@ -179,13 +179,13 @@ NotaOf nota_of(Book& book, const json& h) {
   NotaOf out{text(h, "noNota"), text(h, "supplierNama"), {}};
   if (auto nota = book.load("notas", text(h, "referensiId"))) {
     out.no_nota = text(*nota, "noNota");
-    out.tanggal = day_of(text(*nota, "tanggalNota"));
+    out.tanggal = day_part(text(*nota, "tanggalNota"));
     if (auto s = book.load("suppliers", text(*nota, "supplierId"))) out.supplier = text(*s, "nama");
   }
   return out;
 }
 
-json or_null(const std::string& s) { return s.empty() ? json() : json(s); }
+json text_or_null(const std::string& s) { return s.empty() ? json() : json(s); }
 
 std::string joined(const json& h) {
   const std::string a = text(h, "kategoriNama"), b = text(h, "keterangan");
@@ -198,7 +198,7 @@ std::string joined(const json& h) {
 std::vector<json> finished_ba(Book& book, const Period& p) {
   std::vector<json> out;
   for (auto& ba : book.all("berita-acaras"))
-    if (text(ba, "statusRekonsiliasi") == "selesai" && p.holds(day_of(text(ba, "periodeAkhir"))))
+    if (text(ba, "statusRekonsiliasi") == "selesai" && p.holds(day_part(text(ba, "periodeAkhir"))))
       out.push_back(std::move(ba));
   return out;
 }
@@ -249,7 +249,7 @@ Answer report_arus_kas_rincian(KasCall& c) {
   double modal_total = 0, keluar_total = 0;
   for (const auto& h : rows_where(c.book, [&](const std::string& d) { return p->holds(d); })) {
     const Movement m = movement_of(h);
-    const std::string day = day_of(text(h, "tanggal"));
+    const std::string day = day_part(text(h, "tanggal"));
     if (m.kind == Kind::Modal) {
       modal.push_back({{"tanggal", day}, {"keterangan", h.value("keterangan", json())}, {"jumlah", m.amount}});
       modal_total += m.amount;
@@ -268,8 +268,8 @@ Answer report_arus_kas_rincian(KasCall& c) {
       keluar.push_back({{"tanggal", day},
                         // Money sent out of the books is named as the server's transfer.
                         {"jenis", jenis == "transfer_internal" ? std::string("transfer") : jenis},
-                        {"keterangan", or_null(keterangan)},
-                        {"metode", or_null(text(h, "metodeBayar"))},
+                        {"keterangan", text_or_null(keterangan)},
+                        {"metode", text_or_null(text(h, "metodeBayar"))},
                         {"jumlah", m.amount}});
       keluar_total += m.amount;
     }
@@ -314,19 +314,19 @@ Answer report_laba_rugi_rincian(KasCall& c) {
   double hpp_total = 0, opex_total = 0, dpp_total = 0;
   for (const auto& h : rows_where(c.book, [&](const std::string& d) { return p->holds(d); })) {
     const Movement m = movement_of(h);
-    const std::string day = day_of(text(h, "tanggal"));
+    const std::string day = day_part(text(h, "tanggal"));
     if (m.kind == Kind::Nota) {
       const NotaOf n = nota_of(c.book, h);
       hpp.push_back({{"tanggal", day},
-                     {"noNota", or_null(n.no_nota)},
-                     {"supplier", or_null(n.supplier)},
-                     {"metode", or_null(text(h, "metodeBayar"))},
+                     {"noNota", text_or_null(n.no_nota)},
+                     {"supplier", text_or_null(n.supplier)},
+                     {"metode", text_or_null(text(h, "metodeBayar"))},
                      {"jumlah", m.amount}});
       hpp_total += m.amount;
     } else if (m.kind == Kind::Opex) {
       opex.push_back({{"tanggal", day},
-                      {"keterangan", or_null(joined(h))},
-                      {"metode", or_null(text(h, "metodeBayar"))},
+                      {"keterangan", text_or_null(joined(h))},
+                      {"metode", text_or_null(text(h, "metodeBayar"))},
                       {"jumlah", m.amount}});
       opex_total += m.amount;
     }
@@ -336,7 +336,7 @@ Answer report_laba_rugi_rincian(KasCall& c) {
     akrual.push_back({{"beritaAcaraId", text(ba, "id")},
                       {"periodeAwal", ba.value("periodeAwal", json())},
                       {"periodeAkhir", ba.value("periodeAkhir", json())},
-                      {"mill", or_null(mill_name(c.book, ba))},
+                      {"mill", text_or_null(mill_name(c.book, ba))},
                       {"dpp", t.dpp},
                       {"totalTagihan", t.total}});
     dpp_total += static_cast<double>(t.dpp);
@@ -362,7 +362,7 @@ Answer report_neraca(KasCall& c) {
       aset_list.push_back({{"nama", text(a, "nama")}, {"nominal", number(a, "nominal")}});
   const double lainnya = active_assets(assets);
   double utang = 0, piutang = 0;
-  for (const auto& e : c.book.all(kLedger))
+  for (const auto& e : c.book.all(kLedgerPath))
     if (open_entry(e)) (text(e, "jenis") == "utang" ? utang : piutang) += number(e, "nominalSisa");
   // The month opens with what its cash and its assets are worth; what the month adds is the
   // capital drawn and the profit. Earlier months' retained profit is not worked out, and the
@@ -397,14 +397,14 @@ Answer report_ringkasan(KasCall& c) {
     sides[jenis] = {{"totalOutstanding", 0}, {"countAktif", 0}, {"countLunas", 0}};
   std::vector<json> due;
   const std::string soon = day_from(days_of(today_local()) + 30);
-  for (const auto& e : c.book.all(kLedger)) {
+  for (const auto& e : c.book.all(kLedgerPath)) {
     const std::string jenis = text(e, "jenis");
     if (jenis != "utang" && jenis != "piutang") continue;
     json& s = sides[jenis];
     if (open_entry(e)) {
       s["totalOutstanding"] = number(s, "totalOutstanding") + number(e, "nominalSisa");
       s["countAktif"] = s["countAktif"].get<int>() + 1;
-      const std::string jt = day_of(text(e, "jatuhTempo"));
+      const std::string jt = day_part(text(e, "jatuhTempo"));
       if (valid_date(jt) && jt <= soon)
         due.push_back({{"id", text(e, "id")},
                        {"pihakNama", e.value("pihakNama", json())},
@@ -449,8 +449,8 @@ Answer report_aging(KasCall& c) {
   }
   std::vector<json> items;
   const long snapshot = days_of(as_of);
-  for (const auto& e : c.book.all(kLedger)) {
-    const std::string jenis = text(e, "jenis"), terjadi = day_of(text(e, "tanggalTerjadi"));
+  for (const auto& e : c.book.all(kLedgerPath)) {
+    const std::string jenis = text(e, "jenis"), terjadi = day_part(text(e, "tanggalTerjadi"));
     if (!open_entry(e) || (jenis != "utang" && jenis != "piutang") || !valid_date(terjadi) || terjadi > as_of) continue;
     const long umur = snapshot - days_of(terjadi);
     const char* bucket = kBuckets[3].key;
@@ -491,7 +491,7 @@ Answer report_anggap_lunas(KasCall& c) {
     if (!nota.contains("pembayaran") || !nota["pembayaran"].is_array()) continue;
     for (const auto& pay : nota["pembayaran"]) {
       if (!truth(pay, "anggapLunas") || pay.value("verifiedAt", json()).is_null()) continue;
-      if (given && !p->holds(day_of(text(pay, "tanggalBayar")))) continue;
+      if (given && !p->holds(day_part(text(pay, "tanggalBayar")))) continue;
       double selisih = 0;
       for (const auto& cut : nota.value("potongan", json::array()))
         if (text(cut, "pembayaranId") == text(pay, "id") && text(cut, "jenisPotongan") == "Anggap Lunas")
@@ -501,9 +501,9 @@ Answer report_anggap_lunas(KasCall& c) {
       if (auto s = c.book.load("suppliers", text(nota, "supplierId"))) supplier = text(*s, "nama");
       const double dibayar = number(nota, "totalTerbayar");
       items.push_back({{"notaId", text(nota, "id")},
-                       {"tanggalNota", or_null(day_of(text(nota, "tanggalNota")))},
+                       {"tanggalNota", text_or_null(day_part(text(nota, "tanggalNota")))},
                        {"noNota", nota.value("noNota", json())},
-                       {"supplier", or_null(supplier)},
+                       {"supplier", text_or_null(supplier)},
                        {"tagihan", dibayar + selisih},
                        {"dibayar", dibayar},
                        {"selisih", selisih}});
@@ -521,8 +521,8 @@ Answer report_anggap_lunas(KasCall& c) {
 // The months the books hold movements in, newest first.
 Answer report_periode_available(KasCall& c) {
   std::set<std::string, std::greater<>> months;
-  for (const auto& h : c.book.all(kHistory))
-    if (const std::string d = day_of(text(h, "tanggal")); valid_date(d)) months.insert(d.substr(0, 8) + "01");
+  for (const auto& h : c.book.all(kHistoryPath))
+    if (const std::string d = day_part(text(h, "tanggal")); valid_date(d)) months.insert(d.substr(0, 8) + "01");
   return answered(json(std::vector<std::string>(months.begin(), months.end())));
 }
 
@@ -556,9 +556,9 @@ std::optional<Answer> asset_fields(const json& b, bool partial, json& out) {
     const std::string t = text(b, "tanggalPerolehan");
     // An empty date is no date.
     if (t.empty()) out["tanggalPerolehan"] = nullptr;
-    else if (!valid_date(day_of(t)) || (t.size() > 10 && t[10] != 'T'))
+    else if (!valid_date(day_part(t)) || (t.size() > 10 && t[10] != 'T'))
       return bad("tanggalPerolehan harus berformat yyyy-MM-dd");
-    else out["tanggalPerolehan"] = day_of(t);
+    else out["tanggalPerolehan"] = day_part(t);
   } else if (!partial) {
     out["tanggalPerolehan"] = nullptr;
   }
@@ -692,15 +692,15 @@ void seed_demo_reports(Records& records) {
                     {"pembayaran", json::array()}},
                    system, now);
   };
-  w.emplace_back(kLedger,
+  w.emplace_back(kLedgerPath,
                  entry("9b3c5d70-1e2f-4a3b-8c4d-5e6f7a8b9c01", "utang", "mill", "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c13",
                        "PKS Duri Raya", 25000000, 40, 5, "Kelebihan transfer mill"));
-  w.emplace_back(kLedger,
+  w.emplace_back(kLedgerPath,
                  entry("9b3c5d70-1e2f-4a3b-8c4d-5e6f7a8b9c02", "piutang", "supplier",
                        "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b22", "Siti Aminah", 7500000, 12, -3, "Dana talangan pupuk"));
-  w.emplace_back(
-      kLedger, entry("9b3c5d70-1e2f-4a3b-8c4d-5e6f7a8b9c03", "piutang", "mill", "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c12",
-                     "PKS Kandis Jaya", 3200000, 100, std::nullopt, "Selisih timbang lama"));
+  w.emplace_back(kLedgerPath, entry("9b3c5d70-1e2f-4a3b-8c4d-5e6f7a8b9c03", "piutang", "mill",
+                                    "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c12", "PKS Kandis Jaya", 3200000, 100,
+                                    std::nullopt, "Selisih timbang lama"));
 
   // Last month: capital drawn, notas paid, expenses and a transfer out, all spent by the month's
   // end; each day is closed, so the days after it take cash writes as before.
@@ -725,7 +725,7 @@ void seed_demo_reports(Records& records) {
   };
   std::set<std::string> days;
   auto add = [&](int d, const char* jenis, double jumlah, json extra) {
-    w.emplace_back(kHistory, row(d, jenis, jumlah, std::move(extra)));
+    w.emplace_back(kHistoryPath, row(d, jenis, jumlah, std::move(extra)));
     days.insert(day(d));
   };
   for (const auto& [d, jumlah] :
@@ -768,14 +768,14 @@ void seed_demo_reports(Records& records) {
   add(15, "transfer_internal", 5000000,
       {{"metodeBayar", "transfer"}, {"namaRelasi", "Toko Tani Sejahtera"}, {"keterangan", "Titip beli pupuk"}});
   for (const auto& d : days)
-    w.emplace_back(kClosed, created({{"id", d},
-                                     {"tanggal", d},
-                                     {"saldoAkhir", 0},
-                                     {"closedAt", now},
-                                     {"closedBy", "system"},
-                                     {"closedByNama", "System"},
-                                     {"otomatis", true}},
-                                    system, now));
+    w.emplace_back(kClosedPath, created({{"id", d},
+                                         {"tanggal", d},
+                                         {"saldoAkhir", 0},
+                                         {"closedAt", now},
+                                         {"closedBy", "system"},
+                                         {"closedByNama", "System"},
+                                         {"otomatis", true}},
+                                        system, now));
   book.commit(w);
 }
 

@@ -165,13 +165,14 @@ struct Server::Impl {
     return std::move(res);
   }
 
-  // The UI's own origin only: the loopback pages of the program, or origins named in the setting.
+  // The UI's own origin only: the loopback pages of the program, its window (cvv://app), or origins
+  // named in the setting.
   void cors(const http::request<http::string_body>& req, http::response<http::string_body>& res) {
     auto it = req.find(http::field::origin);
     if (it == req.end()) return;
     std::string origin(it->value());
     bool allowed = origin.starts_with("http://127.0.0.1:") || origin.starts_with("http://localhost:") ||
-                   origin == "cvv://localhost";
+                   origin == "cvv://localhost" || origin == "cvv://app";
     if (const char* extra = std::getenv("STANDIN_ALLOWED_ORIGINS")) {
       std::string list = extra;
       size_t start = 0;

@@ -139,6 +139,8 @@ test("the menus of the owner and the staff user follow the route-permission tabl
       "Operasional",
       "Settings Modal",
       "Rekonsiliasi",
+      "Ringkasan",
+      "Aset Non-Kas",
       "Utang Piutang",
       "Profile",
       "User",
