@@ -31,12 +31,12 @@ std::string day_before(int days) {
   return buf;
 }
 
-struct World {
+struct ReportWorld {
   test::Standin& server = test::Standin::shared();
   test::TestServices svc{{.url = server.url()}};
   std::string error = svc.error;
 
-  World() {
+  ReportWorld() {
     log::set_sink([](log::Stream, std::string_view) {});
     if (server.url().empty()) {
       error = "stand-in did not start";
@@ -112,8 +112,8 @@ struct World {
   }
 };
 
-World& world() {
-  static World w;
+ReportWorld& world() {
+  static ReportWorld w;
   return w;
 }
 
@@ -134,7 +134,7 @@ bool step_bare(db::Pool& store, const char* sql, const std::vector<std::string>&
 
 template <class F>
 void time_report(benchmark::State& state, F&& run) {
-  World& w = world();
+  ReportWorld& w = world();
   if (!w.error.empty()) {
     state.SkipWithError(w.error.c_str());
     return;
@@ -150,7 +150,7 @@ void time_report(benchmark::State& state, F&& run) {
 }
 
 void time_bare(benchmark::State& state, std::vector<const char*> sqls, std::vector<std::string> params) {
-  World& w = world();
+  ReportWorld& w = world();
   if (!w.error.empty()) {
     state.SkipWithError(w.error.c_str());
     return;

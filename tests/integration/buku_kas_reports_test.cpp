@@ -14,7 +14,7 @@ using json::Json;
 
 namespace {
 
-struct Reply {
+struct ReportReply {
   int status = 0;
   Json body;
 };
@@ -45,7 +45,8 @@ class BukuKasReports : public ::testing::Test {
     EXPECT_EQ(r.status, 200) << r.body.dump();
     return r.body["data"].value("accessToken", std::string());
   }
-  static Reply send(const std::string& method, const std::string& path, const Json& body, const std::string& token) {
+  static ReportReply send(const std::string& method, const std::string& path, const Json& body,
+                          const std::string& token) {
     api::HttpRequest r;
     r.method = method;
     r.url = server_->url() + path;
@@ -60,11 +61,11 @@ class BukuKasReports : public ::testing::Test {
     return {res->status, Json::parse(res->body, nullptr, false)};
   }
   static Json data(const std::string& path) {
-    const Reply r = send("GET", path, nullptr, owner_);
+    const ReportReply r = send("GET", path, nullptr, owner_);
     EXPECT_EQ(r.status, 200) << path << " " << r.body.dump();
     return r.body["data"];
   }
-  static std::string message(const Reply& r) { return r.body["error"].value("message", std::string()); }
+  static std::string message(const ReportReply& r) { return r.body["error"].value("message", std::string()); }
 
   static inline test::Standin* server_ = nullptr;
   static inline std::string owner_, staff_;
@@ -146,11 +147,11 @@ TEST_F(BukuKasReports, AnAssetIsKeptByAWriterAndCountedWhileActive) {
        "tanggalPerolehan harus berformat yyyy-MM-dd"},
   };
   for (const auto& [body, text] : refused) {
-    const Reply r = send("POST", "/buku-kas/aset-non-kas", body, owner_);
+    const ReportReply r = send("POST", "/buku-kas/aset-non-kas", body, owner_);
     EXPECT_EQ(r.status, 400) << body.dump();
     EXPECT_EQ(message(r), text) << body.dump();
   }
-  const Reply made =
+  const ReportReply made =
       send("POST", "/buku-kas/aset-non-kas",
            Json{{"nama", " Genset 10 kVA "}, {"nominal", 0}, {"tanggalPerolehan", ""}, {"keterangan", ""}}, owner_);
   ASSERT_EQ(made.status, 201) << made.body.dump();
@@ -159,8 +160,8 @@ TEST_F(BukuKasReports, AnAssetIsKeptByAWriterAndCountedWhileActive) {
   EXPECT_TRUE(made.body["data"]["tanggalPerolehan"].is_null());
   EXPECT_EQ(made.body["data"]["status"], "aktif");
 
-  const Reply patched = send("PATCH", "/buku-kas/aset-non-kas/" + id,
-                             Json{{"nominal", 25000000}, {"tanggalPerolehan", "2024-05-02"}}, owner_);
+  const ReportReply patched = send("PATCH", "/buku-kas/aset-non-kas/" + id,
+                                   Json{{"nominal", 25000000}, {"tanggalPerolehan", "2024-05-02"}}, owner_);
   ASSERT_EQ(patched.status, 200) << patched.body.dump();
   EXPECT_EQ(patched.body["data"]["nama"], "Genset 10 kVA");
   EXPECT_EQ(data("/buku-kas/neraca?periode=" + p)["aset"]["asetLainnya"].get<double>(), before + 25000000);
