@@ -130,7 +130,9 @@ test("the menus of the owner and the staff user follow the route-permission tabl
       "Harga Brondolan",
       "Harga Berat Mentah",
       "Bank Account",
+      "Input Reflas",
       "Buat Nota",
+      "Daftar Reflas",
       "Approval Nota",
       "Daftar Nota",
       "Ambil Modal",
@@ -138,6 +140,7 @@ test("the menus of the owner and the staff user follow the route-permission tabl
       "Transfer Keluar Non TBS",
       "Operasional",
       "Settings Modal",
+      "Input BA",
       "Rekonsiliasi",
       "Ringkasan",
       "Aset Non-Kas",
@@ -149,7 +152,16 @@ test("the menus of the owner and the staff user follow the route-permission tabl
       "Profil Perusahaan",
       "Sync Status & Konflik (Push ke API)",
     ],
-    staff: ["Dashboard", "Sync Status & Konflik", "Buat Nota", "Daftar Nota", "Profile", "Sync Status & Konflik (Push ke API)"],
+    staff: [
+      "Dashboard",
+      "Sync Status & Konflik",
+      "Input Reflas",
+      "Buat Nota",
+      "Daftar Reflas",
+      "Daftar Nota",
+      "Profile",
+      "Sync Status & Konflik (Push ke API)",
+    ],
   };
   for (const [name, menu] of Object.entries(expected)) {
     const { context, page } = await freshPage("/login");
