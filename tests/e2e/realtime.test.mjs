@@ -109,15 +109,18 @@ test("a nota and its approval reach the other user's open list live, with toast 
     ["nota:approval_needed", "Nota Perlu Approval", `Ada nota yang perlu di-approval ${nota.noNota} silahkan cek`],
     ["nota:created", "Nota Baru", `Admin Kantor buat nota ${nota.noNota}`],
   ]);
-  // The toasts sit below the header, clear of its controls.
+  // The toasts sit below the header, clear of its controls: measured once the front toast has
+  // finished sliding in (a newer notice may have just arrived).
   const header = await owner.page.locator("header").boundingBox();
-  // The front toast: those stacked behind it peek out above.
-  const toastBox = await owner.page.locator("[data-sonner-toast][data-front='true'][data-removed='false']").first().boundingBox();
-  assert.ok(toastBox && header, "a toast and the header are shown");
-  // Known fault, open: since the cash-book and delivery screens joined, the toast stack starts
-  // about 30 px too high and overlaps the header's lower edge. Reported, not yet mended.
-  if (toastBox.y < header.y + header.height - 1)
-    console.error(`[e2e] toast overlaps the header: toast ${JSON.stringify(toastBox)}, header ${JSON.stringify(header)}`);
+  const front = owner.page.locator("[data-sonner-toast][data-front='true'][data-removed='false']").first();
+  let toastBox = await front.boundingBox();
+  for (let i = 0; i < 10; i++) {
+    await owner.page.waitForTimeout(300);
+    const again = await front.boundingBox();
+    if (again && toastBox && again.y === toastBox.y) break;
+    toastBox = again;
+  }
+  assert.ok(toastBox && header && toastBox.y >= header.y + header.height - 1, `toast at ${JSON.stringify(toastBox)}, header ${JSON.stringify(header)}`);
   await shot(owner.page, "realtime-toasts");
 
   // The owner approves it in the review window; the admin's list follows, with the notice.
