@@ -3,10 +3,9 @@
 import { millPajakRateService } from "@/entities/mill-pajak-rate/api";
 import { reflasService, type Reflas } from "@/entities/reflas/api";
 import { apiUrl } from "@/lib/errors";
-import { readAsDataUrl } from "@/lib/paste-image";
 import { restAuthHeaders, toQueryString } from "@/lib/rest";
-import { invoke } from "@/shell";
 import { DEFAULT_PPH, DEFAULT_PPN } from "../lib/ba-input-form";
+import { uploadFile } from "./upload-image";
 
 
 export interface Rates {
@@ -68,13 +67,10 @@ export const BA_DOCUMENT_MAX_BYTES = 10 * 1024 * 1024;
 
 /** Uploads the BA document under the day of receipt; its stored address. */
 export async function uploadBaDocument(file: File, tanggalTerima: string): Promise<string> {
-  const dataUrl = await readAsDataUrl(file);
-  const fileContent = dataUrl.slice(dataUrl.indexOf(",") + 1);
-  const answer = (await invoke("upload_image", { imageType: "berita-acara", date: tanggalTerima, fileName: file.name, fileContent })) as { url?: unknown } | null;
-  if (!answer || typeof answer.url !== "string" || answer.url === "") throw new Error("Response tidak berisi url");
+  const url = await uploadFile("berita-acara", tanggalTerima, file);
   // A parked offline upload has no address the server could keep with the BA.
-  if (answer.url.startsWith("pending://")) throw new Error("Upload file BA memerlukan koneksi online");
-  return answer.url;
+  if (url.startsWith("pending://")) throw new Error("Upload file BA memerlukan koneksi online");
+  return url;
 }
 
 export interface ExistingBa {
