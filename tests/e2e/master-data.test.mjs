@@ -242,14 +242,15 @@ test("a supplier with two accounts and incentives: created, edited with only the
 });
 
 test("a first page of 5,000 suppliers is on screen soon after its answer", async () => {
-  const token = await standinToken();
-  const queue = Array.from({ length: 5000 }, (_, i) => i);
-  const worker = async () => {
-    for (let i = queue.shift(); i !== undefined; i = queue.shift()) {
-      await standinPost(token, "suppliers", { nama: `Relasi Massal ${String(i).padStart(4, "0")}`, alamat: "Desa Uji", noHp: "0812", isActive: true });
-    }
-  };
-  await Promise.all(Array.from({ length: 32 }, worker));
+  // Stored in one go: 5,000 single writes to the test build's server took minutes on two cores.
+  const records = Array.from({ length: 5000 }, (_, i) => ({
+    nama: `Relasi Massal ${String(i).padStart(4, "0")}`,
+    alamat: "Desa Uji",
+    noHp: "0812",
+    isActive: true,
+  }));
+  const seeded = await standin.control({ action: "seed", resource: "suppliers", records });
+  assert.equal(seeded.data?.count, 5000, JSON.stringify(seeded));
   // The page's first list read: its answer and the first page of rows on screen after it.
   const { context, page } = await signedInAt("/master/supplier");
   await page.waitForFunction(() => {
