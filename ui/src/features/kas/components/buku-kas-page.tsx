@@ -131,8 +131,18 @@ function BukuKasRow({ row }: { row: BukuKasEntry }) {
     <TableRow data-testid="buku-kas-row">
       <TableCell className="font-medium">{formatDate(row.tanggal, "dd MMM yyyy HH:mm")}</TableCell>
       <TableCell className="font-medium">{row.noBukti}</TableCell>
-      <TableCell>{row.kategori?.nama ? <Badge variant="outline">{row.kategori.nama}</Badge> : <span className="text-muted-foreground">-</span>}</TableCell>
-      <TableCell className="max-w-[16rem] truncate">{row.keterangan}</TableCell>
+      <TableCell>
+        {row.kategori?.nama ? (
+          <Badge variant="outline" className="max-w-[11rem]" title={row.kategori.nama}>
+            <span className="truncate">{row.kategori.nama}</span>
+          </Badge>
+        ) : (
+          <span className="text-muted-foreground">-</span>
+        )}
+      </TableCell>
+      <TableCell className="max-w-[11rem] truncate" title={row.keterangan ?? undefined}>
+        {row.keterangan}
+      </TableCell>
       <TableCell className="text-right">
         <Amount value={row.debit} className="text-green-600" />
       </TableCell>

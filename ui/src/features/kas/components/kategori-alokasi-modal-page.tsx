@@ -1,7 +1,7 @@
 import { Loader2Icon, PlusIcon, SearchIcon } from "lucide-react";
 import { useState } from "react";
 import { ControlledField } from "@/components/form/controlled-field";
-import { CHECKED_ON_SUBMIT, useZodForm } from "@/components/form/use-zod-form";
+import { useZodForm } from "@/components/form/use-zod-form";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
 import type { RowAction } from "@/components/list/row-menu";
@@ -124,7 +124,6 @@ function KategoriAlokasiModalDialog({
 }) {
   const form = useZodForm(kategoriAlokasiModalSchema, {
     defaultValues: { kode: row ? (row.kode ?? "") : generateKategoriKode(), nama: row?.nama ?? "", keterangan: row?.keterangan ?? "" },
-    ...CHECKED_ON_SUBMIT,
   });
   return (
     <Dialog open onOpenChange={(o) => !o && !isPending && onClose()}>

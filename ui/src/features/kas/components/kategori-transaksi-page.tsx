@@ -1,7 +1,7 @@
 import { PlusIcon, SearchIcon } from "lucide-react";
 import { useState } from "react";
 import { ControlledField } from "@/components/form/controlled-field";
-import { CHECKED_ON_SUBMIT, useZodForm } from "@/components/form/use-zod-form";
+import { useZodForm } from "@/components/form/use-zod-form";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
 import type { RowAction } from "@/components/list/row-menu";
@@ -164,7 +164,6 @@ function KategoriTransaksiDialog({
     defaultValues: row
       ? { kode: row.kode ?? "", nama: row.nama, tipe: asTipe(row.tipe), isActive: isActiveRecord(row) }
       : { kode: "", nama: "", tipe: "biaya_operasional", isActive: true },
-    ...CHECKED_ON_SUBMIT,
   });
   return (
     <Dialog open onOpenChange={(o) => !o && !isPending && onClose()}>
