@@ -115,7 +115,8 @@ test("Return Sisa Modal gives back yesterday's 12,500,000 once; a second run has
   const total = await invokeOk(page, "get_total_sisa_modal");
 
   await page.click("button:has-text('Return Sisa Modal')");
-  await page.waitForSelector("[role=alertdialog]:has-text('Apakah Anda yakin ingin melakukan return sisa modal secara manual?')");
+  const dialog = page.locator("[role=alertdialog]", { hasText: "Apakah Anda yakin ingin melakukan return sisa modal secara manual?" });
+  await dialog.evaluate((el) => Promise.all(el.getAnimations({ subtree: true }).map((a) => a.finished)));
   await shot(page, "kas-history-return-confirm");
   await page.click("button:has-text('Ya, Return Sisa')");
   assert.ok((await waitForToast(page, "Berhasil mengembalikan 1 sisa modal")).ok);
@@ -174,6 +175,18 @@ test("a transaction category in use is not deleted and the toast says why; the f
   await page.click("button[type=submit]:has-text('Simpan')");
   assert.ok((await waitForToast(page, "Kategori Transaksi berhasil ditambahkan")).ok);
   await page.waitForSelector("[data-testid='list-table'] tr:has-text('BIAYA-SEWA')");
+
+  // Switched off, it is the only row under "Tidak Aktif".
+  await rowMenu(page, "BIAYA-SEWA", "Edit");
+  assert.ok(await page.isDisabled("#kt-kode"));
+  await page.click("#kt-active");
+  await page.click("button[type=submit]:has-text('Update')");
+  assert.ok((await waitForToast(page, "Kategori Transaksi berhasil diupdate")).ok);
+  await page.click("button:has-text('Tidak Aktif')");
+  await page.waitForFunction(() => {
+    const rows = [...document.querySelectorAll("[data-testid='list-table'] tbody tr")];
+    return rows.length === 1 && rows[0].textContent.includes("BIAYA-SEWA") && rows[0].textContent.includes("Tidak Aktif");
+  });
   await context.close();
 });
 

@@ -133,14 +133,14 @@ function BukuKasRow({ row }: { row: BukuKasEntry }) {
       <TableCell className="font-medium">{row.noBukti}</TableCell>
       <TableCell>
         {row.kategori?.nama ? (
-          <Badge variant="outline" className="max-w-[11rem]" title={row.kategori.nama}>
+          <Badge variant="outline" className="max-w-[9rem]" title={row.kategori.nama}>
             <span className="truncate">{row.kategori.nama}</span>
           </Badge>
         ) : (
           <span className="text-muted-foreground">-</span>
         )}
       </TableCell>
-      <TableCell className="max-w-[11rem] truncate" title={row.keterangan ?? undefined}>
+      <TableCell className="max-w-[9rem] truncate" title={row.keterangan ?? undefined}>
         {row.keterangan}
       </TableCell>
       <TableCell className="text-right">

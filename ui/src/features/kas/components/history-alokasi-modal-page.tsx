@@ -45,6 +45,8 @@ const INFO = {
   ],
 };
 const COLUMNS = 7;
+// A long category name is cut inside its field instead of pushing the next one aside.
+const CUT_TRIGGER = "w-full min-w-0 *:data-[slot=select-value]:block *:data-[slot=select-value]:truncate";
 
 export function HistoryAlokasiModalPage() {
   const [page, setPage] = useState(1);
@@ -231,7 +233,7 @@ function HistoryFilterCard({
           </CardAction>
         )}
       </CardHeader>
-      <CardContent className="grid gap-4 md:grid-cols-5">
+      <CardContent className="grid gap-4 md:grid-cols-5 [&>div]:min-w-0">
         <div className="grid gap-2">
           <Label htmlFor="history-dari">Tanggal Dari</Label>
           <DatePicker id="history-dari" value={fromCalendarDay(filters.tanggalFrom)} onChange={day("tanggalFrom")} />
@@ -243,7 +245,7 @@ function HistoryFilterCard({
         <div className="grid gap-2">
           <Label htmlFor="history-jenis">Jenis Transaksi</Label>
           <Select value={text(filters.jenis)} onValueChange={(v) => onChange("jenis", v)}>
-            <SelectTrigger id="history-jenis" className="w-full" data-testid="history-jenis">
+            <SelectTrigger id="history-jenis" className={CUT_TRIGGER} data-testid="history-jenis">
               <SelectValue placeholder="Semua jenis" />
             </SelectTrigger>
             <SelectContent>
@@ -258,7 +260,7 @@ function HistoryFilterCard({
         <div className="grid gap-2">
           <Label htmlFor="history-kategori">Kategori</Label>
           <Select value={text(filters.kategoriAlokasiModalId)} onValueChange={(v) => onChange("kategoriAlokasiModalId", v)}>
-            <SelectTrigger id="history-kategori" className="w-full" data-testid="history-kategori">
+            <SelectTrigger id="history-kategori" className={CUT_TRIGGER} data-testid="history-kategori">
               <SelectValue placeholder="Semua kategori" />
             </SelectTrigger>
             <SelectContent>

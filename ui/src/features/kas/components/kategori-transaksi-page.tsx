@@ -121,12 +121,9 @@ export function KategoriTransaksiPage({ embedded = false }: { embedded?: boolean
           isPending={createKategoriMutation.isPending || updateKategoriMutation.isPending}
           onClose={close}
           onSubmit={(f) => {
-            if (opened.row) {
-              // The code is fixed once the category exists.
-              updateKategoriMutation.mutate({ id: opened.row.id, values: { nama: f.nama, tipe: f.tipe, isActive: f.isActive } });
-            } else {
-              createKategoriMutation.mutate(f);
-            }
+            // An edit sends the code it was opened with: the field is locked, the server refuses a change.
+            if (opened.row) updateKategoriMutation.mutate({ id: opened.row.id, values: f });
+            else createKategoriMutation.mutate(f);
           }}
         />
       )}
