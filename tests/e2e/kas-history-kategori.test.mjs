@@ -1,7 +1,7 @@
 // The allocation history, the category pages and the cash book against the stand-in: the
 // history pages by the server's meta and a filter goes back to page 1; the daily return takes
-// yesterday's remainder once; an allocation category is created (once offline), edited and
-// deleted; a transaction category in use is not deleted and the toast says why; the cash book
+// yesterday's remainder once; an allocation category is created, edited and deleted, and once
+// offline; a transaction category in use is not deleted and the toast says why; the cash book
 // pages by the server's meta.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
@@ -215,8 +215,7 @@ test("the cash book pages by the server's meta", async () => {
   await context.close();
 });
 
-// Last: its offline part restarts the stand-in, which seeds a fresh demo business.
-test("an allocation category is created (once offline, pushed on reconnect), edited and deleted", async () => {
+test("an allocation category is created, edited and deleted", async () => {
   const { context, page } = await signedIn();
   await open(page, "/kas/kategori-alokasi-modal", "Kategori Alokasi Modal");
   await page.waitForSelector("[data-testid='list-table'] tr:has-text('KAS VARLO')");
@@ -256,8 +255,14 @@ test("an allocation category is created (once offline, pushed on reconnect), edi
   await page.click("[role=alertdialog] button:has-text('Hapus')");
   assert.ok((await waitForToast(page, "Kategori Alokasi Modal berhasil dihapus")).ok);
   await page.waitForSelector("[data-testid='list-table'] tr:has-text('Solar Genset Peron')", { state: "detached" });
+  await context.close();
+});
 
-  // Offline: kept on the device, shown from there, sent once the server is back.
+// Last: it restarts the stand-in, which seeds a fresh demo business.
+test("an allocation category created offline is kept on the device, shown, and sent once on reconnect", async () => {
+  const { context, page } = await signedIn();
+  await open(page, "/kas/kategori-alokasi-modal", "Kategori Alokasi Modal");
+  await page.waitForSelector("[data-testid='list-table'] tr:has-text('KAS VARLO')");
   await standin.stop();
   try {
     // The server is gone: the save falls back to the device whether or not the header knows yet.
