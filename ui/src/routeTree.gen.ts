@@ -18,6 +18,7 @@ import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_aut
 import { Route as AuthenticatedBeritaAcaraInputRouteImport } from "./routes/_authenticated/berita-acara/input";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
 import { Route as AuthenticatedBukuKasAsetNonKasRouteImport } from "./routes/_authenticated/buku-kas/aset-non-kas";
+import { Route as AuthenticatedBukuKasKategoriRouteImport } from "./routes/_authenticated/buku-kas/kategori";
 import { Route as AuthenticatedBukuKasRincianAnggapLunasRouteImport } from "./routes/_authenticated/buku-kas/rincian-anggap-lunas";
 import { Route as AuthenticatedBukuKasRincianArusKasRouteImport } from "./routes/_authenticated/buku-kas/rincian-arus-kas";
 import { Route as AuthenticatedBukuKasRincianLabaRugiRouteImport } from "./routes/_authenticated/buku-kas/rincian-laba-rugi";
@@ -26,6 +27,8 @@ import { Route as AuthenticatedBukuKasRingkasanRouteImport } from "./routes/_aut
 import { Route as AuthenticatedBukuKasUtangPiutangRouteImport } from "./routes/_authenticated/buku-kas/utang-piutang";
 import { Route as AuthenticatedInvoiceIndexRouteImport } from "./routes/_authenticated/invoice/index";
 import { Route as AuthenticatedKasAmbilModalRouteImport } from "./routes/_authenticated/kas/ambil-modal";
+import { Route as AuthenticatedKasHistoryRouteImport } from "./routes/_authenticated/kas/history";
+import { Route as AuthenticatedKasKategoriAlokasiModalRouteImport } from "./routes/_authenticated/kas/kategori-alokasi-modal";
 import { Route as AuthenticatedKasPengeluaranRouteImport } from "./routes/_authenticated/kas/pengeluaran";
 import { Route as AuthenticatedKasSettingsModalRouteImport } from "./routes/_authenticated/kas/settings-modal";
 import { Route as AuthenticatedKasTransferRouteImport } from "./routes/_authenticated/kas/transfer";
@@ -44,6 +47,8 @@ import { Route as AuthenticatedNotaApprovalRouteImport } from "./routes/_authent
 import { Route as AuthenticatedNotaBuatRouteImport } from "./routes/_authenticated/nota/buat";
 import { Route as AuthenticatedNotaDetailRouteImport } from "./routes/_authenticated/nota/detail";
 import { Route as AuthenticatedNotaVerifikasiRouteImport } from "./routes/_authenticated/nota/verifikasi";
+import { Route as AuthenticatedPembukuanBukuKasRouteImport } from "./routes/_authenticated/pembukuan/buku-kas";
+import { Route as AuthenticatedPembukuanKategoriRouteImport } from "./routes/_authenticated/pembukuan/kategori";
 import { Route as AuthenticatedPengaturanApprovalRouteImport } from "./routes/_authenticated/pengaturan/approval";
 import { Route as AuthenticatedPengaturanEmailRouteImport } from "./routes/_authenticated/pengaturan/email";
 import { Route as AuthenticatedPengaturanProfilRouteImport } from "./routes/_authenticated/pengaturan/profil";
@@ -105,6 +110,12 @@ const AuthenticatedBukuKasAsetNonKasRoute =
     path: "/buku-kas/aset-non-kas",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedBukuKasKategoriRoute =
+  AuthenticatedBukuKasKategoriRouteImport.update({
+    id: "/buku-kas/kategori",
+    path: "/buku-kas/kategori",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedBukuKasRincianAnggapLunasRoute =
   AuthenticatedBukuKasRincianAnggapLunasRouteImport.update({
     id: "/buku-kas/rincian-anggap-lunas",
@@ -151,6 +162,17 @@ const AuthenticatedKasAmbilModalRoute =
   AuthenticatedKasAmbilModalRouteImport.update({
     id: "/kas/ambil-modal",
     path: "/kas/ambil-modal",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedKasHistoryRoute = AuthenticatedKasHistoryRouteImport.update({
+  id: "/kas/history",
+  path: "/kas/history",
+  getParentRoute: () => AuthenticatedRoute,
+} as any);
+const AuthenticatedKasKategoriAlokasiModalRoute =
+  AuthenticatedKasKategoriAlokasiModalRouteImport.update({
+    id: "/kas/kategori-alokasi-modal",
+    path: "/kas/kategori-alokasi-modal",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedKasPengeluaranRoute =
@@ -257,6 +279,18 @@ const AuthenticatedNotaVerifikasiRoute =
     path: "/nota/verifikasi",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedPembukuanBukuKasRoute =
+  AuthenticatedPembukuanBukuKasRouteImport.update({
+    id: "/pembukuan/buku-kas",
+    path: "/pembukuan/buku-kas",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedPembukuanKategoriRoute =
+  AuthenticatedPembukuanKategoriRouteImport.update({
+    id: "/pembukuan/kategori",
+    path: "/pembukuan/kategori",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedPengaturanApprovalRoute =
   AuthenticatedPengaturanApprovalRouteImport.update({
     id: "/pengaturan/approval",
@@ -337,6 +371,7 @@ export interface FileRoutesByFullPath {
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
+  "/buku-kas/kategori": typeof AuthenticatedBukuKasKategoriRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
   "/buku-kas/rincian-laba-rugi": typeof AuthenticatedBukuKasRincianLabaRugiRoute;
@@ -344,6 +379,8 @@ export interface FileRoutesByFullPath {
   "/buku-kas/ringkasan": typeof AuthenticatedBukuKasRingkasanRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
+  "/kas/history": typeof AuthenticatedKasHistoryRoute;
+  "/kas/kategori-alokasi-modal": typeof AuthenticatedKasKategoriAlokasiModalRoute;
   "/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
   "/kas/settings-modal": typeof AuthenticatedKasSettingsModalRoute;
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
@@ -360,6 +397,8 @@ export interface FileRoutesByFullPath {
   "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/pembukuan/buku-kas": typeof AuthenticatedPembukuanBukuKasRoute;
+  "/pembukuan/kategori": typeof AuthenticatedPembukuanKategoriRoute;
   "/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
   "/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
   "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
@@ -385,6 +424,7 @@ export interface FileRoutesByTo {
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
+  "/buku-kas/kategori": typeof AuthenticatedBukuKasKategoriRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
   "/buku-kas/rincian-laba-rugi": typeof AuthenticatedBukuKasRincianLabaRugiRoute;
@@ -392,6 +432,8 @@ export interface FileRoutesByTo {
   "/buku-kas/ringkasan": typeof AuthenticatedBukuKasRingkasanRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
+  "/kas/history": typeof AuthenticatedKasHistoryRoute;
+  "/kas/kategori-alokasi-modal": typeof AuthenticatedKasKategoriAlokasiModalRoute;
   "/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
   "/kas/settings-modal": typeof AuthenticatedKasSettingsModalRoute;
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
@@ -408,6 +450,8 @@ export interface FileRoutesByTo {
   "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/pembukuan/buku-kas": typeof AuthenticatedPembukuanBukuKasRoute;
+  "/pembukuan/kategori": typeof AuthenticatedPembukuanKategoriRoute;
   "/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
   "/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
   "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
@@ -435,6 +479,7 @@ export interface FileRoutesById {
   "/_authenticated/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/_authenticated/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
+  "/_authenticated/buku-kas/kategori": typeof AuthenticatedBukuKasKategoriRoute;
   "/_authenticated/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/_authenticated/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
   "/_authenticated/buku-kas/rincian-laba-rugi": typeof AuthenticatedBukuKasRincianLabaRugiRoute;
@@ -442,6 +487,8 @@ export interface FileRoutesById {
   "/_authenticated/buku-kas/ringkasan": typeof AuthenticatedBukuKasRingkasanRoute;
   "/_authenticated/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/_authenticated/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
+  "/_authenticated/kas/history": typeof AuthenticatedKasHistoryRoute;
+  "/_authenticated/kas/kategori-alokasi-modal": typeof AuthenticatedKasKategoriAlokasiModalRoute;
   "/_authenticated/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
   "/_authenticated/kas/settings-modal": typeof AuthenticatedKasSettingsModalRoute;
   "/_authenticated/kas/transfer": typeof AuthenticatedKasTransferRoute;
@@ -458,6 +505,8 @@ export interface FileRoutesById {
   "/_authenticated/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/_authenticated/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/_authenticated/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/_authenticated/pembukuan/buku-kas": typeof AuthenticatedPembukuanBukuKasRoute;
+  "/_authenticated/pembukuan/kategori": typeof AuthenticatedPembukuanKategoriRoute;
   "/_authenticated/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
   "/_authenticated/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
   "/_authenticated/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
@@ -485,6 +534,7 @@ export interface FileRouteTypes {
     | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
     | "/buku-kas/aset-non-kas"
+    | "/buku-kas/kategori"
     | "/buku-kas/rincian-anggap-lunas"
     | "/buku-kas/rincian-arus-kas"
     | "/buku-kas/rincian-laba-rugi"
@@ -492,6 +542,8 @@ export interface FileRouteTypes {
     | "/buku-kas/ringkasan"
     | "/buku-kas/utang-piutang"
     | "/kas/ambil-modal"
+    | "/kas/history"
+    | "/kas/kategori-alokasi-modal"
     | "/kas/pengeluaran"
     | "/kas/settings-modal"
     | "/kas/transfer"
@@ -508,6 +560,8 @@ export interface FileRouteTypes {
     | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
+    | "/pembukuan/buku-kas"
+    | "/pembukuan/kategori"
     | "/pengaturan/approval"
     | "/pengaturan/email"
     | "/pengaturan/profil"
@@ -533,6 +587,7 @@ export interface FileRouteTypes {
     | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
     | "/buku-kas/aset-non-kas"
+    | "/buku-kas/kategori"
     | "/buku-kas/rincian-anggap-lunas"
     | "/buku-kas/rincian-arus-kas"
     | "/buku-kas/rincian-laba-rugi"
@@ -540,6 +595,8 @@ export interface FileRouteTypes {
     | "/buku-kas/ringkasan"
     | "/buku-kas/utang-piutang"
     | "/kas/ambil-modal"
+    | "/kas/history"
+    | "/kas/kategori-alokasi-modal"
     | "/kas/pengeluaran"
     | "/kas/settings-modal"
     | "/kas/transfer"
@@ -556,6 +613,8 @@ export interface FileRouteTypes {
     | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
+    | "/pembukuan/buku-kas"
+    | "/pembukuan/kategori"
     | "/pengaturan/approval"
     | "/pengaturan/email"
     | "/pengaturan/profil"
@@ -582,6 +641,7 @@ export interface FileRouteTypes {
     | "/_authenticated/berita-acara/input"
     | "/_authenticated/berita-acara/rekonsiliasi"
     | "/_authenticated/buku-kas/aset-non-kas"
+    | "/_authenticated/buku-kas/kategori"
     | "/_authenticated/buku-kas/rincian-anggap-lunas"
     | "/_authenticated/buku-kas/rincian-arus-kas"
     | "/_authenticated/buku-kas/rincian-laba-rugi"
@@ -589,6 +649,8 @@ export interface FileRouteTypes {
     | "/_authenticated/buku-kas/ringkasan"
     | "/_authenticated/buku-kas/utang-piutang"
     | "/_authenticated/kas/ambil-modal"
+    | "/_authenticated/kas/history"
+    | "/_authenticated/kas/kategori-alokasi-modal"
     | "/_authenticated/kas/pengeluaran"
     | "/_authenticated/kas/settings-modal"
     | "/_authenticated/kas/transfer"
@@ -605,6 +667,8 @@ export interface FileRouteTypes {
     | "/_authenticated/nota/buat"
     | "/_authenticated/nota/detail"
     | "/_authenticated/nota/verifikasi"
+    | "/_authenticated/pembukuan/buku-kas"
+    | "/_authenticated/pembukuan/kategori"
     | "/_authenticated/pengaturan/approval"
     | "/_authenticated/pengaturan/email"
     | "/_authenticated/pengaturan/profil"
@@ -694,6 +758,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedBukuKasAsetNonKasRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/buku-kas/kategori": {
+      id: "/_authenticated/buku-kas/kategori";
+      path: "/buku-kas/kategori";
+      fullPath: "/buku-kas/kategori";
+      preLoaderRoute: typeof AuthenticatedBukuKasKategoriRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/buku-kas/rincian-anggap-lunas": {
       id: "/_authenticated/buku-kas/rincian-anggap-lunas";
       path: "/buku-kas/rincian-anggap-lunas";
@@ -748,6 +819,20 @@ declare module "@tanstack/react-router" {
       path: "/kas/ambil-modal";
       fullPath: "/kas/ambil-modal";
       preLoaderRoute: typeof AuthenticatedKasAmbilModalRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/kas/history": {
+      id: "/_authenticated/kas/history";
+      path: "/kas/history";
+      fullPath: "/kas/history";
+      preLoaderRoute: typeof AuthenticatedKasHistoryRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/kas/kategori-alokasi-modal": {
+      id: "/_authenticated/kas/kategori-alokasi-modal";
+      path: "/kas/kategori-alokasi-modal";
+      fullPath: "/kas/kategori-alokasi-modal";
+      preLoaderRoute: typeof AuthenticatedKasKategoriAlokasiModalRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/kas/pengeluaran": {
@@ -876,6 +961,20 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedNotaVerifikasiRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/pembukuan/buku-kas": {
+      id: "/_authenticated/pembukuan/buku-kas";
+      path: "/pembukuan/buku-kas";
+      fullPath: "/pembukuan/buku-kas";
+      preLoaderRoute: typeof AuthenticatedPembukuanBukuKasRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/pembukuan/kategori": {
+      id: "/_authenticated/pembukuan/kategori";
+      path: "/pembukuan/kategori";
+      fullPath: "/pembukuan/kategori";
+      preLoaderRoute: typeof AuthenticatedPembukuanKategoriRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/pengaturan/approval": {
       id: "/_authenticated/pengaturan/approval";
       path: "/pengaturan/approval";
@@ -969,6 +1068,7 @@ interface AuthenticatedRouteChildren {
   AuthenticatedBeritaAcaraInputRoute: typeof AuthenticatedBeritaAcaraInputRoute;
   AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   AuthenticatedBukuKasAsetNonKasRoute: typeof AuthenticatedBukuKasAsetNonKasRoute;
+  AuthenticatedBukuKasKategoriRoute: typeof AuthenticatedBukuKasKategoriRoute;
   AuthenticatedBukuKasRincianAnggapLunasRoute: typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   AuthenticatedBukuKasRincianArusKasRoute: typeof AuthenticatedBukuKasRincianArusKasRoute;
   AuthenticatedBukuKasRincianLabaRugiRoute: typeof AuthenticatedBukuKasRincianLabaRugiRoute;
@@ -976,6 +1076,8 @@ interface AuthenticatedRouteChildren {
   AuthenticatedBukuKasRingkasanRoute: typeof AuthenticatedBukuKasRingkasanRoute;
   AuthenticatedBukuKasUtangPiutangRoute: typeof AuthenticatedBukuKasUtangPiutangRoute;
   AuthenticatedKasAmbilModalRoute: typeof AuthenticatedKasAmbilModalRoute;
+  AuthenticatedKasHistoryRoute: typeof AuthenticatedKasHistoryRoute;
+  AuthenticatedKasKategoriAlokasiModalRoute: typeof AuthenticatedKasKategoriAlokasiModalRoute;
   AuthenticatedKasPengeluaranRoute: typeof AuthenticatedKasPengeluaranRoute;
   AuthenticatedKasSettingsModalRoute: typeof AuthenticatedKasSettingsModalRoute;
   AuthenticatedKasTransferRoute: typeof AuthenticatedKasTransferRoute;
@@ -992,6 +1094,8 @@ interface AuthenticatedRouteChildren {
   AuthenticatedNotaBuatRoute: typeof AuthenticatedNotaBuatRoute;
   AuthenticatedNotaDetailRoute: typeof AuthenticatedNotaDetailRoute;
   AuthenticatedNotaVerifikasiRoute: typeof AuthenticatedNotaVerifikasiRoute;
+  AuthenticatedPembukuanBukuKasRoute: typeof AuthenticatedPembukuanBukuKasRoute;
+  AuthenticatedPembukuanKategoriRoute: typeof AuthenticatedPembukuanKategoriRoute;
   AuthenticatedPengaturanApprovalRoute: typeof AuthenticatedPengaturanApprovalRoute;
   AuthenticatedPengaturanEmailRoute: typeof AuthenticatedPengaturanEmailRoute;
   AuthenticatedPengaturanProfilRoute: typeof AuthenticatedPengaturanProfilRoute;
@@ -1017,6 +1121,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedBeritaAcaraRekonsiliasiRoute:
     AuthenticatedBeritaAcaraRekonsiliasiRoute,
   AuthenticatedBukuKasAsetNonKasRoute: AuthenticatedBukuKasAsetNonKasRoute,
+  AuthenticatedBukuKasKategoriRoute: AuthenticatedBukuKasKategoriRoute,
   AuthenticatedBukuKasRincianAnggapLunasRoute:
     AuthenticatedBukuKasRincianAnggapLunasRoute,
   AuthenticatedBukuKasRincianArusKasRoute:
@@ -1028,6 +1133,9 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedBukuKasRingkasanRoute: AuthenticatedBukuKasRingkasanRoute,
   AuthenticatedBukuKasUtangPiutangRoute: AuthenticatedBukuKasUtangPiutangRoute,
   AuthenticatedKasAmbilModalRoute: AuthenticatedKasAmbilModalRoute,
+  AuthenticatedKasHistoryRoute: AuthenticatedKasHistoryRoute,
+  AuthenticatedKasKategoriAlokasiModalRoute:
+    AuthenticatedKasKategoriAlokasiModalRoute,
   AuthenticatedKasPengeluaranRoute: AuthenticatedKasPengeluaranRoute,
   AuthenticatedKasSettingsModalRoute: AuthenticatedKasSettingsModalRoute,
   AuthenticatedKasTransferRoute: AuthenticatedKasTransferRoute,
@@ -1046,6 +1154,8 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedNotaBuatRoute: AuthenticatedNotaBuatRoute,
   AuthenticatedNotaDetailRoute: AuthenticatedNotaDetailRoute,
   AuthenticatedNotaVerifikasiRoute: AuthenticatedNotaVerifikasiRoute,
+  AuthenticatedPembukuanBukuKasRoute: AuthenticatedPembukuanBukuKasRoute,
+  AuthenticatedPembukuanKategoriRoute: AuthenticatedPembukuanKategoriRoute,
   AuthenticatedPengaturanApprovalRoute: AuthenticatedPengaturanApprovalRoute,
   AuthenticatedPengaturanEmailRoute: AuthenticatedPengaturanEmailRoute,
   AuthenticatedPengaturanProfilRoute: AuthenticatedPengaturanProfilRoute,

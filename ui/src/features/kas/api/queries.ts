@@ -3,6 +3,7 @@ import { kasKeys } from "@/entities/kas/keys";
 import { invoke } from "@/shell";
 import { asList } from "@/lib/records";
 import { kasService } from "./kas-service";
+import { kategoriTransaksiService } from "./kategori-transaksi-service";
 
 // The cash book's cached reads. The queries of one day run only with a day and yield null
 // without one.
@@ -72,7 +73,7 @@ export const kasQueries = {
       queryKey: kasKeys.kategoriTransaksi(filters),
       queryFn: async () => {
         try {
-          return asList<KategoriTransaksi>(await invoke("get_kategori_transaksi", { filters }));
+          return await kategoriTransaksiService.getKategoriTransaksi(filters ?? {});
         } catch (error) {
           console.error("[PEMBUKUAN-QUERY] Error in useKategoriTransaksiQuery:", error);
           throw error;
