@@ -249,12 +249,12 @@ constexpr auto kTable = sorted_table(std::array{
     task<&kredit::delete_cicilan_utang_piutang, "utangPiutangId", "cicilanId">("delete_cicilan_utang_piutang"),
 
     // ---- tasks: the cash book and its capital ----
-    task<&kas_uc::ambil_modal, "args">("ambil_modal"),
-    task<&kas_uc::alokasi_modal, "args">("alokasi_modal"),
-    task<&kas_uc::transfer_kas, "args">("transfer_kas"),
-    task<&kas_uc::transfer_internal, "args">("transfer_internal"),
-    task<&kas_uc::pengeluaran_operasional, "args">("pengeluaran_operasional"),
-    task<&kas_uc::tambah_realisasi, "args">("tambah_realisasi"),
+    task<&kas_uc::ambil_modal, "args", "idempotencyKey">("ambil_modal"),
+    task<&kas_uc::alokasi_modal, "args", "idempotencyKey">("alokasi_modal"),
+    task<&kas_uc::transfer_kas, "args", "idempotencyKey">("transfer_kas"),
+    task<&kas_uc::transfer_internal, "args", "idempotencyKey">("transfer_internal"),
+    task<&kas_uc::pengeluaran_operasional, "args", "idempotencyKey">("pengeluaran_operasional"),
+    task<&kas_uc::tambah_realisasi, "args", "idempotencyKey">("tambah_realisasi"),
     task<&kas_uc::update_realisasi, "id", "args">("update_realisasi"),
     task<&kas_uc::tutup_buku, "args">("tutup_buku"),
     task<&kas_uc::get_tutup_buku_status, "tanggal">("get_tutup_buku_status"),

@@ -3,6 +3,7 @@
 // under its idempotency key gets the first answer, an approval of a nota that changed is
 // refused, a rejection frees the deliveries, and the deductions, credits, corrections and ledger
 // instalments follow the rules the server must keep.
+#include "application/online/frame.hpp"
 #include "helpers/signed_in_client.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/settings_store.hpp"
@@ -115,6 +116,7 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
     std::function<std::string(const Json&)> first;  // what names the record in an answer
   };
   std::string nota_id;
+  const std::string today = application::online::local_today();
   const Case cases[] = {
       {"create_nota",
        [&] {
@@ -138,6 +140,35 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
        },
        [&] { return "/notas/" + nota_id + "/pembayaran-verify"; }, [&] { return nota(nota_id)["pembayaran"].size(); },
        [](const Json& a) { return a.value("pembayaranId", ""); }},
+      {"ambil_modal",
+       [&] {
+         return Json{{"args", {{"tanggal", today}, {"jumlah", 1000}, {"bukti", "/u/modal.jpg"}, {"created_by", "u1"}}}};
+       },
+       [] { return std::string("/kas/modal"); },
+       [&] {
+         std::size_t n = 0;
+         for (const auto& rec : server_list("kas/modal")) n += rec.value("bukti", "") == "/u/modal.jpg";
+         return n;
+       },
+       [](const Json& a) { return a["data"].value("modalId", ""); }},
+      {"pengeluaran_operasional",
+       [&] {
+         return Json{{"args",
+                      {{"tanggal", today},
+                       {"kategori", "Listrik"},
+                       {"metode_bayar", "transfer"},
+                       {"jumlah", 2500},
+                       {"bukti", "/u/listrik.jpg"},
+                       {"created_by", "u1"}}}};
+       },
+       [] { return std::string("/kas/pengeluaran"); },
+       [&] {
+         std::size_t n = 0;
+         for (const auto& rec : server_list("kas/transaksi-history"))
+           n += rec.value("buktiFile", "") == "/u/listrik.jpg";
+         return n;
+       },
+       [](const Json& a) { return a["data"].value("id", ""); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

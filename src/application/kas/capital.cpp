@@ -36,7 +36,7 @@ std::optional<std::string> modal_id_of(const json::Json& data) {
 
 }  // namespace
 
-Result<json::Json> ambil_modal(Services& services, const AmbilModalArgs& a) {
+Result<json::Json> ambil_modal(Services& services, const AmbilModalArgs& a, const ActionKey& key) {
   std::optional<Error> invalid = not_positive(a.jumlah, "Jumlah harus lebih besar dari 0");
   if (!invalid && !is_proof(a.bukti)) invalid = Error::invalid_argument("Bukti transaksi wajib di-upload");
   const json::Json body{{"tanggal", midnight(a.tanggal)},
@@ -48,7 +48,7 @@ Result<json::Json> ambil_modal(Services& services, const AmbilModalArgs& a) {
       write_capital(services,
                     {permissions::kKasAmbilModal, "Ambil modal membutuhkan koneksi ke server. Coba lagi saat online.",
                      Method::Post, "/kas/modal", logged("AmbilModal", Method::Post), kNoData},
-                    std::move(invalid), body);
+                    std::move(invalid), body, key);
   if (!data) return data;
   const auto id = modal_id_of(*data);
   if (!id) return fail(Error::refused("modalId not found in API response"));
@@ -66,7 +66,7 @@ Result<json::Json> ambil_modal(Services& services, const AmbilModalArgs& a) {
                     {"data", {{"modalId", *id}, {"jumlah", a.jumlah}, {"sisa", a.jumlah}}}};
 }
 
-Result<json::Json> alokasi_modal(Services& services, const AlokasiModalArgs& a) {
+Result<json::Json> alokasi_modal(Services& services, const AlokasiModalArgs& a, const ActionKey& key) {
   const json::Json body{{"tanggal", midnight(a.tanggal)},
                         {"kategoriAlokasiModalId", a.kategori_alokasi_modal_id},
                         {"jumlah", a.jumlah},
@@ -76,7 +76,7 @@ Result<json::Json> alokasi_modal(Services& services, const AlokasiModalArgs& a) 
                     {permissions::kKasAllocate,
                      "Alokasi modal hanya dapat dilakukan saat online. Silakan hubungkan ke internet terlebih dahulu.",
                      Method::Post, "/kas/alokasi", logged("AlokasiModal", Method::Post), kNoData},
-                    not_positive(a.jumlah, "Jumlah alokasi harus lebih besar dari 0"), body);
+                    not_positive(a.jumlah, "Jumlah alokasi harus lebih besar dari 0"), body, key);
   if (!data) return data;
   refresh(services, "modal", "kas/modal");
   refresh(services, kKategoriTable, kKategoriPath);
@@ -86,7 +86,7 @@ Result<json::Json> alokasi_modal(Services& services, const AlokasiModalArgs& a) 
   return json::Json{{"success", true}, {"message", "Alokasi modal berhasil"}, {"data", std::move(*data)}};
 }
 
-Result<json::Json> transfer_kas(Services& services, const TransferKasArgs& a) {
+Result<json::Json> transfer_kas(Services& services, const TransferKasArgs& a, const ActionKey& key) {
   const json::Json body{{"tanggal", midnight(a.tanggal)},
                         {"dariKategoriAlokasiModalId", a.dari_kategori_alokasi_modal_id},
                         {"keKategoriAlokasiModalId", a.ke_kategori_alokasi_modal_id},
@@ -98,14 +98,14 @@ Result<json::Json> transfer_kas(Services& services, const TransferKasArgs& a) {
                     {permissions::kKasTransfer,
                      "Transfer kas hanya dapat dilakukan saat online. Silakan hubungkan ke internet terlebih dahulu.",
                      Method::Post, "/kas/transfer", logged("TransferKas", Method::Post), kNoData},
-                    not_positive(a.jumlah, "Jumlah transfer harus lebih besar dari 0"), body);
+                    not_positive(a.jumlah, "Jumlah transfer harus lebih besar dari 0"), body, key);
   if (!data) return data;
   refresh(services, kHistoryTable, kHistoryPath, day_filter(a.tanggal));
   refresh(services, kKategoriTable, kKategoriPath);
   return json::Json{{"success", true}, {"message", "Transfer kas berhasil"}, {"data", std::move(*data)}};
 }
 
-Result<json::Json> transfer_internal(Services& services, const TransferInternalArgs& a) {
+Result<json::Json> transfer_internal(Services& services, const TransferInternalArgs& a, const ActionKey& key) {
   const json::Json body{{"tanggal", a.tanggal + "T00:00:00.000Z"},
                         {"jumlah", a.jumlah},
                         {"namaRelasi", text_or_null(a.nama_relasi)},
@@ -117,12 +117,13 @@ Result<json::Json> transfer_internal(Services& services, const TransferInternalA
   auto data = write_capital(services,
                             {permissions::kKasTransferKeluar, "Transfer internal hanya dapat dilakukan saat online.",
                              Method::Post, "/kas/transfer-internal", unlogged(Method::Post), kNoDataShort},
-                            not_positive(a.jumlah, "Jumlah harus lebih dari 0"), body);
+                            not_positive(a.jumlah, "Jumlah harus lebih dari 0"), body, key);
   if (!data) return data;
   return json::Json{{"success", true}, {"message", "Transfer internal berhasil"}, {"data", std::move(*data)}};
 }
 
-Result<json::Json> pengeluaran_operasional(Services& services, const PengeluaranOperasionalArgs& a) {
+Result<json::Json> pengeluaran_operasional(Services& services, const PengeluaranOperasionalArgs& a,
+                                           const ActionKey& key) {
   std::optional<Error> invalid = not_positive(a.jumlah, "Jumlah pengeluaran harus lebih besar dari 0");
   if (!invalid && !is_proof(a.bukti)) invalid = Error::invalid_argument("Bukti transaksi wajib di-upload");
   json::Json body{{"tanggal", midnight(a.tanggal)},
@@ -138,7 +139,7 @@ Result<json::Json> pengeluaran_operasional(Services& services, const Pengeluaran
                              "Pengeluaran operasional hanya dapat dilakukan saat online. Silakan hubungkan ke "
                              "internet terlebih dahulu.",
                              Method::Post, "/kas/pengeluaran", logged("PengeluaranOperasional", Method::Post), kNoData},
-                            std::move(invalid), body);
+                            std::move(invalid), body, key);
   if (!data) return data;
   json::Json filter = day_filter(a.tanggal);
   filter["jenis"] = "pengeluaran_operasional";

@@ -17,6 +17,8 @@ namespace cvv::application::kas {
 using Text = std::optional<std::string>;
 using Amount = std::optional<double>;
 using Flag = std::optional<bool>;
+// The idempotency key of the user's action (none: the write gets one of its own).
+using ActionKey = std::optional<std::string>;
 
 // ---- the `args` records of the capital commands, under their snake_case keys ----
 
@@ -111,14 +113,18 @@ struct TutupBukuArgs {
 };
 CVV_RECORD(TutupBukuArgs, tanggal)
 
-// ---- the online-only capital writes (capital.cpp, realisasi.cpp, tutup_buku.cpp) ----
+// ---- the online-only capital writes (capital.cpp, realisasi.cpp, tutup_buku.cpp); the money
+// writes take the page's key of the user's action ----
 
-Result<json::Json> ambil_modal(Services& services, const AmbilModalArgs& args);
-Result<json::Json> alokasi_modal(Services& services, const AlokasiModalArgs& args);
-Result<json::Json> transfer_kas(Services& services, const TransferKasArgs& args);
-Result<json::Json> transfer_internal(Services& services, const TransferInternalArgs& args);
-Result<json::Json> pengeluaran_operasional(Services& services, const PengeluaranOperasionalArgs& args);
-Result<json::Json> tambah_realisasi(Services& services, const TambahRealisasiArgs& args);
+Result<json::Json> ambil_modal(Services& services, const AmbilModalArgs& args, const ActionKey& idempotencyKey);
+Result<json::Json> alokasi_modal(Services& services, const AlokasiModalArgs& args, const ActionKey& idempotencyKey);
+Result<json::Json> transfer_kas(Services& services, const TransferKasArgs& args, const ActionKey& idempotencyKey);
+Result<json::Json> transfer_internal(Services& services, const TransferInternalArgs& args,
+                                     const ActionKey& idempotencyKey);
+Result<json::Json> pengeluaran_operasional(Services& services, const PengeluaranOperasionalArgs& args,
+                                           const ActionKey& idempotencyKey);
+Result<json::Json> tambah_realisasi(Services& services, const TambahRealisasiArgs& args,
+                                    const ActionKey& idempotencyKey);
 Result<json::Json> update_realisasi(Services& services, const std::string& id, const UpdateRealisasiArgs& args);
 Result<json::Json> tutup_buku(Services& services, const TutupBukuArgs& args);
 

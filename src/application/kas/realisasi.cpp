@@ -12,7 +12,7 @@ using online::Method;
 
 }  // namespace
 
-Result<json::Json> tambah_realisasi(Services& services, const TambahRealisasiArgs& a) {
+Result<json::Json> tambah_realisasi(Services& services, const TambahRealisasiArgs& a, const ActionKey& key) {
   json::Json body{{"tanggal", a.tanggal},
                   {"kategoriAlokasiModalId", a.kategori_alokasi_modal_id},
                   {"ignoreKoreksi", a.ignore_koreksi.value_or(false)},
@@ -22,7 +22,7 @@ Result<json::Json> tambah_realisasi(Services& services, const TambahRealisasiArg
   auto data = write_capital(services,
                             {permissions::kKasEditRealisasi, "Realisasi hanya dapat dilakukan saat online.",
                              Method::Post, "/kas/realisasi", unlogged(Method::Post), kNoDataShort},
-                            std::nullopt, body);
+                            std::nullopt, body, key);
   if (!data) return data;
   return json::Json{{"success", true}, {"message", "Realisasi berhasil ditambah"}, {"data", std::move(*data)}};
 }
@@ -40,7 +40,7 @@ Result<json::Json> update_realisasi(Services& services, const std::string& id, c
       write_capital(services,
                     {permissions::kKasEditRealisasi, "Update realisasi hanya dapat dilakukan saat online.", Method::Put,
                      online::record_path("/kas/realisasi", id), unlogged(Method::Put), kNoDataShort},
-                    std::move(invalid), body);
+                    std::move(invalid), body, std::nullopt);
   if (!data) return data;
   refresh(services, "transaksi_history", "kas/transaksi-history");
   return json::Json{{"success", true}, {"message", "Realisasi berhasil diupdate"}, {"data", std::move(*data)}};

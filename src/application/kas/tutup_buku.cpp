@@ -35,7 +35,7 @@ Result<json::Json> tutup_buku(Services& services, const TutupBukuArgs& a) {
   auto data = write_capital(services,
                             {permissions::kKasLaporanHarian, "Tutup buku hanya dapat dilakukan saat online.",
                              Method::Post, "/kas/tutup-buku", unlogged(Method::Post), kNoDataShort},
-                            std::nullopt, body);
+                            std::nullopt, body, std::nullopt);
   if (!data) return data;
   return json::Json{{"success", true}, {"message", "Tutup buku berhasil"}, {"data", std::move(*data)}};
 }

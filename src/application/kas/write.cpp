@@ -8,8 +8,10 @@
 namespace cvv::application::kas {
 
 Result<json::Json> write_capital(Services& services, const CapitalWrite& w, std::optional<Error> invalid,
-                                 const json::Json& body) {
-  const ServerLink server = services.server();
+                                 const json::Json& body, const std::optional<std::string>& action_key) {
+  auto linked = online::server_for(services, action_key);
+  if (!linked) return fail(std::move(linked.error()));
+  const ServerLink& server = *linked;
   if (!w.right.empty())
     if (auto refused = online::missing_right(services, server, w.right)) return fail(std::move(*refused));
   if (invalid) return fail(std::move(*invalid));

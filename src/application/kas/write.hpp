@@ -28,9 +28,11 @@ struct CapitalWrite {
 };
 
 // The write's data, or the first step that refused it. `invalid` is the command's own check,
-// made before the right is asked and answered after it.
+// made before the right is asked and answered after it. `action_key` is the page's key of the
+// user's action (none: the write gets one of its own), so that the action repeated after a lost
+// answer books the money once.
 Result<json::Json> write_capital(Services& services, const CapitalWrite& w, std::optional<Error> invalid,
-                                 const json::Json& body);
+                                 const json::Json& body, const std::optional<std::string>& action_key);
 
 // A failure text as the capital writes log and answer it: "[{tag}] ❌ API POST failed: {e}".
 constexpr online::Failure logged(std::string_view tag, online::Method m) {

@@ -29,6 +29,7 @@ export interface CommandArgs {
       created_by: string;
       keterangan?: string;
     };
+    idempotencyKey?: string;
   };
   ambil_modal: {
     args: {
@@ -39,6 +40,7 @@ export interface CommandArgs {
       bukti?: string;
       created_by: string;
     };
+    idempotencyKey?: string;
   };
   approve_nota: {
     notaId: string;
@@ -232,6 +234,7 @@ export interface CommandArgs {
       keterangan?: string;
       bukti?: string;
     };
+    idempotencyKey?: string;
   };
   prepare_reflas_form_data: { millId: string; tanggal: string };
   pull_data: Record<string, never>;
@@ -293,6 +296,7 @@ export interface CommandArgs {
       ignore_koreksi?: boolean;
       keterangan?: string;
     };
+    idempotencyKey?: string;
   };
   test_email: { data: unknown };
   transfer_internal: {
@@ -306,6 +310,7 @@ export interface CommandArgs {
       bukti?: string;
       titip_dana_supplier_id?: string;
     };
+    idempotencyKey?: string;
   };
   transfer_kas: {
     args: {
@@ -317,6 +322,7 @@ export interface CommandArgs {
       keterangan?: string;
       bukti?: string;
     };
+    idempotencyKey?: string;
   };
   trigger_sync: Record<string, never>;
   tutup_buku: { args: { tanggal: string } };

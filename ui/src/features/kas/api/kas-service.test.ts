@@ -24,6 +24,19 @@ describe("kasService key mapping", () => {
       { args: { tanggal: "2026-12-17", jumlah: 5, bank_account_id: "b1", keterangan: " ", bukti: "/u/x.png", created_by: "u1" } },
     ],
     [
+      "ambilModal with the key of the user's action",
+      () =>
+        kasService.ambilModal(
+          { tanggal: "2026-12-17", jumlah: 5, bankAccountId: "b1", keterangan: "", bukti: "/u/x.png", createdBy: "u1" },
+          "aksi-0123456789",
+        ),
+      "ambil_modal",
+      {
+        idempotencyKey: "aksi-0123456789",
+        args: { tanggal: "2026-12-17", jumlah: 5, bank_account_id: "b1", keterangan: null, bukti: "/u/x.png", created_by: "u1" },
+      },
+    ],
+    [
       "transferKas",
       () =>
         kasService.transferKas({

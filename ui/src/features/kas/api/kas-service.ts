@@ -152,8 +152,9 @@ export const kasService = {
     if (rows.length === 0) throw new Error("Kas not found");
     return rows[0]!;
   },
-  ambilModal(v: AmbilModalValues) {
+  ambilModal(v: AmbilModalValues, key?: string) {
     return send("ambil_modal", {
+      ...(key ? { idempotencyKey: key } : {}),
       args: {
         tanggal: v.tanggal,
         jumlah: v.jumlah,
@@ -164,8 +165,9 @@ export const kasService = {
       },
     });
   },
-  transferKas(v: TransferKasValues) {
+  transferKas(v: TransferKasValues, key?: string) {
     return send("transfer_kas", {
+      ...(key ? { idempotencyKey: key } : {}),
       args: {
         tanggal: v.tanggal,
         dari_kategori_alokasi_modal_id: v.dariKategoriAlokasiModalId,
@@ -177,8 +179,9 @@ export const kasService = {
       },
     });
   },
-  pengeluaranOperasional(v: PengeluaranOperasionalValues) {
+  pengeluaranOperasional(v: PengeluaranOperasionalValues, key?: string) {
     return send("pengeluaran_operasional", {
+      ...(key ? { idempotencyKey: key } : {}),
       args: {
         tanggal: v.tanggal,
         kategori: v.kategori,
@@ -191,8 +194,9 @@ export const kasService = {
       },
     });
   },
-  transferInternal(v: TransferInternalValues) {
+  transferInternal(v: TransferInternalValues, key?: string) {
     return send("transfer_internal", {
+      ...(key ? { idempotencyKey: key } : {}),
       args: {
         tanggal: v.tanggal,
         jumlah: v.jumlah,
@@ -205,8 +209,9 @@ export const kasService = {
       },
     });
   },
-  tambahRealisasi(v: TambahRealisasiValues) {
+  tambahRealisasi(v: TambahRealisasiValues, key?: string) {
     return send("tambah_realisasi", {
+      ...(key ? { idempotencyKey: key } : {}),
       args: {
         tanggal: v.tanggal,
         kategori_alokasi_modal_id: v.kategoriAlokasiModalId,

@@ -8,26 +8,27 @@ import {
   type TransferKasValues,
 } from "../api/kas-service";
 
-// The capital writes of the cash-book screens: what each reloads, and its words either way.
+// The capital writes of the cash-book screens: what each reloads, and its words either way. Each
+// carries the key of the user's action, so a repeat after a lost answer books the money once.
 
 export function useKasMutations(done?: { onSuccess?: () => void }) {
   const onDone = () => done?.onSuccess?.();
   const ambilModalMutation = useWrite({
-    run: (v: AmbilModalValues) => kasService.ambilModal(v),
+    run: (v: AmbilModalValues, key) => kasService.ambilModal(v, key),
     invalidates: [kasKeys.all, kasKeys.totalSisaModal, kasKeys.alokasiModalHistory, kasKeys.dashboard],
     success: "Modal berhasil diambil",
     fallback: "Gagal mengambil modal",
     onDone,
   });
   const transferKasMutation = useWrite({
-    run: (v: TransferKasValues) => kasService.transferKas(v),
+    run: (v: TransferKasValues, key) => kasService.transferKas(v, key),
     invalidates: [kasKeys.all, kasKeys.dashboard],
     success: "Transfer kas berhasil",
     fallback: "Gagal melakukan transfer kas",
     onDone,
   });
   const transferInternalMutation = useWrite({
-    run: (v: TransferInternalValues) => kasService.transferInternal(v),
+    run: (v: TransferInternalValues, key) => kasService.transferInternal(v, key),
     invalidates: (v: TransferInternalValues) => [
       kasKeys.all,
       kasKeys.laporanHarianPembukuanAll,
@@ -43,7 +44,7 @@ export function useKasMutations(done?: { onSuccess?: () => void }) {
     onDone,
   });
   const pengeluaranOperasionalMutation = useWrite({
-    run: (v: PengeluaranOperasionalValues) => kasService.pengeluaranOperasional(v),
+    run: (v: PengeluaranOperasionalValues, key) => kasService.pengeluaranOperasional(v, key),
     invalidates: [kasKeys.all, kasKeys.alokasiModalHistory, kasKeys.dashboard],
     success: "Pengeluaran operasional berhasil dicatat",
     fallback: "Gagal mencatat pengeluaran operasional",
