@@ -3,6 +3,7 @@
 #include "body.hpp"
 #include "reflas_rules.hpp"
 #include "resources.hpp"
+#include "salah_bayar_rules.hpp"
 
 #include <fmt/format.h>
 
@@ -260,6 +261,14 @@ Answer reconcile_berita_acara(Book& book, json ba, const std::string& body_text,
   ba["statusRekonsiliasi"] = all ? "selesai" : "ada_selisih";
   stamp(ba, who, now);
   book.save("berita-acaras", ba);
+  // The mill's deliveries of the period that no item took: possible wrong payments.
+  std::vector<json> left_out;
+  const std::string awal = text(ba, "periodeAwal").substr(0, 10), akhir = text(ba, "periodeAkhir").substr(0, 10);
+  for (auto& [key, r] : free) {
+    const std::string day = text(r, "tanggalReflas").substr(0, 10);
+    if (text(r, "beritaAcaraId").empty() && day >= awal && day <= akhir) left_out.push_back(std::move(r));
+  }
+  open_missing_cases(book, ba, left_out, who, now);
   return {200, ok_envelope({{"beritaAcaraId", ba_id},
                             {"statusRekonsiliasi", ba["statusRekonsiliasi"]},
                             {"totalItems", items.size()},

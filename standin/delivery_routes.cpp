@@ -3,6 +3,7 @@
 #include "berita_acara_rules.hpp"
 #include "body.hpp"
 #include "reflas_rules.hpp"
+#include "salah_bayar_rules.hpp"
 
 #include <functional>
 
@@ -111,6 +112,11 @@ std::vector<Route> DeliveryRoutes::routes() {
           [](Book& b, json inv, const Request& q) { return save_invoice(b, &inv, q.body, q.who, now_stamp()); }),
        found("invoices", invoice_missing)},
       {"*", "/invoices/{id}", "", refused(method_not_allowed()), found("invoices", invoice_missing)},
+
+      // ---- wrong payments ----
+      {"GET", "/salah-bayar", "ba:read",
+       locked([](Book& b, const Request& q) { return list_salah_bayar(b, q.query); })},
+      {"*", "/salah-bayar", "", refused(method_not_allowed())},
   };
 }
 
