@@ -17,6 +17,7 @@ import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/
 import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
 import { Route as AuthenticatedBeritaAcaraInputRouteImport } from "./routes/_authenticated/berita-acara/input";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
+import { Route as AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi-invoice-preview";
 import { Route as AuthenticatedBukuKasAsetNonKasRouteImport } from "./routes/_authenticated/buku-kas/aset-non-kas";
 import { Route as AuthenticatedBukuKasRincianAnggapLunasRouteImport } from "./routes/_authenticated/buku-kas/rincian-anggap-lunas";
 import { Route as AuthenticatedBukuKasRincianArusKasRouteImport } from "./routes/_authenticated/buku-kas/rincian-arus-kas";
@@ -56,6 +57,7 @@ import { Route as AuthenticatedReflasBulkCreateRouteImport } from "./routes/_aut
 import { Route as AuthenticatedReflasCreateRouteImport } from "./routes/_authenticated/reflas/create";
 import { Route as AuthenticatedReflasDetailRouteImport } from "./routes/_authenticated/reflas/detail";
 import { Route as AuthenticatedReflasEditRouteImport } from "./routes/_authenticated/reflas/edit";
+import { Route as AuthenticatedBeritaAcaraRekonsiliasiIdRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi/$id";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
   id: "/_authenticated",
@@ -97,6 +99,12 @@ const AuthenticatedBeritaAcaraRekonsiliasiRoute =
   AuthenticatedBeritaAcaraRekonsiliasiRouteImport.update({
     id: "/berita-acara/rekonsiliasi",
     path: "/berita-acara/rekonsiliasi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute =
+  AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport.update({
+    id: "/berita-acara/rekonsiliasi-invoice-preview",
+    path: "/berita-acara/rekonsiliasi-invoice-preview",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedBukuKasAsetNonKasRoute =
@@ -328,6 +336,12 @@ const AuthenticatedReflasEditRoute = AuthenticatedReflasEditRouteImport.update({
   path: "/reflas/edit",
   getParentRoute: () => AuthenticatedRoute,
 } as any);
+const AuthenticatedBeritaAcaraRekonsiliasiIdRoute =
+  AuthenticatedBeritaAcaraRekonsiliasiIdRouteImport.update({
+    id: "/$id",
+    path: "/$id",
+    getParentRoute: () => AuthenticatedBeritaAcaraRekonsiliasiRoute,
+  } as any);
 
 export interface FileRoutesByFullPath {
   "/": typeof AuthenticatedIndexRoute;
@@ -335,7 +349,8 @@ export interface FileRoutesByFullPath {
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
-  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  "/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -376,6 +391,7 @@ export interface FileRoutesByFullPath {
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/nota/": typeof AuthenticatedNotaIndexRoute;
   "/reflas/": typeof AuthenticatedReflasIndexRoute;
+  "/berita-acara/rekonsiliasi/$id": typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
 }
 export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
@@ -383,7 +399,8 @@ export interface FileRoutesByTo {
   "/$": typeof AuthenticatedSplatRoute;
   "/": typeof AuthenticatedIndexRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
-  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  "/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -424,6 +441,7 @@ export interface FileRoutesByTo {
   "/kredit": typeof AuthenticatedKreditIndexRoute;
   "/nota": typeof AuthenticatedNotaIndexRoute;
   "/reflas": typeof AuthenticatedReflasIndexRoute;
+  "/berita-acara/rekonsiliasi/$id": typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport;
@@ -433,7 +451,8 @@ export interface FileRoutesById {
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
   "/_authenticated/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
-  "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  "/_authenticated/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   "/_authenticated/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/_authenticated/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/_authenticated/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -474,6 +493,7 @@ export interface FileRoutesById {
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
   "/_authenticated/reflas/": typeof AuthenticatedReflasIndexRoute;
+  "/_authenticated/berita-acara/rekonsiliasi/$id": typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath;
@@ -484,6 +504,7 @@ export interface FileRouteTypes {
     | "/$"
     | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
+    | "/berita-acara/rekonsiliasi-invoice-preview"
     | "/buku-kas/aset-non-kas"
     | "/buku-kas/rincian-anggap-lunas"
     | "/buku-kas/rincian-arus-kas"
@@ -523,7 +544,8 @@ export interface FileRouteTypes {
     | "/invoice/"
     | "/kredit/"
     | "/nota/"
-    | "/reflas/";
+    | "/reflas/"
+    | "/berita-acara/rekonsiliasi/$id";
   fileRoutesByTo: FileRoutesByTo;
   to:
     | "/image-viewer"
@@ -532,6 +554,7 @@ export interface FileRouteTypes {
     | "/"
     | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
+    | "/berita-acara/rekonsiliasi-invoice-preview"
     | "/buku-kas/aset-non-kas"
     | "/buku-kas/rincian-anggap-lunas"
     | "/buku-kas/rincian-arus-kas"
@@ -571,7 +594,8 @@ export interface FileRouteTypes {
     | "/invoice"
     | "/kredit"
     | "/nota"
-    | "/reflas";
+    | "/reflas"
+    | "/berita-acara/rekonsiliasi/$id";
   id:
     | "__root__"
     | "/_authenticated"
@@ -581,6 +605,7 @@ export interface FileRouteTypes {
     | "/_authenticated/"
     | "/_authenticated/berita-acara/input"
     | "/_authenticated/berita-acara/rekonsiliasi"
+    | "/_authenticated/berita-acara/rekonsiliasi-invoice-preview"
     | "/_authenticated/buku-kas/aset-non-kas"
     | "/_authenticated/buku-kas/rincian-anggap-lunas"
     | "/_authenticated/buku-kas/rincian-arus-kas"
@@ -620,7 +645,8 @@ export interface FileRouteTypes {
     | "/_authenticated/invoice/"
     | "/_authenticated/kredit/"
     | "/_authenticated/nota/"
-    | "/_authenticated/reflas/";
+    | "/_authenticated/reflas/"
+    | "/_authenticated/berita-acara/rekonsiliasi/$id";
   fileRoutesById: FileRoutesById;
 }
 export interface RootRouteChildren {
@@ -685,6 +711,13 @@ declare module "@tanstack/react-router" {
       path: "/berita-acara/rekonsiliasi";
       fullPath: "/berita-acara/rekonsiliasi";
       preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/berita-acara/rekonsiliasi-invoice-preview": {
+      id: "/_authenticated/berita-acara/rekonsiliasi-invoice-preview";
+      path: "/berita-acara/rekonsiliasi-invoice-preview";
+      fullPath: "/berita-acara/rekonsiliasi-invoice-preview";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/buku-kas/aset-non-kas": {
@@ -960,14 +993,37 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedReflasEditRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/berita-acara/rekonsiliasi/$id": {
+      id: "/_authenticated/berita-acara/rekonsiliasi/$id";
+      path: "/$id";
+      fullPath: "/berita-acara/rekonsiliasi/$id";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiIdRouteImport;
+      parentRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+    };
   }
 }
+
+interface AuthenticatedBeritaAcaraRekonsiliasiRouteChildren {
+  AuthenticatedBeritaAcaraRekonsiliasiIdRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
+}
+
+const AuthenticatedBeritaAcaraRekonsiliasiRouteChildren: AuthenticatedBeritaAcaraRekonsiliasiRouteChildren =
+  {
+    AuthenticatedBeritaAcaraRekonsiliasiIdRoute:
+      AuthenticatedBeritaAcaraRekonsiliasiIdRoute,
+  };
+
+const AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren =
+  AuthenticatedBeritaAcaraRekonsiliasiRoute._addFileChildren(
+    AuthenticatedBeritaAcaraRekonsiliasiRouteChildren,
+  );
 
 interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
   AuthenticatedBeritaAcaraInputRoute: typeof AuthenticatedBeritaAcaraInputRoute;
-  AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   AuthenticatedBukuKasAsetNonKasRoute: typeof AuthenticatedBukuKasAsetNonKasRoute;
   AuthenticatedBukuKasRincianAnggapLunasRoute: typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   AuthenticatedBukuKasRincianArusKasRoute: typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -1015,7 +1071,9 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
   AuthenticatedBeritaAcaraInputRoute: AuthenticatedBeritaAcaraInputRoute,
   AuthenticatedBeritaAcaraRekonsiliasiRoute:
-    AuthenticatedBeritaAcaraRekonsiliasiRoute,
+    AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren,
+  AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute:
+    AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute,
   AuthenticatedBukuKasAsetNonKasRoute: AuthenticatedBukuKasAsetNonKasRoute,
   AuthenticatedBukuKasRincianAnggapLunasRoute:
     AuthenticatedBukuKasRincianAnggapLunasRoute,
