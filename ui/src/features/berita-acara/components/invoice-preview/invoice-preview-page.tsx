@@ -4,7 +4,7 @@ import { Button } from "@/components/ui/button";
 import { saveExportedFile } from "@/lib/export";
 import { formatCurrency, formatNumber } from "@/lib/format";
 import { toast } from "@/lib/toast";
-import { invokePlugin, isDesktopShell, notification } from "@/shell";
+import { notifyDesktop, printPage } from "../../api/window-print";
 import { beritaAcaraKeys, beritaAcaraService, type BeritaAcara } from "@/entities/berita-acara/api";
 import { perusahaanApi } from "@/entities/perusahaan/api";
 import {
@@ -22,17 +22,6 @@ import {
   previewItems,
   today,
 } from "../../lib/invoice-preview";
-
-async function notifyDesktop(title: string, body: string) {
-  try {
-    if (!isDesktopShell()) return;
-    let granted = (await notification.isPermissionGranted()) === true;
-    if (!granted) granted = (await notification.requestPermission()) === "granted";
-    if (granted) await notification.sendNotification({ title, body });
-  } catch {
-    // A courtesy only.
-  }
-}
 
 async function exportPdfs(ba: BeritaAcara, company: string) {
   let invoice: ArrayBuffer;
@@ -60,18 +49,6 @@ async function exportCoretax(ba: BeritaAcara, company: string) {
     return;
   }
   if (await saveExportedFile(bytes, coretaxName(ba), "xlsx")) void notifyDesktop("Export Excel berhasil", "File Faktur Pajak (Coretax) berhasil didownload.");
-}
-
-async function printPage() {
-  if (!isDesktopShell()) {
-    window.print();
-    return;
-  }
-  try {
-    await invokePlugin("plugin:webview|print");
-  } catch {
-    window.print();
-  }
 }
 
 /** The invoice of one BA as a printable sheet, with its PDF and (for Coretax) spreadsheet exports. */

@@ -39,9 +39,11 @@ function ErrorAlert({ text }: { text: string }) {
 
 /** The reconciliation screen of one BA; a blank id gives the error alert. */
 export function RekonsiliasiPage({ baId }: { baId: string | undefined }) {
+  // The ids this page started (or cancelled) itself while it lives: never started again by it.
+  const [started] = useState(() => new Set<string>());
   if (!baId || baId.trim() === "") return <ErrorAlert text="ID Berita Acara tidak valid. Silakan kembali ke halaman daftar BA." />;
   if (new TextEncoder().encode(baId).length > MAX_ID_BYTES) return <p className="p-6 text-muted-foreground">Berita acara tidak ditemukan</p>;
-  return <RekonsiliasiScreen key={baId} baId={baId} />;
+  return <RekonsiliasiScreen key={baId} baId={baId} started={started} />;
 }
 
 function itemsOf(ba: BeritaAcara | undefined): BaItem[] {
@@ -53,7 +55,7 @@ function itemsOf(ba: BeritaAcara | undefined): BaItem[] {
     });
 }
 
-function RekonsiliasiScreen({ baId }: { baId: string }) {
+function RekonsiliasiScreen({ baId, started }: { baId: string; started: Set<string> }) {
   const navigate = useNavigate();
   const m = useBeritaAcaraMutations();
   const [view, setView] = useState<"wizard" | "tabel">("wizard");
@@ -65,8 +67,6 @@ function RekonsiliasiScreen({ baId }: { baId: string }) {
   const [pph, setPph] = useState("0.25");
   const [cancelOpen, setCancelOpen] = useState(false);
   const [deleteOpen, setDeleteOpen] = useState(false);
-  // The ids this page started (or cancelled) itself: never started again by the page.
-  const started = useRef(new Set<string>());
 
   const baQuery = useQuery({ queryKey: beritaAcaraKeys.one(baId), queryFn: () => beritaAcaraService.getBeritaAcaraById(baId), staleTime: 30_000 });
   const ba = baQuery.data;
@@ -98,8 +98,8 @@ function RekonsiliasiScreen({ baId }: { baId: string }) {
 
   const run = () => m.rekonsiliasiBAMutation.mutate({ baId });
   useEffect(() => {
-    if (!ba || ba.statusRekonsiliasi !== "belum" || runPending || started.current.has(baId)) return;
-    started.current.add(baId);
+    if (!ba || ba.statusRekonsiliasi !== "belum" || runPending || started.has(baId)) return;
+    started.add(baId);
     run();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [ba, runPending, baId]);
@@ -373,7 +373,7 @@ function RekonsiliasiScreen({ baId }: { baId: string }) {
               disabled={m.batalRekonsiliasiMutation.isPending}
               onClick={() => {
                 // The cancelled BA is this page's own: it is not started again by itself.
-                started.current.add(baId);
+                started.add(baId);
                 m.batalRekonsiliasiMutation.mutate({ baId }, { onSuccess: () => setCancelOpen(false) });
               }}
             >
