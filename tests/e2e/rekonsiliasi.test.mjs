@@ -181,6 +181,12 @@ test("the invoice preview of a 60-item BA: both PDFs and the Coretax sheet", asy
   await preview.waitForSelector("[data-testid='invoice-sheet']");
   assert.match(await preview.textContent("[data-testid='invoice-sheet']"), /INV\/KDS\/0060[\s\S]*PT Sawit Makmur Sejahtera[\s\S]*INV60-060/);
   await shot(preview, "invoice-preview");
+  await preview.evaluate(() => {
+    window.__prints = 0;
+    window.print = () => void window.__prints++;
+  });
+  await preview.click("button:has-text('Print (via PDF)')");
+  await preview.waitForFunction(() => window.__prints === 1);
 
   const dir = path.dirname(process.env.CVV_HOME);
   const invoicePdf = path.join(dir, "invoice-60.pdf"), fakturPdf = path.join(dir, "faktur-60.pdf"), sheet = path.join(dir, "coretax-60.xlsx");

@@ -1,18 +1,13 @@
-import { invokePlugin, isDesktopShell, notification } from "@/shell";
+import { isDesktopShell, notification } from "@/shell";
 
-// The preview window's print and its desktop notice, through the shell.
+// The preview window's print and its desktop notice.
 
-/** Prints the current page through the web view; in a plain browser its own print. */
-export async function printPage(): Promise<void> {
-  if (!isDesktopShell()) {
-    window.print();
-    return;
-  }
-  try {
-    await invokePlugin("plugin:webview|print");
-  } catch {
-    window.print();
-  }
+/**
+ * Prints the current page. The web view's own print (its dialog, "save as PDF" among the
+ * printers) is what `window.print` opens; the shell's print command acknowledges and does nothing.
+ */
+export function printPage(): void {
+  window.print();
 }
 
 /** A desktop notification; a courtesy only, failures are ignored. */

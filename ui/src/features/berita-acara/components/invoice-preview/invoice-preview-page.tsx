@@ -81,7 +81,7 @@ export function InvoicePreviewPage({ baId, faktur }: { baId: string | undefined;
             <FileDownIcon className="size-4" />
             Export PDF
           </Button>
-          <Button onClick={() => void printPage()}>
+          <Button onClick={printPage}>
             <PrinterIcon className="size-4" />
             Print (via PDF)
           </Button>
