@@ -434,7 +434,7 @@ void seed_demo_business(Records& records) {
     for (const auto& w : listed) {
       ++urutan;
       netto += w.netto;
-      items.push_back(by_system({{"id", fmt::format("{}-{:02}", rb.substr(0, 28), urutan)},
+      items.push_back(by_system({{"id", fmt::format("{}-i{:02}", rb, urutan)},
                                  {"beritaAcaraId", rb},
                                  {"urutan", urutan},
                                  {"millId", m2},
