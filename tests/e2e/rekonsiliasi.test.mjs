@@ -70,6 +70,7 @@ test("the waiting BA starts one run; a similar item is accepted with correction,
   await page.locator("[data-testid='not-found-card']", { hasText: "XY-2504-0999" }).locator("button:has-text('Cari & link manual')").click();
   const dialog = page.locator("[role=dialog]");
   await dialog.locator("[role=radio]").first().waitFor();
+  await page.waitForFunction(() => document.querySelector("[role=dialog]")?.getAnimations().length === 0);
   await shot(page, "rekonsiliasi-link-dialog");
   assert.ok(await dialog.locator("button:has-text('Link Reflas')").isDisabled());
   await dialog.locator("[role=radio]").first().click();
@@ -92,7 +93,7 @@ test("the empty twin is merged into the BA that holds the links", async () => {
   await shot(page, "rekonsiliasi-banners");
   await page.click("[data-testid='twin-banner'] button:has-text('Gabungkan BA kembar')");
   const dialog = page.locator("[role=dialog]");
-  await dialog.locator("text=Dipertahankan").waitFor();
+  await dialog.locator("[data-slot=badge]:text-is('Dipertahankan')").waitFor();
   assert.match(await dialog.textContent(), /0 item dari 1 BA sumber/);
   await shot(page, "rekonsiliasi-merge");
   await dialog.locator("button:has-text('Gabungkan BA kembar')").click();

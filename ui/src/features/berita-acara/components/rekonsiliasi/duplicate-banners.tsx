@@ -202,7 +202,7 @@ function MergeDialog({ open, onOpenChange, baId, candidates }: { open: boolean; 
 
   return (
     <Dialog open={open} onOpenChange={(o) => !merging && onOpenChange(o)}>
-      <DialogContent className="max-w-xl">
+      <DialogContent size="lg">
         <DialogHeader>
           <DialogTitle>Gabungkan BA kembar</DialogTitle>
           <DialogDescription>Pilih BA yang dipertahankan. Sisanya akan dipindah item-nya ke BA terpilih, lalu di-soft-delete.</DialogDescription>

@@ -98,7 +98,7 @@ export function LinkDialog({
 
   return (
     <Dialog open={open} onOpenChange={(o) => !o && onCancel()}>
-      <DialogContent className="max-w-5xl">
+      <DialogContent size="xl" className="max-h-[95vh] overflow-y-auto">
         <DialogHeader>
           <DialogTitle>Link Manual Item BA</DialogTitle>
           <DialogDescription>Pilih reflas yang paling cocok untuk item BA ini. Kandidat di-ranking otomatis oleh kemiripan netto, tanggal, nopol, dan supir.</DialogDescription>

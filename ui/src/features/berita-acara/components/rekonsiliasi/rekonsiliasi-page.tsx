@@ -1,4 +1,4 @@
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { ArrowLeftIcon, FileTextIcon, Loader2Icon, ReceiptIcon, RefreshCwIcon } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
@@ -70,6 +70,13 @@ function RekonsiliasiScreen({ baId, started }: { baId: string; started: Set<stri
 
   const baQuery = useQuery({ queryKey: beritaAcaraKeys.one(baId), queryFn: () => beritaAcaraService.getBeritaAcaraById(baId), staleTime: 30_000 });
   const ba = baQuery.data;
+  const queryClient = useQueryClient();
+  // A BA read again (after a run, a link, a cancel) may have changed its wrong payments and twins.
+  useEffect(() => {
+    if (baQuery.dataUpdatedAt === 0) return;
+    void queryClient.invalidateQueries({ queryKey: ["salah-bayar-missing", baId] });
+    void queryClient.invalidateQueries({ queryKey: ["ba-duplicate", baId] });
+  }, [baQuery.dataUpdatedAt, baId, queryClient]);
   const missingQuery = useQuery({ queryKey: ["salah-bayar-missing", baId], queryFn: () => listMissingPayments(baId) });
   const dupQuery = useQuery({ queryKey: ["ba-duplicate", baId], queryFn: () => checkDuplicate(baId), staleTime: 30_000 });
   const ptQuery = useQuery({ queryKey: ["perusahaan", "detail", ba?.ptId], queryFn: () => perusahaanApi.byId(ba?.ptId as string, false), staleTime: 30_000, enabled: !!ba?.ptId });
