@@ -44,6 +44,9 @@ const statuses = async (id) => {
   const [ba] = await invokeOk(page, "get_berita_acaras", { id, filters: null });
   return ba.items.map((i) => ba.baItemsStatus[i.id]?.status ?? "pending");
 };
+// A dialog's opening animation is over before its screenshot.
+const settled = () =>
+  page.waitForFunction(() => (document.querySelector("[role=dialog]")?.getAnimations({ subtree: true }) ?? []).every((a) => a.playState !== "running"));
 async function toast(start) {
   const t = await waitForToast(page, start);
   assert.ok(t.ok, `no toast "${start}": ${t.seen.join(" | ")}`);
@@ -70,7 +73,7 @@ test("the waiting BA starts one run; a similar item is accepted with correction,
   await page.locator("[data-testid='not-found-card']", { hasText: "XY-2504-0999" }).locator("button:has-text('Cari & link manual')").click();
   const dialog = page.locator("[role=dialog]");
   await dialog.locator("[role=radio]").first().waitFor();
-  await page.waitForFunction(() => document.querySelector("[role=dialog]")?.getAnimations().length === 0);
+  await settled();
   await shot(page, "rekonsiliasi-link-dialog");
   assert.ok(await dialog.locator("button:has-text('Link Reflas')").isDisabled());
   await dialog.locator("[role=radio]").first().click();
@@ -95,6 +98,7 @@ test("the empty twin is merged into the BA that holds the links", async () => {
   const dialog = page.locator("[role=dialog]");
   await dialog.locator("[data-slot=badge]:text-is('Dipertahankan')").waitFor();
   assert.match(await dialog.textContent(), /0 item dari 1 BA sumber/);
+  await settled();
   await shot(page, "rekonsiliasi-merge");
   await dialog.locator("button:has-text('Gabungkan BA kembar')").click();
   await toast("0 item dipindah ke BA terpilih, 1 BA sumber dihapus");
@@ -108,6 +112,7 @@ test("the rate dialog sends 11 for an emptied PPN and recomputes the totals", as
   await page.click("button:has-text('Atur ulang PPN/PPH')");
   await page.fill("#ppn-percent", "");
   await page.fill("#pph-percent", "0.5");
+  await settled();
   await shot(page, "rekonsiliasi-rates");
   await page.click("[role=dialog] button:has-text('Simpan')");
   await toast("PPN/PPH berhasil diperbarui");
