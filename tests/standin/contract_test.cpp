@@ -103,6 +103,13 @@ constexpr ClientRequest kClientRequests[] = {
     {"POST", "/berita-acara/b-1/invoice/commit", "invoice/create"},
     {"POST", "/berita-acaras/pembayaran-manual", "berita_acara/money (hybrid save), sync push"},
     {"PUT", "/berita-acaras/pembayaran-manual/p-1", "berita_acara/money (hybrid save), sync push"},
+    {"GET", "/salah-bayar", "ui salahBayarService"},
+    {"POST", "/berita-acara/b-1/batal-rekonsiliasi", "berita_acara/reconcile"},
+    {"DELETE", "/berita-acara/b-1", "berita_acara/reconcile"},
+    {"PATCH", "/berita-acara/b-1/ppn-pph", "ui updatePpnPph"},
+    {"GET", "/berita-acara/b-1/check-duplicate", "ui rekonsiliasi-calls"},
+    {"DELETE", "/berita-acara/b-1/duplicate", "ui rekonsiliasi-calls"},
+    {"POST", "/berita-acara/b-1/merge-duplicates", "ui rekonsiliasi-calls"},
     // master data: reads, the hybrid save, deletes, the sync pull of the master tables
     {"GET", "/suppliers", "master_data/queries, smart_sync_manager"},
     {"GET", "/suppliers/s-1", "master_data/queries"},

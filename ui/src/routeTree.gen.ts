@@ -17,6 +17,7 @@ import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/
 import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
 import { Route as AuthenticatedBeritaAcaraInputRouteImport } from "./routes/_authenticated/berita-acara/input";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
+import { Route as AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi-invoice-preview";
 import { Route as AuthenticatedBukuKasAsetNonKasRouteImport } from "./routes/_authenticated/buku-kas/aset-non-kas";
 import { Route as AuthenticatedBukuKasKategoriRouteImport } from "./routes/_authenticated/buku-kas/kategori";
 import { Route as AuthenticatedBukuKasRincianAnggapLunasRouteImport } from "./routes/_authenticated/buku-kas/rincian-anggap-lunas";
@@ -61,6 +62,7 @@ import { Route as AuthenticatedReflasBulkCreateRouteImport } from "./routes/_aut
 import { Route as AuthenticatedReflasCreateRouteImport } from "./routes/_authenticated/reflas/create";
 import { Route as AuthenticatedReflasDetailRouteImport } from "./routes/_authenticated/reflas/detail";
 import { Route as AuthenticatedReflasEditRouteImport } from "./routes/_authenticated/reflas/edit";
+import { Route as AuthenticatedBeritaAcaraRekonsiliasiIdRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi/$id";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
   id: "/_authenticated",
@@ -102,6 +104,12 @@ const AuthenticatedBeritaAcaraRekonsiliasiRoute =
   AuthenticatedBeritaAcaraRekonsiliasiRouteImport.update({
     id: "/berita-acara/rekonsiliasi",
     path: "/berita-acara/rekonsiliasi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute =
+  AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport.update({
+    id: "/berita-acara/rekonsiliasi-invoice-preview",
+    path: "/berita-acara/rekonsiliasi-invoice-preview",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedBukuKasAsetNonKasRoute =
@@ -362,6 +370,12 @@ const AuthenticatedReflasEditRoute = AuthenticatedReflasEditRouteImport.update({
   path: "/reflas/edit",
   getParentRoute: () => AuthenticatedRoute,
 } as any);
+const AuthenticatedBeritaAcaraRekonsiliasiIdRoute =
+  AuthenticatedBeritaAcaraRekonsiliasiIdRouteImport.update({
+    id: "/$id",
+    path: "/$id",
+    getParentRoute: () => AuthenticatedBeritaAcaraRekonsiliasiRoute,
+  } as any);
 
 export interface FileRoutesByFullPath {
   "/": typeof AuthenticatedIndexRoute;
@@ -369,7 +383,8 @@ export interface FileRoutesByFullPath {
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
-  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  "/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/buku-kas/kategori": typeof AuthenticatedBukuKasKategoriRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
@@ -415,6 +430,7 @@ export interface FileRoutesByFullPath {
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/nota/": typeof AuthenticatedNotaIndexRoute;
   "/reflas/": typeof AuthenticatedReflasIndexRoute;
+  "/berita-acara/rekonsiliasi/$id": typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
 }
 export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
@@ -422,7 +438,8 @@ export interface FileRoutesByTo {
   "/$": typeof AuthenticatedSplatRoute;
   "/": typeof AuthenticatedIndexRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
-  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  "/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/buku-kas/kategori": typeof AuthenticatedBukuKasKategoriRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
@@ -468,6 +485,7 @@ export interface FileRoutesByTo {
   "/kredit": typeof AuthenticatedKreditIndexRoute;
   "/nota": typeof AuthenticatedNotaIndexRoute;
   "/reflas": typeof AuthenticatedReflasIndexRoute;
+  "/berita-acara/rekonsiliasi/$id": typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport;
@@ -477,7 +495,8 @@ export interface FileRoutesById {
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
   "/_authenticated/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
-  "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  "/_authenticated/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   "/_authenticated/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/_authenticated/buku-kas/kategori": typeof AuthenticatedBukuKasKategoriRoute;
   "/_authenticated/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
@@ -523,6 +542,7 @@ export interface FileRoutesById {
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
   "/_authenticated/reflas/": typeof AuthenticatedReflasIndexRoute;
+  "/_authenticated/berita-acara/rekonsiliasi/$id": typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath;
@@ -533,6 +553,7 @@ export interface FileRouteTypes {
     | "/$"
     | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
+    | "/berita-acara/rekonsiliasi-invoice-preview"
     | "/buku-kas/aset-non-kas"
     | "/buku-kas/kategori"
     | "/buku-kas/rincian-anggap-lunas"
@@ -577,7 +598,8 @@ export interface FileRouteTypes {
     | "/invoice/"
     | "/kredit/"
     | "/nota/"
-    | "/reflas/";
+    | "/reflas/"
+    | "/berita-acara/rekonsiliasi/$id";
   fileRoutesByTo: FileRoutesByTo;
   to:
     | "/image-viewer"
@@ -586,6 +608,7 @@ export interface FileRouteTypes {
     | "/"
     | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
+    | "/berita-acara/rekonsiliasi-invoice-preview"
     | "/buku-kas/aset-non-kas"
     | "/buku-kas/kategori"
     | "/buku-kas/rincian-anggap-lunas"
@@ -630,7 +653,8 @@ export interface FileRouteTypes {
     | "/invoice"
     | "/kredit"
     | "/nota"
-    | "/reflas";
+    | "/reflas"
+    | "/berita-acara/rekonsiliasi/$id";
   id:
     | "__root__"
     | "/_authenticated"
@@ -640,6 +664,7 @@ export interface FileRouteTypes {
     | "/_authenticated/"
     | "/_authenticated/berita-acara/input"
     | "/_authenticated/berita-acara/rekonsiliasi"
+    | "/_authenticated/berita-acara/rekonsiliasi-invoice-preview"
     | "/_authenticated/buku-kas/aset-non-kas"
     | "/_authenticated/buku-kas/kategori"
     | "/_authenticated/buku-kas/rincian-anggap-lunas"
@@ -684,7 +709,8 @@ export interface FileRouteTypes {
     | "/_authenticated/invoice/"
     | "/_authenticated/kredit/"
     | "/_authenticated/nota/"
-    | "/_authenticated/reflas/";
+    | "/_authenticated/reflas/"
+    | "/_authenticated/berita-acara/rekonsiliasi/$id";
   fileRoutesById: FileRoutesById;
 }
 export interface RootRouteChildren {
@@ -749,6 +775,13 @@ declare module "@tanstack/react-router" {
       path: "/berita-acara/rekonsiliasi";
       fullPath: "/berita-acara/rekonsiliasi";
       preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/berita-acara/rekonsiliasi-invoice-preview": {
+      id: "/_authenticated/berita-acara/rekonsiliasi-invoice-preview";
+      path: "/berita-acara/rekonsiliasi-invoice-preview";
+      fullPath: "/berita-acara/rekonsiliasi-invoice-preview";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/buku-kas/aset-non-kas": {
@@ -1059,14 +1092,37 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedReflasEditRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/berita-acara/rekonsiliasi/$id": {
+      id: "/_authenticated/berita-acara/rekonsiliasi/$id";
+      path: "/$id";
+      fullPath: "/berita-acara/rekonsiliasi/$id";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiIdRouteImport;
+      parentRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+    };
   }
 }
+
+interface AuthenticatedBeritaAcaraRekonsiliasiRouteChildren {
+  AuthenticatedBeritaAcaraRekonsiliasiIdRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
+}
+
+const AuthenticatedBeritaAcaraRekonsiliasiRouteChildren: AuthenticatedBeritaAcaraRekonsiliasiRouteChildren =
+  {
+    AuthenticatedBeritaAcaraRekonsiliasiIdRoute:
+      AuthenticatedBeritaAcaraRekonsiliasiIdRoute,
+  };
+
+const AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren =
+  AuthenticatedBeritaAcaraRekonsiliasiRoute._addFileChildren(
+    AuthenticatedBeritaAcaraRekonsiliasiRouteChildren,
+  );
 
 interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
   AuthenticatedBeritaAcaraInputRoute: typeof AuthenticatedBeritaAcaraInputRoute;
-  AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   AuthenticatedBukuKasAsetNonKasRoute: typeof AuthenticatedBukuKasAsetNonKasRoute;
   AuthenticatedBukuKasKategoriRoute: typeof AuthenticatedBukuKasKategoriRoute;
   AuthenticatedBukuKasRincianAnggapLunasRoute: typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
@@ -1119,7 +1175,9 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
   AuthenticatedBeritaAcaraInputRoute: AuthenticatedBeritaAcaraInputRoute,
   AuthenticatedBeritaAcaraRekonsiliasiRoute:
-    AuthenticatedBeritaAcaraRekonsiliasiRoute,
+    AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren,
+  AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute:
+    AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute,
   AuthenticatedBukuKasAsetNonKasRoute: AuthenticatedBukuKasAsetNonKasRoute,
   AuthenticatedBukuKasKategoriRoute: AuthenticatedBukuKasKategoriRoute,
   AuthenticatedBukuKasRincianAnggapLunasRoute:
