@@ -128,7 +128,7 @@ export function LaporanHarianPembukuanPage() {
       <div className="flex flex-wrap items-start justify-between gap-3 print:hidden">
         <KasPageHeader title="Laporan Harian Pembukuan" subtitle={formatDate(date, "EEEE, dd MMMM yyyy")} info={INFO} infoAlign="start" />
         <div className="flex flex-wrap items-center gap-2">
-          <DatePicker className="w-auto" value={date} onChange={(d) => d && setDate(d)} />
+          <DatePicker id="laporan-tanggal" className="w-auto" value={date} onChange={(d) => d && setDate(d)} />
           {closed?.sudahTutupBuku === true && (
             <Badge className="bg-green-600 text-white" data-testid="tutup-buku-badge">
               <CheckCircle2Icon />
