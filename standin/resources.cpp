@@ -545,6 +545,8 @@ constexpr Resource kResources[] = {
     {.path = "buku-kas/aset-non-kas", .own_rows = true},
     // The wrong-payment cases: opened by the reconciliation, served by the delivery routes.
     {.path = "salah-bayar", .own_rows = true},
+    // The owner's check marks on reports, kept by the report approval routes.
+    {.path = "reports/approval", .own_rows = true},
 };
 
 const Resource* resource_named(std::string_view name) {

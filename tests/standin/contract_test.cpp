@@ -217,6 +217,10 @@ constexpr ClientRequest kClientRequests[] = {
     {"GET", "/buku-kas/aset-non-kas/a-1", "ui asetNonKasService"},
     {"PATCH", "/buku-kas/aset-non-kas/a-1", "ui asetNonKasService"},
     {"DELETE", "/buku-kas/aset-non-kas/a-1", "ui asetNonKasService"},
+    // the owner's check mark on a report
+    {"GET", "/reports/approval-status", "ui reportApprovalService"},
+    {"POST", "/reports/approve", "ui reportApprovalService"},
+    {"POST", "/reports/unapprove", "ui reportApprovalService"},
 };
 
 // A router over the server's rows, added in the given order; the handlers answer their own row.

@@ -30,7 +30,9 @@ import { Route as AuthenticatedInvoiceIndexRouteImport } from "./routes/_authent
 import { Route as AuthenticatedKasAmbilModalRouteImport } from "./routes/_authenticated/kas/ambil-modal";
 import { Route as AuthenticatedKasHistoryRouteImport } from "./routes/_authenticated/kas/history";
 import { Route as AuthenticatedKasKategoriAlokasiModalRouteImport } from "./routes/_authenticated/kas/kategori-alokasi-modal";
+import { Route as AuthenticatedKasLaporanHarianPembukuanRouteImport } from "./routes/_authenticated/kas/laporan-harian-pembukuan";
 import { Route as AuthenticatedKasPengeluaranRouteImport } from "./routes/_authenticated/kas/pengeluaran";
+import { Route as AuthenticatedKasRealisasiRouteImport } from "./routes/_authenticated/kas/realisasi";
 import { Route as AuthenticatedKasSettingsModalRouteImport } from "./routes/_authenticated/kas/settings-modal";
 import { Route as AuthenticatedKasTransferRouteImport } from "./routes/_authenticated/kas/transfer";
 import { Route as AuthenticatedKasTransferInternalRouteImport } from "./routes/_authenticated/kas/transfer-internal";
@@ -183,10 +185,22 @@ const AuthenticatedKasKategoriAlokasiModalRoute =
     path: "/kas/kategori-alokasi-modal",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedKasLaporanHarianPembukuanRoute =
+  AuthenticatedKasLaporanHarianPembukuanRouteImport.update({
+    id: "/kas/laporan-harian-pembukuan",
+    path: "/kas/laporan-harian-pembukuan",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedKasPengeluaranRoute =
   AuthenticatedKasPengeluaranRouteImport.update({
     id: "/kas/pengeluaran",
     path: "/kas/pengeluaran",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedKasRealisasiRoute =
+  AuthenticatedKasRealisasiRouteImport.update({
+    id: "/kas/realisasi",
+    path: "/kas/realisasi",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedKasSettingsModalRoute =
@@ -396,7 +410,9 @@ export interface FileRoutesByFullPath {
   "/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
   "/kas/history": typeof AuthenticatedKasHistoryRoute;
   "/kas/kategori-alokasi-modal": typeof AuthenticatedKasKategoriAlokasiModalRoute;
+  "/kas/laporan-harian-pembukuan": typeof AuthenticatedKasLaporanHarianPembukuanRoute;
   "/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
+  "/kas/realisasi": typeof AuthenticatedKasRealisasiRoute;
   "/kas/settings-modal": typeof AuthenticatedKasSettingsModalRoute;
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
@@ -451,7 +467,9 @@ export interface FileRoutesByTo {
   "/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
   "/kas/history": typeof AuthenticatedKasHistoryRoute;
   "/kas/kategori-alokasi-modal": typeof AuthenticatedKasKategoriAlokasiModalRoute;
+  "/kas/laporan-harian-pembukuan": typeof AuthenticatedKasLaporanHarianPembukuanRoute;
   "/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
+  "/kas/realisasi": typeof AuthenticatedKasRealisasiRoute;
   "/kas/settings-modal": typeof AuthenticatedKasSettingsModalRoute;
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
@@ -508,7 +526,9 @@ export interface FileRoutesById {
   "/_authenticated/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
   "/_authenticated/kas/history": typeof AuthenticatedKasHistoryRoute;
   "/_authenticated/kas/kategori-alokasi-modal": typeof AuthenticatedKasKategoriAlokasiModalRoute;
+  "/_authenticated/kas/laporan-harian-pembukuan": typeof AuthenticatedKasLaporanHarianPembukuanRoute;
   "/_authenticated/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
+  "/_authenticated/kas/realisasi": typeof AuthenticatedKasRealisasiRoute;
   "/_authenticated/kas/settings-modal": typeof AuthenticatedKasSettingsModalRoute;
   "/_authenticated/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/_authenticated/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
@@ -565,7 +585,9 @@ export interface FileRouteTypes {
     | "/kas/ambil-modal"
     | "/kas/history"
     | "/kas/kategori-alokasi-modal"
+    | "/kas/laporan-harian-pembukuan"
     | "/kas/pengeluaran"
+    | "/kas/realisasi"
     | "/kas/settings-modal"
     | "/kas/transfer"
     | "/kas/transfer-internal"
@@ -620,7 +642,9 @@ export interface FileRouteTypes {
     | "/kas/ambil-modal"
     | "/kas/history"
     | "/kas/kategori-alokasi-modal"
+    | "/kas/laporan-harian-pembukuan"
     | "/kas/pengeluaran"
+    | "/kas/realisasi"
     | "/kas/settings-modal"
     | "/kas/transfer"
     | "/kas/transfer-internal"
@@ -676,7 +700,9 @@ export interface FileRouteTypes {
     | "/_authenticated/kas/ambil-modal"
     | "/_authenticated/kas/history"
     | "/_authenticated/kas/kategori-alokasi-modal"
+    | "/_authenticated/kas/laporan-harian-pembukuan"
     | "/_authenticated/kas/pengeluaran"
+    | "/_authenticated/kas/realisasi"
     | "/_authenticated/kas/settings-modal"
     | "/_authenticated/kas/transfer"
     | "/_authenticated/kas/transfer-internal"
@@ -868,11 +894,25 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedKasKategoriAlokasiModalRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/kas/laporan-harian-pembukuan": {
+      id: "/_authenticated/kas/laporan-harian-pembukuan";
+      path: "/kas/laporan-harian-pembukuan";
+      fullPath: "/kas/laporan-harian-pembukuan";
+      preLoaderRoute: typeof AuthenticatedKasLaporanHarianPembukuanRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/kas/pengeluaran": {
       id: "/_authenticated/kas/pengeluaran";
       path: "/kas/pengeluaran";
       fullPath: "/kas/pengeluaran";
       preLoaderRoute: typeof AuthenticatedKasPengeluaranRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/kas/realisasi": {
+      id: "/_authenticated/kas/realisasi";
+      path: "/kas/realisasi";
+      fullPath: "/kas/realisasi";
+      preLoaderRoute: typeof AuthenticatedKasRealisasiRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/kas/settings-modal": {
@@ -1134,7 +1174,9 @@ interface AuthenticatedRouteChildren {
   AuthenticatedKasAmbilModalRoute: typeof AuthenticatedKasAmbilModalRoute;
   AuthenticatedKasHistoryRoute: typeof AuthenticatedKasHistoryRoute;
   AuthenticatedKasKategoriAlokasiModalRoute: typeof AuthenticatedKasKategoriAlokasiModalRoute;
+  AuthenticatedKasLaporanHarianPembukuanRoute: typeof AuthenticatedKasLaporanHarianPembukuanRoute;
   AuthenticatedKasPengeluaranRoute: typeof AuthenticatedKasPengeluaranRoute;
+  AuthenticatedKasRealisasiRoute: typeof AuthenticatedKasRealisasiRoute;
   AuthenticatedKasSettingsModalRoute: typeof AuthenticatedKasSettingsModalRoute;
   AuthenticatedKasTransferRoute: typeof AuthenticatedKasTransferRoute;
   AuthenticatedKasTransferInternalRoute: typeof AuthenticatedKasTransferInternalRoute;
@@ -1194,7 +1236,10 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedKasHistoryRoute: AuthenticatedKasHistoryRoute,
   AuthenticatedKasKategoriAlokasiModalRoute:
     AuthenticatedKasKategoriAlokasiModalRoute,
+  AuthenticatedKasLaporanHarianPembukuanRoute:
+    AuthenticatedKasLaporanHarianPembukuanRoute,
   AuthenticatedKasPengeluaranRoute: AuthenticatedKasPengeluaranRoute,
+  AuthenticatedKasRealisasiRoute: AuthenticatedKasRealisasiRoute,
   AuthenticatedKasSettingsModalRoute: AuthenticatedKasSettingsModalRoute,
   AuthenticatedKasTransferRoute: AuthenticatedKasTransferRoute,
   AuthenticatedKasTransferInternalRoute: AuthenticatedKasTransferInternalRoute,
