@@ -16,7 +16,9 @@ import { Route as AuthenticatedIndexRouteImport } from "./routes/_authenticated/
 import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/$";
 import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
 import { Route as AuthenticatedBeritaAcaraInputRouteImport } from "./routes/_authenticated/berita-acara/input";
+import { Route as AuthenticatedBeritaAcaraPembayaranRouteImport } from "./routes/_authenticated/berita-acara/pembayaran";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
+import { Route as AuthenticatedBeritaAcaraSalahBayarRouteImport } from "./routes/_authenticated/berita-acara/salah-bayar";
 import { Route as AuthenticatedBukuKasAsetNonKasRouteImport } from "./routes/_authenticated/buku-kas/aset-non-kas";
 import { Route as AuthenticatedBukuKasRincianAnggapLunasRouteImport } from "./routes/_authenticated/buku-kas/rincian-anggap-lunas";
 import { Route as AuthenticatedBukuKasRincianArusKasRouteImport } from "./routes/_authenticated/buku-kas/rincian-arus-kas";
@@ -37,6 +39,7 @@ import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./route
 import { Route as AuthenticatedMasterHargaBrondolanRouteImport } from "./routes/_authenticated/master/harga-brondolan";
 import { Route as AuthenticatedMasterHargaTbsRouteImport } from "./routes/_authenticated/master/harga-tbs";
 import { Route as AuthenticatedMasterMillRouteImport } from "./routes/_authenticated/master/mill";
+import { Route as AuthenticatedMasterMillPajakRateRouteImport } from "./routes/_authenticated/master/mill-pajak-rate";
 import { Route as AuthenticatedMasterPerusahaanRouteImport } from "./routes/_authenticated/master/perusahaan";
 import { Route as AuthenticatedMasterSupplierRouteImport } from "./routes/_authenticated/master/supplier";
 import { Route as AuthenticatedNotaIndexRouteImport } from "./routes/_authenticated/nota/index";
@@ -44,6 +47,7 @@ import { Route as AuthenticatedNotaApprovalRouteImport } from "./routes/_authent
 import { Route as AuthenticatedNotaBuatRouteImport } from "./routes/_authenticated/nota/buat";
 import { Route as AuthenticatedNotaDetailRouteImport } from "./routes/_authenticated/nota/detail";
 import { Route as AuthenticatedNotaVerifikasiRouteImport } from "./routes/_authenticated/nota/verifikasi";
+import { Route as AuthenticatedPembayaranMillRouteImport } from "./routes/_authenticated/pembayaran/mill";
 import { Route as AuthenticatedPengaturanApprovalRouteImport } from "./routes/_authenticated/pengaturan/approval";
 import { Route as AuthenticatedPengaturanEmailRouteImport } from "./routes/_authenticated/pengaturan/email";
 import { Route as AuthenticatedPengaturanProfilRouteImport } from "./routes/_authenticated/pengaturan/profil";
@@ -93,10 +97,22 @@ const AuthenticatedBeritaAcaraInputRoute =
     path: "/berita-acara/input",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedBeritaAcaraPembayaranRoute =
+  AuthenticatedBeritaAcaraPembayaranRouteImport.update({
+    id: "/berita-acara/pembayaran",
+    path: "/berita-acara/pembayaran",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedBeritaAcaraRekonsiliasiRoute =
   AuthenticatedBeritaAcaraRekonsiliasiRouteImport.update({
     id: "/berita-acara/rekonsiliasi",
     path: "/berita-acara/rekonsiliasi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBeritaAcaraSalahBayarRoute =
+  AuthenticatedBeritaAcaraSalahBayarRouteImport.update({
+    id: "/berita-acara/salah-bayar",
+    path: "/berita-acara/salah-bayar",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedBukuKasAsetNonKasRoute =
@@ -218,6 +234,12 @@ const AuthenticatedMasterMillRoute = AuthenticatedMasterMillRouteImport.update({
   path: "/master/mill",
   getParentRoute: () => AuthenticatedRoute,
 } as any);
+const AuthenticatedMasterMillPajakRateRoute =
+  AuthenticatedMasterMillPajakRateRouteImport.update({
+    id: "/master/mill-pajak-rate",
+    path: "/master/mill-pajak-rate",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedMasterPerusahaanRoute =
   AuthenticatedMasterPerusahaanRouteImport.update({
     id: "/master/perusahaan",
@@ -255,6 +277,12 @@ const AuthenticatedNotaVerifikasiRoute =
   AuthenticatedNotaVerifikasiRouteImport.update({
     id: "/nota/verifikasi",
     path: "/nota/verifikasi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedPembayaranMillRoute =
+  AuthenticatedPembayaranMillRouteImport.update({
+    id: "/pembayaran/mill",
+    path: "/pembayaran/mill",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedPengaturanApprovalRoute =
@@ -335,7 +363,9 @@ export interface FileRoutesByFullPath {
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
+  "/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/berita-acara/salah-bayar": typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -354,12 +384,14 @@ export interface FileRoutesByFullPath {
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
   "/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
   "/master/mill": typeof AuthenticatedMasterMillRoute;
+  "/master/mill-pajak-rate": typeof AuthenticatedMasterMillPajakRateRoute;
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/nota/approval": typeof AuthenticatedNotaApprovalRoute;
   "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/pembayaran/mill": typeof AuthenticatedPembayaranMillRoute;
   "/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
   "/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
   "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
@@ -383,7 +415,9 @@ export interface FileRoutesByTo {
   "/$": typeof AuthenticatedSplatRoute;
   "/": typeof AuthenticatedIndexRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
+  "/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/berita-acara/salah-bayar": typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -402,12 +436,14 @@ export interface FileRoutesByTo {
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
   "/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
   "/master/mill": typeof AuthenticatedMasterMillRoute;
+  "/master/mill-pajak-rate": typeof AuthenticatedMasterMillPajakRateRoute;
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/nota/approval": typeof AuthenticatedNotaApprovalRoute;
   "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/pembayaran/mill": typeof AuthenticatedPembayaranMillRoute;
   "/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
   "/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
   "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
@@ -433,7 +469,9 @@ export interface FileRoutesById {
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
   "/_authenticated/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
+  "/_authenticated/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
   "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/_authenticated/berita-acara/salah-bayar": typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   "/_authenticated/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/_authenticated/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/_authenticated/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -452,12 +490,14 @@ export interface FileRoutesById {
   "/_authenticated/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
   "/_authenticated/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
   "/_authenticated/master/mill": typeof AuthenticatedMasterMillRoute;
+  "/_authenticated/master/mill-pajak-rate": typeof AuthenticatedMasterMillPajakRateRoute;
   "/_authenticated/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/_authenticated/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/_authenticated/nota/approval": typeof AuthenticatedNotaApprovalRoute;
   "/_authenticated/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/_authenticated/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/_authenticated/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/_authenticated/pembayaran/mill": typeof AuthenticatedPembayaranMillRoute;
   "/_authenticated/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
   "/_authenticated/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
   "/_authenticated/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
@@ -483,7 +523,9 @@ export interface FileRouteTypes {
     | "/login"
     | "/$"
     | "/berita-acara/input"
+    | "/berita-acara/pembayaran"
     | "/berita-acara/rekonsiliasi"
+    | "/berita-acara/salah-bayar"
     | "/buku-kas/aset-non-kas"
     | "/buku-kas/rincian-anggap-lunas"
     | "/buku-kas/rincian-arus-kas"
@@ -502,12 +544,14 @@ export interface FileRouteTypes {
     | "/master/harga-brondolan"
     | "/master/harga-tbs"
     | "/master/mill"
+    | "/master/mill-pajak-rate"
     | "/master/perusahaan"
     | "/master/supplier"
     | "/nota/approval"
     | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
+    | "/pembayaran/mill"
     | "/pengaturan/approval"
     | "/pengaturan/email"
     | "/pengaturan/profil"
@@ -531,7 +575,9 @@ export interface FileRouteTypes {
     | "/$"
     | "/"
     | "/berita-acara/input"
+    | "/berita-acara/pembayaran"
     | "/berita-acara/rekonsiliasi"
+    | "/berita-acara/salah-bayar"
     | "/buku-kas/aset-non-kas"
     | "/buku-kas/rincian-anggap-lunas"
     | "/buku-kas/rincian-arus-kas"
@@ -550,12 +596,14 @@ export interface FileRouteTypes {
     | "/master/harga-brondolan"
     | "/master/harga-tbs"
     | "/master/mill"
+    | "/master/mill-pajak-rate"
     | "/master/perusahaan"
     | "/master/supplier"
     | "/nota/approval"
     | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
+    | "/pembayaran/mill"
     | "/pengaturan/approval"
     | "/pengaturan/email"
     | "/pengaturan/profil"
@@ -580,7 +628,9 @@ export interface FileRouteTypes {
     | "/_authenticated/$"
     | "/_authenticated/"
     | "/_authenticated/berita-acara/input"
+    | "/_authenticated/berita-acara/pembayaran"
     | "/_authenticated/berita-acara/rekonsiliasi"
+    | "/_authenticated/berita-acara/salah-bayar"
     | "/_authenticated/buku-kas/aset-non-kas"
     | "/_authenticated/buku-kas/rincian-anggap-lunas"
     | "/_authenticated/buku-kas/rincian-arus-kas"
@@ -599,12 +649,14 @@ export interface FileRouteTypes {
     | "/_authenticated/master/harga-brondolan"
     | "/_authenticated/master/harga-tbs"
     | "/_authenticated/master/mill"
+    | "/_authenticated/master/mill-pajak-rate"
     | "/_authenticated/master/perusahaan"
     | "/_authenticated/master/supplier"
     | "/_authenticated/nota/approval"
     | "/_authenticated/nota/buat"
     | "/_authenticated/nota/detail"
     | "/_authenticated/nota/verifikasi"
+    | "/_authenticated/pembayaran/mill"
     | "/_authenticated/pengaturan/approval"
     | "/_authenticated/pengaturan/email"
     | "/_authenticated/pengaturan/profil"
@@ -680,11 +732,25 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedBeritaAcaraInputRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/berita-acara/pembayaran": {
+      id: "/_authenticated/berita-acara/pembayaran";
+      path: "/berita-acara/pembayaran";
+      fullPath: "/berita-acara/pembayaran";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraPembayaranRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/berita-acara/rekonsiliasi": {
       id: "/_authenticated/berita-acara/rekonsiliasi";
       path: "/berita-acara/rekonsiliasi";
       fullPath: "/berita-acara/rekonsiliasi";
       preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/berita-acara/salah-bayar": {
+      id: "/_authenticated/berita-acara/salah-bayar";
+      path: "/berita-acara/salah-bayar";
+      fullPath: "/berita-acara/salah-bayar";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraSalahBayarRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/buku-kas/aset-non-kas": {
@@ -827,6 +893,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedMasterMillRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/master/mill-pajak-rate": {
+      id: "/_authenticated/master/mill-pajak-rate";
+      path: "/master/mill-pajak-rate";
+      fullPath: "/master/mill-pajak-rate";
+      preLoaderRoute: typeof AuthenticatedMasterMillPajakRateRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/master/perusahaan": {
       id: "/_authenticated/master/perusahaan";
       path: "/master/perusahaan";
@@ -874,6 +947,13 @@ declare module "@tanstack/react-router" {
       path: "/nota/verifikasi";
       fullPath: "/nota/verifikasi";
       preLoaderRoute: typeof AuthenticatedNotaVerifikasiRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/pembayaran/mill": {
+      id: "/_authenticated/pembayaran/mill";
+      path: "/pembayaran/mill";
+      fullPath: "/pembayaran/mill";
+      preLoaderRoute: typeof AuthenticatedPembayaranMillRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/pengaturan/approval": {
@@ -967,7 +1047,9 @@ interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
   AuthenticatedBeritaAcaraInputRoute: typeof AuthenticatedBeritaAcaraInputRoute;
+  AuthenticatedBeritaAcaraPembayaranRoute: typeof AuthenticatedBeritaAcaraPembayaranRoute;
   AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  AuthenticatedBeritaAcaraSalahBayarRoute: typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   AuthenticatedBukuKasAsetNonKasRoute: typeof AuthenticatedBukuKasAsetNonKasRoute;
   AuthenticatedBukuKasRincianAnggapLunasRoute: typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   AuthenticatedBukuKasRincianArusKasRoute: typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -986,12 +1068,14 @@ interface AuthenticatedRouteChildren {
   AuthenticatedMasterHargaBrondolanRoute: typeof AuthenticatedMasterHargaBrondolanRoute;
   AuthenticatedMasterHargaTbsRoute: typeof AuthenticatedMasterHargaTbsRoute;
   AuthenticatedMasterMillRoute: typeof AuthenticatedMasterMillRoute;
+  AuthenticatedMasterMillPajakRateRoute: typeof AuthenticatedMasterMillPajakRateRoute;
   AuthenticatedMasterPerusahaanRoute: typeof AuthenticatedMasterPerusahaanRoute;
   AuthenticatedMasterSupplierRoute: typeof AuthenticatedMasterSupplierRoute;
   AuthenticatedNotaApprovalRoute: typeof AuthenticatedNotaApprovalRoute;
   AuthenticatedNotaBuatRoute: typeof AuthenticatedNotaBuatRoute;
   AuthenticatedNotaDetailRoute: typeof AuthenticatedNotaDetailRoute;
   AuthenticatedNotaVerifikasiRoute: typeof AuthenticatedNotaVerifikasiRoute;
+  AuthenticatedPembayaranMillRoute: typeof AuthenticatedPembayaranMillRoute;
   AuthenticatedPengaturanApprovalRoute: typeof AuthenticatedPengaturanApprovalRoute;
   AuthenticatedPengaturanEmailRoute: typeof AuthenticatedPengaturanEmailRoute;
   AuthenticatedPengaturanProfilRoute: typeof AuthenticatedPengaturanProfilRoute;
@@ -1014,8 +1098,12 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedSplatRoute: AuthenticatedSplatRoute,
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
   AuthenticatedBeritaAcaraInputRoute: AuthenticatedBeritaAcaraInputRoute,
+  AuthenticatedBeritaAcaraPembayaranRoute:
+    AuthenticatedBeritaAcaraPembayaranRoute,
   AuthenticatedBeritaAcaraRekonsiliasiRoute:
     AuthenticatedBeritaAcaraRekonsiliasiRoute,
+  AuthenticatedBeritaAcaraSalahBayarRoute:
+    AuthenticatedBeritaAcaraSalahBayarRoute,
   AuthenticatedBukuKasAsetNonKasRoute: AuthenticatedBukuKasAsetNonKasRoute,
   AuthenticatedBukuKasRincianAnggapLunasRoute:
     AuthenticatedBukuKasRincianAnggapLunasRoute,
@@ -1040,12 +1128,14 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
     AuthenticatedMasterHargaBrondolanRoute,
   AuthenticatedMasterHargaTbsRoute: AuthenticatedMasterHargaTbsRoute,
   AuthenticatedMasterMillRoute: AuthenticatedMasterMillRoute,
+  AuthenticatedMasterMillPajakRateRoute: AuthenticatedMasterMillPajakRateRoute,
   AuthenticatedMasterPerusahaanRoute: AuthenticatedMasterPerusahaanRoute,
   AuthenticatedMasterSupplierRoute: AuthenticatedMasterSupplierRoute,
   AuthenticatedNotaApprovalRoute: AuthenticatedNotaApprovalRoute,
   AuthenticatedNotaBuatRoute: AuthenticatedNotaBuatRoute,
   AuthenticatedNotaDetailRoute: AuthenticatedNotaDetailRoute,
   AuthenticatedNotaVerifikasiRoute: AuthenticatedNotaVerifikasiRoute,
+  AuthenticatedPembayaranMillRoute: AuthenticatedPembayaranMillRoute,
   AuthenticatedPengaturanApprovalRoute: AuthenticatedPengaturanApprovalRoute,
   AuthenticatedPengaturanEmailRoute: AuthenticatedPengaturanEmailRoute,
   AuthenticatedPengaturanProfilRoute: AuthenticatedPengaturanProfilRoute,
