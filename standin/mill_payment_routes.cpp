@@ -2,6 +2,8 @@
 
 #include "mill_pajak_rate_rules.hpp"
 #include "mill_payment_rules.hpp"
+#include "salah_bayar_actions.hpp"
+#include "salah_bayar_rules.hpp"
 
 #include <functional>
 
@@ -44,6 +46,18 @@ std::vector<Route> MillPaymentRoutes::routes() {
   Precheck pt_found = [this](const Request& q) -> std::optional<Answer> {
     if (rest_.has_live("perusahaan", q.param(0))) return std::nullopt;
     return missing("PT tidak ditemukan");
+  };
+  Precheck case_found = [this](const Request& q) -> std::optional<Answer> {
+    if (rest_.has_live(kSalahBayar, q.param(0))) return std::nullopt;
+    return salah_bayar_missing();
+  };
+  using CaseRule = std::function<Answer(Book&, json, const Request&)>;
+  auto on_case = [&](CaseRule rule) {
+    return locked([rule = std::move(rule)](Book& b, const Request& q) {
+      auto c = b.load(kSalahBayar, q.param(0));
+      if (!c) return salah_bayar_missing();
+      return rule(b, std::move(*c), q);
+    });
   };
   const std::string right(kPoolRight);
   const std::string pool = "/buku-kas/mill-payments/pool/{ptId}";
@@ -105,6 +119,23 @@ std::vector<Route> MillPaymentRoutes::routes() {
        }),
        pt_found},
       {"*", pool + "/auto-allocate", "", refused(method_not_allowed()), pt_found},
+
+      // ---- what an owner does with a wrong-payment case ----
+      {"POST", "/salah-bayar/{id}/confirm", "ba:salah-bayar", on_case([](Book& b, json c, const Request& q) {
+         return confirm_salah_bayar(b, std::move(c), q.body, q.who, now_stamp());
+       }),
+       case_found},
+      {"*", "/salah-bayar/{id}/confirm", "", refused(method_not_allowed()), case_found},
+      {"POST", "/salah-bayar/{id}/resolve", "ba:salah-bayar", on_case([](Book& b, json c, const Request& q) {
+         return resolve_salah_bayar(b, std::move(c), q.body, q.who, now_stamp());
+       }),
+       case_found},
+      {"*", "/salah-bayar/{id}/resolve", "", refused(method_not_allowed()), case_found},
+      {"DELETE", "/salah-bayar/{id}", "ba:salah-bayar", on_case([](Book& b, json c, const Request& q) {
+         return delete_salah_bayar(b, std::move(c), q.who, now_stamp());
+       }),
+       case_found},
+      {"*", "/salah-bayar/{id}", "", refused(method_not_allowed()), case_found},
 
       // ---- the mills' tax rates ----
       {"GET", "/mill-pajak-rates/effective", "",

@@ -311,7 +311,8 @@ Snap snap(const MillLedger& l, const std::string& ba, long long jumlah, const st
   const auto paid = paid_parts(l);
   for (const json* r : reflas_of_ba(l, ba)) {
     const ReflasState st = state_of(l, paid, *r);
-    if (st.closed) continue;
+    // A reflas without a contract price bills nothing yet: no money may close it.
+    if (st.closed || st.bill.dpp <= 0) continue;
     std::vector<Take> parts;
     if (komponen != "ppn" && !st.paid.tbs_done) parts.push_back({text(*r, "id"), "tbs", st.bill.tbs()});
     if (komponen != "tbs" && !st.paid.ppn_done) parts.push_back({text(*r, "id"), "ppn", st.bill.ppn});

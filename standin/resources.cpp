@@ -547,6 +547,8 @@ constexpr Resource kResources[] = {
     {.path = "buku-kas/utang-piutang", .own_rows = true},
     // Kept and guarded by the bookkeeping report routes.
     {.path = "buku-kas/aset-non-kas", .own_rows = true},
+    // The wrong-payment cases: opened by the reconciliation, served by the delivery routes.
+    {.path = "salah-bayar", .own_rows = true},
     // The mills' transfers into a company's pool and the pool's allocations to reflas: kept and
     // guarded by the mill payment routes.
     {.path = "buku-kas/mill-payments", .own_rows = true},

@@ -103,6 +103,7 @@ constexpr ClientRequest kClientRequests[] = {
     {"POST", "/berita-acara/b-1/invoice/commit", "invoice/create"},
     {"POST", "/berita-acaras/pembayaran-manual", "berita_acara/money (hybrid save), sync push"},
     {"PUT", "/berita-acaras/pembayaran-manual/p-1", "berita_acara/money (hybrid save), sync push"},
+    {"GET", "/salah-bayar", "ui salahBayarService"},
     // master data: reads, the hybrid save, deletes, the sync pull of the master tables
     {"GET", "/suppliers", "master_data/queries, smart_sync_manager"},
     {"GET", "/suppliers/s-1", "master_data/queries"},

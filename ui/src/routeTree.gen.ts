@@ -18,6 +18,7 @@ import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_aut
 import { Route as AuthenticatedBeritaAcaraInputRouteImport } from "./routes/_authenticated/berita-acara/input";
 import { Route as AuthenticatedBeritaAcaraPembayaranRouteImport } from "./routes/_authenticated/berita-acara/pembayaran";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
+import { Route as AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi-invoice-preview";
 import { Route as AuthenticatedBeritaAcaraSalahBayarRouteImport } from "./routes/_authenticated/berita-acara/salah-bayar";
 import { Route as AuthenticatedBukuKasAsetNonKasRouteImport } from "./routes/_authenticated/buku-kas/aset-non-kas";
 import { Route as AuthenticatedBukuKasRincianAnggapLunasRouteImport } from "./routes/_authenticated/buku-kas/rincian-anggap-lunas";
@@ -60,6 +61,7 @@ import { Route as AuthenticatedReflasBulkCreateRouteImport } from "./routes/_aut
 import { Route as AuthenticatedReflasCreateRouteImport } from "./routes/_authenticated/reflas/create";
 import { Route as AuthenticatedReflasDetailRouteImport } from "./routes/_authenticated/reflas/detail";
 import { Route as AuthenticatedReflasEditRouteImport } from "./routes/_authenticated/reflas/edit";
+import { Route as AuthenticatedBeritaAcaraRekonsiliasiIdRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi/$id";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
   id: "/_authenticated",
@@ -107,6 +109,12 @@ const AuthenticatedBeritaAcaraRekonsiliasiRoute =
   AuthenticatedBeritaAcaraRekonsiliasiRouteImport.update({
     id: "/berita-acara/rekonsiliasi",
     path: "/berita-acara/rekonsiliasi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute =
+  AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport.update({
+    id: "/berita-acara/rekonsiliasi-invoice-preview",
+    path: "/berita-acara/rekonsiliasi-invoice-preview",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedBeritaAcaraSalahBayarRoute =
@@ -356,6 +364,12 @@ const AuthenticatedReflasEditRoute = AuthenticatedReflasEditRouteImport.update({
   path: "/reflas/edit",
   getParentRoute: () => AuthenticatedRoute,
 } as any);
+const AuthenticatedBeritaAcaraRekonsiliasiIdRoute =
+  AuthenticatedBeritaAcaraRekonsiliasiIdRouteImport.update({
+    id: "/$id",
+    path: "/$id",
+    getParentRoute: () => AuthenticatedBeritaAcaraRekonsiliasiRoute,
+  } as any);
 
 export interface FileRoutesByFullPath {
   "/": typeof AuthenticatedIndexRoute;
@@ -364,7 +378,8 @@ export interface FileRoutesByFullPath {
   "/$": typeof AuthenticatedSplatRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
-  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  "/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   "/berita-acara/salah-bayar": typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
@@ -408,6 +423,7 @@ export interface FileRoutesByFullPath {
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/nota/": typeof AuthenticatedNotaIndexRoute;
   "/reflas/": typeof AuthenticatedReflasIndexRoute;
+  "/berita-acara/rekonsiliasi/$id": typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
 }
 export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
@@ -416,7 +432,8 @@ export interface FileRoutesByTo {
   "/": typeof AuthenticatedIndexRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
-  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  "/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   "/berita-acara/salah-bayar": typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
@@ -460,6 +477,7 @@ export interface FileRoutesByTo {
   "/kredit": typeof AuthenticatedKreditIndexRoute;
   "/nota": typeof AuthenticatedNotaIndexRoute;
   "/reflas": typeof AuthenticatedReflasIndexRoute;
+  "/berita-acara/rekonsiliasi/$id": typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport;
@@ -470,7 +488,8 @@ export interface FileRoutesById {
   "/_authenticated/": typeof AuthenticatedIndexRoute;
   "/_authenticated/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/_authenticated/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
-  "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  "/_authenticated/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   "/_authenticated/berita-acara/salah-bayar": typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   "/_authenticated/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/_authenticated/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
@@ -514,6 +533,7 @@ export interface FileRoutesById {
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
   "/_authenticated/reflas/": typeof AuthenticatedReflasIndexRoute;
+  "/_authenticated/berita-acara/rekonsiliasi/$id": typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath;
@@ -525,6 +545,7 @@ export interface FileRouteTypes {
     | "/berita-acara/input"
     | "/berita-acara/pembayaran"
     | "/berita-acara/rekonsiliasi"
+    | "/berita-acara/rekonsiliasi-invoice-preview"
     | "/berita-acara/salah-bayar"
     | "/buku-kas/aset-non-kas"
     | "/buku-kas/rincian-anggap-lunas"
@@ -567,7 +588,8 @@ export interface FileRouteTypes {
     | "/invoice/"
     | "/kredit/"
     | "/nota/"
-    | "/reflas/";
+    | "/reflas/"
+    | "/berita-acara/rekonsiliasi/$id";
   fileRoutesByTo: FileRoutesByTo;
   to:
     | "/image-viewer"
@@ -577,6 +599,7 @@ export interface FileRouteTypes {
     | "/berita-acara/input"
     | "/berita-acara/pembayaran"
     | "/berita-acara/rekonsiliasi"
+    | "/berita-acara/rekonsiliasi-invoice-preview"
     | "/berita-acara/salah-bayar"
     | "/buku-kas/aset-non-kas"
     | "/buku-kas/rincian-anggap-lunas"
@@ -619,7 +642,8 @@ export interface FileRouteTypes {
     | "/invoice"
     | "/kredit"
     | "/nota"
-    | "/reflas";
+    | "/reflas"
+    | "/berita-acara/rekonsiliasi/$id";
   id:
     | "__root__"
     | "/_authenticated"
@@ -630,6 +654,7 @@ export interface FileRouteTypes {
     | "/_authenticated/berita-acara/input"
     | "/_authenticated/berita-acara/pembayaran"
     | "/_authenticated/berita-acara/rekonsiliasi"
+    | "/_authenticated/berita-acara/rekonsiliasi-invoice-preview"
     | "/_authenticated/berita-acara/salah-bayar"
     | "/_authenticated/buku-kas/aset-non-kas"
     | "/_authenticated/buku-kas/rincian-anggap-lunas"
@@ -672,7 +697,8 @@ export interface FileRouteTypes {
     | "/_authenticated/invoice/"
     | "/_authenticated/kredit/"
     | "/_authenticated/nota/"
-    | "/_authenticated/reflas/";
+    | "/_authenticated/reflas/"
+    | "/_authenticated/berita-acara/rekonsiliasi/$id";
   fileRoutesById: FileRoutesById;
 }
 export interface RootRouteChildren {
@@ -744,6 +770,13 @@ declare module "@tanstack/react-router" {
       path: "/berita-acara/rekonsiliasi";
       fullPath: "/berita-acara/rekonsiliasi";
       preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/berita-acara/rekonsiliasi-invoice-preview": {
+      id: "/_authenticated/berita-acara/rekonsiliasi-invoice-preview";
+      path: "/berita-acara/rekonsiliasi-invoice-preview";
+      fullPath: "/berita-acara/rekonsiliasi-invoice-preview";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/berita-acara/salah-bayar": {
@@ -1040,15 +1073,38 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedReflasEditRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/berita-acara/rekonsiliasi/$id": {
+      id: "/_authenticated/berita-acara/rekonsiliasi/$id";
+      path: "/$id";
+      fullPath: "/berita-acara/rekonsiliasi/$id";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiIdRouteImport;
+      parentRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+    };
   }
 }
+
+interface AuthenticatedBeritaAcaraRekonsiliasiRouteChildren {
+  AuthenticatedBeritaAcaraRekonsiliasiIdRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
+}
+
+const AuthenticatedBeritaAcaraRekonsiliasiRouteChildren: AuthenticatedBeritaAcaraRekonsiliasiRouteChildren =
+  {
+    AuthenticatedBeritaAcaraRekonsiliasiIdRoute:
+      AuthenticatedBeritaAcaraRekonsiliasiIdRoute,
+  };
+
+const AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren =
+  AuthenticatedBeritaAcaraRekonsiliasiRoute._addFileChildren(
+    AuthenticatedBeritaAcaraRekonsiliasiRouteChildren,
+  );
 
 interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
   AuthenticatedBeritaAcaraInputRoute: typeof AuthenticatedBeritaAcaraInputRoute;
   AuthenticatedBeritaAcaraPembayaranRoute: typeof AuthenticatedBeritaAcaraPembayaranRoute;
-  AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   AuthenticatedBeritaAcaraSalahBayarRoute: typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   AuthenticatedBukuKasAsetNonKasRoute: typeof AuthenticatedBukuKasAsetNonKasRoute;
   AuthenticatedBukuKasRincianAnggapLunasRoute: typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
@@ -1101,7 +1157,9 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedBeritaAcaraPembayaranRoute:
     AuthenticatedBeritaAcaraPembayaranRoute,
   AuthenticatedBeritaAcaraRekonsiliasiRoute:
-    AuthenticatedBeritaAcaraRekonsiliasiRoute,
+    AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren,
+  AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute:
+    AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute,
   AuthenticatedBeritaAcaraSalahBayarRoute:
     AuthenticatedBeritaAcaraSalahBayarRoute,
   AuthenticatedBukuKasAsetNonKasRoute: AuthenticatedBukuKasAsetNonKasRoute,

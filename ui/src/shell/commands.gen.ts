@@ -49,6 +49,7 @@ export interface CommandArgs {
   };
   assign_permission_to_role: { roleId: string; permissionId: string };
   backup_database: { backupPath?: string };
+  batal_rekonsiliasi_ba: { baId: string };
   calculate_ba_dpp_per_item: { items: Array<{ netto: number; tanggal_timbang: string }>; millId: string };
   calculate_ba_totals: { totalNetto: number; hargaKontrak: number };
   calculate_checksum: { data: string };
@@ -113,6 +114,7 @@ export interface CommandArgs {
   db_select: { query: string; params: unknown[] };
   db_select_one: { query: string; params: unknown[] };
   delete_bank_account: { bankAccountId: string };
+  delete_berita_acara: { baId: string };
   delete_cicilan_utang_piutang: { utangPiutangId: string; cicilanId: string };
   delete_harga_berat_mentah: { hargaBeratMentahId: string };
   delete_harga_brondolan: { hargaBrondolanId: string };
@@ -218,6 +220,7 @@ export interface CommandArgs {
     idempotencyKey?: string;
   };
   koreksi_remove_item: { notaId: string; itemId: string; catatan?: string; idempotencyKey?: string };
+  link_manual_ba_item: { baId: string; baItemId: string; reflasId: string; updateNoReflasToBa?: boolean };
   log_error: { errorData: string; createdBy?: string; createdByNama?: string };
   login: { username: string; password: string };
   logout: { token?: unknown };
@@ -373,6 +376,7 @@ export interface CommandResults {
   approve_nota: unknown;
   assign_permission_to_role: unknown;
   backup_database: string;
+  batal_rekonsiliasi_ba: unknown;
   calculate_ba_dpp_per_item: {
     items: Array<{ netto: number; tanggal_timbang: string; harga_kontrak: number; dpp: number }>;
     total_dpp: number;
@@ -414,6 +418,7 @@ export interface CommandResults {
   db_select: unknown;
   db_select_one: unknown;
   delete_bank_account: { message: string; success: boolean };
+  delete_berita_acara: unknown;
   delete_cicilan_utang_piutang: unknown;
   delete_harga_berat_mentah: { message: string; success: boolean };
   delete_harga_brondolan: { message: string; success: boolean };
@@ -507,6 +512,7 @@ export interface CommandResults {
   koreksi_add_items: unknown;
   koreksi_metode_pembayaran: unknown;
   koreksi_remove_item: unknown;
+  link_manual_ba_item: unknown;
   log_error: unknown;
   login: unknown;
   logout: null;
