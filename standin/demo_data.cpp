@@ -1,7 +1,9 @@
 // The small business the demo starts with: two companies, their three mills, four suppliers
 // (one with default incentives, each with a bank account), a few months of prices per mill and
 // the deduction types.
+#include "mill_payment_rules.hpp"
 #include "resources.hpp"
+#include "salah_bayar_actions.hpp"
 
 #include <fmt/format.h>
 
@@ -467,6 +469,8 @@ void seed_demo_business(Records& records) {
     records.seed("berita-acaras", {waiting(rb, urutan, netto, "2025-05-02T09:00:00.000Z"),
                                    waiting(twin, 0, 0, "2025-05-02T09:30:00.000Z")});
   }
+  seed_demo_mill_payments(records);
+  seed_demo_salah_bayar(records);
 }
 
 }  // namespace standin

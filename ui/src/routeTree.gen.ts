@@ -16,8 +16,10 @@ import { Route as AuthenticatedIndexRouteImport } from "./routes/_authenticated/
 import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/$";
 import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
 import { Route as AuthenticatedBeritaAcaraInputRouteImport } from "./routes/_authenticated/berita-acara/input";
+import { Route as AuthenticatedBeritaAcaraPembayaranRouteImport } from "./routes/_authenticated/berita-acara/pembayaran";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi-invoice-preview";
+import { Route as AuthenticatedBeritaAcaraSalahBayarRouteImport } from "./routes/_authenticated/berita-acara/salah-bayar";
 import { Route as AuthenticatedBukuKasAsetNonKasRouteImport } from "./routes/_authenticated/buku-kas/aset-non-kas";
 import { Route as AuthenticatedBukuKasKategoriRouteImport } from "./routes/_authenticated/buku-kas/kategori";
 import { Route as AuthenticatedBukuKasRincianAnggapLunasRouteImport } from "./routes/_authenticated/buku-kas/rincian-anggap-lunas";
@@ -43,6 +45,7 @@ import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./route
 import { Route as AuthenticatedMasterHargaBrondolanRouteImport } from "./routes/_authenticated/master/harga-brondolan";
 import { Route as AuthenticatedMasterHargaTbsRouteImport } from "./routes/_authenticated/master/harga-tbs";
 import { Route as AuthenticatedMasterMillRouteImport } from "./routes/_authenticated/master/mill";
+import { Route as AuthenticatedMasterMillPajakRateRouteImport } from "./routes/_authenticated/master/mill-pajak-rate";
 import { Route as AuthenticatedMasterPerusahaanRouteImport } from "./routes/_authenticated/master/perusahaan";
 import { Route as AuthenticatedMasterSupplierRouteImport } from "./routes/_authenticated/master/supplier";
 import { Route as AuthenticatedNotaIndexRouteImport } from "./routes/_authenticated/nota/index";
@@ -50,6 +53,7 @@ import { Route as AuthenticatedNotaApprovalRouteImport } from "./routes/_authent
 import { Route as AuthenticatedNotaBuatRouteImport } from "./routes/_authenticated/nota/buat";
 import { Route as AuthenticatedNotaDetailRouteImport } from "./routes/_authenticated/nota/detail";
 import { Route as AuthenticatedNotaVerifikasiRouteImport } from "./routes/_authenticated/nota/verifikasi";
+import { Route as AuthenticatedPembayaranMillRouteImport } from "./routes/_authenticated/pembayaran/mill";
 import { Route as AuthenticatedPembukuanBukuKasRouteImport } from "./routes/_authenticated/pembukuan/buku-kas";
 import { Route as AuthenticatedPembukuanKategoriRouteImport } from "./routes/_authenticated/pembukuan/kategori";
 import { Route as AuthenticatedPengaturanApprovalRouteImport } from "./routes/_authenticated/pengaturan/approval";
@@ -102,6 +106,12 @@ const AuthenticatedBeritaAcaraInputRoute =
     path: "/berita-acara/input",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedBeritaAcaraPembayaranRoute =
+  AuthenticatedBeritaAcaraPembayaranRouteImport.update({
+    id: "/berita-acara/pembayaran",
+    path: "/berita-acara/pembayaran",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedBeritaAcaraRekonsiliasiRoute =
   AuthenticatedBeritaAcaraRekonsiliasiRouteImport.update({
     id: "/berita-acara/rekonsiliasi",
@@ -112,6 +122,12 @@ const AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute =
   AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport.update({
     id: "/berita-acara/rekonsiliasi-invoice-preview",
     path: "/berita-acara/rekonsiliasi-invoice-preview",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBeritaAcaraSalahBayarRoute =
+  AuthenticatedBeritaAcaraSalahBayarRouteImport.update({
+    id: "/berita-acara/salah-bayar",
+    path: "/berita-acara/salah-bayar",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedBukuKasAsetNonKasRoute =
@@ -262,6 +278,12 @@ const AuthenticatedMasterMillRoute = AuthenticatedMasterMillRouteImport.update({
   path: "/master/mill",
   getParentRoute: () => AuthenticatedRoute,
 } as any);
+const AuthenticatedMasterMillPajakRateRoute =
+  AuthenticatedMasterMillPajakRateRouteImport.update({
+    id: "/master/mill-pajak-rate",
+    path: "/master/mill-pajak-rate",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedMasterPerusahaanRoute =
   AuthenticatedMasterPerusahaanRouteImport.update({
     id: "/master/perusahaan",
@@ -299,6 +321,12 @@ const AuthenticatedNotaVerifikasiRoute =
   AuthenticatedNotaVerifikasiRouteImport.update({
     id: "/nota/verifikasi",
     path: "/nota/verifikasi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedPembayaranMillRoute =
+  AuthenticatedPembayaranMillRouteImport.update({
+    id: "/pembayaran/mill",
+    path: "/pembayaran/mill",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedPembukuanBukuKasRoute =
@@ -397,8 +425,10 @@ export interface FileRoutesByFullPath {
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
+  "/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
   "/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
+  "/berita-acara/salah-bayar": typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/buku-kas/kategori": typeof AuthenticatedBukuKasKategoriRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
@@ -422,12 +452,14 @@ export interface FileRoutesByFullPath {
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
   "/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
   "/master/mill": typeof AuthenticatedMasterMillRoute;
+  "/master/mill-pajak-rate": typeof AuthenticatedMasterMillPajakRateRoute;
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/nota/approval": typeof AuthenticatedNotaApprovalRoute;
   "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/pembayaran/mill": typeof AuthenticatedPembayaranMillRoute;
   "/pembukuan/buku-kas": typeof AuthenticatedPembukuanBukuKasRoute;
   "/pembukuan/kategori": typeof AuthenticatedPembukuanKategoriRoute;
   "/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
@@ -454,8 +486,10 @@ export interface FileRoutesByTo {
   "/$": typeof AuthenticatedSplatRoute;
   "/": typeof AuthenticatedIndexRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
+  "/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
   "/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
+  "/berita-acara/salah-bayar": typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/buku-kas/kategori": typeof AuthenticatedBukuKasKategoriRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
@@ -479,12 +513,14 @@ export interface FileRoutesByTo {
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
   "/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
   "/master/mill": typeof AuthenticatedMasterMillRoute;
+  "/master/mill-pajak-rate": typeof AuthenticatedMasterMillPajakRateRoute;
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/nota/approval": typeof AuthenticatedNotaApprovalRoute;
   "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/pembayaran/mill": typeof AuthenticatedPembayaranMillRoute;
   "/pembukuan/buku-kas": typeof AuthenticatedPembukuanBukuKasRoute;
   "/pembukuan/kategori": typeof AuthenticatedPembukuanKategoriRoute;
   "/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
@@ -513,8 +549,10 @@ export interface FileRoutesById {
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
   "/_authenticated/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
+  "/_authenticated/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
   "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
   "/_authenticated/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
+  "/_authenticated/berita-acara/salah-bayar": typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   "/_authenticated/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/_authenticated/buku-kas/kategori": typeof AuthenticatedBukuKasKategoriRoute;
   "/_authenticated/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
@@ -538,12 +576,14 @@ export interface FileRoutesById {
   "/_authenticated/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
   "/_authenticated/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
   "/_authenticated/master/mill": typeof AuthenticatedMasterMillRoute;
+  "/_authenticated/master/mill-pajak-rate": typeof AuthenticatedMasterMillPajakRateRoute;
   "/_authenticated/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/_authenticated/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/_authenticated/nota/approval": typeof AuthenticatedNotaApprovalRoute;
   "/_authenticated/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/_authenticated/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/_authenticated/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/_authenticated/pembayaran/mill": typeof AuthenticatedPembayaranMillRoute;
   "/_authenticated/pembukuan/buku-kas": typeof AuthenticatedPembukuanBukuKasRoute;
   "/_authenticated/pembukuan/kategori": typeof AuthenticatedPembukuanKategoriRoute;
   "/_authenticated/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
@@ -572,8 +612,10 @@ export interface FileRouteTypes {
     | "/login"
     | "/$"
     | "/berita-acara/input"
+    | "/berita-acara/pembayaran"
     | "/berita-acara/rekonsiliasi"
     | "/berita-acara/rekonsiliasi-invoice-preview"
+    | "/berita-acara/salah-bayar"
     | "/buku-kas/aset-non-kas"
     | "/buku-kas/kategori"
     | "/buku-kas/rincian-anggap-lunas"
@@ -597,12 +639,14 @@ export interface FileRouteTypes {
     | "/master/harga-brondolan"
     | "/master/harga-tbs"
     | "/master/mill"
+    | "/master/mill-pajak-rate"
     | "/master/perusahaan"
     | "/master/supplier"
     | "/nota/approval"
     | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
+    | "/pembayaran/mill"
     | "/pembukuan/buku-kas"
     | "/pembukuan/kategori"
     | "/pengaturan/approval"
@@ -629,8 +673,10 @@ export interface FileRouteTypes {
     | "/$"
     | "/"
     | "/berita-acara/input"
+    | "/berita-acara/pembayaran"
     | "/berita-acara/rekonsiliasi"
     | "/berita-acara/rekonsiliasi-invoice-preview"
+    | "/berita-acara/salah-bayar"
     | "/buku-kas/aset-non-kas"
     | "/buku-kas/kategori"
     | "/buku-kas/rincian-anggap-lunas"
@@ -654,12 +700,14 @@ export interface FileRouteTypes {
     | "/master/harga-brondolan"
     | "/master/harga-tbs"
     | "/master/mill"
+    | "/master/mill-pajak-rate"
     | "/master/perusahaan"
     | "/master/supplier"
     | "/nota/approval"
     | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
+    | "/pembayaran/mill"
     | "/pembukuan/buku-kas"
     | "/pembukuan/kategori"
     | "/pengaturan/approval"
@@ -687,8 +735,10 @@ export interface FileRouteTypes {
     | "/_authenticated/$"
     | "/_authenticated/"
     | "/_authenticated/berita-acara/input"
+    | "/_authenticated/berita-acara/pembayaran"
     | "/_authenticated/berita-acara/rekonsiliasi"
     | "/_authenticated/berita-acara/rekonsiliasi-invoice-preview"
+    | "/_authenticated/berita-acara/salah-bayar"
     | "/_authenticated/buku-kas/aset-non-kas"
     | "/_authenticated/buku-kas/kategori"
     | "/_authenticated/buku-kas/rincian-anggap-lunas"
@@ -712,12 +762,14 @@ export interface FileRouteTypes {
     | "/_authenticated/master/harga-brondolan"
     | "/_authenticated/master/harga-tbs"
     | "/_authenticated/master/mill"
+    | "/_authenticated/master/mill-pajak-rate"
     | "/_authenticated/master/perusahaan"
     | "/_authenticated/master/supplier"
     | "/_authenticated/nota/approval"
     | "/_authenticated/nota/buat"
     | "/_authenticated/nota/detail"
     | "/_authenticated/nota/verifikasi"
+    | "/_authenticated/pembayaran/mill"
     | "/_authenticated/pembukuan/buku-kas"
     | "/_authenticated/pembukuan/kategori"
     | "/_authenticated/pengaturan/approval"
@@ -796,6 +848,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedBeritaAcaraInputRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/berita-acara/pembayaran": {
+      id: "/_authenticated/berita-acara/pembayaran";
+      path: "/berita-acara/pembayaran";
+      fullPath: "/berita-acara/pembayaran";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraPembayaranRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/berita-acara/rekonsiliasi": {
       id: "/_authenticated/berita-acara/rekonsiliasi";
       path: "/berita-acara/rekonsiliasi";
@@ -808,6 +867,13 @@ declare module "@tanstack/react-router" {
       path: "/berita-acara/rekonsiliasi-invoice-preview";
       fullPath: "/berita-acara/rekonsiliasi-invoice-preview";
       preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/berita-acara/salah-bayar": {
+      id: "/_authenticated/berita-acara/salah-bayar";
+      path: "/berita-acara/salah-bayar";
+      fullPath: "/berita-acara/salah-bayar";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraSalahBayarRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/buku-kas/aset-non-kas": {
@@ -985,6 +1051,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedMasterMillRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/master/mill-pajak-rate": {
+      id: "/_authenticated/master/mill-pajak-rate";
+      path: "/master/mill-pajak-rate";
+      fullPath: "/master/mill-pajak-rate";
+      preLoaderRoute: typeof AuthenticatedMasterMillPajakRateRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/master/perusahaan": {
       id: "/_authenticated/master/perusahaan";
       path: "/master/perusahaan";
@@ -1032,6 +1105,13 @@ declare module "@tanstack/react-router" {
       path: "/nota/verifikasi";
       fullPath: "/nota/verifikasi";
       preLoaderRoute: typeof AuthenticatedNotaVerifikasiRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/pembayaran/mill": {
+      id: "/_authenticated/pembayaran/mill";
+      path: "/pembayaran/mill";
+      fullPath: "/pembayaran/mill";
+      preLoaderRoute: typeof AuthenticatedPembayaranMillRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/pembukuan/buku-kas": {
@@ -1161,8 +1241,10 @@ interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
   AuthenticatedBeritaAcaraInputRoute: typeof AuthenticatedBeritaAcaraInputRoute;
+  AuthenticatedBeritaAcaraPembayaranRoute: typeof AuthenticatedBeritaAcaraPembayaranRoute;
   AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
   AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
+  AuthenticatedBeritaAcaraSalahBayarRoute: typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   AuthenticatedBukuKasAsetNonKasRoute: typeof AuthenticatedBukuKasAsetNonKasRoute;
   AuthenticatedBukuKasKategoriRoute: typeof AuthenticatedBukuKasKategoriRoute;
   AuthenticatedBukuKasRincianAnggapLunasRoute: typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
@@ -1186,12 +1268,14 @@ interface AuthenticatedRouteChildren {
   AuthenticatedMasterHargaBrondolanRoute: typeof AuthenticatedMasterHargaBrondolanRoute;
   AuthenticatedMasterHargaTbsRoute: typeof AuthenticatedMasterHargaTbsRoute;
   AuthenticatedMasterMillRoute: typeof AuthenticatedMasterMillRoute;
+  AuthenticatedMasterMillPajakRateRoute: typeof AuthenticatedMasterMillPajakRateRoute;
   AuthenticatedMasterPerusahaanRoute: typeof AuthenticatedMasterPerusahaanRoute;
   AuthenticatedMasterSupplierRoute: typeof AuthenticatedMasterSupplierRoute;
   AuthenticatedNotaApprovalRoute: typeof AuthenticatedNotaApprovalRoute;
   AuthenticatedNotaBuatRoute: typeof AuthenticatedNotaBuatRoute;
   AuthenticatedNotaDetailRoute: typeof AuthenticatedNotaDetailRoute;
   AuthenticatedNotaVerifikasiRoute: typeof AuthenticatedNotaVerifikasiRoute;
+  AuthenticatedPembayaranMillRoute: typeof AuthenticatedPembayaranMillRoute;
   AuthenticatedPembukuanBukuKasRoute: typeof AuthenticatedPembukuanBukuKasRoute;
   AuthenticatedPembukuanKategoriRoute: typeof AuthenticatedPembukuanKategoriRoute;
   AuthenticatedPengaturanApprovalRoute: typeof AuthenticatedPengaturanApprovalRoute;
@@ -1216,10 +1300,14 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedSplatRoute: AuthenticatedSplatRoute,
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
   AuthenticatedBeritaAcaraInputRoute: AuthenticatedBeritaAcaraInputRoute,
+  AuthenticatedBeritaAcaraPembayaranRoute:
+    AuthenticatedBeritaAcaraPembayaranRoute,
   AuthenticatedBeritaAcaraRekonsiliasiRoute:
     AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren,
   AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute:
     AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute,
+  AuthenticatedBeritaAcaraSalahBayarRoute:
+    AuthenticatedBeritaAcaraSalahBayarRoute,
   AuthenticatedBukuKasAsetNonKasRoute: AuthenticatedBukuKasAsetNonKasRoute,
   AuthenticatedBukuKasKategoriRoute: AuthenticatedBukuKasKategoriRoute,
   AuthenticatedBukuKasRincianAnggapLunasRoute:
@@ -1251,12 +1339,14 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
     AuthenticatedMasterHargaBrondolanRoute,
   AuthenticatedMasterHargaTbsRoute: AuthenticatedMasterHargaTbsRoute,
   AuthenticatedMasterMillRoute: AuthenticatedMasterMillRoute,
+  AuthenticatedMasterMillPajakRateRoute: AuthenticatedMasterMillPajakRateRoute,
   AuthenticatedMasterPerusahaanRoute: AuthenticatedMasterPerusahaanRoute,
   AuthenticatedMasterSupplierRoute: AuthenticatedMasterSupplierRoute,
   AuthenticatedNotaApprovalRoute: AuthenticatedNotaApprovalRoute,
   AuthenticatedNotaBuatRoute: AuthenticatedNotaBuatRoute,
   AuthenticatedNotaDetailRoute: AuthenticatedNotaDetailRoute,
   AuthenticatedNotaVerifikasiRoute: AuthenticatedNotaVerifikasiRoute,
+  AuthenticatedPembayaranMillRoute: AuthenticatedPembayaranMillRoute,
   AuthenticatedPembukuanBukuKasRoute: AuthenticatedPembukuanBukuKasRoute,
   AuthenticatedPembukuanKategoriRoute: AuthenticatedPembukuanKategoriRoute,
   AuthenticatedPengaturanApprovalRoute: AuthenticatedPengaturanApprovalRoute,

@@ -126,6 +126,7 @@ export interface CommandArgs {
   delete_kategori_transaksi: { id: string };
   delete_kredit: { kreditId: string };
   delete_mill: { millId: string };
+  delete_mill_pajak_rate: { rateId: string };
   delete_nota: { notaId: string };
   delete_permission: { permissionId: string };
   delete_perusahaan: { perusahaanId: string };
@@ -174,6 +175,8 @@ export interface CommandArgs {
   };
   get_last_master_sync: Record<string, never>;
   get_me: { token: unknown };
+  get_mill_pajak_rate: { filters?: unknown };
+  get_mill_pajak_rate_effective: { millId: string; tanggal: string };
   get_mills: { id?: string; filters?: unknown };
   get_network_status: Record<string, never>;
   get_notas: { id?: string; filters?: unknown };
@@ -261,6 +264,7 @@ export interface CommandArgs {
   save_kategori_transaksi: { data: unknown };
   save_kredit: { data: unknown };
   save_mill: { data: unknown };
+  save_mill_pajak_rate: { data: unknown; isUpdate: boolean };
   save_pembayaran: { data: unknown };
   save_pembayaran_mill_manual: { data: unknown };
   save_permission: { data: unknown };
@@ -430,6 +434,7 @@ export interface CommandResults {
   delete_kategori_transaksi: unknown;
   delete_kredit: { message: string; success: boolean };
   delete_mill: { message: string; success: boolean };
+  delete_mill_pajak_rate: { message: string; success: boolean };
   delete_nota: { message: string; success: boolean };
   delete_permission: { message: string; success: boolean };
   delete_perusahaan: { message: string; success: boolean };
@@ -481,6 +486,8 @@ export interface CommandResults {
   get_laporan_reflas_nota: unknown;
   get_last_master_sync: string;
   get_me: unknown;
+  get_mill_pajak_rate: unknown;
+  get_mill_pajak_rate_effective: unknown;
   get_mills: unknown;
   get_network_status: unknown;
   get_notas: unknown;
@@ -541,6 +548,7 @@ export interface CommandResults {
   save_kategori_transaksi: unknown;
   save_kredit: unknown;
   save_mill: unknown;
+  save_mill_pajak_rate: unknown;
   save_pembayaran: unknown;
   save_pembayaran_mill_manual: unknown;
   save_permission: unknown;
