@@ -1,7 +1,10 @@
 // The small business the demo starts with: two companies, their three mills, four suppliers
 // (one with default incentives, each with a bank account), a few months of prices per mill and
 // the deduction types.
+#include "berita_acara_rules.hpp"
+#include "body.hpp"
 #include "mill_payment_rules.hpp"
+#include "pajak_rules.hpp"
 #include "resources.hpp"
 #include "salah_bayar_actions.hpp"
 
@@ -471,6 +474,129 @@ void seed_demo_business(Records& records) {
   }
   seed_demo_mill_payments(records);
   seed_demo_salah_bayar(records);
+}
+
+// ---- the tax side: two finished BA waiting for their e-Faktur, the e-Faktur of the reconciled
+// BA, PPN deposits for two months (one short, one exact) and last month's expenses per category
+// beside nota payments.
+void seed_demo_pajak(Records& records) {
+  const Actor owner{"system", "System", {}};
+  Book book{records, owner};
+  const std::string now = now_stamp();
+  // PKS Kandis Jaya of PT 1.
+  const std::string m2 = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c12", pt1 = "5b0c2f9e-1d3a-4c7e-9a41-0f6d2e8b7a01";
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  // The first and last day of the month `back` months before this one.
+  auto month_of = [&](int back) {
+    int y = tm.tm_year + 1900, m = tm.tm_mon + 1 - back;
+    while (m < 1) {
+      m += 12;
+      --y;
+    }
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int d = kDays[m - 1] + (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0) ? 1 : 0);
+    return std::make_pair(fmt::format("{:04}-{:02}-01", y, m), fmt::format("{:04}-{:02}-{:02}", y, m, d));
+  };
+  std::vector<std::pair<std::string, nlohmann::json>> writes;
+  for (int back : {2, 1}) {
+    const auto [from, to] = month_of(back);
+    const double dpp = back == 2 ? 52'480'000 : 47'915'500;
+    const double ppn = std::round(0.11 * dpp), pph = std::round(0.0025 * dpp);
+    writes.emplace_back("berita-acaras", by_system({{"id", fmt::format("b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d1{}", back)},
+                                                    {"ptId", pt1},
+                                                    {"millId", m2},
+                                                    {"periodeAwal", from},
+                                                    {"periodeAkhir", to},
+                                                    {"tanggalTerima", to},
+                                                    {"statusRekonsiliasi", "selesai"},
+                                                    {"statusPembayaran", "belum"},
+                                                    {"invoiceId", nullptr},
+                                                    {"totalReflas", 0},
+                                                    {"totalNetto", std::round(dpp / 3050)},
+                                                    {"ppnPercent", 11},
+                                                    {"pphPercent", 0.25},
+                                                    {"dpp", dpp},
+                                                    {"ppn", ppn},
+                                                    {"pph", pph},
+                                                    {"totalTagihan", dpp + ppn - pph},
+                                                    {"createdAt", to + "T09:00:00.000Z"}}));
+  }
+  // The e-Faktur of the reconciled BA and its draft invoice, the tax office's number still to come.
+  const std::string ba1 = "b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d01", inv = "c8d9e0f1-a2b3-4c4d-8e5f-6a7b8c9d0e01";
+  auto ba = book.load("berita-acaras", ba1);
+  auto invoice = book.load("invoices", inv);
+  if (ba && invoice) {
+    const std::string day = text(*invoice, "tanggalInvoice");
+    writes.emplace_back(kFakturPajaks, by_system({{"id", "f0a1b2c3-d4e5-4f60-8a7b-9c0d1e2f3a01"},
+                                                  {"invoiceId", inv},
+                                                  {"noFakturPajak", "FP-PKS-SMS-" + day.substr(0, 4) + "-0001"},
+                                                  {"tanggalFaktur", day},
+                                                  {"status", "draft"},
+                                                  {"noFakturPajakDjp", nullptr},
+                                                  {"eFakturTanggal", nullptr},
+                                                  {"eFakturPath", nullptr},
+                                                  {"totalTagihanEfaktur", nullptr},
+                                                  {"createdAt", day + "T11:00:00.000Z"}}));
+  }
+  // Deposits: the paid February BA's PPN exactly, the reconciled BA's month short by Rp 250.000.
+  auto deposit = [&](int n, const std::string& masa, double jumlah) {
+    writes.emplace_back(kPembayaranPajak, by_system({{"id", fmt::format("f1a2b3c4-d5e6-4f70-8a9b-0c1d2e3f4b{:02}", n)},
+                                                     {"jenisPajak", "PPN"},
+                                                     {"tanggalBayar", masa.substr(0, 8) + "28"},
+                                                     {"masaPajak", masa},
+                                                     {"jumlahBayar", jumlah},
+                                                     {"keterangan", "Setoran PPN"},
+                                                     {"buktiPembayaranUrl", nullptr}}));
+  };
+  if (auto paid = book.load("berita-acaras", "b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d04"))
+    deposit(1, text(*paid, "periodeAkhir").substr(0, 8) + "01", static_cast<double>(ba_totals(book, *paid).ppn));
+  if (ba) {
+    const double ppn = static_cast<double>(ba_totals(book, *ba).ppn);
+    if (ppn > 250'000) deposit(2, text(*ba, "periodeAkhir").substr(0, 8) + "01", ppn - 250'000);
+  }
+  // Last month's expenses under the wage, rent and service categories, and two nota payments.
+  const std::string sewa = "7b2e4d1a-0c3f-4a5b-8e9d-1f2a3b4c5d11", jasa = "7b2e4d1a-0c3f-4a5b-8e9d-1f2a3b4c5d12";
+  const std::string gaji = "7b2e4d1a-0c3f-4a5b-8e9d-1f2a3b4c5d01";
+  writes.emplace_back("kategori-transaksi", by_system({{"id", sewa},
+                                                       {"kode", "BIAYA-SEWA"},
+                                                       {"nama", "Sewa Gudang & Kendaraan"},
+                                                       {"tipe", "biaya_operasional"},
+                                                       {"isActive", true}}));
+  writes.emplace_back("kategori-transaksi", by_system({{"id", jasa},
+                                                       {"kode", "BIAYA-JASA"},
+                                                       {"nama", "Jasa Angkut & Bongkar"},
+                                                       {"tipe", "biaya_operasional"},
+                                                       {"isActive", true}}));
+  const std::string month = month_of(1).first.substr(0, 8);
+  int n = 0;
+  auto history = [&](const std::string& day, const char* jenis, const std::string& kategori, double jumlah,
+                     const char* keterangan) {
+    const bool nota = std::string_view(jenis) == "pembayaran_nota";
+    writes.emplace_back(
+        "kas/transaksi-history",
+        by_system({{"id", fmt::format("f2a3b4c5-d6e7-4f80-8a9b-0c1d2e3f4c{:02}", ++n)},
+                   {"tanggal", month + day},
+                   {"jenis", jenis},
+                   {"kategoriAlokasiModalId", nullptr},
+                   {"kategoriTransaksiId", kategori.empty() ? nlohmann::json() : nlohmann::json(kategori)},
+                   {"jumlah", jumlah},
+                   {"sisa", 0},
+                   {"debit", 0},
+                   {"kredit", jumlah},
+                   {"keterangan", keterangan},
+                   {"referensiType", nota ? "nota" : "operasional"},
+                   {"metodeBayar", "transfer"},
+                   {"createdAt", month + day + "T08:00:00.000Z"}}));
+  };
+  history("05", "pengeluaran_operasional", gaji, 8'500'000, "Gaji staf kantor");
+  history("05", "pengeluaran_operasional", gaji, 7'250'000, "Upah harian bongkar muat");
+  history("10", "pengeluaran_operasional", sewa, 4'000'000, "Sewa gudang");
+  history("12", "pengeluaran_operasional", jasa, 2'500'000, "Jasa angkut TBS");
+  history("15", "pembayaran_nota", "", 12'345'000, "Pembayaran nota NT-0001");
+  history("20", "pembayaran_nota", "", 9'870'500, "Pembayaran nota NT-0002");
+  book.commit(writes);
 }
 
 }  // namespace standin

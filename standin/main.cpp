@@ -4,6 +4,7 @@
 #include "buku_kas_rules.hpp"
 #include "jwt.hpp"
 #include "kas_rules.hpp"
+#include "pajak_rules.hpp"
 #include "pembukuan_rules.hpp"
 #include "resources.hpp"
 #include "server.hpp"
@@ -248,6 +249,7 @@ int main(int argc, char** argv) {
       standin::seed_demo_books(server.records());
       standin::seed_demo_kategori_transaksi(server.records());
       standin::seed_demo_reports(server.records());
+      standin::seed_demo_pajak(server.records());
     }
 
     asio::io_context io;

@@ -145,6 +145,21 @@ void embed_nota_supplier(sqlite3* db, std::vector<json>& page) {
   }
 }
 
+// A cash movement's transaction category, by name, as the tax report reads it.
+void embed_history_kategori(sqlite3* db, std::vector<json>& page) {
+  std::map<std::string, std::optional<json>> cache;
+  for (auto& rec : page) {
+    auto kid = rec.find("kategoriTransaksiId");
+    if (kid == rec.end() || !kid->is_string()) continue;
+    const std::string id = kid->get<std::string>();
+    auto hit = cache.find(id);
+    if (hit == cache.end()) hit = cache.emplace(id, load_live(db, "kategori-transaksi", id)).first;
+    if (hit->second)
+      rec["_embed"]["kategoriTransaksi"] = {
+          {"id", id}, {"kode", hit->second->value("kode", json())}, {"nama", hit->second->value("nama", json())}};
+  }
+}
+
 using Options = QueryOptions;
 
 std::string text_field(const json& rec, const char* key) {
@@ -520,7 +535,11 @@ constexpr Resource kResources[] = {
     {"supplier-bank-accounts", false},
     // The bookings come through the books; the cash-book routes serve its reads and the edits
     // of a remainder.
-    {.path = "kas/transaksi-history", .narrow = narrow_history, .dated = true, .own_rows = true},
+    {.path = "kas/transaksi-history",
+     .embed = embed_history_kategori,
+     .narrow = narrow_history,
+     .dated = true,
+     .own_rows = true},
     {.path = "kas/kategori-alokasi-modal", .fixed_right = "kas:kategori-alokasi-modal"},
     {.path = "berita-acaras", .own_rows = true},
     {.path = "berita-acara-items", .own_rows = true},
@@ -555,6 +574,9 @@ constexpr Resource kResources[] = {
     // guarded by the mill payment routes.
     {.path = "buku-kas/mill-payments", .own_rows = true},
     {"mill-payment-allocations", false},
+    // The e-Faktur and the PPN deposits: kept and guarded by the tax routes.
+    {.path = "faktur-pajaks", .own_rows = true},
+    {.path = "pembayaran-pajak", .own_rows = true},
 };
 
 const Resource* resource_named(std::string_view name) {

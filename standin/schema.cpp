@@ -82,6 +82,9 @@ constexpr TableSpec kTables[] = {
      "berita_acara_id mill_id mill_kode mill_nama no_invoice tanggal_invoice:D status tanggal_kirim:D periode_awal:D "
      "periode_akhir:D total_netto:8 dpp:M ppn:M pph:M total_tagihan:M"},
     {"pembayaran_mill_manual", "pt_id mill_id tanggal:D jumlah:M keterangan bukti_file"},
+    {"faktur_pajaks",
+     "invoice_id no_faktur_pajak tanggal_faktur:D status tanggal_kirim:D file_faktur_pajak no_faktur_pajak_djp "
+     "e_faktur_tanggal:D e_faktur_path total_tagihan_efaktur:M"},
     {"users", "username nama email is_active:B roles permissions"},
     {"roles", "name slug description is_active:B is_system:B permissions"},
     {"permissions", "name slug module description is_active:B"},

@@ -74,6 +74,9 @@ inline constexpr std::string_view kHargaBeratMentahDelete = "harga-berat-mentah:
 // ---- reports ----
 // The owner's profit report, also when it is read from the local store.
 inline constexpr std::string_view kReportProfit = "report:profit";
+// The tax office's data copied into an e-Faktur, and a PPN deposit of the PPN report.
+inline constexpr std::string_view kReportFakturPajak = "report:faktur-pajak";
+inline constexpr std::string_view kReportPajakBa = "report:pajak-ba";
 
 // ---- settings and administration ----
 inline constexpr std::string_view kUserManage = "user:manage";

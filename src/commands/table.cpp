@@ -3,11 +3,13 @@
 // handler bound without keys takes a described record, whose members are the keys.
 #include "application/administration/administration.hpp"
 #include "application/berita_acara/berita_acara.hpp"
+#include "application/berita_acara/pajak.hpp"
 #include "application/calculations/calculations.hpp"
 #include "application/credit/credit.hpp"
 #include "application/invoice/invoice.hpp"
 #include "application/kas/kas.hpp"
 #include "application/laporan/laporan.hpp"
+#include "application/laporan/pajak_operasional.hpp"
 #include "application/master_data/mill_pajak_rate.hpp"
 #include "application/master_data/supplier_bank.hpp"
 #include "application/nota/nota.hpp"
@@ -240,6 +242,15 @@ constexpr auto kTable = sorted_table(std::array{
     task<&ba_uc::calculate_ba_dpp_per_item>("calculate_ba_dpp_per_item"),
     task<&ba_uc::input_pembayaran_mill>("input_pembayaran_mill"),
     task<&ba_uc::save_pembayaran_mill_manual, "data">("save_pembayaran_mill_manual"),
+    // ---- tasks: tax invoices, e-Faktur, PPN deposits and the PPN report ----
+    task<&ba_uc::get_faktur_pajaks, "id", "filters">("get_faktur_pajaks"),
+    task<&ba_uc::get_faktur_pajak_by_id, "id">("get_faktur_pajak_by_id"),
+    task<&ba_uc::get_faktur_pajak_tagihan>("get_faktur_pajak_tagihan"),
+    task<&ba_uc::get_faktur_pajak_tagihan_detail, "id">("get_faktur_pajak_tagihan_detail"),
+    task<&ba_uc::create_efaktur_for_multiple_ba>("create_efaktur_for_multiple_ba"),
+    task<&ba_uc::update_faktur_pajak_efaktur>("update_faktur_pajak_efaktur"),
+    task<&ba_uc::create_pembayaran_pajak>("create_pembayaran_pajak"),
+    task<&ba_uc::get_laporan_ppn_masa, "tahun">("get_laporan_ppn_masa"),
 
     // ---- tasks: supplier payments and credit ----
     task<&pay_uc::add_payment>("add_payment"),
@@ -294,6 +305,7 @@ constexpr auto kTable = sorted_table(std::array{
     task<&laporan_uc::get_laporan_laba, "args">("get_laporan_laba"),
     task<&laporan_uc::get_laporan_kredit, "args">("get_laporan_kredit"),
     task<&laporan_uc::get_laporan_pembayaran_mill, "args">("get_laporan_pembayaran_mill"),
+    task<&laporan_uc::get_laporan_pajak_operasional, "args">("get_laporan_pajak_operasional"),
 
     // ---- tasks: settings by key, the installation's own settings and the user's profile ----
     task<&settings_uc::get_settings, "key">("get_settings"),

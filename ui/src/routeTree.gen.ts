@@ -15,6 +15,7 @@ import { Route as LoginRouteImport } from "./routes/login";
 import { Route as AuthenticatedIndexRouteImport } from "./routes/_authenticated/index";
 import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/$";
 import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
+import { Route as AuthenticatedBeritaAcaraFakturRouteImport } from "./routes/_authenticated/berita-acara/faktur";
 import { Route as AuthenticatedBeritaAcaraInputRouteImport } from "./routes/_authenticated/berita-acara/input";
 import { Route as AuthenticatedBeritaAcaraPembayaranRouteImport } from "./routes/_authenticated/berita-acara/pembayaran";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
@@ -40,6 +41,7 @@ import { Route as AuthenticatedKasTransferRouteImport } from "./routes/_authenti
 import { Route as AuthenticatedKasTransferInternalRouteImport } from "./routes/_authenticated/kas/transfer-internal";
 import { Route as AuthenticatedKreditIndexRouteImport } from "./routes/_authenticated/kredit/index";
 import { Route as AuthenticatedKreditCreateRouteImport } from "./routes/_authenticated/kredit/create";
+import { Route as AuthenticatedLaporanPajakRouteImport } from "./routes/_authenticated/laporan/pajak";
 import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
 import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./routes/_authenticated/master/harga-berat-mentah";
 import { Route as AuthenticatedMasterHargaBrondolanRouteImport } from "./routes/_authenticated/master/harga-brondolan";
@@ -69,6 +71,9 @@ import { Route as AuthenticatedReflasCreateRouteImport } from "./routes/_authent
 import { Route as AuthenticatedReflasDetailRouteImport } from "./routes/_authenticated/reflas/detail";
 import { Route as AuthenticatedReflasEditRouteImport } from "./routes/_authenticated/reflas/edit";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiIdRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi/$id";
+import { Route as AuthenticatedLaporanPajakBaRouteImport } from "./routes/_authenticated/laporan/pajak/ba";
+import { Route as AuthenticatedLaporanPajakFakturRouteImport } from "./routes/_authenticated/laporan/pajak/faktur";
+import { Route as AuthenticatedLaporanPajakOperasionalRouteImport } from "./routes/_authenticated/laporan/pajak/operasional";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
   id: "/_authenticated",
@@ -98,6 +103,12 @@ const AuthenticatedBeritaAcaraIndexRoute =
   AuthenticatedBeritaAcaraIndexRouteImport.update({
     id: "/berita-acara/",
     path: "/berita-acara/",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBeritaAcaraFakturRoute =
+  AuthenticatedBeritaAcaraFakturRouteImport.update({
+    id: "/berita-acara/faktur",
+    path: "/berita-acara/faktur",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedBeritaAcaraInputRoute =
@@ -247,6 +258,12 @@ const AuthenticatedKreditCreateRoute =
   AuthenticatedKreditCreateRouteImport.update({
     id: "/kredit/create",
     path: "/kredit/create",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanPajakRoute =
+  AuthenticatedLaporanPajakRouteImport.update({
+    id: "/laporan/pajak",
+    path: "/laporan/pajak",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedMasterBankAccountRoute =
@@ -418,12 +435,31 @@ const AuthenticatedBeritaAcaraRekonsiliasiIdRoute =
     path: "/$id",
     getParentRoute: () => AuthenticatedBeritaAcaraRekonsiliasiRoute,
   } as any);
+const AuthenticatedLaporanPajakBaRoute =
+  AuthenticatedLaporanPajakBaRouteImport.update({
+    id: "/ba",
+    path: "/ba",
+    getParentRoute: () => AuthenticatedLaporanPajakRoute,
+  } as any);
+const AuthenticatedLaporanPajakFakturRoute =
+  AuthenticatedLaporanPajakFakturRouteImport.update({
+    id: "/faktur",
+    path: "/faktur",
+    getParentRoute: () => AuthenticatedLaporanPajakRoute,
+  } as any);
+const AuthenticatedLaporanPajakOperasionalRoute =
+  AuthenticatedLaporanPajakOperasionalRouteImport.update({
+    id: "/operasional",
+    path: "/operasional",
+    getParentRoute: () => AuthenticatedLaporanPajakRoute,
+  } as any);
 
 export interface FileRoutesByFullPath {
   "/": typeof AuthenticatedIndexRoute;
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
+  "/berita-acara/faktur": typeof AuthenticatedBeritaAcaraFakturRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
@@ -447,6 +483,7 @@ export interface FileRoutesByFullPath {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/pajak": typeof AuthenticatedLaporanPajakRouteWithChildren;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -479,12 +516,16 @@ export interface FileRoutesByFullPath {
   "/nota/": typeof AuthenticatedNotaIndexRoute;
   "/reflas/": typeof AuthenticatedReflasIndexRoute;
   "/berita-acara/rekonsiliasi/$id": typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
+  "/laporan/pajak/ba": typeof AuthenticatedLaporanPajakBaRoute;
+  "/laporan/pajak/faktur": typeof AuthenticatedLaporanPajakFakturRoute;
+  "/laporan/pajak/operasional": typeof AuthenticatedLaporanPajakOperasionalRoute;
 }
 export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
   "/": typeof AuthenticatedIndexRoute;
+  "/berita-acara/faktur": typeof AuthenticatedBeritaAcaraFakturRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
@@ -508,6 +549,7 @@ export interface FileRoutesByTo {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/pajak": typeof AuthenticatedLaporanPajakRouteWithChildren;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -540,6 +582,9 @@ export interface FileRoutesByTo {
   "/nota": typeof AuthenticatedNotaIndexRoute;
   "/reflas": typeof AuthenticatedReflasIndexRoute;
   "/berita-acara/rekonsiliasi/$id": typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
+  "/laporan/pajak/ba": typeof AuthenticatedLaporanPajakBaRoute;
+  "/laporan/pajak/faktur": typeof AuthenticatedLaporanPajakFakturRoute;
+  "/laporan/pajak/operasional": typeof AuthenticatedLaporanPajakOperasionalRoute;
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport;
@@ -548,6 +593,7 @@ export interface FileRoutesById {
   "/login": typeof LoginRoute;
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
+  "/_authenticated/berita-acara/faktur": typeof AuthenticatedBeritaAcaraFakturRoute;
   "/_authenticated/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/_authenticated/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
   "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
@@ -571,6 +617,7 @@ export interface FileRoutesById {
   "/_authenticated/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/_authenticated/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/_authenticated/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/_authenticated/laporan/pajak": typeof AuthenticatedLaporanPajakRouteWithChildren;
   "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/_authenticated/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -603,6 +650,9 @@ export interface FileRoutesById {
   "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
   "/_authenticated/reflas/": typeof AuthenticatedReflasIndexRoute;
   "/_authenticated/berita-acara/rekonsiliasi/$id": typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
+  "/_authenticated/laporan/pajak/ba": typeof AuthenticatedLaporanPajakBaRoute;
+  "/_authenticated/laporan/pajak/faktur": typeof AuthenticatedLaporanPajakFakturRoute;
+  "/_authenticated/laporan/pajak/operasional": typeof AuthenticatedLaporanPajakOperasionalRoute;
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath;
@@ -611,6 +661,7 @@ export interface FileRouteTypes {
     | "/image-viewer"
     | "/login"
     | "/$"
+    | "/berita-acara/faktur"
     | "/berita-acara/input"
     | "/berita-acara/pembayaran"
     | "/berita-acara/rekonsiliasi"
@@ -634,6 +685,7 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/pajak"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -665,13 +717,17 @@ export interface FileRouteTypes {
     | "/kredit/"
     | "/nota/"
     | "/reflas/"
-    | "/berita-acara/rekonsiliasi/$id";
+    | "/berita-acara/rekonsiliasi/$id"
+    | "/laporan/pajak/ba"
+    | "/laporan/pajak/faktur"
+    | "/laporan/pajak/operasional";
   fileRoutesByTo: FileRoutesByTo;
   to:
     | "/image-viewer"
     | "/login"
     | "/$"
     | "/"
+    | "/berita-acara/faktur"
     | "/berita-acara/input"
     | "/berita-acara/pembayaran"
     | "/berita-acara/rekonsiliasi"
@@ -695,6 +751,7 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/pajak"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -726,7 +783,10 @@ export interface FileRouteTypes {
     | "/kredit"
     | "/nota"
     | "/reflas"
-    | "/berita-acara/rekonsiliasi/$id";
+    | "/berita-acara/rekonsiliasi/$id"
+    | "/laporan/pajak/ba"
+    | "/laporan/pajak/faktur"
+    | "/laporan/pajak/operasional";
   id:
     | "__root__"
     | "/_authenticated"
@@ -734,6 +794,7 @@ export interface FileRouteTypes {
     | "/login"
     | "/_authenticated/$"
     | "/_authenticated/"
+    | "/_authenticated/berita-acara/faktur"
     | "/_authenticated/berita-acara/input"
     | "/_authenticated/berita-acara/pembayaran"
     | "/_authenticated/berita-acara/rekonsiliasi"
@@ -757,6 +818,7 @@ export interface FileRouteTypes {
     | "/_authenticated/kas/transfer"
     | "/_authenticated/kas/transfer-internal"
     | "/_authenticated/kredit/create"
+    | "/_authenticated/laporan/pajak"
     | "/_authenticated/master/bank-account"
     | "/_authenticated/master/harga-berat-mentah"
     | "/_authenticated/master/harga-brondolan"
@@ -788,7 +850,10 @@ export interface FileRouteTypes {
     | "/_authenticated/kredit/"
     | "/_authenticated/nota/"
     | "/_authenticated/reflas/"
-    | "/_authenticated/berita-acara/rekonsiliasi/$id";
+    | "/_authenticated/berita-acara/rekonsiliasi/$id"
+    | "/_authenticated/laporan/pajak/ba"
+    | "/_authenticated/laporan/pajak/faktur"
+    | "/_authenticated/laporan/pajak/operasional";
   fileRoutesById: FileRoutesById;
 }
 export interface RootRouteChildren {
@@ -839,6 +904,13 @@ declare module "@tanstack/react-router" {
       path: "/berita-acara";
       fullPath: "/berita-acara/";
       preLoaderRoute: typeof AuthenticatedBeritaAcaraIndexRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/berita-acara/faktur": {
+      id: "/_authenticated/berita-acara/faktur";
+      path: "/berita-acara/faktur";
+      fullPath: "/berita-acara/faktur";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraFakturRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/berita-acara/input": {
@@ -1014,6 +1086,13 @@ declare module "@tanstack/react-router" {
       path: "/kredit/create";
       fullPath: "/kredit/create";
       preLoaderRoute: typeof AuthenticatedKreditCreateRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/laporan/pajak": {
+      id: "/_authenticated/laporan/pajak";
+      path: "/laporan/pajak";
+      fullPath: "/laporan/pajak";
+      preLoaderRoute: typeof AuthenticatedLaporanPajakRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/master/bank-account": {
@@ -1219,6 +1298,27 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiIdRouteImport;
       parentRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
     };
+    "/_authenticated/laporan/pajak/ba": {
+      id: "/_authenticated/laporan/pajak/ba";
+      path: "/ba";
+      fullPath: "/laporan/pajak/ba";
+      preLoaderRoute: typeof AuthenticatedLaporanPajakBaRouteImport;
+      parentRoute: typeof AuthenticatedLaporanPajakRoute;
+    };
+    "/_authenticated/laporan/pajak/faktur": {
+      id: "/_authenticated/laporan/pajak/faktur";
+      path: "/faktur";
+      fullPath: "/laporan/pajak/faktur";
+      preLoaderRoute: typeof AuthenticatedLaporanPajakFakturRouteImport;
+      parentRoute: typeof AuthenticatedLaporanPajakRoute;
+    };
+    "/_authenticated/laporan/pajak/operasional": {
+      id: "/_authenticated/laporan/pajak/operasional";
+      path: "/operasional";
+      fullPath: "/laporan/pajak/operasional";
+      preLoaderRoute: typeof AuthenticatedLaporanPajakOperasionalRouteImport;
+      parentRoute: typeof AuthenticatedLaporanPajakRoute;
+    };
   }
 }
 
@@ -1237,9 +1337,29 @@ const AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren =
     AuthenticatedBeritaAcaraRekonsiliasiRouteChildren,
   );
 
+interface AuthenticatedLaporanPajakRouteChildren {
+  AuthenticatedLaporanPajakBaRoute: typeof AuthenticatedLaporanPajakBaRoute;
+  AuthenticatedLaporanPajakFakturRoute: typeof AuthenticatedLaporanPajakFakturRoute;
+  AuthenticatedLaporanPajakOperasionalRoute: typeof AuthenticatedLaporanPajakOperasionalRoute;
+}
+
+const AuthenticatedLaporanPajakRouteChildren: AuthenticatedLaporanPajakRouteChildren =
+  {
+    AuthenticatedLaporanPajakBaRoute: AuthenticatedLaporanPajakBaRoute,
+    AuthenticatedLaporanPajakFakturRoute: AuthenticatedLaporanPajakFakturRoute,
+    AuthenticatedLaporanPajakOperasionalRoute:
+      AuthenticatedLaporanPajakOperasionalRoute,
+  };
+
+const AuthenticatedLaporanPajakRouteWithChildren =
+  AuthenticatedLaporanPajakRoute._addFileChildren(
+    AuthenticatedLaporanPajakRouteChildren,
+  );
+
 interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
+  AuthenticatedBeritaAcaraFakturRoute: typeof AuthenticatedBeritaAcaraFakturRoute;
   AuthenticatedBeritaAcaraInputRoute: typeof AuthenticatedBeritaAcaraInputRoute;
   AuthenticatedBeritaAcaraPembayaranRoute: typeof AuthenticatedBeritaAcaraPembayaranRoute;
   AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
@@ -1263,6 +1383,7 @@ interface AuthenticatedRouteChildren {
   AuthenticatedKasTransferRoute: typeof AuthenticatedKasTransferRoute;
   AuthenticatedKasTransferInternalRoute: typeof AuthenticatedKasTransferInternalRoute;
   AuthenticatedKreditCreateRoute: typeof AuthenticatedKreditCreateRoute;
+  AuthenticatedLaporanPajakRoute: typeof AuthenticatedLaporanPajakRouteWithChildren;
   AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
   AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
   AuthenticatedMasterHargaBrondolanRoute: typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -1299,6 +1420,7 @@ interface AuthenticatedRouteChildren {
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedSplatRoute: AuthenticatedSplatRoute,
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
+  AuthenticatedBeritaAcaraFakturRoute: AuthenticatedBeritaAcaraFakturRoute,
   AuthenticatedBeritaAcaraInputRoute: AuthenticatedBeritaAcaraInputRoute,
   AuthenticatedBeritaAcaraPembayaranRoute:
     AuthenticatedBeritaAcaraPembayaranRoute,
@@ -1332,6 +1454,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedKasTransferRoute: AuthenticatedKasTransferRoute,
   AuthenticatedKasTransferInternalRoute: AuthenticatedKasTransferInternalRoute,
   AuthenticatedKreditCreateRoute: AuthenticatedKreditCreateRoute,
+  AuthenticatedLaporanPajakRoute: AuthenticatedLaporanPajakRouteWithChildren,
   AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
   AuthenticatedMasterHargaBeratMentahRoute:
     AuthenticatedMasterHargaBeratMentahRoute,

@@ -75,7 +75,7 @@ std::optional<Error> missing_right(Services& services, const ServerLink& server,
   return std::move(held.error());
 }
 
-Result<std::optional<json::Json>> send(const ServerLink& server, Method method, const std::string& path,
+Result<api::ApiResponse> send_envelope(const ServerLink& server, Method method, const std::string& path,
                                        const json::Json* body, const Failure& failure) {
   static const json::Json kEmpty = json::Json::object();
   const json::Json& b = body ? *body : kEmpty;
@@ -84,6 +84,7 @@ Result<std::optional<json::Json>> send(const ServerLink& server, Method method, 
     case Method::Get: reply = server.api.get(path); break;
     case Method::Post: reply = server.api.post(path, b, nullptr, server.action_key); break;
     case Method::Put: reply = server.api.put(path, b, nullptr, server.action_key); break;
+    case Method::Patch: reply = server.api.patch(path, b, nullptr, server.action_key); break;
     case Method::Delete: reply = server.api.del(path, server.action_key); break;
   }
   if (!reply) {
@@ -92,6 +93,13 @@ Result<std::optional<json::Json>> send(const ServerLink& server, Method method, 
     if (e.is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
     return fail(e.prefixed(failure.prefix));
   }
+  return std::move(*reply);
+}
+
+Result<std::optional<json::Json>> send(const ServerLink& server, Method method, const std::string& path,
+                                       const json::Json* body, const Failure& failure) {
+  auto reply = send_envelope(server, method, path, body, failure);
+  if (!reply) return fail(std::move(reply.error()));
   return std::move(reply->data);
 }
 

@@ -19,7 +19,7 @@
 
 namespace cvv::application::online {
 
-enum class Method { Get, Post, Put, Delete };
+enum class Method { Get, Post, Put, Patch, Delete };
 
 // How a failed request is told: the log line (none when `log_words` is empty) and the prefix of
 // the answered text. An ended session is always answered "SESSION_EXPIRED".
@@ -63,6 +63,10 @@ std::optional<Error> amount_fault(double amount, std::string_view words);
 // The user's right to the action (a key of application/permissions.hpp), checked by the back
 // end; the refusal or the outage as text.
 std::optional<Error> missing_right(Services& services, const ServerLink& server, std::string_view key);
+
+// Sends one request and answers the whole envelope, or the failure in the command's words.
+Result<api::ApiResponse> send_envelope(const ServerLink& server, Method method, const std::string& path,
+                                       const json::Json* body, const Failure& failure);
 
 // Sends one request and answers the envelope's data (absent: none), or the failure in the
 // command's words.

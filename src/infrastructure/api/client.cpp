@@ -141,6 +141,13 @@ ApiResult ApiClient::put(std::string_view path, const json::Json& body, int* sta
   return execute_request(std::move(r), status);
 }
 
+ApiResult ApiClient::patch(std::string_view path, const json::Json& body, int* status, std::string_view key) {
+  auto r = prepare("PATCH", path, key);
+  r.headers.emplace_back("Content-Type", "application/json");
+  r.body = body.dump();
+  return execute_request(std::move(r), status);
+}
+
 ApiResult ApiClient::del(std::string_view path, std::string_view key) {
   return execute_request(prepare("DELETE", path, key));
 }

@@ -66,6 +66,8 @@ class ApiClient {
   // action repeats the key), or a new one for this request when it is empty.
   ApiResult post(std::string_view path, const json::Json& body, int* status = nullptr, std::string_view key = {});
   ApiResult put(std::string_view path, const json::Json& body, int* status = nullptr, std::string_view key = {});
+  // Changes only the keys the body names; a write like the others (own connection, a key).
+  ApiResult patch(std::string_view path, const json::Json& body, int* status = nullptr, std::string_view key = {});
   ApiResult del(std::string_view path, std::string_view key = {});
   ApiResult post_multipart(std::string_view path, std::vector<MultipartPart> form);
   Result<std::string> get_bytes(std::string_view path);

@@ -92,6 +92,13 @@ export interface CommandArgs {
   };
   conflict_get_unresolved: Record<string, never>;
   conflict_resolve: { id: number; status: string; resolvedBy: string };
+  create_efaktur_for_multiple_ba: {
+    baIds: string[];
+    totalTagihan?: number;
+    dpp?: number;
+    ppn?: number;
+    pph?: number;
+  };
   create_invoice: { baId: string };
   create_nota: { args: unknown; idempotencyKey?: string };
   create_pembayaran: {
@@ -107,6 +114,13 @@ export interface CommandArgs {
     isOffline: boolean;
     potongan?: unknown[];
     anggapLunas?: boolean;
+  };
+  create_pembayaran_pajak: {
+    tanggalBayar: string;
+    masaPajak?: string;
+    jumlahBayar: unknown;
+    keterangan?: string;
+    buktiPembayaranUrl?: string;
   };
   create_utang_piutang: { data: unknown; idempotencyKey?: string };
   db_check_table_data: { tableName: string };
@@ -153,6 +167,17 @@ export interface CommandArgs {
   get_database_size: Record<string, never>;
   get_email_configuration: Record<string, never>;
   get_errors: { limit?: number };
+  get_faktur_pajak_by_id: { id: string };
+  get_faktur_pajak_tagihan: {
+    ptId?: string;
+    millId?: string;
+    periodeAwal?: string;
+    periodeAkhir?: string;
+    limit?: number;
+    offset?: number;
+  };
+  get_faktur_pajak_tagihan_detail: { id: string };
+  get_faktur_pajaks: { id?: string; filters?: unknown };
   get_harga_berat_mentah: { id?: string; filters?: unknown };
   get_harga_brondolan: { id?: string; filters?: unknown };
   get_harga_tbs: { id?: string; filters?: unknown };
@@ -167,9 +192,11 @@ export interface CommandArgs {
   get_laporan_harian_pembukuan: { tanggal: string };
   get_laporan_kredit: { args?: { supplierId?: string; status?: string } };
   get_laporan_laba: { args?: { millId?: string; tanggalFrom?: string; tanggalTo?: string } };
+  get_laporan_pajak_operasional: { args?: { bulan?: string; tahun?: string } };
   get_laporan_pembayaran_mill: {
     args?: { tanggalFrom?: string; tanggalTo?: string; millId?: string; status?: string };
   };
+  get_laporan_ppn_masa: { tahun: number };
   get_laporan_reflas_nota: {
     args?: { tanggalFrom?: string; tanggalTo?: string; millId?: string; supplierId?: string; status?: string };
   };
@@ -337,6 +364,13 @@ export interface CommandArgs {
   update_approval_settings: { data: unknown };
   update_company_profile: { data: unknown };
   update_email_configuration: { data: unknown };
+  update_faktur_pajak_efaktur: {
+    fakturPajakId: string;
+    noFakturPajakDjp?: string;
+    eFakturTanggal?: string;
+    eFakturPath?: string;
+    totalTagihanEfaktur?: unknown;
+  };
   update_nota: { notaId: string; data: unknown };
   update_realisasi: {
     id: string;
@@ -413,9 +447,11 @@ export interface CommandResults {
   conflict_create: number;
   conflict_get_unresolved: unknown;
   conflict_resolve: null;
+  create_efaktur_for_multiple_ba: unknown;
   create_invoice: unknown;
   create_nota: unknown;
   create_pembayaran: unknown;
+  create_pembayaran_pajak: unknown;
   create_utang_piutang: unknown;
   db_check_table_data: unknown;
   db_delete_from_table: null;
@@ -468,6 +504,10 @@ export interface CommandResults {
   get_database_size: number;
   get_email_configuration: unknown;
   get_errors: unknown;
+  get_faktur_pajak_by_id: unknown;
+  get_faktur_pajak_tagihan: unknown;
+  get_faktur_pajak_tagihan_detail: unknown;
+  get_faktur_pajaks: unknown;
   get_harga_berat_mentah: unknown;
   get_harga_brondolan: unknown;
   get_harga_tbs: unknown;
@@ -482,7 +522,9 @@ export interface CommandResults {
   get_laporan_harian_pembukuan: unknown;
   get_laporan_kredit: unknown;
   get_laporan_laba: unknown;
+  get_laporan_pajak_operasional: unknown;
   get_laporan_pembayaran_mill: unknown;
+  get_laporan_ppn_masa: unknown;
   get_laporan_reflas_nota: unknown;
   get_last_master_sync: string;
   get_me: unknown;
@@ -579,6 +621,7 @@ export interface CommandResults {
   update_approval_settings: { message: string; success: boolean };
   update_company_profile: { message: string; success: boolean };
   update_email_configuration: { message: string; success: boolean };
+  update_faktur_pajak_efaktur: unknown;
   update_nota: unknown;
   update_realisasi: unknown;
   update_reflas: unknown;

@@ -126,8 +126,7 @@ export type PendingCommand =
   | "create_invoice"
   | "kirim_invoice"
   | "input_pembayaran_mill"
-  | "undo_no_reflas_correction"
-  | "create_efaktur_for_multiple_ba";
+  | "undo_no_reflas_correction";
 
 /** Calls a command that may not be registered yet; answers and failures as `invoke`. */
 export function invokePending<T = unknown>(cmd: PendingCommand, args: Record<string, unknown> = {}): Promise<T> {

@@ -1,7 +1,21 @@
 import { invoke, invokePending } from "@/shell";
 import { asList } from "@/lib/records";
+import { apiUrl } from "@/lib/errors";
+import {
+  efakturBody,
+  replyError,
+  restHeadersOrNull,
+  type EfakturValues,
+  type FakturPajakListParams,
+  type FakturPajakTagihanDetail,
+  type FakturPajakTagihanPage,
+  type FakturPajakTagihanParams,
+  type LaporanPpnMasa,
+  type PembayaranPajakInput,
+} from "./pajak";
 import type { BeritaAcara, BeritaAcaraFilters, BeritaAcaraPage } from "./types";
 
+export type * from "./pajak";
 export type { BaMill, BeritaAcara, BeritaAcaraFilters, BeritaAcaraPage, StatusRekonsiliasi } from "./types";
 
 const DEFAULT_LIMIT = 10;
@@ -39,6 +53,135 @@ export interface InputPembayaranMillArgs {
   keterangan?: string | null;
   createdBy: string;
 }
+
+// The tax methods: the pulled tax invoices, the server's billing rows, the e-Faktur update
+// (straight to the server while the page holds a token), the PPN deposits and report, the CSV of
+// a period's tax invoices.
+const beritaAcaraPajakMethods = {
+  async getFakturPajaks(params: FakturPajakListParams = {}) {
+    const filters: Record<string, string | number> = {};
+    for (const key of [
+      "ptId",
+      "status",
+      "tanggalFrom",
+      "tanggalTo",
+      "page",
+      "limit",
+    ] as const) {
+      const v = params[key];
+      if (v) filters[key] = v;
+    }
+    const data = asList<Record<string, unknown>>(
+      await invoke("get_faktur_pajaks", {
+        filters: Object.keys(filters).length > 0 ? filters : null,
+      }),
+    );
+    const limit = params.limit || 10;
+    return {
+      data,
+      meta: {
+        page: params.page || 1,
+        limit,
+        total: data.length,
+        totalPages: Math.ceil(data.length / limit),
+      },
+    };
+  },
+  getFakturPajakById(id: string) {
+    return invoke("get_faktur_pajak_by_id", { id });
+  },
+  async getFakturPajakTagihanList(
+    p: FakturPajakTagihanParams,
+  ): Promise<FakturPajakTagihanPage> {
+    const args: Record<string, string | number> = {};
+    for (const key of [
+      "ptId",
+      "millId",
+      "periodeAwal",
+      "periodeAkhir",
+      "limit",
+      "offset",
+    ] as const) {
+      const v = p[key];
+      if (v !== null && v !== undefined) args[key] = v;
+    }
+    return ((await invoke("get_faktur_pajak_tagihan", args)) ??
+      {}) as FakturPajakTagihanPage;
+  },
+  async getFakturPajakTagihanDetail(
+    id: string,
+  ): Promise<FakturPajakTagihanDetail | null> {
+    return ((await invoke("get_faktur_pajak_tagihan_detail", { id })) ??
+      null) as FakturPajakTagihanDetail | null;
+  },
+  async updateFakturPajakEfaktur(
+    fakturPajakId: string,
+    values: EfakturValues,
+  ): Promise<unknown> {
+    const body = efakturBody(values);
+    const headers = restHeadersOrNull();
+    if (headers) {
+      const reply = await fetch(
+        apiUrl(
+          `/berita-acara/faktur-pajak/${encodeURIComponent(fakturPajakId)}`,
+        ),
+        {
+          method: "PATCH",
+          headers,
+          body: JSON.stringify(body),
+        },
+      );
+      const parsed: unknown = await reply.json().catch(() => ({}));
+      if (!reply.ok)
+        throw new Error(
+          replyError(parsed, reply.statusText, "Terjadi kesalahan"),
+        );
+      return parsed;
+    }
+    return invoke("update_faktur_pajak_efaktur", { fakturPajakId, ...body });
+  },
+  createPembayaranPajak(input: PembayaranPajakInput) {
+    return invoke("create_pembayaran_pajak", {
+      tanggalBayar: input.tanggalBayar,
+      masaPajak: input.masaPajak ?? undefined,
+      jumlahBayar: input.jumlahBayar,
+      keterangan: input.keterangan ?? undefined,
+      buktiPembayaranUrl: input.buktiPembayaranUrl ?? undefined,
+    });
+  },
+  async getLaporanPpnMasa(tahun: number): Promise<LaporanPpnMasa> {
+    return ((await invoke("get_laporan_ppn_masa", { tahun })) ??
+      {}) as LaporanPpnMasa;
+  },
+  /** The server's CSV as it was sent. */
+  async exportLaporanPajakCSV(p: {
+    tahun: number;
+    bulan?: number | null;
+  }): Promise<Uint8Array> {
+    const headers = restHeadersOrNull();
+    if (!headers) throw new Error("Unauthorized");
+    const query = new URLSearchParams({ tahun: String(p.tahun) });
+    if (p.bulan !== null && p.bulan !== undefined)
+      query.set("bulan", String(p.bulan));
+    const reply = await fetch(
+      apiUrl(`/berita-acara/laporan-pajak/export-csv?${query.toString()}`),
+      {
+        headers: { Authorization: headers.Authorization ?? "" },
+      },
+    );
+    if (!reply.ok) {
+      const text = await reply.text().catch(() => "");
+      let body: unknown;
+      try {
+        body = JSON.parse(text);
+      } catch {
+        body = { message: reply.statusText };
+      }
+      throw new Error(replyError(body, "", "Gagal export CSV"));
+    }
+    return new Uint8Array(await reply.arrayBuffer());
+  },
+};
 
 export const beritaAcaraService = {
   async getBeritaAcaras(f: BeritaAcaraFilters = {}): Promise<BeritaAcaraPage> {
@@ -82,9 +225,10 @@ export const beritaAcaraService = {
   inputPembayaranMill(baId: string, data: InputPembayaranMillArgs) {
     return invokePending("input_pembayaran_mill", { baId, ...data });
   },
-  createEfakturForMultipleBA(args: EfakturArgs) {
-    return invokePending<{ noFakturPajak?: string; noInvoice?: string }>("create_efaktur_for_multiple_ba", { ...args });
+  async createEfakturForMultipleBA(args: EfakturArgs) {
+    return (await invoke("create_efaktur_for_multiple_ba", { ...args })) as { noFakturPajak?: string; noInvoice?: string } | null;
   },
+  ...beritaAcaraPajakMethods,
 };
 
 export const beritaAcaraKeys = {
@@ -95,4 +239,6 @@ export const beritaAcaraKeys = {
   one: (id: string) => ["berita-acara", id] as const,
   fakturPajaks: ["faktur-pajaks"] as const,
   fakturPajakTagihan: ["faktur-pajak-tagihan"] as const,
+  fakturPajakTagihanDetail: ["faktur-pajak-tagihan-detail"] as const,
+  laporanPpnMasa: ["laporan-ppn-masa"] as const,
 };

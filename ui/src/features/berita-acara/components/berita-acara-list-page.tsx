@@ -27,7 +27,6 @@ import type { Mill } from "@/entities/mill/types";
 import { perusahaanQueries } from "@/entities/perusahaan/api";
 import type { Perusahaan } from "@/entities/perusahaan/types";
 import { BaDocumentError, openBaDocument } from "../api/ba-document";
-import { useEfakturAvailable } from "../api/efaktur-available";
 import {
   baDocument,
   fileNameOf,
@@ -40,7 +39,9 @@ import {
   STATUS_REKONSILIASI,
   statusRekonsiliasiLabel,
 } from "../lib/ba-list-rules";
-import { EfakturDialog } from "./efaktur-dialog";
+import { RIGHTS } from "@/lib/rights";
+import { useAuthStore } from "@/stores/auth-store";
+import { BuatEfakturDialog } from "./buat-efaktur-dialog";
 
 export interface BaListStart {
   ptId?: string;
@@ -104,7 +105,7 @@ export function BeritaAcaraListPage({ start = {} }: { start?: BaListStart }) {
   const [menu, setMenu] = useState<RowMenuState<BeritaAcara> | null>(null);
   const [preview, setPreview] = useState<{ name: string; url: string } | null>(null);
   const [efakturOpen, setEfakturOpen] = useState(false);
-  const efakturAvailable = useEfakturAvailable();
+  const efakturAllowed = useAuthStore((s) => s.hasPermission(RIGHTS.ba.reconcile));
   const closeMenu = useCallback(() => setMenu(null), []);
 
   const listFilters = useMemo(() => ({ ...filters, limit: 500, withItems: false }), [filters]);
@@ -274,7 +275,7 @@ export function BeritaAcaraListPage({ start = {} }: { start?: BaListStart }) {
           <p className="text-sm text-muted-foreground">Kelola dan lihat semua berita acara yang telah diinput</p>
         </div>
         <div className="flex gap-2">
-          {efakturAvailable && (
+          {efakturAllowed && (
             <Button variant="outline" onClick={() => setEfakturOpen(true)}>
               <ReceiptIcon />
               Buat e-Faktur
@@ -394,7 +395,7 @@ export function BeritaAcaraListPage({ start = {} }: { start?: BaListStart }) {
         </DialogContent>
       </Dialog>
 
-      <EfakturDialog
+      <BuatEfakturDialog
         open={efakturOpen}
         onOpenChange={setEfakturOpen}
         filters={{ ptId: filters.ptId, millId: filters.millId, periodeFrom: filters.periodeFrom, periodeTo: filters.periodeTo }}

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { efakturTotal, fileNameOf, footerText, millCell, paymentStatus, paymentStatusLabel, periodeText, searchById } from "./ba-list-rules";
 import { previewImageType } from "./ba-document-kind";
 import { baListStart } from "./ba-list-start";
-import { eligibleIds } from "../components/efaktur-dialog";
+import { eligibleIds } from "../components/buat-efaktur-dialog";
 
 const nbsp = (s: string) => s.replace(/\u00a0/g, " ");
 

@@ -1,5 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
@@ -26,7 +26,7 @@ export function eligibleIds(chosen: ReadonlySet<string>, rows: BeritaAcara[]): s
   return rows.filter((r) => chosen.has(r.id) && !r.invoiceId).map((r) => r.id);
 }
 
-export function EfakturDialog({ open, onOpenChange, filters }: { open: boolean; onOpenChange: (open: boolean) => void; filters: EfakturFilters }) {
+export function BuatEfakturDialog({ open, onOpenChange, filters }: { open: boolean; onOpenChange: (open: boolean) => void; filters: EfakturFilters }) {
   const [chosen, setChosen] = useState<Set<string>>(new Set());
   const [typed, setTyped] = useState("");
   const query = useQuery({
@@ -53,6 +53,11 @@ export function EfakturDialog({ open, onOpenChange, filters }: { open: boolean; 
     setTyped("");
     onOpenChange(false);
   });
+  const { reset } = create;
+  // A call left pending by an earlier opening does not lock the button of this one.
+  useEffect(() => {
+    if (open) reset();
+  }, [open, reset]);
 
   const submit = () => {
     if (selected.length === 0) {
@@ -119,7 +124,7 @@ export function EfakturDialog({ open, onOpenChange, filters }: { open: boolean; 
         {selected.length > 0 && (
           <div className="grid gap-1.5">
             <Label htmlFor="efaktur-total">Total tagihan e-Faktur (opsional)</Label>
-            <Input id="efaktur-total" inputMode="numeric" placeholder={String(sum)} value={typed} onChange={(e) => setTyped(e.target.value)} />
+            <Input id="efaktur-total" inputMode="numeric" placeholder={formatCurrency(sum)} value={typed} onChange={(e) => setTyped(e.target.value)} />
             <p className="text-xs text-muted-foreground">Kosongkan untuk pakai jumlah dari BA terpilih: {formatCurrency(sum)}</p>
           </div>
         )}
@@ -130,7 +135,7 @@ export function EfakturDialog({ open, onOpenChange, filters }: { open: boolean; 
           <Button variant="outline" onClick={() => onOpenChange(false)}>
             Batal
           </Button>
-          <Button onClick={submit} disabled={create.isPending}>
+          <Button onClick={submit} disabled={create.isPending || selected.length === 0}>
             {create.isPending ? "Membuat..." : `Buat e-Faktur (${selected.length} BA)`}
           </Button>
         </DialogFooter>
