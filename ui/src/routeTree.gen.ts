@@ -32,6 +32,8 @@ import { Route as AuthenticatedKasTransferRouteImport } from "./routes/_authenti
 import { Route as AuthenticatedKasTransferInternalRouteImport } from "./routes/_authenticated/kas/transfer-internal";
 import { Route as AuthenticatedKreditIndexRouteImport } from "./routes/_authenticated/kredit/index";
 import { Route as AuthenticatedKreditCreateRouteImport } from "./routes/_authenticated/kredit/create";
+import { Route as AuthenticatedLaporanPembelianTbsRouteImport } from "./routes/_authenticated/laporan/pembelian-tbs";
+import { Route as AuthenticatedLaporanReflasNotaRouteImport } from "./routes/_authenticated/laporan/reflas-nota";
 import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
 import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./routes/_authenticated/master/harga-berat-mentah";
 import { Route as AuthenticatedMasterHargaBrondolanRouteImport } from "./routes/_authenticated/master/harga-brondolan";
@@ -187,6 +189,18 @@ const AuthenticatedKreditCreateRoute =
   AuthenticatedKreditCreateRouteImport.update({
     id: "/kredit/create",
     path: "/kredit/create",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanPembelianTbsRoute =
+  AuthenticatedLaporanPembelianTbsRouteImport.update({
+    id: "/laporan/pembelian-tbs",
+    path: "/laporan/pembelian-tbs",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanReflasNotaRoute =
+  AuthenticatedLaporanReflasNotaRouteImport.update({
+    id: "/laporan/reflas-nota",
+    path: "/laporan/reflas-nota",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedMasterBankAccountRoute =
@@ -349,6 +363,8 @@ export interface FileRoutesByFullPath {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
+  "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -397,6 +413,8 @@ export interface FileRoutesByTo {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
+  "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -447,6 +465,8 @@ export interface FileRoutesById {
   "/_authenticated/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/_authenticated/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/_authenticated/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/_authenticated/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
+  "/_authenticated/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/_authenticated/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -497,6 +517,8 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/pembelian-tbs"
+    | "/laporan/reflas-nota"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -545,6 +567,8 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/pembelian-tbs"
+    | "/laporan/reflas-nota"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -594,6 +618,8 @@ export interface FileRouteTypes {
     | "/_authenticated/kas/transfer"
     | "/_authenticated/kas/transfer-internal"
     | "/_authenticated/kredit/create"
+    | "/_authenticated/laporan/pembelian-tbs"
+    | "/_authenticated/laporan/reflas-nota"
     | "/_authenticated/master/bank-account"
     | "/_authenticated/master/harga-berat-mentah"
     | "/_authenticated/master/harga-brondolan"
@@ -792,6 +818,20 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedKreditCreateRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/laporan/pembelian-tbs": {
+      id: "/_authenticated/laporan/pembelian-tbs";
+      path: "/laporan/pembelian-tbs";
+      fullPath: "/laporan/pembelian-tbs";
+      preLoaderRoute: typeof AuthenticatedLaporanPembelianTbsRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/laporan/reflas-nota": {
+      id: "/_authenticated/laporan/reflas-nota";
+      path: "/laporan/reflas-nota";
+      fullPath: "/laporan/reflas-nota";
+      preLoaderRoute: typeof AuthenticatedLaporanReflasNotaRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/master/bank-account": {
       id: "/_authenticated/master/bank-account";
       path: "/master/bank-account";
@@ -981,6 +1021,8 @@ interface AuthenticatedRouteChildren {
   AuthenticatedKasTransferRoute: typeof AuthenticatedKasTransferRoute;
   AuthenticatedKasTransferInternalRoute: typeof AuthenticatedKasTransferInternalRoute;
   AuthenticatedKreditCreateRoute: typeof AuthenticatedKreditCreateRoute;
+  AuthenticatedLaporanPembelianTbsRoute: typeof AuthenticatedLaporanPembelianTbsRoute;
+  AuthenticatedLaporanReflasNotaRoute: typeof AuthenticatedLaporanReflasNotaRoute;
   AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
   AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
   AuthenticatedMasterHargaBrondolanRoute: typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -1033,6 +1075,8 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedKasTransferRoute: AuthenticatedKasTransferRoute,
   AuthenticatedKasTransferInternalRoute: AuthenticatedKasTransferInternalRoute,
   AuthenticatedKreditCreateRoute: AuthenticatedKreditCreateRoute,
+  AuthenticatedLaporanPembelianTbsRoute: AuthenticatedLaporanPembelianTbsRoute,
+  AuthenticatedLaporanReflasNotaRoute: AuthenticatedLaporanReflasNotaRoute,
   AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
   AuthenticatedMasterHargaBeratMentahRoute:
     AuthenticatedMasterHargaBeratMentahRoute,
