@@ -210,6 +210,10 @@ constexpr ClientRequest kClientRequests[] = {
     {"GET", "/buku-kas/aset-non-kas/a-1", "ui asetNonKasService"},
     {"PATCH", "/buku-kas/aset-non-kas/a-1", "ui asetNonKasService"},
     {"DELETE", "/buku-kas/aset-non-kas/a-1", "ui asetNonKasService"},
+    // the pages' own calls: the report screens asking the server first, the dashboard's team
+    {"GET", "/reports/reflas-nota", "ui laporanService"},
+    {"GET", "/reports/laba-per-mill", "ui laporanService"},
+    {"GET", "/reports/user-activity", "ui dashboardService"},
 };
 
 // A router over the server's rows, added in the given order; the handlers answer their own row.
