@@ -32,6 +32,8 @@ import { Route as AuthenticatedKasTransferRouteImport } from "./routes/_authenti
 import { Route as AuthenticatedKasTransferInternalRouteImport } from "./routes/_authenticated/kas/transfer-internal";
 import { Route as AuthenticatedKreditIndexRouteImport } from "./routes/_authenticated/kredit/index";
 import { Route as AuthenticatedKreditCreateRouteImport } from "./routes/_authenticated/kredit/create";
+import { Route as AuthenticatedLaporanKreditRouteImport } from "./routes/_authenticated/laporan/kredit";
+import { Route as AuthenticatedLaporanLabaRouteImport } from "./routes/_authenticated/laporan/laba";
 import { Route as AuthenticatedLaporanPembelianTbsRouteImport } from "./routes/_authenticated/laporan/pembelian-tbs";
 import { Route as AuthenticatedLaporanReflasNotaRouteImport } from "./routes/_authenticated/laporan/reflas-nota";
 import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
@@ -189,6 +191,18 @@ const AuthenticatedKreditCreateRoute =
   AuthenticatedKreditCreateRouteImport.update({
     id: "/kredit/create",
     path: "/kredit/create",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanKreditRoute =
+  AuthenticatedLaporanKreditRouteImport.update({
+    id: "/laporan/kredit",
+    path: "/laporan/kredit",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanLabaRoute =
+  AuthenticatedLaporanLabaRouteImport.update({
+    id: "/laporan/laba",
+    path: "/laporan/laba",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedLaporanPembelianTbsRoute =
@@ -363,6 +377,8 @@ export interface FileRoutesByFullPath {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
+  "/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
   "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
@@ -413,6 +429,8 @@ export interface FileRoutesByTo {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
+  "/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
   "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
@@ -465,6 +483,8 @@ export interface FileRoutesById {
   "/_authenticated/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/_authenticated/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/_authenticated/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/_authenticated/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
+  "/_authenticated/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/_authenticated/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
   "/_authenticated/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
@@ -517,6 +537,8 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/kredit"
+    | "/laporan/laba"
     | "/laporan/pembelian-tbs"
     | "/laporan/reflas-nota"
     | "/master/bank-account"
@@ -567,6 +589,8 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/kredit"
+    | "/laporan/laba"
     | "/laporan/pembelian-tbs"
     | "/laporan/reflas-nota"
     | "/master/bank-account"
@@ -618,6 +642,8 @@ export interface FileRouteTypes {
     | "/_authenticated/kas/transfer"
     | "/_authenticated/kas/transfer-internal"
     | "/_authenticated/kredit/create"
+    | "/_authenticated/laporan/kredit"
+    | "/_authenticated/laporan/laba"
     | "/_authenticated/laporan/pembelian-tbs"
     | "/_authenticated/laporan/reflas-nota"
     | "/_authenticated/master/bank-account"
@@ -816,6 +842,20 @@ declare module "@tanstack/react-router" {
       path: "/kredit/create";
       fullPath: "/kredit/create";
       preLoaderRoute: typeof AuthenticatedKreditCreateRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/laporan/kredit": {
+      id: "/_authenticated/laporan/kredit";
+      path: "/laporan/kredit";
+      fullPath: "/laporan/kredit";
+      preLoaderRoute: typeof AuthenticatedLaporanKreditRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/laporan/laba": {
+      id: "/_authenticated/laporan/laba";
+      path: "/laporan/laba";
+      fullPath: "/laporan/laba";
+      preLoaderRoute: typeof AuthenticatedLaporanLabaRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/laporan/pembelian-tbs": {
@@ -1021,6 +1061,8 @@ interface AuthenticatedRouteChildren {
   AuthenticatedKasTransferRoute: typeof AuthenticatedKasTransferRoute;
   AuthenticatedKasTransferInternalRoute: typeof AuthenticatedKasTransferInternalRoute;
   AuthenticatedKreditCreateRoute: typeof AuthenticatedKreditCreateRoute;
+  AuthenticatedLaporanKreditRoute: typeof AuthenticatedLaporanKreditRoute;
+  AuthenticatedLaporanLabaRoute: typeof AuthenticatedLaporanLabaRoute;
   AuthenticatedLaporanPembelianTbsRoute: typeof AuthenticatedLaporanPembelianTbsRoute;
   AuthenticatedLaporanReflasNotaRoute: typeof AuthenticatedLaporanReflasNotaRoute;
   AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
@@ -1075,6 +1117,8 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedKasTransferRoute: AuthenticatedKasTransferRoute,
   AuthenticatedKasTransferInternalRoute: AuthenticatedKasTransferInternalRoute,
   AuthenticatedKreditCreateRoute: AuthenticatedKreditCreateRoute,
+  AuthenticatedLaporanKreditRoute: AuthenticatedLaporanKreditRoute,
+  AuthenticatedLaporanLabaRoute: AuthenticatedLaporanLabaRoute,
   AuthenticatedLaporanPembelianTbsRoute: AuthenticatedLaporanPembelianTbsRoute,
   AuthenticatedLaporanReflasNotaRoute: AuthenticatedLaporanReflasNotaRoute,
   AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
