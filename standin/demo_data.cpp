@@ -1,6 +1,7 @@
 // The small business the demo starts with: two companies, their three mills, four suppliers
 // (one with default incentives, each with a bank account), a few months of prices per mill and
 // the deduction types.
+#include "mill_payment_rules.hpp"
 #include "resources.hpp"
 
 #include <fmt/format.h>
@@ -368,6 +369,7 @@ void seed_demo_business(Records& records) {
   };
   records.seed("kredits", {credit(1, s1, "2025-01-06", 5000000, 1500000), credit(2, s1, "2025-02-11", 1200000, 0),
                            credit(3, suppliers[1], "2024-11-20", 2000000, 2000000)});
+  seed_demo_mill_payments(records);
 }
 
 }  // namespace standin

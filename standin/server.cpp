@@ -6,6 +6,7 @@
 #include "jwt.hpp"
 #include "kas_routes.hpp"
 #include "kas_rules.hpp"
+#include "mill_payment_routes.hpp"
 #include "nota_routes.hpp"
 #include "payment_routes.hpp"
 #include "pull_routes.hpp"
@@ -66,7 +67,7 @@ struct Server::Impl {
   Impl(Options o, std::string secret)
       : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), pull_(records_),
         sync_(records_), notas_(records_), payments_(records_, notas_.lock()), deliveries_(records_, notas_.lock()),
-        kas_(records_, notas_.lock()), settings_(records_),
+        kas_(records_, notas_.lock()), settings_(records_), mill_payments_(records_, notas_.lock()),
         push_(records_, [this](std::string_view method, const std::string& path, const std::string& body,
                                const Actor& who) { return internal(method, path, body, who); }) {
     router_.add(own_routes());
@@ -77,6 +78,7 @@ struct Server::Impl {
     router_.add(deliveries_.routes());
     router_.add(kas_.routes());
     router_.add(settings_.routes());
+    router_.add(mill_payments_.routes());
     router_.add(records_.routes());
     router_.add(admin_routes(store_));
     router_.add(report_routes(records_, store_, notas_.lock()));
@@ -531,6 +533,7 @@ struct Server::Impl {
   DeliveryRoutes deliveries_;
   KasRoutes kas_;
   SettingsRoutes settings_;
+  MillPaymentRoutes mill_payments_;
   PushRoutes push_;
   std::atomic<long> generation_{0};
   // Last: its connections check tokens with the members above.

@@ -122,6 +122,7 @@ export interface CommandArgs {
   delete_kategori_transaksi: { id: string };
   delete_kredit: { kreditId: string };
   delete_mill: { millId: string };
+  delete_mill_pajak_rate: { rateId: string };
   delete_nota: { notaId: string };
   delete_permission: { permissionId: string };
   delete_perusahaan: { perusahaanId: string };
@@ -170,6 +171,8 @@ export interface CommandArgs {
   };
   get_last_master_sync: Record<string, never>;
   get_me: { token: unknown };
+  get_mill_pajak_rate: { filters?: unknown };
+  get_mill_pajak_rate_effective: { millId: string; tanggal: string };
   get_mills: { id?: string; filters?: unknown };
   get_network_status: Record<string, never>;
   get_notas: { id?: string; filters?: unknown };
@@ -255,6 +258,7 @@ export interface CommandArgs {
   save_kategori_transaksi: { data: unknown };
   save_kredit: { data: unknown };
   save_mill: { data: unknown };
+  save_mill_pajak_rate: { data: unknown; isUpdate: boolean };
   save_pembayaran: { data: unknown };
   save_pembayaran_mill_manual: { data: unknown };
   save_permission: { data: unknown };
@@ -419,6 +423,7 @@ export interface CommandResults {
   delete_kategori_transaksi: unknown;
   delete_kredit: { message: string; success: boolean };
   delete_mill: { message: string; success: boolean };
+  delete_mill_pajak_rate: { message: string; success: boolean };
   delete_nota: { message: string; success: boolean };
   delete_permission: { message: string; success: boolean };
   delete_perusahaan: { message: string; success: boolean };
@@ -470,6 +475,8 @@ export interface CommandResults {
   get_laporan_reflas_nota: unknown;
   get_last_master_sync: string;
   get_me: unknown;
+  get_mill_pajak_rate: unknown;
+  get_mill_pajak_rate_effective: unknown;
   get_mills: unknown;
   get_network_status: unknown;
   get_notas: unknown;
@@ -529,6 +536,7 @@ export interface CommandResults {
   save_kategori_transaksi: unknown;
   save_kredit: unknown;
   save_mill: unknown;
+  save_mill_pajak_rate: unknown;
   save_pembayaran: unknown;
   save_pembayaran_mill_manual: unknown;
   save_permission: unknown;

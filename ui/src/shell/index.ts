@@ -130,8 +130,7 @@ export type PendingCommand =
   | "kirim_invoice"
   | "input_pembayaran_mill"
   | "undo_no_reflas_correction"
-  | "create_efaktur_for_multiple_ba"
-  | "get_mill_pajak_rate_effective";
+  | "create_efaktur_for_multiple_ba";
 
 /** Calls a command that may not be registered yet; answers and failures as `invoke`. */
 export function invokePending<T = unknown>(cmd: PendingCommand, args: Record<string, unknown> = {}): Promise<T> {
