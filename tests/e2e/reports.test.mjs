@@ -24,10 +24,17 @@ after(async () => {
   await browser?.close();
 });
 
-// The owner's page, signed in once for the tests of this file that read as the owner.
+// The owner's page, kept for the owner's tests that follow each other. The program has one
+// session: another user's sign-in ends it, so the owner signs in again after one.
 async function ownerPage() {
   owner ??= await signedIn(browser);
   return owner.page;
+}
+
+async function signedInAs(username, options = {}) {
+  await owner?.context.close();
+  owner = undefined;
+  return signedIn(browser, { username, ...options });
 }
 
 const exportsDir = path.dirname(process.env.CVV_HOME);
@@ -36,6 +43,10 @@ let saved = 0;
 /** Presses an export button with the dialog answered by a new file; its path once written. */
 async function exportTo(page, button, ext, toast) {
   const file = path.join(exportsDir, `report-${process.pid}-${++saved}.${ext}`);
+  // The toasts sit over the report's buttons at the top right until they go (a pointer resting
+  // on one keeps it).
+  await page.mouse.move(600, 700);
+  await page.waitForSelector("[data-sonner-toast]", { state: "detached", timeout: 10000 });
   await control("/__test/dialog", { answer: file });
   const start = (await page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"))).length;
   await page.click(button);
@@ -68,8 +79,9 @@ test("the owner's dashboard: cards, the team's activity of this month, cash and 
   await page.waitForSelector("[data-testid='stat-Saldo Kas'] :text('Total seluruh kas')");
   await page.waitForSelector("[data-testid='weekly-chart'] svg");
   assert.match(await page.textContent("[data-testid='insight-BA Perlu Tindakan']"), /ada selisih/);
-  // Not built yet: the wrong-payment screen; its card is not a link.
-  assert.equal(await page.isDisabled("[data-testid='insight-Potensi Salah Bayar']"), true);
+  // Each insight leads to its screen.
+  for (const card of ["Potensi Salah Bayar", "BA Perlu Tindakan", "Piutang Outstanding"])
+    assert.equal(await page.isEnabled(`[data-testid='insight-${card}']`), true, card);
   const paint = await page.evaluate(() => {
     const a = performance.getEntriesByName("dashboard-answer").at(-1);
     const p = performance.getEntriesByName("dashboard-cards-painted").at(-1);
@@ -84,20 +96,19 @@ test("the owner's dashboard: cards, the team's activity of this month, cash and 
 
 test("an admin's dashboard asks nothing of the team's activity", async () => {
   const asked = [];
-  const { context, page } = await signedIn(browser, {
-    username: "admin",
+  const { context, page } = await signedInAs("admin", {
     arrange: (p) => p.on("request", (r) => r.url().includes("/reports/user-activity") && asked.push(r.url())),
   });
   await page.waitForSelector("[data-testid='headline-cards'] :text('Reflas Hari Ini')");
   await page.waitForFunction(() => document.querySelectorAll("[data-testid^='insight-'] [data-slot='skeleton']").length === 0);
   assert.equal(await page.locator("[data-testid='team-activity']").count(), 0);
-  assert.match(await page.textContent("h1"), /Admin Kantor 👋/);
+  await page.waitForSelector("h1:has-text('Admin Kantor 👋')");
   assert.deepEqual(asked, []);
   await shot(page, "dashboard-admin", { fullPage: true });
   await context.close();
 });
 
-test("the purchase report from the server, its exports, and a long report's pages", async () => {
+test("the purchase report from the server and its exports", async () => {
   const page = await ownerPage();
   const answered = page.waitForResponse((r) => r.url().includes("/reports/reflas-nota?") && r.status() === 200);
   await goTo(page, "/laporan/pembelian-tbs");
@@ -130,7 +141,12 @@ test("the purchase report from the server, its exports, and a long report's page
   assert.match(pdf, /Periode: \d{2} \S+ \d{4} – \d{2} \S+ \d{4}/);
   assert.match(pdf, new RegExp(`Total Reflas\\s+${count}`));
   assert.doesNotMatch(pdf, /Halaman/);
+});
 
+test("a long purchase report's PDF numbers its pages", async () => {
+  const page = await ownerPage();
+  await goTo(page, "/laporan/pembelian-tbs");
+  await page.waitForSelector("[data-testid='tile-reflas']");
   // Sixty deliveries of a past month: the PDF runs over pages and numbers them.
   const many = Array.from({ length: 60 }, (_, i) => ({
     id: `e2e-long-${i}`,
@@ -202,7 +218,7 @@ test("the profit per mill with its breakdown and exports; a user without the rig
   assert.match(pdf, /Periode: 01 Februari 2025 - 28 Februari 2025/);
   assert.ok(pdf.replace(/\s+/g, " ").includes(grand.replace(/\s+/g, " ")), pdf);
 
-  const staff = await signedIn(browser, { username: "staff" });
+  const staff = await signedInAs("staff");
   await goTo(staff.page, "/laporan/laba");
   await staff.page.waitForFunction(() => location.pathname === "/");
   assert.equal(await staff.page.locator("text=Laporan Laba per Mill").count(), 0);

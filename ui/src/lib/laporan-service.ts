@@ -3,6 +3,8 @@
 // only from the local store, some only from the server. The local reads are the reports
 // feature's commands, registered at page start (shared code calls no command).
 import { apiUrl, errorText } from "@/lib/errors";
+import { getLaporanChecklistPembayaran, getTagihanMill, getTagihanMillRincian } from "@/lib/laporan-billing";
+import { laporanPajakService } from "@/lib/laporan-pajak";
 import { isSessionExpiredError } from "@/lib/query-client";
 import { restGet, toQueryString } from "@/lib/rest";
 import { useAuthStore } from "@/stores/auth-store";
@@ -386,7 +388,14 @@ const reportsService = {
   },
 };
 
-/** The report service of every report screen. */
+/**
+ * The report service of every report screen: the reports above, the mill billing reads and the
+ * operational tax report (its caller hands in the local computation).
+ */
 export const laporanService = {
   ...reportsService,
+  getTagihanMill,
+  getTagihanMillRincian,
+  getLaporanChecklistPembayaran,
+  ...laporanPajakService,
 };
