@@ -88,7 +88,9 @@ test("the owner's dashboard: cards, the team's activity of this month, cash and 
     return a && p ? p.startTime - a.startTime : null;
   });
   console.log(`[e2e] dashboard cards painted ${paint?.toFixed(1)} ms after the answer`);
-  await shot(page, "dashboard-owner", { fullPage: true });
+  await shot(page, "dashboard-owner");
+  await page.locator("text=Aksi Cepat").scrollIntoViewIfNeeded();
+  await shot(page, "dashboard-owner-bottom");
 
   await page.click("[data-testid='team-activity'] button:has-text('Hari ini')");
   assert.equal(await page.getAttribute("[data-testid='team-activity'] button:has-text('Hari ini')", "aria-pressed"), "true");
