@@ -6,6 +6,7 @@
 #include "kas_rules.hpp"
 #include "pajak_rules.hpp"
 #include "pembukuan_rules.hpp"
+#include "report_rules.hpp"
 #include "resources.hpp"
 #include "server.hpp"
 #include "settings_rules.hpp"
@@ -250,6 +251,7 @@ int main(int argc, char** argv) {
       standin::seed_demo_kategori_transaksi(server.records());
       standin::seed_demo_reports(server.records());
       standin::seed_demo_pajak(server.records());
+      standin::seed_demo_activity(server.records(), server.store());
     }
 
     asio::io_context io;

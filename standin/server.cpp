@@ -13,6 +13,7 @@
 #include "pull_routes.hpp"
 #include "push_routes.hpp"
 #include "report_approval_rules.hpp"
+#include "report_routes.hpp"
 #include "resources.hpp"
 #include "schema.hpp"
 #include "settings_routes.hpp"
@@ -85,6 +86,7 @@ struct Server::Impl {
     router_.add(pajak_.routes());
     router_.add(records_.routes());
     router_.add(admin_routes(store_));
+    router_.add(report_routes(records_, store_, notas_.lock()));
   }
 
   Store& store() { return store_; }

@@ -224,6 +224,10 @@ constexpr ClientRequest kClientRequests[] = {
     {"GET", "/reports/approval-status", "ui reportApprovalService"},
     {"POST", "/reports/approve", "ui reportApprovalService"},
     {"POST", "/reports/unapprove", "ui reportApprovalService"},
+    // the pages' own calls: the report screens asking the server first, the dashboard's team
+    {"GET", "/reports/reflas-nota", "ui laporanService"},
+    {"GET", "/reports/laba-per-mill", "ui laporanService"},
+    {"GET", "/reports/user-activity", "ui dashboardService"},
     // the pages' own calls: the mill payment hub, its billing reports and the wrong payments
     {"GET", "/berita-acara/tagihan-mill", "ui laporan-billing"},
     {"GET", "/berita-acara/tagihan-mill-rincian", "ui laporan-billing"},

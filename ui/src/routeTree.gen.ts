@@ -41,7 +41,11 @@ import { Route as AuthenticatedKasTransferRouteImport } from "./routes/_authenti
 import { Route as AuthenticatedKasTransferInternalRouteImport } from "./routes/_authenticated/kas/transfer-internal";
 import { Route as AuthenticatedKreditIndexRouteImport } from "./routes/_authenticated/kredit/index";
 import { Route as AuthenticatedKreditCreateRouteImport } from "./routes/_authenticated/kredit/create";
+import { Route as AuthenticatedLaporanKreditRouteImport } from "./routes/_authenticated/laporan/kredit";
+import { Route as AuthenticatedLaporanLabaRouteImport } from "./routes/_authenticated/laporan/laba";
 import { Route as AuthenticatedLaporanPajakRouteImport } from "./routes/_authenticated/laporan/pajak";
+import { Route as AuthenticatedLaporanPembelianTbsRouteImport } from "./routes/_authenticated/laporan/pembelian-tbs";
+import { Route as AuthenticatedLaporanReflasNotaRouteImport } from "./routes/_authenticated/laporan/reflas-nota";
 import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
 import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./routes/_authenticated/master/harga-berat-mentah";
 import { Route as AuthenticatedMasterHargaBrondolanRouteImport } from "./routes/_authenticated/master/harga-brondolan";
@@ -260,10 +264,34 @@ const AuthenticatedKreditCreateRoute =
     path: "/kredit/create",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedLaporanKreditRoute =
+  AuthenticatedLaporanKreditRouteImport.update({
+    id: "/laporan/kredit",
+    path: "/laporan/kredit",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanLabaRoute =
+  AuthenticatedLaporanLabaRouteImport.update({
+    id: "/laporan/laba",
+    path: "/laporan/laba",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedLaporanPajakRoute =
   AuthenticatedLaporanPajakRouteImport.update({
     id: "/laporan/pajak",
     path: "/laporan/pajak",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanPembelianTbsRoute =
+  AuthenticatedLaporanPembelianTbsRouteImport.update({
+    id: "/laporan/pembelian-tbs",
+    path: "/laporan/pembelian-tbs",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanReflasNotaRoute =
+  AuthenticatedLaporanReflasNotaRouteImport.update({
+    id: "/laporan/reflas-nota",
+    path: "/laporan/reflas-nota",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedMasterBankAccountRoute =
@@ -483,7 +511,11 @@ export interface FileRoutesByFullPath {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
+  "/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/laporan/pajak": typeof AuthenticatedLaporanPajakRouteWithChildren;
+  "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
+  "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -549,7 +581,11 @@ export interface FileRoutesByTo {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
+  "/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/laporan/pajak": typeof AuthenticatedLaporanPajakRouteWithChildren;
+  "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
+  "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -617,7 +653,11 @@ export interface FileRoutesById {
   "/_authenticated/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/_authenticated/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/_authenticated/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/_authenticated/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
+  "/_authenticated/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/_authenticated/laporan/pajak": typeof AuthenticatedLaporanPajakRouteWithChildren;
+  "/_authenticated/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
+  "/_authenticated/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/_authenticated/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -685,7 +725,11 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/kredit"
+    | "/laporan/laba"
     | "/laporan/pajak"
+    | "/laporan/pembelian-tbs"
+    | "/laporan/reflas-nota"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -751,7 +795,11 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/kredit"
+    | "/laporan/laba"
     | "/laporan/pajak"
+    | "/laporan/pembelian-tbs"
+    | "/laporan/reflas-nota"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -818,7 +866,11 @@ export interface FileRouteTypes {
     | "/_authenticated/kas/transfer"
     | "/_authenticated/kas/transfer-internal"
     | "/_authenticated/kredit/create"
+    | "/_authenticated/laporan/kredit"
+    | "/_authenticated/laporan/laba"
     | "/_authenticated/laporan/pajak"
+    | "/_authenticated/laporan/pembelian-tbs"
+    | "/_authenticated/laporan/reflas-nota"
     | "/_authenticated/master/bank-account"
     | "/_authenticated/master/harga-berat-mentah"
     | "/_authenticated/master/harga-brondolan"
@@ -1088,11 +1140,39 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedKreditCreateRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/laporan/kredit": {
+      id: "/_authenticated/laporan/kredit";
+      path: "/laporan/kredit";
+      fullPath: "/laporan/kredit";
+      preLoaderRoute: typeof AuthenticatedLaporanKreditRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/laporan/laba": {
+      id: "/_authenticated/laporan/laba";
+      path: "/laporan/laba";
+      fullPath: "/laporan/laba";
+      preLoaderRoute: typeof AuthenticatedLaporanLabaRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/laporan/pajak": {
       id: "/_authenticated/laporan/pajak";
       path: "/laporan/pajak";
       fullPath: "/laporan/pajak";
       preLoaderRoute: typeof AuthenticatedLaporanPajakRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/laporan/pembelian-tbs": {
+      id: "/_authenticated/laporan/pembelian-tbs";
+      path: "/laporan/pembelian-tbs";
+      fullPath: "/laporan/pembelian-tbs";
+      preLoaderRoute: typeof AuthenticatedLaporanPembelianTbsRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/laporan/reflas-nota": {
+      id: "/_authenticated/laporan/reflas-nota";
+      path: "/laporan/reflas-nota";
+      fullPath: "/laporan/reflas-nota";
+      preLoaderRoute: typeof AuthenticatedLaporanReflasNotaRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/master/bank-account": {
@@ -1383,7 +1463,11 @@ interface AuthenticatedRouteChildren {
   AuthenticatedKasTransferRoute: typeof AuthenticatedKasTransferRoute;
   AuthenticatedKasTransferInternalRoute: typeof AuthenticatedKasTransferInternalRoute;
   AuthenticatedKreditCreateRoute: typeof AuthenticatedKreditCreateRoute;
+  AuthenticatedLaporanKreditRoute: typeof AuthenticatedLaporanKreditRoute;
+  AuthenticatedLaporanLabaRoute: typeof AuthenticatedLaporanLabaRoute;
   AuthenticatedLaporanPajakRoute: typeof AuthenticatedLaporanPajakRouteWithChildren;
+  AuthenticatedLaporanPembelianTbsRoute: typeof AuthenticatedLaporanPembelianTbsRoute;
+  AuthenticatedLaporanReflasNotaRoute: typeof AuthenticatedLaporanReflasNotaRoute;
   AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
   AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
   AuthenticatedMasterHargaBrondolanRoute: typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -1454,7 +1538,11 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedKasTransferRoute: AuthenticatedKasTransferRoute,
   AuthenticatedKasTransferInternalRoute: AuthenticatedKasTransferInternalRoute,
   AuthenticatedKreditCreateRoute: AuthenticatedKreditCreateRoute,
+  AuthenticatedLaporanKreditRoute: AuthenticatedLaporanKreditRoute,
+  AuthenticatedLaporanLabaRoute: AuthenticatedLaporanLabaRoute,
   AuthenticatedLaporanPajakRoute: AuthenticatedLaporanPajakRouteWithChildren,
+  AuthenticatedLaporanPembelianTbsRoute: AuthenticatedLaporanPembelianTbsRoute,
+  AuthenticatedLaporanReflasNotaRoute: AuthenticatedLaporanReflasNotaRoute,
   AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
   AuthenticatedMasterHargaBeratMentahRoute:
     AuthenticatedMasterHargaBeratMentahRoute,
