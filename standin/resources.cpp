@@ -531,6 +531,8 @@ constexpr Resource kResources[] = {
      .dated = true,
      .fixed_right = "ba:read",
      .read_right = "ba:read"},
+    // The payment checklist's ticks: kept by the mill report routes.
+    {"ceklist-pembayaran-mill", false},
     // The books: kept and guarded by the cash-book routes.
     {.path = "kas", .own_rows = true},
     {.path = "kas/modal", .own_rows = true},

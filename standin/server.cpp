@@ -6,6 +6,7 @@
 #include "jwt.hpp"
 #include "kas_routes.hpp"
 #include "kas_rules.hpp"
+#include "mill_report_routes.hpp"
 #include "nota_routes.hpp"
 #include "payment_routes.hpp"
 #include "pull_routes.hpp"
@@ -65,7 +66,7 @@ struct Server::Impl {
   Impl(Options o, std::string secret)
       : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), pull_(records_),
         sync_(records_), notas_(records_), payments_(records_, notas_.lock()), deliveries_(records_, notas_.lock()),
-        kas_(records_, notas_.lock()), settings_(records_),
+        kas_(records_, notas_.lock()), settings_(records_), mill_reports_(records_, notas_.lock()),
         push_(records_, [this](std::string_view method, const std::string& path, const std::string& body,
                                const Actor& who) { return internal(method, path, body, who); }) {
     router_.add(own_routes());
@@ -74,6 +75,7 @@ struct Server::Impl {
     router_.add(notas_.routes());
     router_.add(payments_.routes());
     router_.add(deliveries_.routes());
+    router_.add(mill_reports_.routes());
     router_.add(kas_.routes());
     router_.add(settings_.routes());
     router_.add(records_.routes());
@@ -529,6 +531,7 @@ struct Server::Impl {
   DeliveryRoutes deliveries_;
   KasRoutes kas_;
   SettingsRoutes settings_;
+  MillReportRoutes mill_reports_;
   PushRoutes push_;
   std::atomic<long> generation_{0};
   // Last: its connections check tokens with the members above.

@@ -210,6 +210,9 @@ constexpr ClientRequest kClientRequests[] = {
     {"GET", "/buku-kas/aset-non-kas/a-1", "ui asetNonKasService"},
     {"PATCH", "/buku-kas/aset-non-kas/a-1", "ui asetNonKasService"},
     {"DELETE", "/buku-kas/aset-non-kas/a-1", "ui asetNonKasService"},
+    // the mill billing screens: the production report and the checklist's tick
+    {"GET", "/berita-acara/laporan-produksi", "ui laporanService"},
+    {"POST", "/berita-acara/ceklist-pembayaran-mill", "ui laporanService"},
 };
 
 // A router over the server's rows, added in the given order; the handlers answer their own row.
