@@ -1,5 +1,6 @@
 import { format } from "date-fns";
 import { formatCalendarDay } from "@/lib/calendar-day";
+import { formatWholeUp } from "@/lib/format";
 
 // The month's production report of one company and mill as the server answers it, and what the
 // screen and its exports work out of it.
@@ -40,13 +41,8 @@ export interface LaporanProduksi {
   totalReflasWithoutBA: number;
 }
 
-const grouping = new Intl.NumberFormat("id-ID", { maximumFractionDigits: 0, signDisplay: "negative" });
-
-/** The whole-number rule: up to the next whole number, Indonesian grouping, no fraction (1234.2 → "1.235"). */
-export function formatWhole(value: unknown): string {
-  const n = typeof value === "number" && Number.isFinite(value) ? value : 0;
-  return grouping.format(Math.ceil(n));
-}
+/** The whole-number rule: up to the next whole number, Indonesian grouping, no fraction. */
+export const formatWhole = formatWholeUp;
 
 /** The sum of one member over the rows; only JSON numbers count, no rows give 0. */
 export function sumOf<T>(rows: readonly T[], key: keyof T): number {

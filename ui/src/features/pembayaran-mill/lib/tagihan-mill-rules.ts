@@ -94,3 +94,10 @@ const grouping = new Intl.NumberFormat("id-ID", { maximumFractionDigits: 20, sig
 export function groupedAsIs(value: unknown): string {
   return grouping.format(asNumber(value));
 }
+
+const wholeNearest = new Intl.NumberFormat("id-ID", { maximumFractionDigits: 0, signDisplay: "negative" });
+
+/** An amount rounded to a whole number, Indonesian grouping, no currency sign. */
+export function formatAngka(value: unknown): string {
+  return wholeNearest.format(Math.round(asNumber(value)));
+}
