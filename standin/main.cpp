@@ -6,6 +6,7 @@
 #include "kas_rules.hpp"
 #include "pembukuan_rules.hpp"
 #include "resources.hpp"
+#include "report_rules.hpp"
 #include "server.hpp"
 #include "settings_rules.hpp"
 #include "store.hpp"
@@ -248,6 +249,7 @@ int main(int argc, char** argv) {
       standin::seed_demo_books(server.records());
       standin::seed_demo_kategori_transaksi(server.records());
       standin::seed_demo_reports(server.records());
+      standin::seed_demo_activity(server.records(), server.store());
     }
 
     asio::io_context io;

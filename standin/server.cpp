@@ -11,6 +11,7 @@
 #include "payment_routes.hpp"
 #include "pull_routes.hpp"
 #include "push_routes.hpp"
+#include "report_routes.hpp"
 #include "resources.hpp"
 #include "schema.hpp"
 #include "settings_routes.hpp"
@@ -80,6 +81,7 @@ struct Server::Impl {
     router_.add(settings_.routes());
     router_.add(records_.routes());
     router_.add(admin_routes(store_));
+    router_.add(report_routes(records_, store_, notas_.lock()));
   }
 
   Store& store() { return store_; }

@@ -87,9 +87,8 @@ test("the owner signs in, lands on the layout with header and menu, and signs ou
   await signIn(page, "owner");
   await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 20000 });
   assert.equal(new URL(page.url()).pathname, "/");
-  await page.waitForSelector("[data-testid='app-version']");
-  assert.equal((await page.textContent("[data-testid='app-version']"))?.trim(), "2.6.0");
-  await page.waitForSelector("text=Selamat datang, Pemilik Usaha");
+  // The program opens on the dashboard, which greets the user by name.
+  await page.waitForSelector("h1:has-text('Pemilik Usaha 👋')");
   const user = await page.textContent("[data-testid='user-menu']");
   assert.match(user, /Pemilik Usaha/);
   assert.match(user, /Owner/);

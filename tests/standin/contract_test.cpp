@@ -213,6 +213,10 @@ constexpr ClientRequest kClientRequests[] = {
     // the mill billing screens: the production report and the checklist's tick
     {"GET", "/berita-acara/laporan-produksi", "ui laporanService"},
     {"POST", "/berita-acara/ceklist-pembayaran-mill", "ui laporanService"},
+    // the pages' own calls: the report screens asking the server first, the dashboard's team
+    {"GET", "/reports/reflas-nota", "ui laporanService"},
+    {"GET", "/reports/laba-per-mill", "ui laporanService"},
+    {"GET", "/reports/user-activity", "ui dashboardService"},
 };
 
 // A router over the server's rows, added in the given order; the handlers answer their own row.

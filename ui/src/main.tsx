@@ -4,14 +4,18 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { ThemeProvider } from "@/components/theme-provider";
 import { Toaster } from "@/components/ui/toaster";
+import { laporanLocalReads } from "@/features/laporan/api/local-reports";
 import { networkStatusReads } from "@/features/layout/api/network-status-reads";
 import { loadServerAddress } from "@/features/session/api/get-api-base-url";
 import { handleSessionExpired, reloadToLogin } from "@/features/session/api/session-expired";
 import { refreshUser } from "@/features/session/api/auth-service";
+import { renewAccessToken } from "@/features/session/api/refresh-token";
 import { initAuthEventListener } from "@/features/session/lib/auth-events";
+import { setLaporanLocalReads } from "@/lib/laporan-service";
 import { NetworkStatusProvider } from "@/lib/network-status";
 import { trackPresence } from "@/lib/online-users";
 import { queryClient, setSessionExpiredHandler } from "@/lib/query-client";
+import { setAccessTokenRenewer } from "@/lib/rest";
 import { setRefreshUserHandler } from "@/stores/auth-store";
 import { routeTree } from "./routeTree.gen";
 import "./styles/globals.css";
@@ -25,6 +29,8 @@ initAuthEventListener().then(
 // A forced sign-out reloads the page: caches, listeners and timers start anew.
 setSessionExpiredHandler(() => void handleSessionExpired(reloadToLogin));
 setRefreshUserHandler(refreshUser);
+setAccessTokenRenewer(renewAccessToken);
+setLaporanLocalReads(laporanLocalReads);
 void loadServerAddress();
 // The server tells who is online once, as the channel opens: followed before any screen shows.
 trackPresence();

@@ -32,6 +32,10 @@ import { Route as AuthenticatedKasTransferRouteImport } from "./routes/_authenti
 import { Route as AuthenticatedKasTransferInternalRouteImport } from "./routes/_authenticated/kas/transfer-internal";
 import { Route as AuthenticatedKreditIndexRouteImport } from "./routes/_authenticated/kredit/index";
 import { Route as AuthenticatedKreditCreateRouteImport } from "./routes/_authenticated/kredit/create";
+import { Route as AuthenticatedLaporanKreditRouteImport } from "./routes/_authenticated/laporan/kredit";
+import { Route as AuthenticatedLaporanLabaRouteImport } from "./routes/_authenticated/laporan/laba";
+import { Route as AuthenticatedLaporanPembelianTbsRouteImport } from "./routes/_authenticated/laporan/pembelian-tbs";
+import { Route as AuthenticatedLaporanReflasNotaRouteImport } from "./routes/_authenticated/laporan/reflas-nota";
 import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
 import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./routes/_authenticated/master/harga-berat-mentah";
 import { Route as AuthenticatedMasterHargaBrondolanRouteImport } from "./routes/_authenticated/master/harga-brondolan";
@@ -187,6 +191,30 @@ const AuthenticatedKreditCreateRoute =
   AuthenticatedKreditCreateRouteImport.update({
     id: "/kredit/create",
     path: "/kredit/create",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanKreditRoute =
+  AuthenticatedLaporanKreditRouteImport.update({
+    id: "/laporan/kredit",
+    path: "/laporan/kredit",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanLabaRoute =
+  AuthenticatedLaporanLabaRouteImport.update({
+    id: "/laporan/laba",
+    path: "/laporan/laba",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanPembelianTbsRoute =
+  AuthenticatedLaporanPembelianTbsRouteImport.update({
+    id: "/laporan/pembelian-tbs",
+    path: "/laporan/pembelian-tbs",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanReflasNotaRoute =
+  AuthenticatedLaporanReflasNotaRouteImport.update({
+    id: "/laporan/reflas-nota",
+    path: "/laporan/reflas-nota",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedMasterBankAccountRoute =
@@ -349,6 +377,10 @@ export interface FileRoutesByFullPath {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
+  "/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
+  "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
+  "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -397,6 +429,10 @@ export interface FileRoutesByTo {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
+  "/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
+  "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
+  "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -447,6 +483,10 @@ export interface FileRoutesById {
   "/_authenticated/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/_authenticated/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/_authenticated/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/_authenticated/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
+  "/_authenticated/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
+  "/_authenticated/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
+  "/_authenticated/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/_authenticated/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -497,6 +537,10 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/kredit"
+    | "/laporan/laba"
+    | "/laporan/pembelian-tbs"
+    | "/laporan/reflas-nota"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -545,6 +589,10 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/kredit"
+    | "/laporan/laba"
+    | "/laporan/pembelian-tbs"
+    | "/laporan/reflas-nota"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -594,6 +642,10 @@ export interface FileRouteTypes {
     | "/_authenticated/kas/transfer"
     | "/_authenticated/kas/transfer-internal"
     | "/_authenticated/kredit/create"
+    | "/_authenticated/laporan/kredit"
+    | "/_authenticated/laporan/laba"
+    | "/_authenticated/laporan/pembelian-tbs"
+    | "/_authenticated/laporan/reflas-nota"
     | "/_authenticated/master/bank-account"
     | "/_authenticated/master/harga-berat-mentah"
     | "/_authenticated/master/harga-brondolan"
@@ -792,6 +844,34 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedKreditCreateRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/laporan/kredit": {
+      id: "/_authenticated/laporan/kredit";
+      path: "/laporan/kredit";
+      fullPath: "/laporan/kredit";
+      preLoaderRoute: typeof AuthenticatedLaporanKreditRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/laporan/laba": {
+      id: "/_authenticated/laporan/laba";
+      path: "/laporan/laba";
+      fullPath: "/laporan/laba";
+      preLoaderRoute: typeof AuthenticatedLaporanLabaRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/laporan/pembelian-tbs": {
+      id: "/_authenticated/laporan/pembelian-tbs";
+      path: "/laporan/pembelian-tbs";
+      fullPath: "/laporan/pembelian-tbs";
+      preLoaderRoute: typeof AuthenticatedLaporanPembelianTbsRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/laporan/reflas-nota": {
+      id: "/_authenticated/laporan/reflas-nota";
+      path: "/laporan/reflas-nota";
+      fullPath: "/laporan/reflas-nota";
+      preLoaderRoute: typeof AuthenticatedLaporanReflasNotaRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/master/bank-account": {
       id: "/_authenticated/master/bank-account";
       path: "/master/bank-account";
@@ -981,6 +1061,10 @@ interface AuthenticatedRouteChildren {
   AuthenticatedKasTransferRoute: typeof AuthenticatedKasTransferRoute;
   AuthenticatedKasTransferInternalRoute: typeof AuthenticatedKasTransferInternalRoute;
   AuthenticatedKreditCreateRoute: typeof AuthenticatedKreditCreateRoute;
+  AuthenticatedLaporanKreditRoute: typeof AuthenticatedLaporanKreditRoute;
+  AuthenticatedLaporanLabaRoute: typeof AuthenticatedLaporanLabaRoute;
+  AuthenticatedLaporanPembelianTbsRoute: typeof AuthenticatedLaporanPembelianTbsRoute;
+  AuthenticatedLaporanReflasNotaRoute: typeof AuthenticatedLaporanReflasNotaRoute;
   AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
   AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
   AuthenticatedMasterHargaBrondolanRoute: typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -1033,6 +1117,10 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedKasTransferRoute: AuthenticatedKasTransferRoute,
   AuthenticatedKasTransferInternalRoute: AuthenticatedKasTransferInternalRoute,
   AuthenticatedKreditCreateRoute: AuthenticatedKreditCreateRoute,
+  AuthenticatedLaporanKreditRoute: AuthenticatedLaporanKreditRoute,
+  AuthenticatedLaporanLabaRoute: AuthenticatedLaporanLabaRoute,
+  AuthenticatedLaporanPembelianTbsRoute: AuthenticatedLaporanPembelianTbsRoute,
+  AuthenticatedLaporanReflasNotaRoute: AuthenticatedLaporanReflasNotaRoute,
   AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
   AuthenticatedMasterHargaBeratMentahRoute:
     AuthenticatedMasterHargaBeratMentahRoute,

@@ -41,3 +41,23 @@ export function toQueryString(values?: Record<string, QueryValue> | null): strin
   const text = params.toString();
   return text === "" ? "" : `?${text}`;
 }
+
+// Renews the session's access token (the session feature registers it at page start: shared
+// code calls no command). It throws the back end's text when the session cannot be renewed.
+let renewAccessToken: (() => Promise<void>) | null = null;
+
+export function setAccessTokenRenewer(renew: () => Promise<void>): void {
+  renewAccessToken = renew;
+}
+
+/**
+ * GET of a server address with the session's token. A 401 renews the token once and sends the
+ * read again with the new one; a failed renewal throws its text, so an ended session reaches the
+ * query cache's policy.
+ */
+export async function restGet(url: string): Promise<Response> {
+  const reply = await fetch(url, { method: "GET", headers: restAuthHeaders() });
+  if (reply.status !== 401 || !renewAccessToken) return reply;
+  await renewAccessToken();
+  return fetch(url, { method: "GET", headers: restAuthHeaders() });
+}

@@ -1,4 +1,4 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { HomePage } from "@/features/about/components/home-page";
+import { DashboardPage } from "@/features/dashboard/components/dashboard-page";
 
-export const Route = createFileRoute("/_authenticated/")({ component: HomePage });
+export const Route = createFileRoute("/_authenticated/")({ component: DashboardPage });

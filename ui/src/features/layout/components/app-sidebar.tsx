@@ -1,9 +1,10 @@
-import { Link, useLocation, useRouter } from "@tanstack/react-router";
+import { Link, useLocation } from "@tanstack/react-router";
 import { ChevronLeftIcon, ChevronRightIcon } from "lucide-react";
 import { useMemo } from "react";
 import { Button } from "@/components/ui/button";
 import { ScrollArea } from "@/components/ui/small";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
+import { useIsBuilt } from "@/lib/built-routes";
 import { RIGHTS } from "@/lib/rights";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth-store";
@@ -23,19 +24,6 @@ function useKasMenu(): MenuEntry | null {
   const active = useActivePermissions(check);
   const slugs = useMemo(() => (check && active.data ? active.data.map((p) => p.slug) : null), [check, active.data]);
   return useMemo(() => kasMenu(held, slugs), [held, slugs]);
-}
-
-/** True when the router has a screen for `path` (the catch-all does not count). */
-function useIsBuilt(): (path: string) => boolean {
-  const router = useRouter();
-  return useMemo(() => {
-    const paths = new Set(
-      Object.keys(router.routesByPath)
-        .filter((p) => !p.includes("$"))
-        .map((p) => (p.length > 1 && p.endsWith("/") ? p.slice(0, -1) : p)),
-    );
-    return (path: string) => paths.has(path);
-  }, [router]);
 }
 
 export function SidebarLink({

@@ -1,0 +1,24 @@
+import { invoke } from "@/shell";
+import { apiUrl } from "@/lib/errors";
+import { readRestReply, restAuthHeaders, toQueryString } from "@/lib/rest";
+
+// The open problems other features keep, as the insight cards count them.
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+const rowsOf = (v: unknown): Record<string, unknown>[] =>
+  (Array.isArray(v) ? v : isObject(v) && Array.isArray(v.data) ? v.data : []).filter(isObject);
+
+/**
+ * The open wrong payments of a missing delivery: the reconciliation's list on the server. While
+ * the server has no such list the read fails and the card counts 0.
+ */
+export async function listOpenSalahBayar(): Promise<Record<string, unknown>[]> {
+  const query = toQueryString({ status: "open", jenisKesalahan: "missing" });
+  const reply = await fetch(apiUrl(`/salah-bayar${query}`), { method: "GET", headers: restAuthHeaders() });
+  return rowsOf(await readRestReply(reply));
+}
+
+/** The active receivables of the ledger, carried by the back end with the session's token. */
+export async function listPiutangAktif(): Promise<Record<string, unknown>[]> {
+  return rowsOf(await invoke("get_utang_piutang", { filters: { status: "aktif", jenis: "piutang", limit: 500 } }));
+}

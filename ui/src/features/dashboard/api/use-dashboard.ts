@@ -1,0 +1,70 @@
+import { useQueries, useQuery } from "@tanstack/react-query";
+import { useState } from "react";
+import { beritaAcaraService } from "@/entities/berita-acara/api";
+import { isSessionExpiredError } from "@/lib/query-client";
+import { activityRange, countAndSum, type ActivityPeriod } from "../lib/dashboard";
+import { dashboardService } from "./dashboard-service";
+import { listOpenSalahBayar, listPiutangAktif } from "./insight-reads";
+
+// Every key begins with "dashboard": marking ["dashboard"] stale refreshes them all.
+const MINUTE = 60_000;
+
+/**
+ * A side read of the page: its failure shows as nothing (a count of 0, no activity) and raises no
+ * message or dialog; only an ended session still goes to the sign-out policy.
+ */
+function quietly<T>(tag: string, read: () => Promise<T>, nothing: T): () => Promise<T> {
+  return async () => {
+    try {
+      return await read();
+    } catch (error) {
+      if (isSessionExpiredError(error)) throw error;
+      console.warn(`[DASHBOARD] ${tag}:`, error);
+      return nothing;
+    }
+  };
+}
+
+export function useDashboard() {
+  return useQuery({
+    queryKey: ["dashboard"],
+    queryFn: dashboardService.getDashboard,
+    staleTime: MINUTE,
+    refetchOnMount: true,
+    refetchOnWindowFocus: false,
+    refetchInterval: false,
+  });
+}
+
+export function useDashboardInsights() {
+  const [salahBayar, ba, piutang] = useQueries({
+    queries: [
+      { queryKey: ["dashboard", "insight", "salah-bayar-open"], queryFn: quietly("salah-bayar", listOpenSalahBayar, []), staleTime: MINUTE },
+      {
+        queryKey: ["dashboard", "insight", "ba-ada-selisih"],
+        queryFn: quietly("ba-ada-selisih", async () => (await beritaAcaraService.getBeritaAcaras({ statusRekonsiliasi: "ada_selisih", limit: 200 })).data, []),
+        staleTime: MINUTE,
+      },
+      { queryKey: ["dashboard", "insight", "piutang-aktif"], queryFn: quietly("piutang", listPiutangAktif, []), staleTime: MINUTE },
+    ],
+  });
+  return {
+    salahBayar: countAndSum(salahBayar.data, "nominal"),
+    baPerluTindakan: { count: ba.data?.length ?? 0 },
+    piutang: countAndSum(piutang.data, "nominalSisa"),
+    isLoading: salahBayar.isLoading || ba.isLoading || piutang.isLoading,
+  };
+}
+
+export function useUserActivity(enabled: boolean) {
+  const [period, setPeriod] = useState<ActivityPeriod>("month");
+  const { from, to } = activityRange(period, new Date());
+  const query = useQuery({
+    queryKey: ["dashboard", "user-activity", from, to],
+    queryFn: quietly("user-activity", () => dashboardService.getUserActivity(from, to), []),
+    enabled,
+    staleTime: MINUTE,
+    refetchOnWindowFocus: false,
+  });
+  return { period, setPeriod, from, to, query };
+}

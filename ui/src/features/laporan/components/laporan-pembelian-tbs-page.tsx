@@ -1,0 +1,57 @@
+import type * as React from "react";
+import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/small";
+import { LaporanReflasNotaView } from "./laporan-reflas-nota-view";
+import { ReportHeader } from "./report-header";
+
+export type PembelianTbsTab = "reflas-nota" | "produksi";
+
+/** The open tab named by the address: "produksi", anything else the reflas-and-nota view. */
+export function pembelianTbsTab(value: unknown): PembelianTbsTab {
+  return value === "produksi" ? "produksi" : "reflas-nota";
+}
+
+interface TabEntry {
+  id: PembelianTbsTab;
+  label: string;
+  view: () => React.ReactNode;
+}
+
+// The production view joins as a second entry once its screen exists.
+const TABS: readonly TabEntry[] = [{ id: "reflas-nota", label: "Reflas & Nota", view: () => <LaporanReflasNotaView /> }];
+
+export function LaporanPembelianTbsPage({ tab, onTabChange }: { tab: PembelianTbsTab; onTabChange: (tab: PembelianTbsTab) => void }) {
+  const open = TABS.some((t) => t.id === tab) ? tab : "reflas-nota";
+  return (
+    <div className="flex flex-col gap-6">
+      <ReportHeader
+        title="Laporan Pembelian TBS"
+        subtitle="Snapshot operasional (Reflas/Nota) & dokumen produksi bulanan per mill — semua aktivitas pembelian TBS dari supplier."
+        help={{
+          title: "Tentang Laporan Pembelian TBS",
+          sections: [
+            {
+              label: "Apa ini",
+              body: "Rekap pembelian TBS dalam 2 sudut pandang: Reflas & Nota, dan Produksi. Untuk memantau volume & nilai pembelian.",
+            },
+            { label: "Isi", body: TABS.map((t) => t.label).join(" · ") },
+            { label: "Tips", body: "Gunakan filter periode untuk membandingkan pembelian antar bulan." },
+          ],
+        }}
+      />
+      <Tabs value={open} onValueChange={(v) => onTabChange(pembelianTbsTab(v))}>
+        <TabsList>
+          {TABS.map((t) => (
+            <TabsTrigger key={t.id} value={t.id}>
+              {t.label}
+            </TabsTrigger>
+          ))}
+        </TabsList>
+        {TABS.map((t) => (
+          <TabsContent key={t.id} value={t.id} className="pt-2">
+            {t.view()}
+          </TabsContent>
+        ))}
+      </Tabs>
+    </div>
+  );
+}
