@@ -545,6 +545,8 @@ constexpr Resource kResources[] = {
     {.path = "buku-kas/utang-piutang", .own_rows = true},
     // Kept and guarded by the bookkeeping report routes.
     {.path = "buku-kas/aset-non-kas", .own_rows = true},
+    // The owner's check marks on reports, kept by the report approval routes.
+    {.path = "reports/approval", .own_rows = true},
 };
 
 const Resource* resource_named(std::string_view name) {

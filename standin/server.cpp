@@ -12,6 +12,7 @@
 #include "pull_routes.hpp"
 #include "push_routes.hpp"
 #include "report_routes.hpp"
+#include "report_approval_rules.hpp"
 #include "resources.hpp"
 #include "schema.hpp"
 #include "settings_routes.hpp"
@@ -68,6 +69,7 @@ struct Server::Impl {
       : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), pull_(records_),
         sync_(records_), notas_(records_), payments_(records_, notas_.lock()), deliveries_(records_, notas_.lock()),
         kas_(records_, notas_.lock()), settings_(records_), mill_reports_(records_, notas_.lock()),
+        report_approvals_(records_),
         push_(records_, [this](std::string_view method, const std::string& path, const std::string& body,
                                const Actor& who) { return internal(method, path, body, who); }) {
     router_.add(own_routes());
@@ -79,6 +81,7 @@ struct Server::Impl {
     router_.add(mill_reports_.routes());
     router_.add(kas_.routes());
     router_.add(settings_.routes());
+    router_.add(report_approvals_.routes());
     router_.add(records_.routes());
     router_.add(admin_routes(store_));
     router_.add(report_routes(records_, store_, notas_.lock()));
@@ -534,6 +537,7 @@ struct Server::Impl {
   KasRoutes kas_;
   SettingsRoutes settings_;
   MillReportRoutes mill_reports_;
+  ReportApprovalRoutes report_approvals_;
   PushRoutes push_;
   std::atomic<long> generation_{0};
   // Last: its connections check tokens with the members above.

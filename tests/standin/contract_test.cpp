@@ -217,6 +217,10 @@ constexpr ClientRequest kClientRequests[] = {
     {"GET", "/reports/reflas-nota", "ui laporanService"},
     {"GET", "/reports/laba-per-mill", "ui laporanService"},
     {"GET", "/reports/user-activity", "ui dashboardService"},
+    // the owner's check mark on a report
+    {"GET", "/reports/approval-status", "ui reportApprovalService"},
+    {"POST", "/reports/approve", "ui reportApprovalService"},
+    {"POST", "/reports/unapprove", "ui reportApprovalService"},
 };
 
 // A router over the server's rows, added in the given order; the handlers answer their own row.

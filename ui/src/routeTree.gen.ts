@@ -26,7 +26,9 @@ import { Route as AuthenticatedBukuKasRingkasanRouteImport } from "./routes/_aut
 import { Route as AuthenticatedBukuKasUtangPiutangRouteImport } from "./routes/_authenticated/buku-kas/utang-piutang";
 import { Route as AuthenticatedInvoiceIndexRouteImport } from "./routes/_authenticated/invoice/index";
 import { Route as AuthenticatedKasAmbilModalRouteImport } from "./routes/_authenticated/kas/ambil-modal";
+import { Route as AuthenticatedKasLaporanHarianPembukuanRouteImport } from "./routes/_authenticated/kas/laporan-harian-pembukuan";
 import { Route as AuthenticatedKasPengeluaranRouteImport } from "./routes/_authenticated/kas/pengeluaran";
+import { Route as AuthenticatedKasRealisasiRouteImport } from "./routes/_authenticated/kas/realisasi";
 import { Route as AuthenticatedKasSettingsModalRouteImport } from "./routes/_authenticated/kas/settings-modal";
 import { Route as AuthenticatedKasTransferRouteImport } from "./routes/_authenticated/kas/transfer";
 import { Route as AuthenticatedKasTransferInternalRouteImport } from "./routes/_authenticated/kas/transfer-internal";
@@ -157,10 +159,22 @@ const AuthenticatedKasAmbilModalRoute =
     path: "/kas/ambil-modal",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedKasLaporanHarianPembukuanRoute =
+  AuthenticatedKasLaporanHarianPembukuanRouteImport.update({
+    id: "/kas/laporan-harian-pembukuan",
+    path: "/kas/laporan-harian-pembukuan",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedKasPengeluaranRoute =
   AuthenticatedKasPengeluaranRouteImport.update({
     id: "/kas/pengeluaran",
     path: "/kas/pengeluaran",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedKasRealisasiRoute =
+  AuthenticatedKasRealisasiRouteImport.update({
+    id: "/kas/realisasi",
+    path: "/kas/realisasi",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedKasSettingsModalRoute =
@@ -372,7 +386,9 @@ export interface FileRoutesByFullPath {
   "/buku-kas/ringkasan": typeof AuthenticatedBukuKasRingkasanRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
+  "/kas/laporan-harian-pembukuan": typeof AuthenticatedKasLaporanHarianPembukuanRoute;
   "/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
+  "/kas/realisasi": typeof AuthenticatedKasRealisasiRoute;
   "/kas/settings-modal": typeof AuthenticatedKasSettingsModalRoute;
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
@@ -424,7 +440,9 @@ export interface FileRoutesByTo {
   "/buku-kas/ringkasan": typeof AuthenticatedBukuKasRingkasanRoute;
   "/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
+  "/kas/laporan-harian-pembukuan": typeof AuthenticatedKasLaporanHarianPembukuanRoute;
   "/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
+  "/kas/realisasi": typeof AuthenticatedKasRealisasiRoute;
   "/kas/settings-modal": typeof AuthenticatedKasSettingsModalRoute;
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
@@ -478,7 +496,9 @@ export interface FileRoutesById {
   "/_authenticated/buku-kas/ringkasan": typeof AuthenticatedBukuKasRingkasanRoute;
   "/_authenticated/buku-kas/utang-piutang": typeof AuthenticatedBukuKasUtangPiutangRoute;
   "/_authenticated/kas/ambil-modal": typeof AuthenticatedKasAmbilModalRoute;
+  "/_authenticated/kas/laporan-harian-pembukuan": typeof AuthenticatedKasLaporanHarianPembukuanRoute;
   "/_authenticated/kas/pengeluaran": typeof AuthenticatedKasPengeluaranRoute;
+  "/_authenticated/kas/realisasi": typeof AuthenticatedKasRealisasiRoute;
   "/_authenticated/kas/settings-modal": typeof AuthenticatedKasSettingsModalRoute;
   "/_authenticated/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/_authenticated/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
@@ -532,7 +552,9 @@ export interface FileRouteTypes {
     | "/buku-kas/ringkasan"
     | "/buku-kas/utang-piutang"
     | "/kas/ambil-modal"
+    | "/kas/laporan-harian-pembukuan"
     | "/kas/pengeluaran"
+    | "/kas/realisasi"
     | "/kas/settings-modal"
     | "/kas/transfer"
     | "/kas/transfer-internal"
@@ -584,7 +606,9 @@ export interface FileRouteTypes {
     | "/buku-kas/ringkasan"
     | "/buku-kas/utang-piutang"
     | "/kas/ambil-modal"
+    | "/kas/laporan-harian-pembukuan"
     | "/kas/pengeluaran"
+    | "/kas/realisasi"
     | "/kas/settings-modal"
     | "/kas/transfer"
     | "/kas/transfer-internal"
@@ -637,7 +661,9 @@ export interface FileRouteTypes {
     | "/_authenticated/buku-kas/ringkasan"
     | "/_authenticated/buku-kas/utang-piutang"
     | "/_authenticated/kas/ambil-modal"
+    | "/_authenticated/kas/laporan-harian-pembukuan"
     | "/_authenticated/kas/pengeluaran"
+    | "/_authenticated/kas/realisasi"
     | "/_authenticated/kas/settings-modal"
     | "/_authenticated/kas/transfer"
     | "/_authenticated/kas/transfer-internal"
@@ -802,11 +828,25 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedKasAmbilModalRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/kas/laporan-harian-pembukuan": {
+      id: "/_authenticated/kas/laporan-harian-pembukuan";
+      path: "/kas/laporan-harian-pembukuan";
+      fullPath: "/kas/laporan-harian-pembukuan";
+      preLoaderRoute: typeof AuthenticatedKasLaporanHarianPembukuanRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/kas/pengeluaran": {
       id: "/_authenticated/kas/pengeluaran";
       path: "/kas/pengeluaran";
       fullPath: "/kas/pengeluaran";
       preLoaderRoute: typeof AuthenticatedKasPengeluaranRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/kas/realisasi": {
+      id: "/_authenticated/kas/realisasi";
+      path: "/kas/realisasi";
+      fullPath: "/kas/realisasi";
+      preLoaderRoute: typeof AuthenticatedKasRealisasiRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/kas/settings-modal": {
@@ -1056,7 +1096,9 @@ interface AuthenticatedRouteChildren {
   AuthenticatedBukuKasRingkasanRoute: typeof AuthenticatedBukuKasRingkasanRoute;
   AuthenticatedBukuKasUtangPiutangRoute: typeof AuthenticatedBukuKasUtangPiutangRoute;
   AuthenticatedKasAmbilModalRoute: typeof AuthenticatedKasAmbilModalRoute;
+  AuthenticatedKasLaporanHarianPembukuanRoute: typeof AuthenticatedKasLaporanHarianPembukuanRoute;
   AuthenticatedKasPengeluaranRoute: typeof AuthenticatedKasPengeluaranRoute;
+  AuthenticatedKasRealisasiRoute: typeof AuthenticatedKasRealisasiRoute;
   AuthenticatedKasSettingsModalRoute: typeof AuthenticatedKasSettingsModalRoute;
   AuthenticatedKasTransferRoute: typeof AuthenticatedKasTransferRoute;
   AuthenticatedKasTransferInternalRoute: typeof AuthenticatedKasTransferInternalRoute;
@@ -1112,7 +1154,10 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedBukuKasRingkasanRoute: AuthenticatedBukuKasRingkasanRoute,
   AuthenticatedBukuKasUtangPiutangRoute: AuthenticatedBukuKasUtangPiutangRoute,
   AuthenticatedKasAmbilModalRoute: AuthenticatedKasAmbilModalRoute,
+  AuthenticatedKasLaporanHarianPembukuanRoute:
+    AuthenticatedKasLaporanHarianPembukuanRoute,
   AuthenticatedKasPengeluaranRoute: AuthenticatedKasPengeluaranRoute,
+  AuthenticatedKasRealisasiRoute: AuthenticatedKasRealisasiRoute,
   AuthenticatedKasSettingsModalRoute: AuthenticatedKasSettingsModalRoute,
   AuthenticatedKasTransferRoute: AuthenticatedKasTransferRoute,
   AuthenticatedKasTransferInternalRoute: AuthenticatedKasTransferInternalRoute,

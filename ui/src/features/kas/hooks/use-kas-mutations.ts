@@ -4,8 +4,10 @@ import {
   kasService,
   type AmbilModalValues,
   type PengeluaranOperasionalValues,
+  type TambahRealisasiValues,
   type TransferInternalValues,
   type TransferKasValues,
+  type UpdateRealisasiValues,
 } from "../api/kas-service";
 
 // The capital writes of the cash-book screens: what each reloads, and its words either way.
@@ -49,5 +51,28 @@ export function useKasMutations(done?: { onSuccess?: () => void }) {
     fallback: "Gagal mencatat pengeluaran operasional",
     onDone,
   });
-  return { ambilModalMutation, transferKasMutation, transferInternalMutation, pengeluaranOperasionalMutation };
+  // The day's realisations: the report shows them, the history lists them.
+  const realisasiInvalidates = [kasKeys.all, kasKeys.laporanHarianPembukuanAll, kasKeys.alokasiModalHistory, kasKeys.dashboard];
+  const tambahRealisasiMutation = useWrite({
+    run: (v: TambahRealisasiValues) => kasService.tambahRealisasi(v),
+    invalidates: realisasiInvalidates,
+    success: "Realisasi berhasil dicatat",
+    fallback: "Gagal mencatat realisasi",
+    onDone,
+  });
+  const updateRealisasiMutation = useWrite({
+    run: (v: UpdateRealisasiValues) => kasService.updateRealisasi(v),
+    invalidates: realisasiInvalidates,
+    success: "Realisasi berhasil diupdate",
+    fallback: "Gagal mengupdate realisasi",
+    onDone,
+  });
+  return {
+    ambilModalMutation,
+    transferKasMutation,
+    transferInternalMutation,
+    pengeluaranOperasionalMutation,
+    tambahRealisasiMutation,
+    updateRealisasiMutation,
+  };
 }
