@@ -37,6 +37,7 @@ import { Route as AuthenticatedKreditCreateRouteImport } from "./routes/_authent
 import { Route as AuthenticatedLaporanKreditRouteImport } from "./routes/_authenticated/laporan/kredit";
 import { Route as AuthenticatedLaporanLabaRouteImport } from "./routes/_authenticated/laporan/laba";
 import { Route as AuthenticatedLaporanPembelianTbsRouteImport } from "./routes/_authenticated/laporan/pembelian-tbs";
+import { Route as AuthenticatedLaporanProduksiRouteImport } from "./routes/_authenticated/laporan/produksi";
 import { Route as AuthenticatedLaporanReflasNotaRouteImport } from "./routes/_authenticated/laporan/reflas-nota";
 import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
 import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./routes/_authenticated/master/harga-berat-mentah";
@@ -225,6 +226,12 @@ const AuthenticatedLaporanPembelianTbsRoute =
     path: "/laporan/pembelian-tbs",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedLaporanProduksiRoute =
+  AuthenticatedLaporanProduksiRouteImport.update({
+    id: "/laporan/produksi",
+    path: "/laporan/produksi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedLaporanReflasNotaRoute =
   AuthenticatedLaporanReflasNotaRouteImport.update({
     id: "/laporan/reflas-nota",
@@ -396,6 +403,7 @@ export interface FileRoutesByFullPath {
   "/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
   "/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
+  "/laporan/produksi": typeof AuthenticatedLaporanProduksiRoute;
   "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -450,6 +458,7 @@ export interface FileRoutesByTo {
   "/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
   "/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
+  "/laporan/produksi": typeof AuthenticatedLaporanProduksiRoute;
   "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -506,6 +515,7 @@ export interface FileRoutesById {
   "/_authenticated/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
   "/_authenticated/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/_authenticated/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
+  "/_authenticated/laporan/produksi": typeof AuthenticatedLaporanProduksiRoute;
   "/_authenticated/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -562,6 +572,7 @@ export interface FileRouteTypes {
     | "/laporan/kredit"
     | "/laporan/laba"
     | "/laporan/pembelian-tbs"
+    | "/laporan/produksi"
     | "/laporan/reflas-nota"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
@@ -616,6 +627,7 @@ export interface FileRouteTypes {
     | "/laporan/kredit"
     | "/laporan/laba"
     | "/laporan/pembelian-tbs"
+    | "/laporan/produksi"
     | "/laporan/reflas-nota"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
@@ -671,6 +683,7 @@ export interface FileRouteTypes {
     | "/_authenticated/laporan/kredit"
     | "/_authenticated/laporan/laba"
     | "/_authenticated/laporan/pembelian-tbs"
+    | "/_authenticated/laporan/produksi"
     | "/_authenticated/laporan/reflas-nota"
     | "/_authenticated/master/bank-account"
     | "/_authenticated/master/harga-berat-mentah"
@@ -905,6 +918,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedLaporanPembelianTbsRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/laporan/produksi": {
+      id: "/_authenticated/laporan/produksi";
+      path: "/laporan/produksi";
+      fullPath: "/laporan/produksi";
+      preLoaderRoute: typeof AuthenticatedLaporanProduksiRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/laporan/reflas-nota": {
       id: "/_authenticated/laporan/reflas-nota";
       path: "/laporan/reflas-nota";
@@ -1106,6 +1126,7 @@ interface AuthenticatedRouteChildren {
   AuthenticatedLaporanKreditRoute: typeof AuthenticatedLaporanKreditRoute;
   AuthenticatedLaporanLabaRoute: typeof AuthenticatedLaporanLabaRoute;
   AuthenticatedLaporanPembelianTbsRoute: typeof AuthenticatedLaporanPembelianTbsRoute;
+  AuthenticatedLaporanProduksiRoute: typeof AuthenticatedLaporanProduksiRoute;
   AuthenticatedLaporanReflasNotaRoute: typeof AuthenticatedLaporanReflasNotaRoute;
   AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
   AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -1165,6 +1186,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedLaporanKreditRoute: AuthenticatedLaporanKreditRoute,
   AuthenticatedLaporanLabaRoute: AuthenticatedLaporanLabaRoute,
   AuthenticatedLaporanPembelianTbsRoute: AuthenticatedLaporanPembelianTbsRoute,
+  AuthenticatedLaporanProduksiRoute: AuthenticatedLaporanProduksiRoute,
   AuthenticatedLaporanReflasNotaRoute: AuthenticatedLaporanReflasNotaRoute,
   AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
   AuthenticatedMasterHargaBeratMentahRoute:

@@ -3,6 +3,8 @@
 // only from the local store, some only from the server. The local reads are the reports
 // feature's commands, registered at page start (shared code calls no command).
 import { apiUrl, errorText } from "@/lib/errors";
+import { getLaporanChecklistPembayaran, getTagihanMill, getTagihanMillRincian } from "@/lib/laporan-billing";
+import { millReportReads } from "@/lib/laporan-mill-reports";
 import { isSessionExpiredError } from "@/lib/query-client";
 import { restGet, toQueryString } from "@/lib/rest";
 import { useAuthStore } from "@/stores/auth-store";
@@ -389,4 +391,8 @@ const reportsService = {
 /** The report service of every report screen. */
 export const laporanService = {
   ...reportsService,
+  getTagihanMill,
+  getTagihanMillRincian,
+  getLaporanChecklistPembayaran,
+  ...millReportReads,
 };

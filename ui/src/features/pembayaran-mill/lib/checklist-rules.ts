@@ -17,9 +17,9 @@ export function eligibleDeliveries(rincian: TagihanRincian | null | undefined): 
   return allItems(rincian)
     .filter((i) => !i.dariBa && !i.paidByMill && typeof i.id === "string" && i.id !== "")
     .map((i) => ({
-      id: i.id,
-      noReflas: i.noReflas,
-      tanggal: i.tanggal,
+      id: i.id!,
+      noReflas: i.noReflas ?? "",
+      tanggal: i.tanggal ?? "",
       dpp: typeof i.dpp === "number" && Number.isFinite(i.dpp) ? i.dpp : 0,
       // A bill that is not a number counts 0.
       jumlah: typeof i.totalTagihan === "number" && Number.isFinite(i.totalTagihan) ? Math.round(i.totalTagihan) : 0,

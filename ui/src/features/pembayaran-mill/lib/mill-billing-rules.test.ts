@@ -85,7 +85,7 @@ describe("the mill bill's inputs", () => {
 
 describe("the checklist's tick", () => {
   const r = rincian(
-    [item("a"), item("b", { dariBa: true }), item("c", { totalTagihan: "1.000.000" })],
+    [item("a"), item("b", { dariBa: true }), item("c", { totalTagihan: "1.000.000" as unknown as number })],
     [item("d", { totalTagihan: 1_164_038.4 }), item("e", { paidByMill: true })],
   );
   const eligible = eligibleDeliveries(r);

@@ -1,47 +1,11 @@
 import { format } from "date-fns";
+import type { TagihanMillRincian, TagihanReflasItem } from "@/lib/laporan-billing-types";
 
 // The mill bill screen's own rules: the percentages it sends, the year it asks for, what it
 // counts in the breakdown and the name of its PDF.
 
-export interface TagihanItem {
-  id: string;
-  noReflas: string;
-  tanggal: string;
-  netto: unknown;
-  dpp: unknown;
-  ppn: unknown;
-  pph: unknown;
-  totalTagihan: unknown;
-  dariBa?: boolean;
-  paidByMill?: boolean;
-}
-
-export interface TagihanMillPerMill {
-  millId: string;
-  millKode: string;
-  millNama: string;
-  items: TagihanItem[];
-  subTotalDpp: number;
-  subTotalPpn: number;
-  subTotalPph: number;
-  subTotalTagihan: number;
-}
-
-export interface TagihanRincian {
-  ptNama?: string;
-  periodeFrom?: string | null;
-  periodeTo?: string | null;
-  ppnPercent?: number;
-  pphPercent?: number;
-  rincianPerMill?: TagihanMillPerMill[];
-  grandTotalDpp?: number;
-  grandTotalPpn?: number;
-  grandTotalPph?: number;
-  grandTotalTagihan?: number;
-  totalDibayar?: number;
-  sisaTagihan?: number;
-  historyPembayaran?: { tanggal: string; sumber: string; jumlah: number; keterangan?: string | null }[];
-}
+export type TagihanItem = TagihanReflasItem;
+export type TagihanRincian = TagihanMillRincian;
 
 export const DEFAULT_PPN_PERCENT = 11;
 export const DEFAULT_PPH_PERCENT = 0.25;
