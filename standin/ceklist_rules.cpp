@@ -38,9 +38,11 @@ std::vector<ManualMoney> ceklist_money_left(Book& book, const std::string& pt_id
   std::vector<ManualMoney> out;
   for (const auto& p : paid) out.push_back({text(p, "id"), number(p, "jumlah")});
   for (const auto& t : book.all(kCeklistResource)) {
-    if (text(t, "ptId") != pt_id || number(t, "tahun") != static_cast<double>(tahun) || !t["pemakaian"].is_array())
+    auto uses = t.find("pemakaian");
+    if (text(t, "ptId") != pt_id || number(t, "tahun") != static_cast<double>(tahun) || uses == t.end() ||
+        !uses->is_array())
       continue;
-    for (const auto& use : t["pemakaian"])
+    for (const auto& use : *uses)
       for (auto& m : out)
         if (m.id == text(use, "pembayaranId")) m.left -= number(use, "jumlah");
   }

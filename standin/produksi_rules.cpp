@@ -32,7 +32,7 @@ struct ProduksiRates {
 // The BA's rates, else the mill's newest rate on or before the day, else 11 and 0.25.
 ProduksiRates produksi_rates(Book& book, const json& reflas, const std::optional<json>& ba) {
   ProduksiRates r;
-  if (ba && (*ba)["ppnPercent"].is_number()) {
+  if (ba && ba->contains("ppnPercent") && ba->at("ppnPercent").is_number()) {
     r.ppn = number(*ba, "ppnPercent");
     r.pph = number(*ba, "pphPercent", 0.25);
     return r;
@@ -93,7 +93,7 @@ Answer laporan_produksi(Book& book, std::string_view query) {
   std::map<std::string, double> ba_netto;
   for (const auto& it : book.all(kProduksiItems)) {
     const std::string rid = text(it, "reflasId");
-    if (rid.empty() || !it["netto"].is_number()) continue;
+    if (rid.empty() || !it.contains("netto") || !it.at("netto").is_number()) continue;
     ba_of_reflas[rid] = text(it, "beritaAcaraId");
     ba_netto[rid] = number(it, "netto");
   }

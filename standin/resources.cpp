@@ -532,7 +532,7 @@ constexpr Resource kResources[] = {
      .fixed_right = "ba:read",
      .read_right = "ba:read"},
     // The payment checklist's ticks: kept by the mill report routes.
-    {"ceklist-pembayaran-mill", false},
+    {.path = "ceklist-pembayaran-mill", .own_rows = true},
     // The books: kept and guarded by the cash-book routes.
     {.path = "kas", .own_rows = true},
     {.path = "kas/modal", .own_rows = true},

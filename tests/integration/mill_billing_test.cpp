@@ -189,4 +189,17 @@ TEST_F(MillBilling, ATickNeedsItsRightAChoiceAndTheYearsMoney) {
   EXPECT_FALSE(reflas("R1").value("paidByMill", false));
 }
 
+TEST_F(MillBilling, TheMonthsProductionReportIsCheckedOnceInTheNameOfTheTokensUser) {
+  const Json ref{{"jenisLaporan", "produksi"}, {"tanggalLaporan", "2025-03-01"}, {"referensiId", "M1"}};
+  Json spoofed = ref;
+  spoofed["catatan"] = "cek";
+  spoofed["approvedBy"] = "someone-else";
+  spoofed["approvedByNama"] = "Orang Lain";
+  ASSERT_EQ(send("POST", "/reports/approve", spoofed, owner_).status, 201);
+  EXPECT_EQ(send("POST", "/reports/approve", ref, owner_).status, 409);
+  auto seen = get("/reports/approval-status?jenisLaporan=produksi&tanggalLaporan=2025-03-01&referensiId=M1");
+  ASSERT_EQ(seen.status, 200) << seen.body.dump();
+  EXPECT_EQ(seen.body["data"].value("approvedByNama", ""), "Pemilik Usaha");
+}
+
 }  // namespace
