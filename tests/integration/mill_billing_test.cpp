@@ -140,8 +140,8 @@ TEST_F(MillBilling, TheProductionReportListsTheMonthsDeliveriesOfTheMillWithTheB
 
   EXPECT_EQ(get("/berita-acara/laporan-produksi?ptId=PT1&tanggalFrom=2025-03-01").status, 400);
   EXPECT_EQ(get("/berita-acara/laporan-produksi?ptId=PTX&tanggalFrom=2025-03-01&tanggalTo=2025-03-31").status, 404);
-  EXPECT_EQ(send("GET", "/berita-acara/laporan-produksi?ptId=PT1&tanggalFrom=2025-03-01&tanggalTo=2025-03-31",
-                 nullptr, login("staff"))
+  EXPECT_EQ(send("GET", "/berita-acara/laporan-produksi?ptId=PT1&tanggalFrom=2025-03-01&tanggalTo=2025-03-31", nullptr,
+                 login("staff"))
                 .status,
             403);
 }
