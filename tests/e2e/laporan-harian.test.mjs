@@ -57,6 +57,13 @@ test("the realisation address opens the demo day's report; its closed books bloc
   assert.equal((await peron.locator("td").allTextContents()).slice(0, 4).join("|"), "PERON SUNGAI MANDAU|Terpakai|17.500.000|-");
   assert.equal(await page.locator("[data-testid='transfer-internal']").count(), 0, "no transfer out that day");
 
+  // The draw's proof opens in the viewer (the stand-in keeps no file for the demo's proofs).
+  await page.click("[data-testid='dana-masuk'] [data-testid='bukti-button']");
+  await page.waitForSelector("[role=dialog]:has-text('Foto Bukti Transaksi') [data-testid='photo-viewer']");
+  await shot(page, "laporan-harian-bukti");
+  await page.keyboard.press("Escape");
+  await page.waitForSelector("[role=dialog]", { state: "detached" });
+
   await page.waitForSelector("[data-testid='tutup-buku-badge']:has-text('Sudah tutup buku')");
   await page.waitForSelector("[data-testid='realisasi-blocked']");
   assert.ok(await page.isDisabled("[data-testid='realisasi-submit']"));
