@@ -118,7 +118,11 @@ Answer read_berita_acara(Book& book, const json& stored) {
     const std::string rid = text(it, "reflasId");
     it["reflas"] = nullptr;
     if (!rid.empty())
-      if (auto r = book.load("reflas", rid)) it["reflas"] = std::move(*r);
+      if (auto r = book.load("reflas", rid)) {
+        // The status map of the screen reads the supplier as an object.
+        (*r)["supplier"] = {{"id", r->value("supplierId", json())}, {"nama", r->value("supplierNama", json())}};
+        it["reflas"] = std::move(*r);
+      }
     items.push_back(std::move(it));
   }
   ba["items"] = std::move(items);
@@ -212,59 +216,6 @@ Answer check_duplicate_ba(Book& book, std::string_view query) {
                 {"createdAt", newest->value("createdAt", json())},
                 {"totalReflas", newest->value("totalReflas", json(0))}};
   return {200, ok_envelope({{"isDuplicate", true}, {"existingBA", std::move(existing)}})};
-}
-
-Answer reconcile_berita_acara(Book& book, json ba, const std::string& body_text, const Actor& who,
-                              const std::string& now) {
-  auto body = object_body(body_text);
-  if (!body) return bad("Data harus berupa objek");
-  auto matches = body->find("matches");
-  if (matches != body->end() && !matches->is_array()) return bad("matches harus berupa daftar");
-  // A manual link of one item comes with the reconciliation screen; it is not taken here.
-  if (matches != body->end() && !matches->empty()) return bad("Link manual belum tersedia");
-  if (!text(ba, "invoiceId").empty()) return conflict("Berita acara sudah memiliki invoice");
-  const std::string ba_id = text(ba, "id"), mill = text(ba, "millId");
-
-  // The mill's live deliveries by number that this BA may take.
-  std::map<std::string, json> free;
-  for (auto& r : book.all("reflas")) {
-    if (text(r, "millId") != mill) continue;
-    const std::string taken_by = text(r, "beritaAcaraId");
-    if (!taken_by.empty() && taken_by != ba_id) continue;
-    free.emplace(number_key(text(r, "noReflas")), std::move(r));
-  }
-  auto items = items_of(book, ba_id);
-  std::size_t matched = 0;
-  const std::string day = now.substr(0, 10);
-  for (auto& item : items) {
-    auto hit = free.find(number_key(text(item, "noReflas")));
-    if (hit != free.end()) {
-      ++matched;
-      item["statusMatch"] = "matched";
-      item["reflasId"] = text(hit->second, "id");
-      json r = std::move(hit->second);
-      free.erase(hit);
-      r["isRekonsiliasi"] = true;
-      r["beritaAcaraId"] = ba_id;
-      r["tanggalRekonsiliasi"] = day;
-      stamp(r, who, now);
-      book.save("reflas", std::move(r));
-    } else {
-      item["statusMatch"] = "not_found";
-      item["reflasId"] = nullptr;
-    }
-    stamp(item, who, now);
-    book.save(kItems, item);
-  }
-  const bool all = !items.empty() && matched == items.size();
-  ba["statusRekonsiliasi"] = all ? "selesai" : "ada_selisih";
-  stamp(ba, who, now);
-  book.save("berita-acaras", ba);
-  return {200, ok_envelope({{"beritaAcaraId", ba_id},
-                            {"statusRekonsiliasi", ba["statusRekonsiliasi"]},
-                            {"totalItems", items.size()},
-                            {"matchedCount", matched},
-                            {"unmatchedCount", items.size() - matched}})};
 }
 
 Answer save_invoice(Book& book, const json* stored, const std::string& body_text, const Actor& who,

@@ -25,9 +25,8 @@ Answer save_berita_acara(Book& book, const nlohmann::json* stored, const std::st
 // A live BA of the company, the mill (none when not asked) and exactly the period:
 // {isDuplicate, existingBA: {id, createdByNama, createdAt, totalReflas} of the newest, or null}.
 Answer check_duplicate_ba(Book& book, std::string_view query);
-// An item matches when a live delivery of the BA's mill holds its number (trimmed, any case)
-// and no other BA has taken it: "matched" with the link, else "not_found". The BA is "selesai"
-// when every item matched, else "ada_selisih".
+// The reconciliation: an empty `matches` matches every item against the deliveries of the BA's
+// mills and period; one or more matches link items by hand (rekonsiliasi_rules.cpp).
 Answer reconcile_berita_acara(Book& book, nlohmann::json ba, const std::string& body_text, const Actor& who,
                               const std::string& now);
 

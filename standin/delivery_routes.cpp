@@ -3,6 +3,8 @@
 #include "berita_acara_rules.hpp"
 #include "body.hpp"
 #include "reflas_rules.hpp"
+#include "rekonsiliasi_rules.hpp"
+#include "salah_bayar_rules.hpp"
 
 #include <functional>
 
@@ -88,6 +90,42 @@ std::vector<Route> DeliveryRoutes::routes() {
           }),
        found("berita-acaras", ba_missing)},
       {"*", "/berita-acara/{id}/rekonsiliasi", "", refused(method_not_allowed()), found("berita-acaras", ba_missing)},
+      {"DELETE", "/berita-acara/{id}", "ba:reconcile",
+       on("berita-acaras", ba_missing,
+          [](Book& b, json ba, const Request& q) { return delete_ba(b, std::move(ba), q.who, now_stamp()); }),
+       found("berita-acaras", ba_missing)},
+      {"*", "/berita-acara/{id}", "", refused(method_not_allowed()), found("berita-acaras", ba_missing)},
+      {"POST", "/berita-acara/{id}/batal-rekonsiliasi", "ba:reconcile",
+       on("berita-acaras", ba_missing,
+          [](Book& b, json ba, const Request& q) {
+            return cancel_reconciliation(b, std::move(ba), q.who, now_stamp());
+          }),
+       found("berita-acaras", ba_missing)},
+      {"*", "/berita-acara/{id}/batal-rekonsiliasi", "", refused(method_not_allowed()),
+       found("berita-acaras", ba_missing)},
+      {"PATCH", "/berita-acara/{id}/ppn-pph", "ba:reconcile",
+       on("berita-acaras", ba_missing,
+          [](Book& b, json ba, const Request& q) { return set_ppn_pph(b, std::move(ba), q.body, q.who, now_stamp()); }),
+       found("berita-acaras", ba_missing)},
+      {"*", "/berita-acara/{id}/ppn-pph", "", refused(method_not_allowed()), found("berita-acaras", ba_missing)},
+      {"GET", "/berita-acara/{id}/check-duplicate", "ba:read",
+       on("berita-acaras", ba_missing, [](Book& b, json ba, const Request&) { return check_ba_twins(b, ba); }),
+       found("berita-acaras", ba_missing)},
+      {"*", "/berita-acara/{id}/check-duplicate", "", refused(method_not_allowed()),
+       found("berita-acaras", ba_missing)},
+      {"DELETE", "/berita-acara/{id}/duplicate", "ba:reconcile",
+       on("berita-acaras", ba_missing,
+          [](Book& b, json ba, const Request& q) { return delete_duplicate_ba(b, std::move(ba), q.who, now_stamp()); }),
+       found("berita-acaras", ba_missing)},
+      {"*", "/berita-acara/{id}/duplicate", "", refused(method_not_allowed()), found("berita-acaras", ba_missing)},
+      {"POST", "/berita-acara/{id}/merge-duplicates", "ba:reconcile",
+       on("berita-acaras", ba_missing,
+          [](Book& b, json ba, const Request& q) {
+            return merge_duplicate_bas(b, std::move(ba), q.body, q.who, now_stamp());
+          }),
+       found("berita-acaras", ba_missing)},
+      {"*", "/berita-acara/{id}/merge-duplicates", "", refused(method_not_allowed()),
+       found("berita-acaras", ba_missing)},
       {"GET", "/berita-acara/{id}/invoice/raw", "ba:read",
        on("berita-acaras", ba_missing, [](Book& b, json ba, const Request&) { return invoice_raw(b, ba); }),
        found("berita-acaras", ba_missing)},
@@ -111,6 +149,11 @@ std::vector<Route> DeliveryRoutes::routes() {
           [](Book& b, json inv, const Request& q) { return save_invoice(b, &inv, q.body, q.who, now_stamp()); }),
        found("invoices", invoice_missing)},
       {"*", "/invoices/{id}", "", refused(method_not_allowed()), found("invoices", invoice_missing)},
+
+      // ---- wrong payments ----
+      {"GET", "/salah-bayar", "ba:read",
+       locked([](Book& b, const Request& q) { return list_salah_bayar(b, q.query); })},
+      {"*", "/salah-bayar", "", refused(method_not_allowed())},
   };
 }
 

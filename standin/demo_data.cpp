@@ -1,7 +1,9 @@
 // The small business the demo starts with: two companies, their three mills, four suppliers
 // (one with default incentives, each with a bank account), a few months of prices per mill and
 // the deduction types.
+#include "mill_payment_rules.hpp"
 #include "resources.hpp"
+#include "salah_bayar_actions.hpp"
 
 #include <fmt/format.h>
 
@@ -368,6 +370,107 @@ void seed_demo_business(Records& records) {
   };
   records.seed("kredits", {credit(1, s1, "2025-01-06", 5000000, 1500000), credit(2, s1, "2025-02-11", 1200000, 0),
                            credit(3, suppliers[1], "2024-11-20", 2000000, 2000000)});
+
+  // ---- reconciliation: a BA of PKS Kandis Jaya waiting for its run, whose items meet every
+  // status (two of them without numbers, matched by netto), and an empty twin of it.
+  {
+    const std::string rb = "b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d41", twin = "b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d42";
+    struct Delivered {
+      const char* no;
+      const char* day;
+      int netto;
+      const std::string* pt;
+    };
+    const Delivered kept[] = {
+        {"RK-2504-0001", "2025-04-03", 5230, &pt1},  // matched
+        {"RK-2504-0002", "2025-04-05", 4870, &pt2},  // another company: not_right
+        {"RK-2504-0003", "2025-04-07", 6010, &pt1},  // another day: wrong_date
+        {"RK-2504-0004", "2025-04-09", 5540, &pt2},  // both: not_match
+        {"RK-2504-0015", "2025-04-11", 4990, &pt1},  // the typo's delivery: similar
+        {"RK-2504-0031", "2025-04-14", 5000, &pt1},  // two of the same netto on one day
+        {"RK-2504-0032", "2025-04-14", 5000, &pt1},
+        {"RK-2504-0041", "2025-04-15", 6120, &pt1},  // one of its netto on its day
+        {"RK-2504-0020", "2025-04-20", 4750, &pt1},  // in no item: a possible wrong payment
+    };
+    json rows = json::array();
+    int k = 0;
+    for (const auto& d : kept) {
+      const int harga = 2790;
+      rows.push_back(by_system({{"id", fmt::format("9d1e2f3a-4b5c-4d6e-8f70-a1a2b3c4d5{:02}", k)},
+                                {"noReflas", d.no},
+                                {"tanggalReflas", d.day},
+                                {"supplierId", suppliers[k % 2]},
+                                {"millId", m2},
+                                {"millKode", "PKS-KDS"},
+                                {"millNama", "PKS Kandis Jaya"},
+                                {"ptId", *d.pt},
+                                {"supir", drivers[k % 3]},
+                                {"noPolisi", fmt::format("BM {} EF", 8300 + k)},
+                                {"netto", d.netto},
+                                {"hargaTbs", harga},
+                                {"hargaKontrakMill", 2950},
+                                {"nilaiReflas", static_cast<double>(d.netto) * harga},
+                                {"status", "dalam_nota"},
+                                {"createdAt", std::string(d.day) + "T03:00:00.000Z"}}));
+      ++k;
+    }
+    records.seed("reflas", rows);
+    struct Weighed {
+      const char* no;
+      const char* day;
+      int netto;
+    };
+    const Weighed listed[] = {
+        {"RK-2504-0001", "2025-04-03", 5230},
+        {"RK-2504-0002", "2025-04-05", 4870},
+        {"RK-2504-0003", "2025-04-08", 6010},
+        {"RK-2504-0004", "2025-04-10", 5540},
+        {"RK-2504-0051", "2025-04-11", 4990},
+        {"", "2025-04-14", 5000},
+        {"", "2025-04-15", 6120},
+        {"XY-2504-0999", "2025-04-18", 5310},
+    };
+    json items = json::array();
+    double netto = 0;
+    int urutan = 0;
+    for (const auto& w : listed) {
+      ++urutan;
+      netto += w.netto;
+      items.push_back(by_system({{"id", fmt::format("{}-{:02}", rb.substr(0, 28), urutan)},
+                                 {"beritaAcaraId", rb},
+                                 {"urutan", urutan},
+                                 {"millId", m2},
+                                 {"noReflas", w.no},
+                                 {"tanggalTimbang", w.day},
+                                 {"supir", drivers[urutan % 3]},
+                                 {"noPolisi", fmt::format("BM {} EF", 8300 + urutan - 1)},
+                                 {"netto", w.netto},
+                                 {"hargaKontrak", 2950},
+                                 {"statusMatch", "pending"},
+                                 {"reflasId", nullptr}}));
+    }
+    records.seed("berita-acara-items", items);
+    auto waiting = [&](const std::string& id, int count, double total, const char* created) {
+      return by_system({{"id", id},
+                        {"ptId", pt1},
+                        {"millId", m2},
+                        {"periodeAwal", "2025-04-01"},
+                        {"periodeAkhir", "2025-04-30"},
+                        {"tanggalTerima", "2025-05-02"},
+                        {"statusRekonsiliasi", "belum"},
+                        {"statusPembayaran", "belum"},
+                        {"invoiceId", nullptr},
+                        {"totalReflas", count},
+                        {"totalNetto", total},
+                        {"ppnPercent", 11},
+                        {"pphPercent", 0.25},
+                        {"createdAt", created}});
+    };
+    records.seed("berita-acaras", {waiting(rb, urutan, netto, "2025-05-02T09:00:00.000Z"),
+                                   waiting(twin, 0, 0, "2025-05-02T09:30:00.000Z")});
+  }
+  seed_demo_mill_payments(records);
+  seed_demo_salah_bayar(records);
 }
 
 }  // namespace standin

@@ -510,7 +510,11 @@ constexpr Resource kResources[] = {
     {.path = "harga-brondolan", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
     {.path = "harga-berat-mentah", .narrow = narrow_dated, .derive = derive_prices, .dated = true},
     {.path = "jenis-potongans", .fixed_right = "master:manage"},
-    {.path = "mill-pajak-rates", .narrow = narrow_dated, .dated = true, .fixed_right = "pajak:manage"},
+    {.path = "mill-pajak-rates",
+     .narrow = narrow_dated,
+     .derive = derive_prices,
+     .dated = true,
+     .fixed_right = "pajak:manage"},
     // Written through "/pembukuan/kategori" by the bookkeeping routes, which serve its reads too.
     {.path = "kategori-transaksi", .own_rows = true},
     {"supplier-bank-accounts", false},
@@ -547,6 +551,12 @@ constexpr Resource kResources[] = {
     {.path = "buku-kas/aset-non-kas", .own_rows = true},
     // The owner's check marks on reports, kept by the report approval routes.
     {.path = "reports/approval", .own_rows = true},
+    // The wrong-payment cases: opened by the reconciliation, served by the delivery routes.
+    {.path = "salah-bayar", .own_rows = true},
+    // The mills' transfers into a company's pool and the pool's allocations to reflas: kept and
+    // guarded by the mill payment routes.
+    {.path = "buku-kas/mill-payments", .own_rows = true},
+    {"mill-payment-allocations", false},
 };
 
 const Resource* resource_named(std::string_view name) {

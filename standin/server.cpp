@@ -6,6 +6,7 @@
 #include "jwt.hpp"
 #include "kas_routes.hpp"
 #include "kas_rules.hpp"
+#include "mill_payment_routes.hpp"
 #include "mill_report_routes.hpp"
 #include "nota_routes.hpp"
 #include "payment_routes.hpp"
@@ -69,7 +70,7 @@ struct Server::Impl {
       : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), pull_(records_),
         sync_(records_), notas_(records_), payments_(records_, notas_.lock()), deliveries_(records_, notas_.lock()),
         kas_(records_, notas_.lock()), settings_(records_), mill_reports_(records_, notas_.lock()),
-        report_approvals_(records_),
+        report_approvals_(records_), mill_payments_(records_, notas_.lock()),
         push_(records_, [this](std::string_view method, const std::string& path, const std::string& body,
                                const Actor& who) { return internal(method, path, body, who); }) {
     router_.add(own_routes());
@@ -82,6 +83,7 @@ struct Server::Impl {
     router_.add(kas_.routes());
     router_.add(settings_.routes());
     router_.add(report_approvals_.routes());
+    router_.add(mill_payments_.routes());
     router_.add(records_.routes());
     router_.add(admin_routes(store_));
     router_.add(report_routes(records_, store_, notas_.lock()));
@@ -538,6 +540,7 @@ struct Server::Impl {
   SettingsRoutes settings_;
   MillReportRoutes mill_reports_;
   ReportApprovalRoutes report_approvals_;
+  MillPaymentRoutes mill_payments_;
   PushRoutes push_;
   std::atomic<long> generation_{0};
   // Last: its connections check tokens with the members above.

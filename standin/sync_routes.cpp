@@ -2,6 +2,7 @@
 
 #include "body.hpp"
 #include "book.hpp"
+#include "mill_pajak_rate_rules.hpp"
 #include "pull_routes.hpp"
 #include "reflas_rules.hpp"
 #include "sqlite.hpp"
@@ -166,6 +167,8 @@ std::vector<Route> SyncRoutes::routes() {
     rows.push_back({"POST", path, "", serve(Id::None)});
     rows.push_back({"*", path, "", serve(Id::None)});
     rows.push_back({"DELETE", path + "/{id}", "", serve(Id::Segment)});
+    // A rate is edited in place; a price is posted again whole.
+    if (p.resource == "mill-pajak-rates") rows.push_back({"PUT", path + "/{id}", "", serve(Id::Segment)});
     rows.push_back({"*", path + "/**", "", serve(Id::Rest)});
   }
   return rows;
@@ -186,10 +189,16 @@ Answer SyncRoutes::master(std::string_view method, const std::string& resource, 
     keep_record(rest_, resource, *rec);
     return {200, ok_envelope({{"id", *id}})};
   }
+  const bool rates = resource == "mill-pajak-rates";
+  if (rates && method == "PUT" && id) return edit_rate(*id, text, who);
   if (method != "POST" || id) return bad("Metode tidak didukung");
   auto read = object_body(text, Empty::Refused);
   if (!read) return bad("Data harus berupa objek");
   const json& body = *read;
+  if (rates) {
+    Book book{rest_, who};
+    if (auto fault = rate_fault(book, body, false)) return *fault;
+  }
   std::string rid = member_text(body, "id");
   if (rid.empty()) rid = new_uuid();
   auto existing = rest_.find(resource, rid);
@@ -211,6 +220,22 @@ Answer SyncRoutes::master(std::string_view method, const std::string& resource, 
   return {fresh ? 201 : 200, ok_envelope(rec)};
 }
 
+// A rate's day and percents change; its mill never does.
+Answer SyncRoutes::edit_rate(const std::string& id, const std::string& text, const Actor& who) {
+  if (auto r = need(who, "harga-tbs:update")) return *r;
+  auto rec = rest_.find("mill-pajak-rates", id);
+  if (!rec || !live_record(*rec)) return missing("Tarif pajak mill tidak ditemukan");
+  auto read = object_body(text, Empty::Refused);
+  if (!read) return bad("Data harus berupa objek");
+  Book book{rest_, who};
+  if (auto fault = rate_fault(book, *read, true)) return *fault;
+  for (const char* key : {"tanggal", "ppnPercent", "pphPercent"})
+    if (read->contains(key)) (*rec)[key] = (*read)[key];
+  stamp(*rec, who, now_stamp());
+  keep_record(rest_, "mill-pajak-rates", *rec);
+  return {200, ok_envelope(*rec)};
+}
+
 Answer SyncRoutes::upload(const std::string& body, std::string_view content_type) {
   if (content_type.find("multipart/form-data") == std::string_view::npos)
     return bad("multipart diperlukan: " + std::string(content_type.substr(0, 60)));
@@ -225,9 +250,12 @@ Answer SyncRoutes::upload(const std::string& body, std::string_view content_type
                   {"contentType", header_value(image->first, "Content-Type: ", '\r')},
                   {"bytes", image->second.size()}};
   // Kept so the pages can show it again; the oldest go first past the bounds.
-  const std::string name = new_uuid() + ".jpg";
   std::string ct = header_value(image->first, "Content-Type: ", '\r');
-  if (ct.empty() || ct.find_first_of("\r\n") != std::string::npos || !ct.starts_with("image/")) ct = "image/jpeg";
+  // A proof of payment may be a PDF; it keeps its type, so it is served as one.
+  const bool pdf = ct == "application/pdf" && image->second.starts_with("%PDF-");
+  const std::string name = new_uuid() + (pdf ? ".pdf" : ".jpg");
+  if (!pdf && (ct.empty() || ct.find_first_of("\r\n") != std::string::npos || !ct.starts_with("image/")))
+    ct = "image/jpeg";
   file_bytes_ += image->second.size();
   files_[name] = {std::string(image->second), std::move(ct)};
   file_order_.push_back(name);

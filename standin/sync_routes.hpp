@@ -33,6 +33,7 @@ class SyncRoutes {
  private:
   Answer master(std::string_view method, const std::string& resource, const std::string& area,
                 const std::optional<std::string>& id, const std::string& body, const Actor& who);
+  Answer edit_rate(const std::string& id, const std::string& text, const Actor& who);
   Answer upload(const std::string& body, std::string_view content_type);
   Answer bulk(const std::string& body, const Actor& who);
   Answer file(const std::string& name);

@@ -167,6 +167,49 @@ const Row kRows[] = {
        return out;
      }},
     {"POST", "/reflas", [](const AcceptedWrite& w) { return std::vector<json>{reflas_created(w.data, w.who)}; }},
+    {"POST", "/berita-acara/{}/rekonsiliasi",
+     [](const AcceptedWrite& w) {
+       // A whole run is told item by item, then its end; a manual link is told by nobody.
+       std::vector<json> out;
+       const bool manual = w.body.is_object() && w.body.contains("matches") && w.body["matches"].is_array() &&
+                           !w.body["matches"].empty();
+       if (manual || !w.data.is_object() || !w.data.contains("results") || !w.data["results"].is_array()) return out;
+       const std::string ba = str(w.data, "beritaAcaraId");
+       const json& results = w.data["results"];
+       const std::size_t total = results.size();
+       std::size_t at = 0;
+       for (const auto& item : results)
+         out.push_back(msg("ba:rekonsiliasi_progress", {{"ba_id", ba},
+                                                        {"status", str(item, "status")},
+                                                        {"total_items", total},
+                                                        {"current_item", ++at},
+                                                        {"message", "Memeriksa " + str(item, "noReflas")},
+                                                        {"item", item},
+                                                        {"result", nullptr}}));
+       const auto matched = w.data.value("matchedCount", std::uint64_t{0});
+       const auto unmatched = w.data.value("unmatchedCount", std::uint64_t{0});
+       const json result{{"matchedCount", matched},
+                         {"unmatchedCount", unmatched},
+                         {"statusRekonsiliasi", str(w.data, "statusRekonsiliasi")}};
+       out.push_back(msg("ba:rekonsiliasi_progress", {{"ba_id", ba},
+                                                      {"status", "completed"},
+                                                      {"total_items", total},
+                                                      {"current_item", total},
+                                                      {"message", "Rekonsiliasi selesai"},
+                                                      {"item", nullptr},
+                                                      {"result", result}}));
+       const std::string mill = str(w.data, "millId");
+       auto found = w.find && !mill.empty() ? w.find("mills", mill) : std::nullopt;
+       out.push_back(msg("ba:reconciled", {{"berita_acara_id", ba},
+                                           {"mill_id", mill},
+                                           {"mill_name", found ? str(*found, "nama") : std::string()},
+                                           {"matched_count", matched},
+                                           {"unmatched_count", unmatched},
+                                           {"total_items", total},
+                                           {"user_id", w.who.id},
+                                           {"username", w.who.nama}}));
+       return out;
+     }},
     {"POST", "/reflas/bulk",
      [](const AcceptedWrite& w) {
        std::vector<json> out;

@@ -92,7 +92,7 @@ struct TableRights {
 };
 
 // A table not listed here is written by no client.
-inline constexpr std::array<TableRights, 20> kTableRights{{
+inline constexpr std::array<TableRights, 21> kTableRights{{
     {"suppliers", kSupplierCreate, kSupplierUpdate, kSupplierDelete},
     {"bank_accounts", kBankAccountCreate, kBankAccountUpdate, kBankAccountDelete},
     {"mills", kMillCreate, kMillUpdate, kMillDelete},
@@ -102,6 +102,8 @@ inline constexpr std::array<TableRights, 20> kTableRights{{
     {"harga_tbs", kHargaTbsCreate, kHargaTbsUpdate, kHargaTbsDelete},
     {"harga_brondolan", kHargaBrondolanCreate, kHargaBrondolanUpdate, kHargaBrondolanDelete},
     {"harga_berat_mentah", kHargaBeratMentahCreate, kHargaBeratMentahUpdate, kHargaBeratMentahDelete},
+    // The mills' tax rates share the TBS price rights.
+    {"mill_pajak_rates", kHargaTbsCreate, kHargaTbsUpdate, kHargaTbsDelete},
     // A supplier's own accounts are part of the supplier.
     {"supplier_bank_accounts", kSupplierUpdate, kSupplierUpdate, kSupplierUpdate},
     {"kredits", kNotaPay, kNotaPay, kNotaPay},

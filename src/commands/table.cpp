@@ -8,6 +8,7 @@
 #include "application/invoice/invoice.hpp"
 #include "application/kas/kas.hpp"
 #include "application/laporan/laporan.hpp"
+#include "application/master_data/mill_pajak_rate.hpp"
 #include "application/master_data/supplier_bank.hpp"
 #include "application/nota/nota.hpp"
 #include "application/payment/payment.hpp"
@@ -183,6 +184,12 @@ constexpr auto kTable = sorted_table(std::array{
     master_delete<MdDelete::HargaBeratMentah, "hargaBeratMentahId">(),
     master_delete<MdDelete::Mill, "millId">(),
     master_delete<MdDelete::Perusahaan, "perusahaanId">(),
+    master_delete<MdDelete::MillPajakRate, "rateId">(),
+
+    // ---- tasks: the mills' tax rates ----
+    task<&md_uc::get_mill_pajak_rate_effective, "millId", "tanggal">("get_mill_pajak_rate_effective"),
+    task<&md_uc::get_mill_pajak_rate, "filters">("get_mill_pajak_rate"),
+    task<&md_uc::save_mill_pajak_rate, "data", "isUpdate">("save_mill_pajak_rate"),
 
     // ---- tasks: a supplier's bank accounts ----
     task<&md::get_supplier_bank_accounts, "supplierId">("get_supplier_bank_accounts"),
@@ -223,6 +230,9 @@ constexpr auto kTable = sorted_table(std::array{
     task<&ba_uc::get_berita_acaras, "id", "filters">("get_berita_acaras"),
     task<&ba_uc::save_berita_acara, "data">("save_berita_acara"),
     task<&ba_uc::rekonsiliasi_ba, "baId">("rekonsiliasi_ba"),
+    task<&ba_uc::link_manual_ba_item>("link_manual_ba_item"),
+    task<&ba_uc::batal_rekonsiliasi_ba, "baId">("batal_rekonsiliasi_ba"),
+    task<&ba_uc::delete_berita_acara, "baId">("delete_berita_acara"),
     task<&invoice_uc::save_invoice, "data">("save_invoice"),
     task<&invoice_uc::get_invoices, "id", "filters">("get_invoices"),
     task<&invoice_uc::create_invoice, "baId">("create_invoice"),

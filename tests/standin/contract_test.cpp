@@ -103,6 +103,7 @@ constexpr ClientRequest kClientRequests[] = {
     {"POST", "/berita-acara/b-1/invoice/commit", "invoice/create"},
     {"POST", "/berita-acaras/pembayaran-manual", "berita_acara/money (hybrid save), sync push"},
     {"PUT", "/berita-acaras/pembayaran-manual/p-1", "berita_acara/money (hybrid save), sync push"},
+    {"GET", "/salah-bayar", "ui salahBayarService"},
     // master data: reads, the hybrid save, deletes, the sync pull of the master tables
     {"GET", "/suppliers", "master_data/queries, smart_sync_manager"},
     {"GET", "/suppliers/s-1", "master_data/queries"},
@@ -146,6 +147,9 @@ constexpr ClientRequest kClientRequests[] = {
     {"DELETE", "/masters/harga-brondolan/h-1", "master_data/writes, sync push"},
     {"DELETE", "/masters/harga-berat-mentah/h-1", "master_data/writes, sync push"},
     {"DELETE", "/masters/mill-pajak-rates/h-1", "sync push"},
+    // the mills' tax rates: the rate in force and the screen's edits
+    {"GET", "/mill-pajak-rates/effective", "master_data/mill_pajak_rate"},
+    {"PUT", "/masters/mill-pajak-rates/r-1", "master_data/mill_pajak_rate"},
     // the cash book: the capital writes, their refresh reads, the closing, the categories
     {"POST", "/kas/modal", "kas/capital"},
     {"GET", "/kas/modal", "kas/capital"},
@@ -221,6 +225,22 @@ constexpr ClientRequest kClientRequests[] = {
     {"GET", "/reports/approval-status", "ui reportApprovalService"},
     {"POST", "/reports/approve", "ui reportApprovalService"},
     {"POST", "/reports/unapprove", "ui reportApprovalService"},
+    // the pages' own calls: the mill payment hub, its billing reports and the wrong payments
+    {"GET", "/berita-acara/tagihan-mill", "ui laporan-billing"},
+    {"GET", "/berita-acara/tagihan-mill-rincian", "ui laporan-billing"},
+    {"GET", "/berita-acara/laporan-checklist-pembayaran", "ui laporan-billing"},
+    {"GET", "/berita-acara", "ui pembayaran-mill (BA of the allocation)"},
+    {"POST", "/buku-kas/mill-payments", "ui millPaymentService"},
+    {"DELETE", "/buku-kas/mill-payments/t-1", "ui millPaymentService"},
+    {"GET", "/buku-kas/mill-payments/pool/pt-1", "ui millPaymentService"},
+    {"POST", "/buku-kas/mill-payments/pool/pt-1/preview-snap", "ui millPaymentService"},
+    {"POST", "/buku-kas/mill-payments/pool/pt-1/allocate", "ui millPaymentService"},
+    {"POST", "/buku-kas/mill-payments/pool/pt-1/ba/b-1/release", "ui millPaymentService"},
+    {"GET", "/buku-kas/mill-payments/pool/pt-1/preview-auto-allocate", "ui millPaymentService"},
+    {"POST", "/buku-kas/mill-payments/pool/pt-1/auto-allocate", "ui millPaymentService"},
+    {"POST", "/salah-bayar/s-1/confirm", "ui salahBayarService"},
+    {"POST", "/salah-bayar/s-1/resolve", "ui salahBayarService"},
+    {"DELETE", "/salah-bayar/s-1", "ui salahBayarService"},
 };
 
 // A router over the server's rows, added in the given order; the handlers answer their own row.

@@ -16,7 +16,10 @@ import { Route as AuthenticatedIndexRouteImport } from "./routes/_authenticated/
 import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/$";
 import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
 import { Route as AuthenticatedBeritaAcaraInputRouteImport } from "./routes/_authenticated/berita-acara/input";
+import { Route as AuthenticatedBeritaAcaraPembayaranRouteImport } from "./routes/_authenticated/berita-acara/pembayaran";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
+import { Route as AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi-invoice-preview";
+import { Route as AuthenticatedBeritaAcaraSalahBayarRouteImport } from "./routes/_authenticated/berita-acara/salah-bayar";
 import { Route as AuthenticatedBukuKasAsetNonKasRouteImport } from "./routes/_authenticated/buku-kas/aset-non-kas";
 import { Route as AuthenticatedBukuKasRincianAnggapLunasRouteImport } from "./routes/_authenticated/buku-kas/rincian-anggap-lunas";
 import { Route as AuthenticatedBukuKasRincianArusKasRouteImport } from "./routes/_authenticated/buku-kas/rincian-arus-kas";
@@ -44,6 +47,7 @@ import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./route
 import { Route as AuthenticatedMasterHargaBrondolanRouteImport } from "./routes/_authenticated/master/harga-brondolan";
 import { Route as AuthenticatedMasterHargaTbsRouteImport } from "./routes/_authenticated/master/harga-tbs";
 import { Route as AuthenticatedMasterMillRouteImport } from "./routes/_authenticated/master/mill";
+import { Route as AuthenticatedMasterMillPajakRateRouteImport } from "./routes/_authenticated/master/mill-pajak-rate";
 import { Route as AuthenticatedMasterPerusahaanRouteImport } from "./routes/_authenticated/master/perusahaan";
 import { Route as AuthenticatedMasterSupplierRouteImport } from "./routes/_authenticated/master/supplier";
 import { Route as AuthenticatedNotaIndexRouteImport } from "./routes/_authenticated/nota/index";
@@ -51,6 +55,7 @@ import { Route as AuthenticatedNotaApprovalRouteImport } from "./routes/_authent
 import { Route as AuthenticatedNotaBuatRouteImport } from "./routes/_authenticated/nota/buat";
 import { Route as AuthenticatedNotaDetailRouteImport } from "./routes/_authenticated/nota/detail";
 import { Route as AuthenticatedNotaVerifikasiRouteImport } from "./routes/_authenticated/nota/verifikasi";
+import { Route as AuthenticatedPembayaranMillRouteImport } from "./routes/_authenticated/pembayaran/mill";
 import { Route as AuthenticatedPengaturanApprovalRouteImport } from "./routes/_authenticated/pengaturan/approval";
 import { Route as AuthenticatedPengaturanEmailRouteImport } from "./routes/_authenticated/pengaturan/email";
 import { Route as AuthenticatedPengaturanProfilRouteImport } from "./routes/_authenticated/pengaturan/profil";
@@ -63,6 +68,7 @@ import { Route as AuthenticatedReflasBulkCreateRouteImport } from "./routes/_aut
 import { Route as AuthenticatedReflasCreateRouteImport } from "./routes/_authenticated/reflas/create";
 import { Route as AuthenticatedReflasDetailRouteImport } from "./routes/_authenticated/reflas/detail";
 import { Route as AuthenticatedReflasEditRouteImport } from "./routes/_authenticated/reflas/edit";
+import { Route as AuthenticatedBeritaAcaraRekonsiliasiIdRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi/$id";
 
 const AuthenticatedRoute = AuthenticatedRouteImport.update({
   id: "/_authenticated",
@@ -100,10 +106,28 @@ const AuthenticatedBeritaAcaraInputRoute =
     path: "/berita-acara/input",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedBeritaAcaraPembayaranRoute =
+  AuthenticatedBeritaAcaraPembayaranRouteImport.update({
+    id: "/berita-acara/pembayaran",
+    path: "/berita-acara/pembayaran",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedBeritaAcaraRekonsiliasiRoute =
   AuthenticatedBeritaAcaraRekonsiliasiRouteImport.update({
     id: "/berita-acara/rekonsiliasi",
     path: "/berita-acara/rekonsiliasi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute =
+  AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport.update({
+    id: "/berita-acara/rekonsiliasi-invoice-preview",
+    path: "/berita-acara/rekonsiliasi-invoice-preview",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBeritaAcaraSalahBayarRoute =
+  AuthenticatedBeritaAcaraSalahBayarRouteImport.update({
+    id: "/berita-acara/salah-bayar",
+    path: "/berita-acara/salah-bayar",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedBukuKasAsetNonKasRoute =
@@ -267,6 +291,12 @@ const AuthenticatedMasterMillRoute = AuthenticatedMasterMillRouteImport.update({
   path: "/master/mill",
   getParentRoute: () => AuthenticatedRoute,
 } as any);
+const AuthenticatedMasterMillPajakRateRoute =
+  AuthenticatedMasterMillPajakRateRouteImport.update({
+    id: "/master/mill-pajak-rate",
+    path: "/master/mill-pajak-rate",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedMasterPerusahaanRoute =
   AuthenticatedMasterPerusahaanRouteImport.update({
     id: "/master/perusahaan",
@@ -304,6 +334,12 @@ const AuthenticatedNotaVerifikasiRoute =
   AuthenticatedNotaVerifikasiRouteImport.update({
     id: "/nota/verifikasi",
     path: "/nota/verifikasi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedPembayaranMillRoute =
+  AuthenticatedPembayaranMillRouteImport.update({
+    id: "/pembayaran/mill",
+    path: "/pembayaran/mill",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedPengaturanApprovalRoute =
@@ -377,6 +413,12 @@ const AuthenticatedReflasEditRoute = AuthenticatedReflasEditRouteImport.update({
   path: "/reflas/edit",
   getParentRoute: () => AuthenticatedRoute,
 } as any);
+const AuthenticatedBeritaAcaraRekonsiliasiIdRoute =
+  AuthenticatedBeritaAcaraRekonsiliasiIdRouteImport.update({
+    id: "/$id",
+    path: "/$id",
+    getParentRoute: () => AuthenticatedBeritaAcaraRekonsiliasiRoute,
+  } as any);
 
 export interface FileRoutesByFullPath {
   "/": typeof AuthenticatedIndexRoute;
@@ -384,7 +426,10 @@ export interface FileRoutesByFullPath {
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
-  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
+  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  "/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
+  "/berita-acara/salah-bayar": typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -410,12 +455,14 @@ export interface FileRoutesByFullPath {
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
   "/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
   "/master/mill": typeof AuthenticatedMasterMillRoute;
+  "/master/mill-pajak-rate": typeof AuthenticatedMasterMillPajakRateRoute;
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/nota/approval": typeof AuthenticatedNotaApprovalRoute;
   "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/pembayaran/mill": typeof AuthenticatedPembayaranMillRoute;
   "/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
   "/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
   "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
@@ -432,6 +479,7 @@ export interface FileRoutesByFullPath {
   "/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/nota/": typeof AuthenticatedNotaIndexRoute;
   "/reflas/": typeof AuthenticatedReflasIndexRoute;
+  "/berita-acara/rekonsiliasi/$id": typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
 }
 export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
@@ -439,7 +487,10 @@ export interface FileRoutesByTo {
   "/$": typeof AuthenticatedSplatRoute;
   "/": typeof AuthenticatedIndexRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
-  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
+  "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  "/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
+  "/berita-acara/salah-bayar": typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -465,12 +516,14 @@ export interface FileRoutesByTo {
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
   "/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
   "/master/mill": typeof AuthenticatedMasterMillRoute;
+  "/master/mill-pajak-rate": typeof AuthenticatedMasterMillPajakRateRoute;
   "/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/nota/approval": typeof AuthenticatedNotaApprovalRoute;
   "/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/pembayaran/mill": typeof AuthenticatedPembayaranMillRoute;
   "/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
   "/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
   "/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
@@ -487,6 +540,7 @@ export interface FileRoutesByTo {
   "/kredit": typeof AuthenticatedKreditIndexRoute;
   "/nota": typeof AuthenticatedNotaIndexRoute;
   "/reflas": typeof AuthenticatedReflasIndexRoute;
+  "/berita-acara/rekonsiliasi/$id": typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport;
@@ -496,7 +550,10 @@ export interface FileRoutesById {
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
   "/_authenticated/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
-  "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  "/_authenticated/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
+  "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  "/_authenticated/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
+  "/_authenticated/berita-acara/salah-bayar": typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   "/_authenticated/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
   "/_authenticated/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/_authenticated/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -522,12 +579,14 @@ export interface FileRoutesById {
   "/_authenticated/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
   "/_authenticated/master/harga-tbs": typeof AuthenticatedMasterHargaTbsRoute;
   "/_authenticated/master/mill": typeof AuthenticatedMasterMillRoute;
+  "/_authenticated/master/mill-pajak-rate": typeof AuthenticatedMasterMillPajakRateRoute;
   "/_authenticated/master/perusahaan": typeof AuthenticatedMasterPerusahaanRoute;
   "/_authenticated/master/supplier": typeof AuthenticatedMasterSupplierRoute;
   "/_authenticated/nota/approval": typeof AuthenticatedNotaApprovalRoute;
   "/_authenticated/nota/buat": typeof AuthenticatedNotaBuatRoute;
   "/_authenticated/nota/detail": typeof AuthenticatedNotaDetailRoute;
   "/_authenticated/nota/verifikasi": typeof AuthenticatedNotaVerifikasiRoute;
+  "/_authenticated/pembayaran/mill": typeof AuthenticatedPembayaranMillRoute;
   "/_authenticated/pengaturan/approval": typeof AuthenticatedPengaturanApprovalRoute;
   "/_authenticated/pengaturan/email": typeof AuthenticatedPengaturanEmailRoute;
   "/_authenticated/pengaturan/profil": typeof AuthenticatedPengaturanProfilRoute;
@@ -544,6 +603,7 @@ export interface FileRoutesById {
   "/_authenticated/kredit/": typeof AuthenticatedKreditIndexRoute;
   "/_authenticated/nota/": typeof AuthenticatedNotaIndexRoute;
   "/_authenticated/reflas/": typeof AuthenticatedReflasIndexRoute;
+  "/_authenticated/berita-acara/rekonsiliasi/$id": typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath;
@@ -553,7 +613,10 @@ export interface FileRouteTypes {
     | "/login"
     | "/$"
     | "/berita-acara/input"
+    | "/berita-acara/pembayaran"
     | "/berita-acara/rekonsiliasi"
+    | "/berita-acara/rekonsiliasi-invoice-preview"
+    | "/berita-acara/salah-bayar"
     | "/buku-kas/aset-non-kas"
     | "/buku-kas/rincian-anggap-lunas"
     | "/buku-kas/rincian-arus-kas"
@@ -579,12 +642,14 @@ export interface FileRouteTypes {
     | "/master/harga-brondolan"
     | "/master/harga-tbs"
     | "/master/mill"
+    | "/master/mill-pajak-rate"
     | "/master/perusahaan"
     | "/master/supplier"
     | "/nota/approval"
     | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
+    | "/pembayaran/mill"
     | "/pengaturan/approval"
     | "/pengaturan/email"
     | "/pengaturan/profil"
@@ -600,7 +665,8 @@ export interface FileRouteTypes {
     | "/invoice/"
     | "/kredit/"
     | "/nota/"
-    | "/reflas/";
+    | "/reflas/"
+    | "/berita-acara/rekonsiliasi/$id";
   fileRoutesByTo: FileRoutesByTo;
   to:
     | "/image-viewer"
@@ -608,7 +674,10 @@ export interface FileRouteTypes {
     | "/$"
     | "/"
     | "/berita-acara/input"
+    | "/berita-acara/pembayaran"
     | "/berita-acara/rekonsiliasi"
+    | "/berita-acara/rekonsiliasi-invoice-preview"
+    | "/berita-acara/salah-bayar"
     | "/buku-kas/aset-non-kas"
     | "/buku-kas/rincian-anggap-lunas"
     | "/buku-kas/rincian-arus-kas"
@@ -634,12 +703,14 @@ export interface FileRouteTypes {
     | "/master/harga-brondolan"
     | "/master/harga-tbs"
     | "/master/mill"
+    | "/master/mill-pajak-rate"
     | "/master/perusahaan"
     | "/master/supplier"
     | "/nota/approval"
     | "/nota/buat"
     | "/nota/detail"
     | "/nota/verifikasi"
+    | "/pembayaran/mill"
     | "/pengaturan/approval"
     | "/pengaturan/email"
     | "/pengaturan/profil"
@@ -655,7 +726,8 @@ export interface FileRouteTypes {
     | "/invoice"
     | "/kredit"
     | "/nota"
-    | "/reflas";
+    | "/reflas"
+    | "/berita-acara/rekonsiliasi/$id";
   id:
     | "__root__"
     | "/_authenticated"
@@ -664,7 +736,10 @@ export interface FileRouteTypes {
     | "/_authenticated/$"
     | "/_authenticated/"
     | "/_authenticated/berita-acara/input"
+    | "/_authenticated/berita-acara/pembayaran"
     | "/_authenticated/berita-acara/rekonsiliasi"
+    | "/_authenticated/berita-acara/rekonsiliasi-invoice-preview"
+    | "/_authenticated/berita-acara/salah-bayar"
     | "/_authenticated/buku-kas/aset-non-kas"
     | "/_authenticated/buku-kas/rincian-anggap-lunas"
     | "/_authenticated/buku-kas/rincian-arus-kas"
@@ -690,12 +765,14 @@ export interface FileRouteTypes {
     | "/_authenticated/master/harga-brondolan"
     | "/_authenticated/master/harga-tbs"
     | "/_authenticated/master/mill"
+    | "/_authenticated/master/mill-pajak-rate"
     | "/_authenticated/master/perusahaan"
     | "/_authenticated/master/supplier"
     | "/_authenticated/nota/approval"
     | "/_authenticated/nota/buat"
     | "/_authenticated/nota/detail"
     | "/_authenticated/nota/verifikasi"
+    | "/_authenticated/pembayaran/mill"
     | "/_authenticated/pengaturan/approval"
     | "/_authenticated/pengaturan/email"
     | "/_authenticated/pengaturan/profil"
@@ -711,7 +788,8 @@ export interface FileRouteTypes {
     | "/_authenticated/invoice/"
     | "/_authenticated/kredit/"
     | "/_authenticated/nota/"
-    | "/_authenticated/reflas/";
+    | "/_authenticated/reflas/"
+    | "/_authenticated/berita-acara/rekonsiliasi/$id";
   fileRoutesById: FileRoutesById;
 }
 export interface RootRouteChildren {
@@ -771,11 +849,32 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedBeritaAcaraInputRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/berita-acara/pembayaran": {
+      id: "/_authenticated/berita-acara/pembayaran";
+      path: "/berita-acara/pembayaran";
+      fullPath: "/berita-acara/pembayaran";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraPembayaranRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/berita-acara/rekonsiliasi": {
       id: "/_authenticated/berita-acara/rekonsiliasi";
       path: "/berita-acara/rekonsiliasi";
       fullPath: "/berita-acara/rekonsiliasi";
       preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/berita-acara/rekonsiliasi-invoice-preview": {
+      id: "/_authenticated/berita-acara/rekonsiliasi-invoice-preview";
+      path: "/berita-acara/rekonsiliasi-invoice-preview";
+      fullPath: "/berita-acara/rekonsiliasi-invoice-preview";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/berita-acara/salah-bayar": {
+      id: "/_authenticated/berita-acara/salah-bayar";
+      path: "/berita-acara/salah-bayar";
+      fullPath: "/berita-acara/salah-bayar";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraSalahBayarRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/buku-kas/aset-non-kas": {
@@ -967,6 +1066,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedMasterMillRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/master/mill-pajak-rate": {
+      id: "/_authenticated/master/mill-pajak-rate";
+      path: "/master/mill-pajak-rate";
+      fullPath: "/master/mill-pajak-rate";
+      preLoaderRoute: typeof AuthenticatedMasterMillPajakRateRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/master/perusahaan": {
       id: "/_authenticated/master/perusahaan";
       path: "/master/perusahaan";
@@ -1014,6 +1120,13 @@ declare module "@tanstack/react-router" {
       path: "/nota/verifikasi";
       fullPath: "/nota/verifikasi";
       preLoaderRoute: typeof AuthenticatedNotaVerifikasiRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/pembayaran/mill": {
+      id: "/_authenticated/pembayaran/mill";
+      path: "/pembayaran/mill";
+      fullPath: "/pembayaran/mill";
+      preLoaderRoute: typeof AuthenticatedPembayaranMillRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/pengaturan/approval": {
@@ -1100,14 +1213,39 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedReflasEditRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/berita-acara/rekonsiliasi/$id": {
+      id: "/_authenticated/berita-acara/rekonsiliasi/$id";
+      path: "/$id";
+      fullPath: "/berita-acara/rekonsiliasi/$id";
+      preLoaderRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiIdRouteImport;
+      parentRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+    };
   }
 }
+
+interface AuthenticatedBeritaAcaraRekonsiliasiRouteChildren {
+  AuthenticatedBeritaAcaraRekonsiliasiIdRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiIdRoute;
+}
+
+const AuthenticatedBeritaAcaraRekonsiliasiRouteChildren: AuthenticatedBeritaAcaraRekonsiliasiRouteChildren =
+  {
+    AuthenticatedBeritaAcaraRekonsiliasiIdRoute:
+      AuthenticatedBeritaAcaraRekonsiliasiIdRoute,
+  };
+
+const AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren =
+  AuthenticatedBeritaAcaraRekonsiliasiRoute._addFileChildren(
+    AuthenticatedBeritaAcaraRekonsiliasiRouteChildren,
+  );
 
 interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
   AuthenticatedBeritaAcaraInputRoute: typeof AuthenticatedBeritaAcaraInputRoute;
-  AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
+  AuthenticatedBeritaAcaraPembayaranRoute: typeof AuthenticatedBeritaAcaraPembayaranRoute;
+  AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren;
+  AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
+  AuthenticatedBeritaAcaraSalahBayarRoute: typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   AuthenticatedBukuKasAsetNonKasRoute: typeof AuthenticatedBukuKasAsetNonKasRoute;
   AuthenticatedBukuKasRincianAnggapLunasRoute: typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   AuthenticatedBukuKasRincianArusKasRoute: typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -1133,12 +1271,14 @@ interface AuthenticatedRouteChildren {
   AuthenticatedMasterHargaBrondolanRoute: typeof AuthenticatedMasterHargaBrondolanRoute;
   AuthenticatedMasterHargaTbsRoute: typeof AuthenticatedMasterHargaTbsRoute;
   AuthenticatedMasterMillRoute: typeof AuthenticatedMasterMillRoute;
+  AuthenticatedMasterMillPajakRateRoute: typeof AuthenticatedMasterMillPajakRateRoute;
   AuthenticatedMasterPerusahaanRoute: typeof AuthenticatedMasterPerusahaanRoute;
   AuthenticatedMasterSupplierRoute: typeof AuthenticatedMasterSupplierRoute;
   AuthenticatedNotaApprovalRoute: typeof AuthenticatedNotaApprovalRoute;
   AuthenticatedNotaBuatRoute: typeof AuthenticatedNotaBuatRoute;
   AuthenticatedNotaDetailRoute: typeof AuthenticatedNotaDetailRoute;
   AuthenticatedNotaVerifikasiRoute: typeof AuthenticatedNotaVerifikasiRoute;
+  AuthenticatedPembayaranMillRoute: typeof AuthenticatedPembayaranMillRoute;
   AuthenticatedPengaturanApprovalRoute: typeof AuthenticatedPengaturanApprovalRoute;
   AuthenticatedPengaturanEmailRoute: typeof AuthenticatedPengaturanEmailRoute;
   AuthenticatedPengaturanProfilRoute: typeof AuthenticatedPengaturanProfilRoute;
@@ -1161,8 +1301,14 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedSplatRoute: AuthenticatedSplatRoute,
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
   AuthenticatedBeritaAcaraInputRoute: AuthenticatedBeritaAcaraInputRoute,
+  AuthenticatedBeritaAcaraPembayaranRoute:
+    AuthenticatedBeritaAcaraPembayaranRoute,
   AuthenticatedBeritaAcaraRekonsiliasiRoute:
-    AuthenticatedBeritaAcaraRekonsiliasiRoute,
+    AuthenticatedBeritaAcaraRekonsiliasiRouteWithChildren,
+  AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute:
+    AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute,
+  AuthenticatedBeritaAcaraSalahBayarRoute:
+    AuthenticatedBeritaAcaraSalahBayarRoute,
   AuthenticatedBukuKasAsetNonKasRoute: AuthenticatedBukuKasAsetNonKasRoute,
   AuthenticatedBukuKasRincianAnggapLunasRoute:
     AuthenticatedBukuKasRincianAnggapLunasRoute,
@@ -1195,12 +1341,14 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
     AuthenticatedMasterHargaBrondolanRoute,
   AuthenticatedMasterHargaTbsRoute: AuthenticatedMasterHargaTbsRoute,
   AuthenticatedMasterMillRoute: AuthenticatedMasterMillRoute,
+  AuthenticatedMasterMillPajakRateRoute: AuthenticatedMasterMillPajakRateRoute,
   AuthenticatedMasterPerusahaanRoute: AuthenticatedMasterPerusahaanRoute,
   AuthenticatedMasterSupplierRoute: AuthenticatedMasterSupplierRoute,
   AuthenticatedNotaApprovalRoute: AuthenticatedNotaApprovalRoute,
   AuthenticatedNotaBuatRoute: AuthenticatedNotaBuatRoute,
   AuthenticatedNotaDetailRoute: AuthenticatedNotaDetailRoute,
   AuthenticatedNotaVerifikasiRoute: AuthenticatedNotaVerifikasiRoute,
+  AuthenticatedPembayaranMillRoute: AuthenticatedPembayaranMillRoute,
   AuthenticatedPengaturanApprovalRoute: AuthenticatedPengaturanApprovalRoute,
   AuthenticatedPengaturanEmailRoute: AuthenticatedPengaturanEmailRoute,
   AuthenticatedPengaturanProfilRoute: AuthenticatedPengaturanProfilRoute,

@@ -42,6 +42,33 @@ Result<json::Json> save_berita_acara(Services& services, const json::Json& data)
 // Starts the server's reconciliation of one BA (online only); answers the server's data.
 Result<json::Json> rekonsiliasi_ba(Services& services, const std::string& ba_id);
 
+// The lookup the reconciliation screen reads, added to one BA record as `baItemsStatus`: per
+// reconciled item one flat entry under its id and under its delivery number (a later item wins
+// a shared key). A record whose `items` is not an array is left as it is.
+void compute_ba_items_status(json::Json& ba);
+
+// The arguments of link_manual_ba_item.
+struct ManualLink {
+  std::string baId;
+  std::string baItemId;
+  std::string reflasId;
+  std::optional<bool> updateNoReflasToBa;  // absent or null: false
+};
+CVV_RECORD(ManualLink, baId, baItemId, reflasId, updateNoReflasToBa)
+
+// The request body of a manual link: one match, the correction flag only when asked.
+json::Json manual_link_body(const ManualLink& link);
+
+// Links one BA item to a reflas on the server (online only); nothing local changes.
+Result<json::Json> link_manual_ba_item(Services& services, const ManualLink& link);
+
+// Cancels a BA's reconciliation on the server, then releases the local copies of the BA and of
+// its reflas in one transaction (a local failure is logged; the answer is the server's data).
+Result<json::Json> batal_rekonsiliasi_ba(Services& services, const std::string& ba_id);
+
+// Deletes a BA on the server, then marks the local row deleted; answers {"success": true}.
+Result<json::Json> delete_berita_acara(Services& services, const std::string& ba_id);
+
 // One weighing of a BA, under the keys the caller sends.
 struct BAItemInput {
   double netto = 0;

@@ -98,6 +98,7 @@ Result<json::Json> get_berita_acaras(Services& services, const std::optional<std
   if (id) {
     auto one = online::read_one(*services.store, server, {kTable, "berita-acaras", {}, &kLog}, *id);
     if (!one) return fail(std::move(one.error()));
+    for (auto& ba : *one) compute_ba_items_status(ba);
     return json::Json(std::move(*one));
   }
 

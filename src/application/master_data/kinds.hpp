@@ -59,7 +59,8 @@ enum class Delete {
   HargaBrondolan,
   HargaBeratMentah,
   Mill,
-  Perusahaan
+  Perusahaan,
+  MillPajakRate
 };
 
 // What a save's entry line shows of the record besides its id.
@@ -176,7 +177,7 @@ inline constexpr std::array<PriceSaveKind, 3> kPriceSaves{{
      "HARGA-BERAT-MENTAH", false, false},
 }};
 
-inline constexpr std::array<DeleteKind, 8> kDeletes{{
+inline constexpr std::array<DeleteKind, 9> kDeletes{{
     {Delete::Supplier, "delete_supplier", "supplierId", "suppliers", "suppliers", "SUPPLIER",
      "Supplier deleted successfully via API", "Supplier deleted locally (queued for sync)"},
     {Delete::BankAccount, "delete_bank_account", "bankAccountId", "bank_accounts", "bank-accounts", "BANK-ACCOUNT",
@@ -196,6 +197,9 @@ inline constexpr std::array<DeleteKind, 8> kDeletes{{
      "Mill deleted successfully (queued for sync)", true, false},
     {Delete::Perusahaan, "delete_perusahaan", "perusahaanId", "perusahaan", "perusahaan", "PERUSAHAAN",
      "Perusahaan deleted successfully", "Perusahaan deleted successfully (queued for sync)", true, false, true, true},
+    {Delete::MillPajakRate, "delete_mill_pajak_rate", "rateId", "mill_pajak_rates", "masters/mill-pajak-rates",
+     "MILL-PAJAK-RATE", "Tarif pajak mill deleted via API", "Tarif pajak mill deleted locally (queued for sync)",
+     false},
 }};
 
 }  // namespace kinds

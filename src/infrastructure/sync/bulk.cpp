@@ -52,6 +52,7 @@ std::string content_type_of(const std::string& name) {
   for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower.size() >= 4 && lower.ends_with(".png")) return "image/png";
   if (lower.size() >= 5 && lower.ends_with(".webp")) return "image/webp";
+  if (lower.size() >= 4 && lower.ends_with(".pdf")) return "application/pdf";
   return "image/jpeg";
 }
 
@@ -76,6 +77,43 @@ std::set<std::size_t> rejected_positions(const Json& errors, const Json& items) 
   return out;
 }
 
+// Uploads the waiting file `holder[field]` names ("pending://{id}") and writes the server's
+// address in its place; the whole queued `entry` is kept in the row before the file goes, so a
+// replay never uploads it again and posts exactly what it posted before. Nothing: sent, or the
+// field names no waiting file.
+std::optional<RouteOutcome> send_pending_file(PushContext& ctx, const SyncQueueItem& item, const fs::path& store_dir,
+                                              Json& entry, Json& holder, const char* field) {
+  const auto pending = pending_photos::id_of(text_or(holder, field, ""));
+  if (!pending) return std::nullopt;
+  const std::string& id = *pending;
+  if (!pending_photos::plain_id(id))
+    return item_failed(fmt::format("Foto pending {} hilang: not a plain file name", id));
+  auto bytes = read_whole(pending_photos::bytes_file(store_dir, id));
+  if (!bytes) return item_failed(fmt::format("Foto pending {} hilang: {}", id, bytes.error()));
+  pending_photos::Meta meta;
+  if (auto text = read_whole(pending_photos::meta_file(store_dir, id)))
+    if (auto m = json::parse(*text)) meta = pending_photos::meta_of(m->value);
+  // A name the upload cannot carry fails this entry here, before anything is sent: it is not
+  // the network's fault and does not stop the rows behind it.
+  if (auto why = pending_photos::file_name_fault(meta.file_name))
+    return item_failed(fmt::format("Foto pending {}: {}", id, *why));
+  std::vector<api::MultipartPart> form{
+      {"type", std::move(meta.type), std::nullopt, std::nullopt},
+      {"date", std::move(meta.date), std::nullopt, std::nullopt},
+      {"image", std::move(*bytes), meta.file_name, content_type_of(meta.file_name)},
+  };
+  auto up = ctx.api.post_multipart("/upload/image", std::move(form));
+  if (!up) return outcome_of_api_error(up.error(), "Upload foto pending gagal: " + up.error().text);
+  const Json* url = up->data && up->data->is_object() && up->data->contains("url") ? &(*up->data)["url"] : nullptr;
+  if (!url || !url->is_string()) return item_failed("Upload foto pending: response tanpa url");
+  holder[field] = *url;
+  auto kept = db::db_execute_helper(ctx.store, "UPDATE sync_queue SET data = ? WHERE id = ?",
+                                    {Json(entry.dump(-1, ' ', false, Json::error_handler_t::replace)), Json(item.id)});
+  if (kept) pending_photos::remove(store_dir, id);
+  else kLog.err("⚠️ {} queue {}: uploaded address not kept: {}", item.table_name, item.id, kept.error());
+  return std::nullopt;
+}
+
 }  // namespace
 
 RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item) {
@@ -92,37 +130,7 @@ RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item) {
     Json& items = entry["items"];
     for (auto& delivery : items) {
       if (!delivery.is_object()) continue;
-      const auto pending = pending_photos::id_of(text_or(delivery, "fotoReflas", ""));
-      if (!pending) continue;
-      const std::string& id = *pending;
-      if (!pending_photos::plain_id(id))
-        return item_failed(fmt::format("Foto pending {} hilang: not a plain file name", id));
-      auto bytes = read_whole(pending_photos::bytes_file(store_dir, id));
-      if (!bytes) return item_failed(fmt::format("Foto pending {} hilang: {}", id, bytes.error()));
-      pending_photos::Meta meta;
-      if (auto text = read_whole(pending_photos::meta_file(store_dir, id)))
-        if (auto m = json::parse(*text)) meta = pending_photos::meta_of(m->value);
-      // A name the upload cannot carry fails this entry here, before anything is sent: it is not
-      // the network's fault and does not stop the rows behind it.
-      if (auto why = pending_photos::file_name_fault(meta.file_name))
-        return item_failed(fmt::format("Foto pending {}: {}", id, *why));
-      std::vector<api::MultipartPart> form{
-          {"type", std::move(meta.type), std::nullopt, std::nullopt},
-          {"date", std::move(meta.date), std::nullopt, std::nullopt},
-          {"image", std::move(*bytes), meta.file_name, content_type_of(meta.file_name)},
-      };
-      auto up = ctx.api.post_multipart("/upload/image", std::move(form));
-      if (!up) return outcome_of_api_error(up.error(), "Upload foto pending gagal: " + up.error().text);
-      const Json* url = up->data && up->data->is_object() && up->data->contains("url") ? &(*up->data)["url"] : nullptr;
-      if (!url || !url->is_string()) return item_failed("Upload foto pending: response tanpa url");
-      delivery["fotoReflas"] = *url;
-      // The address is kept in the queued entry before the file goes, so a replay never
-      // uploads the photo again and posts exactly what it posted before.
-      auto kept =
-          db::db_execute_helper(ctx.store, "UPDATE sync_queue SET data = ? WHERE id = ?",
-                                {Json(entry.dump(-1, ' ', false, Json::error_handler_t::replace)), Json(item.id)});
-      if (kept) pending_photos::remove(store_dir, id);
-      else kLog.err("⚠️ reflas_bulk queue {}: uploaded address not kept: {}", item.id, kept.error());
+      if (auto stop = send_pending_file(ctx, item, store_dir, entry, delivery, "fotoReflas")) return *stop;
     }
   }
 
@@ -155,6 +163,23 @@ RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item) {
   }
   kLog.err("✅ reflas_bulk queue {} berhasil di-replay ke server", item.id);
   return RouteOutcome{};
+}
+
+}  // namespace cvv::sync
+
+namespace cvv::sync {
+
+std::optional<RouteOutcome> send_pending_proof(PushContext& ctx, SyncQueueItem& item, const char* field) {
+  auto parsed = json::parse(item.data);
+  if (!parsed || !parsed->value.is_object()) return std::nullopt;
+  Json entry = std::move(parsed->value);
+  if (!pending_photos::id_of(text_or(entry, field, ""))) return std::nullopt;
+  if (!ctx.data_dir) return item_failed("Gagal resolve app data dir: no data directory");
+  auto base = ctx.data_dir->app_data_dir();
+  if (!base) return item_failed("Gagal resolve app data dir: " + base.error());
+  if (auto stop = send_pending_file(ctx, item, pending_photos::folder(*base), entry, entry, field)) return stop;
+  item.data = entry.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return std::nullopt;
 }
 
 }  // namespace cvv::sync

@@ -334,6 +334,12 @@ RouteOutcome route(PushContext& ctx, const SyncQueueItem& item, std::string& tok
   if (known && traits.push_route == db::PushRoute::BulkDeliveries) return push_reflas_bulk(ctx, item);
   if (db::is_infrastructure_table(item.table_name))
     return failed(fmt::format("Tabel {} tidak disinkronkan", item.table_name));
+  for (const auto& proof : kPendingProofFields) {
+    if (!known || proof.table != item.table_name || item.operation == "DELETE") continue;
+    SyncQueueItem sent = item;
+    if (auto stop = send_pending_proof(ctx, sent, proof.field)) return std::move(*stop);
+    return push_item_to_api(ctx, sent, token, noted);
+  }
   return push_item_to_api(ctx, item, token, noted);
 }
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cvv::api {
@@ -79,6 +80,17 @@ RouteOutcome push_item_to_api(PushContext& ctx, const SyncQueueItem& item, std::
                               const NotedVersions& noted = {});
 RouteOutcome push_master_price(PushContext& ctx, const SyncQueueItem& item);
 RouteOutcome push_reflas_bulk(PushContext& ctx, const SyncQueueItem& item);
+
+// The queued records whose proof may still wait on the device: the table and the field naming it.
+struct PendingProofField {
+  std::string_view table;
+  const char* field;
+};
+inline constexpr PendingProofField kPendingProofFields[] = {{"pembayaran_mill_manual", "buktiFile"}};
+
+// A record's waiting proof ("pending://…") is uploaded first and `item.data` then carries the
+// server's address; the "pending://" address itself is never sent. Nothing: go on and send it.
+std::optional<RouteOutcome> send_pending_proof(PushContext& ctx, SyncQueueItem& item, const char* field);
 
 // The "/sync/push" body of one queued change; `base` is the server's version of the record as
 // this device last saw it.

@@ -49,6 +49,7 @@ export interface CommandArgs {
   };
   assign_permission_to_role: { roleId: string; permissionId: string };
   backup_database: { backupPath?: string };
+  batal_rekonsiliasi_ba: { baId: string };
   calculate_ba_dpp_per_item: { items: Array<{ netto: number; tanggal_timbang: string }>; millId: string };
   calculate_ba_totals: { totalNetto: number; hargaKontrak: number };
   calculate_checksum: { data: string };
@@ -113,6 +114,7 @@ export interface CommandArgs {
   db_select: { query: string; params: unknown[] };
   db_select_one: { query: string; params: unknown[] };
   delete_bank_account: { bankAccountId: string };
+  delete_berita_acara: { baId: string };
   delete_cicilan_utang_piutang: { utangPiutangId: string; cicilanId: string };
   delete_harga_berat_mentah: { hargaBeratMentahId: string };
   delete_harga_brondolan: { hargaBrondolanId: string };
@@ -122,6 +124,7 @@ export interface CommandArgs {
   delete_kategori_transaksi: { id: string };
   delete_kredit: { kreditId: string };
   delete_mill: { millId: string };
+  delete_mill_pajak_rate: { rateId: string };
   delete_nota: { notaId: string };
   delete_permission: { permissionId: string };
   delete_perusahaan: { perusahaanId: string };
@@ -170,6 +173,8 @@ export interface CommandArgs {
   };
   get_last_master_sync: Record<string, never>;
   get_me: { token: unknown };
+  get_mill_pajak_rate: { filters?: unknown };
+  get_mill_pajak_rate_effective: { millId: string; tanggal: string };
   get_mills: { id?: string; filters?: unknown };
   get_network_status: Record<string, never>;
   get_notas: { id?: string; filters?: unknown };
@@ -215,6 +220,7 @@ export interface CommandArgs {
     idempotencyKey?: string;
   };
   koreksi_remove_item: { notaId: string; itemId: string; catatan?: string; idempotencyKey?: string };
+  link_manual_ba_item: { baId: string; baItemId: string; reflasId: string; updateNoReflasToBa?: boolean };
   log_error: { errorData: string; createdBy?: string; createdByNama?: string };
   login: { username: string; password: string };
   logout: { token?: unknown };
@@ -255,6 +261,7 @@ export interface CommandArgs {
   save_kategori_transaksi: { data: unknown };
   save_kredit: { data: unknown };
   save_mill: { data: unknown };
+  save_mill_pajak_rate: { data: unknown; isUpdate: boolean };
   save_pembayaran: { data: unknown };
   save_pembayaran_mill_manual: { data: unknown };
   save_permission: { data: unknown };
@@ -369,6 +376,7 @@ export interface CommandResults {
   approve_nota: unknown;
   assign_permission_to_role: unknown;
   backup_database: string;
+  batal_rekonsiliasi_ba: unknown;
   calculate_ba_dpp_per_item: {
     items: Array<{ netto: number; tanggal_timbang: string; harga_kontrak: number; dpp: number }>;
     total_dpp: number;
@@ -410,6 +418,7 @@ export interface CommandResults {
   db_select: unknown;
   db_select_one: unknown;
   delete_bank_account: { message: string; success: boolean };
+  delete_berita_acara: unknown;
   delete_cicilan_utang_piutang: unknown;
   delete_harga_berat_mentah: { message: string; success: boolean };
   delete_harga_brondolan: { message: string; success: boolean };
@@ -419,6 +428,7 @@ export interface CommandResults {
   delete_kategori_transaksi: unknown;
   delete_kredit: { message: string; success: boolean };
   delete_mill: { message: string; success: boolean };
+  delete_mill_pajak_rate: { message: string; success: boolean };
   delete_nota: { message: string; success: boolean };
   delete_permission: { message: string; success: boolean };
   delete_perusahaan: { message: string; success: boolean };
@@ -470,6 +480,8 @@ export interface CommandResults {
   get_laporan_reflas_nota: unknown;
   get_last_master_sync: string;
   get_me: unknown;
+  get_mill_pajak_rate: unknown;
+  get_mill_pajak_rate_effective: unknown;
   get_mills: unknown;
   get_network_status: unknown;
   get_notas: unknown;
@@ -500,6 +512,7 @@ export interface CommandResults {
   koreksi_add_items: unknown;
   koreksi_metode_pembayaran: unknown;
   koreksi_remove_item: unknown;
+  link_manual_ba_item: unknown;
   log_error: unknown;
   login: unknown;
   logout: null;
@@ -529,6 +542,7 @@ export interface CommandResults {
   save_kategori_transaksi: unknown;
   save_kredit: unknown;
   save_mill: unknown;
+  save_mill_pajak_rate: unknown;
   save_pembayaran: unknown;
   save_pembayaran_mill_manual: unknown;
   save_permission: unknown;

@@ -123,15 +123,11 @@ export type PendingCommand =
   | "get_notas"
   | "sync_queue_get_stats"
   | "get_data_health_mills_missing_master"
-  | "batal_rekonsiliasi_ba"
-  | "delete_berita_acara"
-  | "link_manual_ba_item"
   | "create_invoice"
   | "kirim_invoice"
   | "input_pembayaran_mill"
   | "undo_no_reflas_correction"
-  | "create_efaktur_for_multiple_ba"
-  | "get_mill_pajak_rate_effective";
+  | "create_efaktur_for_multiple_ba";
 
 /** Calls a command that may not be registered yet; answers and failures as `invoke`. */
 export function invokePending<T = unknown>(cmd: PendingCommand, args: Record<string, unknown> = {}): Promise<T> {

@@ -20,6 +20,7 @@ export interface SearchableSelectProps<T> {
   itemSearchValue?: (item: T) => string;
   className?: string;
   triggerClassName?: string;
+  disabled?: boolean;
 }
 
 export function SearchableSelect<T>({
@@ -36,6 +37,7 @@ export function SearchableSelect<T>({
   itemSearchValue,
   className,
   triggerClassName,
+  disabled = false,
 }: SearchableSelectProps<T>) {
   const [open, setOpen] = useState(false);
   const present = items.filter((i): i is T => i !== null && i !== undefined);
@@ -50,7 +52,7 @@ export function SearchableSelect<T>({
       {label && <Label>{label}</Label>}
       <Popover open={open} onOpenChange={setOpen}>
         <PopoverTrigger asChild>
-          <Button variant="outline" role="combobox" aria-expanded={open} className={cn("w-full justify-between font-normal", triggerClassName)}>
+          <Button variant="outline" role="combobox" aria-expanded={open} disabled={disabled} className={cn("w-full justify-between font-normal", triggerClassName)}>
             <span className={cn("truncate", !chosen && "text-muted-foreground")}>{shown}</span>
             <ChevronsUpDownIcon className="opacity-50" />
           </Button>

@@ -60,13 +60,13 @@ export const beritaAcaraService = {
     return invoke("rekonsiliasi_ba", { baId });
   },
   batalkanRekonsiliasi(baId: string) {
-    return invokePending<{ reflasDilepas?: number; itemDireset?: number }>("batal_rekonsiliasi_ba", { baId });
+    return invoke("batal_rekonsiliasi_ba", { baId }) as Promise<{ reflasDilepas?: number; itemDireset?: number }>;
   },
   deleteBeritaAcara(baId: string) {
-    return invokePending("delete_berita_acara", { baId });
+    return invoke("delete_berita_acara", { baId });
   },
   linkManualBAItem(baId: string, data: { baItemId: string; reflasId: string; updateNoReflasToBA?: boolean }) {
-    return invokePending("link_manual_ba_item", {
+    return invoke("link_manual_ba_item", {
       baId,
       baItemId: data.baItemId,
       reflasId: data.reflasId,

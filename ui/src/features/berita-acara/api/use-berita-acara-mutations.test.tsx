@@ -72,7 +72,7 @@ describe("useBeritaAcaraMutations", () => {
       [`["berita-acara","${BA}"]`],
     ],
   ])("%s: the command, the caches it refreshes, its text", async (name, vars, cmd, args, text, stale, refetch) => {
-    vi.mocked(invoke).mockResolvedValue({ id: "x" } as never);
+    vi.mocked(invoke).mockResolvedValue({ id: "x", reflasDilepas: 3, itemDireset: 5 } as never);
     vi.mocked(invokePending).mockResolvedValue({ reflasDilepas: 3, itemDireset: 5 });
     const result = setup();
     act(() => (result.current[name].mutate as (v: unknown) => void)(vars));
@@ -86,9 +86,9 @@ describe("useBeritaAcaraMutations", () => {
 
   it("a failure shows its own text, else the fallback, and refreshes nothing", async () => {
     const result = setup();
-    vi.mocked(invokePending).mockRejectedValueOnce("Command delete_berita_acara not found");
+    vi.mocked(invoke).mockRejectedValueOnce("Hapus BA gagal: ditolak");
     act(() => result.current.deleteBeritaAcaraMutation.mutate({ baId: BA }));
-    await waitFor(() => expect(log).toEqual(["error:Command delete_berita_acara not found"]));
+    await waitFor(() => expect(log).toEqual(["error:Hapus BA gagal: ditolak"]));
     vi.mocked(invokePending).mockRejectedValueOnce("");
     act(() => result.current.createInvoiceMutation.mutate({ baId: BA }));
     await waitFor(() => expect(log.at(-1)).toBe("error:Gagal buat invoice. Pastikan semua item BA sudah matched."));

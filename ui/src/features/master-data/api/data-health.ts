@@ -1,7 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { invokeIfRegistered } from "@/shell";
 
-export type MasterType = "harga_tbs" | "harga_brondolan" | "harga_berat_mentah";
+export type MasterType = "harga_tbs" | "harga_brondolan" | "harga_berat_mentah" | "mill_pajak_rate";
 
 export interface MillMissingMaster {
   millId: string;
