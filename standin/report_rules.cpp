@@ -83,7 +83,8 @@ Answer reflas_nota_report(Book& book, std::string_view query) {
              {"noNota", r.contains("nota") ? member_or_null(r["nota"], "noNota") : json()},
              {"tanggalNota", r.contains("nota") ? member_or_null(r["nota"], "tanggalNota") : json()}};
     if (auto m = mills.find(text(r, "millId")); m != mills.end())
-      row["mill"] = {{"id", m->first}, {"kode", member_or_null(m->second, "kode")}, {"nama", member_or_null(m->second, "nama")}};
+      row["mill"] = {
+          {"id", m->first}, {"kode", member_or_null(m->second, "kode")}, {"nama", member_or_null(m->second, "nama")}};
     if (auto s = suppliers.find(text(r, "supplierId")); s != suppliers.end())
       row["supplier"] = {{"id", s->first}, {"nama", member_or_null(s->second, "nama")}};
     netto += number(r, "netto");
@@ -107,7 +108,8 @@ Answer reflas_nota_report(Book& book, std::string_view query) {
     const double harus = number(n, "totalNilaiReflas") - number(n, "totalPotongan");
     const double terbayar = number(n, "totalTerbayar");
     json sup{{"id", text(n, "supplierId")}, {"nama", "N/A"}};
-    if (auto s = suppliers.find(text(n, "supplierId")); s != suppliers.end()) sup["nama"] = member_or_null(s->second, "nama");
+    if (auto s = suppliers.find(text(n, "supplierId")); s != suppliers.end())
+      sup["nama"] = member_or_null(s->second, "nama");
     notas.push_back({{"id", n.value("id", json())},
                      {"noNota", member_or_null(n, "noNota")},
                      {"tanggalNota", member_or_null(n, "tanggalNota")},
@@ -128,7 +130,8 @@ Answer reflas_nota_report(Book& book, std::string_view query) {
                {"totalHarusBayar", harus_total},
                {"totalTerbayar", terbayar_total},
                {"totalSisaBelumBayar", harus_total - terbayar_total}};
-  return {200, ok_envelope({{"summary", std::move(summary)}, {"reflas", std::move(reflas)}, {"notas", std::move(notas)}})};
+  return {200,
+          ok_envelope({{"summary", std::move(summary)}, {"reflas", std::move(reflas)}, {"notas", std::move(notas)}})};
 }
 
 Answer laba_per_mill_report(Book& book, std::string_view query) {
@@ -232,7 +235,8 @@ Answer user_activity_report(Book& book, Store& users, std::string_view query) {
 }
 
 void seed_demo_activity(Records& records, Store& users) {
-  const auto owner = users.user_by_name("owner"), admin = users.user_by_name("admin"), staff = users.user_by_name("staff");
+  const auto owner = users.user_by_name("owner"), admin = users.user_by_name("admin"),
+             staff = users.user_by_name("staff");
   if (!owner || !admin || !staff) return;
   // The recent deliveries: most entered at the weighbridge, some by the office.
   const User* entered_by[] = {&*staff, &*staff, &*admin, &*staff, &*owner, &*admin, &*staff, &*staff};

@@ -728,3 +728,90 @@ TEST_F(Laporan, EveryFigureIsTheRowByRowRule) {
     EXPECT_EQ(d["stats"]["kreditAktif"]["jumlahSupplier"], pemasok.size());
   }
 }
+
+// ---- the server's report and the local one ----
+
+namespace {
+
+class LaporanServerAndLocal : public test::SignedInClient {
+ protected:
+  Json local(const Json& args) {
+    auto a = test::call(dispatcher_, "get_laporan_reflas_nota", Json{{"args", args}}.dump());
+    EXPECT_TRUE(a.ok) << a.error;
+    return a.value;
+  }
+  // The server's report as the purchase report screen asks for it, with the session's token.
+  Json server(const std::string& query) {
+    auto token = test::call(dispatcher_, "get_stored_access_token", "{}");
+    EXPECT_TRUE(token.ok && token.value.is_string()) << token.error;
+    api::HttpRequest r;
+    r.url = server_->url() + "/reports/reflas-nota?" + query;
+    r.headers = {{"Authorization", "Bearer " + token.value.get<std::string>()}};
+    auto res = api::make_curl_transport()->send(r);
+    EXPECT_TRUE(res && res->status == 200) << (res ? res->body : res.error().message);
+    return res ? Json::parse(res->body, nullptr, false)["data"] : Json();
+  }
+};
+
+}  // namespace
+
+TEST_F(LaporanServerAndLocal, AfterASyncTheServersSummaryIsTheLocalReportsForTheSameFilters) {
+  seed("mills", Json::array({{{"id", "m1"}, {"kode", "PKS-A"}, {"nama", "Mill A"}, {"isActive", true}},
+                             {{"id", "m2"}, {"kode", "PKS-B"}, {"nama", "Mill B"}, {"isActive", true}}}));
+  seed("suppliers", Json::array({{{"id", "s1"}, {"nama", "Pak Budi"}, {"isActive", true}},
+                                 {{"id", "s2"}, {"nama", "Bu Sri"}, {"isActive", true}}}));
+  auto delivery = [](const char* id, const char* day, const char* mill, const char* supplier, double netto,
+                     double nilai, const char* status, Json nota) {
+    return Json{{"id", id},
+                {"noReflas", std::string("RF-") + id},
+                {"tanggalReflas", day},
+                {"millId", mill},
+                {"supplierId", supplier},
+                {"netto", netto},
+                {"nilaiReflas", nilai},
+                {"status", status},
+                {"notaId", std::move(nota)}};
+  };
+  seed("reflas", Json::array({delivery("r1", "2025-03-02", "m1", "s1", 1000, 2'000'000, "dalam_nota", "n1"),
+                              delivery("r2", "2025-03-05", "m2", "s1", 1500.5, 3'100'000, "dalam_nota", "n1"),
+                              delivery("r3", "2025-03-09", "m2", "s2", 800, 1'640'000, "dalam_nota", "n2"),
+                              delivery("r4", "2025-03-20", "m1", "s2", 700, 1'400'000, "belum_dinota", nullptr),
+                              delivery("r5", "2025-04-01", "m1", "s1", 900, 1'800'000, "belum_dinota", nullptr)}));
+  auto receipt = [](const char* id, const char* day, const char* supplier, double nilai, double potongan,
+                    double terbayar, const char* status) {
+    return Json{{"id", id},
+                {"noNota", std::string("N-") + id},
+                {"tanggalNota", day},
+                {"supplierId", supplier},
+                {"totalNilaiReflas", nilai},
+                {"totalPotongan", potongan},
+                {"totalTerbayar", terbayar},
+                {"status", status}};
+  };
+  seed("notas", Json::array({receipt("n1", "2025-03-06", "s1", 5'100'000, 100'000, 2'000'000, "sebagian"),
+                             receipt("n2", "2025-03-10", "s2", 1'640'000, 40'000, 1'600'000, "lunas")}));
+  ASSERT_TRUE(test::call(dispatcher_, "trigger_sync", "{}").ok);
+
+  const Json period{{"tanggalFrom", "2025-03-01"}, {"tanggalTo", "2025-03-31"}};
+  const std::pair<Json, std::string> cases[] = {
+      {Json::object(), ""},
+      {{{"millId", "m1"}}, "&millId=m1"},
+      {{{"millId", "m2"}}, "&millId=m2"},
+      {{{"supplierId", "s2"}}, "&supplierId=s2"},
+      {{{"status", "dalam_nota"}}, "&status=dalam_nota"},
+  };
+  for (const auto& [filter, query] : cases) {
+    SCOPED_TRACE(query.empty() ? "the period alone" : query);
+    Json args = period;
+    args.update(filter);
+    const Json mine = local(args);
+    const Json theirs = server("tanggalFrom=2025-03-01&tanggalTo=2025-03-31" + query);
+    ASSERT_TRUE(theirs.is_object());
+    for (const char* k :
+         {"totalReflas", "totalNota", "totalNetto", "totalNilaiReflas", "totalNilaiNota", "totalSisaBelumBayar"})
+      EXPECT_EQ(mine["summary"][k].get<double>(), theirs["summary"][k].get<double>()) << k;
+    EXPECT_EQ(mine["summary"]["totalPembayaran"].get<double>(), theirs["summary"]["totalTerbayar"].get<double>());
+  }
+  // The mill narrows the notas to those holding one of its deliveries.
+  EXPECT_EQ(local(Json{{"millId", "m1"}})["summary"]["totalNota"], 1);
+}

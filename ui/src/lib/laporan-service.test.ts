@@ -131,3 +131,17 @@ describe("laporanService reads the server first", () => {
     expect(local.getLaporanLaba).toHaveBeenCalledWith({ millId: "m1" });
   });
 });
+
+describe("laporanService holds the tax report", () => {
+  afterEach(() => vi.unstubAllGlobals());
+  it("asks the server for March as 3 and the local report for 2025-03", async () => {
+    const fetchMock = vi.fn<typeof fetch>(async () => new Response("{}", { status: 500 }));
+    vi.stubGlobal("fetch", fetchMock);
+    useAuthStore.setState({ token: "tok" });
+    const local = vi.fn(async () => ({ totalPengeluaranOperasional: 5 }));
+    const r = await laporanService.getLaporanPajakOperasional({ tahun: "2025", bulan: "2025-03" }, local);
+    expect(String(fetchMock.mock.calls[0]?.[0])).toMatch(/\/reports\/pajak-operasional\?tahun=2025&bulan=3$/);
+    expect(local).toHaveBeenCalledWith({ bulan: "2025-03", tahun: "2025" });
+    expect(r).toEqual({ totalPengeluaranOperasional: 5 });
+  });
+});

@@ -5,6 +5,7 @@
 import { apiUrl, errorText } from "@/lib/errors";
 import { getLaporanChecklistPembayaran, getTagihanMill, getTagihanMillRincian } from "@/lib/laporan-billing";
 import { millReportReads } from "@/lib/laporan-mill-reports";
+import { laporanPajakService } from "@/lib/laporan-pajak";
 import { isSessionExpiredError } from "@/lib/query-client";
 import { restGet, toQueryString } from "@/lib/rest";
 import { useAuthStore } from "@/stores/auth-store";
@@ -388,11 +389,15 @@ const reportsService = {
   },
 };
 
-/** The report service of every report screen. */
+/**
+ * The report service of every report screen: the reports above, the mill billing reads and the
+ * operational tax report (its caller hands in the local computation).
+ */
 export const laporanService = {
   ...reportsService,
   getTagihanMill,
   getTagihanMillRincian,
   getLaporanChecklistPembayaran,
   ...millReportReads,
+  ...laporanPajakService,
 };

@@ -28,7 +28,12 @@ function quietly<T>(tag: string, read: () => Promise<T>, nothing: T): () => Prom
 export function useDashboard() {
   return useQuery({
     queryKey: ["dashboard"],
-    queryFn: dashboardService.getDashboard,
+    queryFn: async () => {
+      const d = await dashboardService.getDashboard();
+      // With the paint's mark (the page), the cards' time after the answer can be measured.
+      performance.mark("dashboard-answer");
+      return d;
+    },
     staleTime: MINUTE,
     refetchOnMount: true,
     refetchOnWindowFocus: false,

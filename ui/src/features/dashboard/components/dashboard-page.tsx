@@ -50,9 +50,11 @@ export function DashboardPage() {
   const user = useAuthStore((s) => s.user);
   const elevated = hasElevatedRole(user?.roles);
   const go = useGo();
-  // The cards' first paint after the answer, for the e2e run's timing (never asserted).
+  // The first frame that shows the cards after the answer.
   useEffect(() => {
-    if (dashboard.data) performance.mark("dashboard-cards-painted");
+    if (!dashboard.data) return;
+    const frame = requestAnimationFrame(() => performance.mark("dashboard-cards-painted"));
+    return () => cancelAnimationFrame(frame);
   }, [dashboard.data]);
 
   if (dashboard.isError)

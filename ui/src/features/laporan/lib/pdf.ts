@@ -11,7 +11,7 @@ export interface ReportPdf {
 
 export async function newReportPdf(): Promise<ReportPdf> {
   const [{ jsPDF }, { autoTable }] = await Promise.all([import("jspdf"), import("jspdf-autotable")]);
-  const doc = new jsPDF({ orientation: "portrait", unit: "mm", format: "a4" });
+  const doc = new jsPDF({ orientation: "portrait", unit: "mm", format: "a4", compress: true });
   return {
     doc,
     table(options) {
@@ -45,3 +45,87 @@ export function footOnLastPage(doc: jsPDF, text: string): void {
 }
 
 export const pdfBytes = (doc: jsPDF): Uint8Array => new Uint8Array(doc.output("arraybuffer"));
+
+export interface PdfColumn {
+  header: string;
+  /** The column's share of the table's width. */
+  weight: number;
+  align?: "left" | "right";
+}
+
+export interface PdfRowsTable {
+  startY: number;
+  columns: readonly PdfColumn[];
+  rows: readonly (readonly string[])[];
+  fontSize: number;
+  head: { fill: [number, number, number] };
+  margin?: number;
+  /** Space kept free at the foot of each page (the footer's line). */
+  bottom?: number;
+}
+
+const PT = 0.3528; // mm per point
+
+/**
+ * A long table of one-line rows: the header on every page, alternate rows shaded, a text too long
+ * for its cell cut with "…". Drawn directly, as the general table plug-in needs seconds for the
+ * thousands of rows a month's report holds. Answers where the table ended.
+ */
+export function drawRowsTable(doc: jsPDF, t: PdfRowsTable): number {
+  const margin = t.margin ?? 15;
+  const width = doc.internal.pageSize.getWidth() - 2 * margin;
+  const limit = doc.internal.pageSize.getHeight() - (t.bottom ?? 18);
+  const total = t.columns.reduce((s, c) => s + c.weight, 0);
+  const widths = t.columns.map((c) => (c.weight / total) * width);
+  const rowH = t.fontSize * PT * 1.9;
+  const pad = 1.2;
+  const k = doc.internal.scaleFactor;
+  const fit = (text: string, w: number) => {
+    const room = (w - 2 * pad) * k;
+    const unit = (s: string) => doc.getStringUnitWidth(s) * t.fontSize;
+    if (unit(text) <= room) return text;
+    let cut = text;
+    while (cut.length > 1 && unit(`${cut}…`) > room) cut = cut.slice(0, -1);
+    return `${cut}…`;
+  };
+  const line = (cells: readonly string[], y: number, bold: boolean) => {
+    doc.setFont("helvetica", bold ? "bold" : "normal");
+    let x = margin;
+    cells.forEach((c, i) => {
+      const w = widths[i] ?? 0;
+      const text = fit(c, w);
+      const baseline = y + rowH / 2 + t.fontSize * PT * 0.35;
+      if (t.columns[i]?.align === "right") doc.text(text, x + w - pad, baseline, { align: "right" });
+      else doc.text(text, x + pad, baseline);
+      x += w;
+    });
+  };
+  const header = (y: number) => {
+    doc.setFillColor(...t.head.fill);
+    doc.rect(margin, y, width, rowH, "F");
+    doc.setTextColor(255);
+    line(
+      t.columns.map((c) => c.header),
+      y,
+      true,
+    );
+    doc.setTextColor(0);
+    return y + rowH;
+  };
+  doc.setFontSize(t.fontSize);
+  let y = header(t.startY);
+  t.rows.forEach((row, i) => {
+    if (y + rowH > limit) {
+      doc.addPage();
+      doc.setFontSize(t.fontSize);
+      y = header(20);
+    }
+    if (i % 2 === 1) {
+      doc.setFillColor(245, 247, 250);
+      doc.rect(margin, y, width, rowH, "F");
+    }
+    line(row, y, false);
+    y += rowH;
+  });
+  return y;
+}

@@ -2,7 +2,7 @@ import { formatCalendarDay } from "@/lib/calendar-day";
 import { formatCurrency, formatDate } from "@/lib/format";
 import type { LaporanReflasNota } from "@/lib/laporan-service";
 import { numberOr0 } from "@/lib/numbers";
-import { footOnEveryPage, newReportPdf, pdfBytes } from "./pdf";
+import { drawRowsTable, footOnEveryPage, newReportPdf, pdfBytes } from "./pdf";
 import { reportStatus } from "./status";
 
 // The reflas-and-nota report as a workbook and as a PDF.
@@ -87,7 +87,6 @@ export async function buildReflasNotaPdf(r: LaporanReflasNota, from: string, to:
   const margin = 15;
   const width = doc.internal.pageSize.getWidth();
   const head = { fillColor: BLUE, textColor: 255, fontStyle: "bold" as const };
-  const striped = { fillColor: [245, 247, 250] as [number, number, number] };
 
   doc.setFont("helvetica", "bold");
   doc.setFontSize(18);
@@ -116,11 +115,21 @@ export async function buildReflasNotaPdf(r: LaporanReflasNota, from: string, to:
     doc.setFont("helvetica", "bold");
     doc.setFontSize(11);
     doc.text("DETAIL REFLAS", margin, y + 10);
-    y = table({
+    y = drawRowsTable(doc, {
       startY: y + 13,
-      margin: { left: margin, right: margin, bottom: 18 },
-      head: [["No Reflas", "Tanggal", "Mill", "Relasi", "Netto (kg)", "Nilai", "Status"]],
-      body: r.detail.reflas.map((x) => [
+      margin,
+      fontSize: 8,
+      head: { fill: BLUE },
+      columns: [
+        { header: "No Reflas", weight: 1.3 },
+        { header: "Tanggal", weight: 1.1 },
+        { header: "Mill", weight: 1.6 },
+        { header: "Relasi", weight: 1.6 },
+        { header: "Netto (kg)", weight: 1, align: "right" },
+        { header: "Nilai", weight: 1.5, align: "right" },
+        { header: "Status", weight: 1.1 },
+      ],
+      rows: r.detail.reflas.map((x) => [
         x.noReflas ?? "",
         formatCalendarDay(x.tanggalReflas),
         x.millNama ?? "",
@@ -129,20 +138,29 @@ export async function buildReflasNotaPdf(r: LaporanReflasNota, from: string, to:
         formatCurrency(numberOr0(x.nilaiReflas)),
         reportStatus(x.status).label,
       ]),
-      headStyles: head,
-      alternateRowStyles: striped,
-      styles: { fontSize: 8 },
     });
   }
   if (r.detail.notas.length > 0) {
+    if (y + 25 > doc.internal.pageSize.getHeight() - 18) {
+      doc.addPage();
+      y = 10;
+    }
     doc.setFont("helvetica", "bold");
     doc.setFontSize(11);
     doc.text("DETAIL NOTA", margin, y + 10);
-    table({
+    drawRowsTable(doc, {
       startY: y + 13,
-      margin: { left: margin, right: margin, bottom: 18 },
-      head: [["No Nota", "Tanggal", "Relasi", "Nilai Reflas", "Potongan", "Harus Bayar", "Terbayar", "Sisa", "Status"]],
-      body: r.detail.notas.map((n) => [
+      margin,
+      fontSize: 7,
+      head: { fill: BLUE },
+      columns: [
+        { header: "No Nota", weight: 1.2 },
+        { header: "Tanggal", weight: 1.1 },
+        { header: "Relasi", weight: 1.5 },
+        ...["Nilai Reflas", "Potongan", "Harus Bayar", "Terbayar", "Sisa"].map((h) => ({ header: h, weight: 1.4, align: "right" as const })),
+        { header: "Status", weight: 1 },
+      ],
+      rows: r.detail.notas.map((n) => [
         n.noNota ?? "",
         formatCalendarDay(n.tanggalNota),
         n.supplier?.nama ?? "",
@@ -153,9 +171,6 @@ export async function buildReflasNotaPdf(r: LaporanReflasNota, from: string, to:
         formatCurrency(numberOr0(n.sisaBelumBayar)),
         reportStatus(n.status).label,
       ]),
-      headStyles: head,
-      alternateRowStyles: striped,
-      styles: { fontSize: 7 },
     });
   }
   footOnEveryPage(doc, `Dicetak: ${formatDate(now, "dd MMM yyyy HH:mm")}`);

@@ -1,0 +1,113 @@
+// The operational tax report for the shared report service: the server's own report first, the
+// back end's local computation when the server gives none. Shared code calls no command: the
+// caller's api file hands in the local computation.
+import { apiUrl } from "@/lib/errors";
+import { useAuthStore } from "@/stores/auth-store";
+
+export interface RekapKategoriPajak {
+  kategoriId?: string | null;
+  kategori?: string | null;
+  /** Only the server's report carries these two. */
+  kodeKategori?: string | null;
+  referensiType?: string | null;
+  jumlahTransaksi?: number | null;
+  total?: number | null;
+  [key: string]: unknown;
+}
+
+export interface LaporanPajakOperasional {
+  periode?: { bulan?: string | null; tahun?: string | null } | null;
+  rekapPerKategori?: RekapKategoriPajak[] | null;
+  totalPengeluaranOperasional?: number | null;
+  [key: string]: unknown;
+}
+
+export interface LaporanPajakOperasionalParams {
+  tahun: string;
+  /** "yyyy-MM" */
+  bulan?: string;
+}
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+/** The server's query: `tahun`, and the month number of `bulan` when it has one ("2025-05" → 5). */
+export function pajakOperasionalQuery(tahun: string, bulan?: string): string {
+  const params = new URLSearchParams({ tahun });
+  if (bulan) {
+    const dash = bulan.indexOf("-");
+    const part = dash < 0 ? "" : bulan.slice(dash + 1);
+    const month = Number.parseInt(part, 10);
+    if (part !== "" && Number.isFinite(month))
+      params.set("bulan", String(month));
+  }
+  return params.toString();
+}
+
+async function serverReport(
+  tahun: string,
+  bulan?: string,
+): Promise<LaporanPajakOperasional | null> {
+  const token = useAuthStore.getState().token;
+  if (!token || token === "OFFLINE" || !tahun) return null;
+  try {
+    const reply = await fetch(
+      apiUrl(
+        `/reports/pajak-operasional?${pajakOperasionalQuery(tahun, bulan)}`,
+      ),
+      {
+        headers: {
+          Authorization: `Bearer ${token}`,
+          "Content-Type": "application/json",
+        },
+      },
+    );
+    if (!reply.ok) return null;
+    const body = (await reply.json().catch(() => null)) as {
+      data?: unknown;
+    } | null;
+    const data = body && typeof body === "object" ? body.data : null;
+    return data && typeof data === "object"
+      ? (data as LaporanPajakOperasional)
+      : null;
+  } catch (error) {
+    console.warn(
+      "[LAPORAN-SERVICE] Laporan pajak operasional dari server gagal:",
+      messageOf(error),
+    );
+    return null;
+  }
+}
+
+/** The arguments of the local computation: each key only when it holds a value; none at all: undefined. */
+export type LaporanPajakLocalArgs =
+  { bulan?: string; tahun?: string } | undefined;
+export type LaporanPajakLocal = (
+  args: LaporanPajakLocalArgs,
+) => Promise<LaporanPajakOperasional>;
+
+/** `laporanService.getLaporanPajakOperasional`: the server's report while it answers one, else `local`. */
+export async function getLaporanPajakOperasional(
+  params: LaporanPajakOperasionalParams,
+  local: LaporanPajakLocal,
+): Promise<LaporanPajakOperasional> {
+  const { tahun, bulan } = params;
+  const fromServer = await serverReport(tahun, bulan);
+  if (fromServer) return fromServer;
+  const args: { bulan?: string; tahun?: string } = {};
+  if (bulan) args.bulan = bulan;
+  if (tahun) args.tahun = tahun;
+  try {
+    return await local(Object.keys(args).length > 0 ? args : undefined);
+  } catch (error) {
+    console.error(
+      "[LAPORAN-SERVICE] Error in getLaporanPajakOperasional:",
+      error,
+    );
+    throw error;
+  }
+}
+
+/** The methods this file gives the shared report service. */
+export const laporanPajakService = { getLaporanPajakOperasional };
