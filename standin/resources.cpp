@@ -554,6 +554,8 @@ constexpr Resource kResources[] = {
      .dated = true,
      .fixed_right = "ba:read",
      .read_right = "ba:read"},
+    // The payment checklist's ticks: kept by the mill report routes.
+    {.path = "ceklist-pembayaran-mill", .own_rows = true},
     // The books: kept and guarded by the cash-book routes.
     {.path = "kas", .own_rows = true},
     {.path = "kas/modal", .own_rows = true},
@@ -566,6 +568,8 @@ constexpr Resource kResources[] = {
     {.path = "buku-kas/utang-piutang", .own_rows = true},
     // Kept and guarded by the bookkeeping report routes.
     {.path = "buku-kas/aset-non-kas", .own_rows = true},
+    // The owner's check marks on reports, kept by the report approval routes.
+    {.path = "reports/approval", .own_rows = true},
     // The wrong-payment cases: opened by the reconciliation, served by the delivery routes.
     {.path = "salah-bayar", .own_rows = true},
     // The owner's check marks on reports, kept by the report approval routes.

@@ -7,6 +7,7 @@
 #include "kas_routes.hpp"
 #include "kas_rules.hpp"
 #include "mill_payment_routes.hpp"
+#include "mill_report_routes.hpp"
 #include "nota_routes.hpp"
 #include "pajak_routes.hpp"
 #include "payment_routes.hpp"
@@ -69,8 +70,8 @@ struct Server::Impl {
   Impl(Options o, std::string secret)
       : opt_(std::move(o)), secret_(std::move(secret)), store_(opt_.db), records_(opt_.db), pull_(records_),
         sync_(records_), notas_(records_), payments_(records_, notas_.lock()), deliveries_(records_, notas_.lock()),
-        kas_(records_, notas_.lock()), settings_(records_), report_approvals_(records_),
-        mill_payments_(records_, notas_.lock()), pajak_(records_, notas_.lock()),
+        kas_(records_, notas_.lock()), settings_(records_), mill_reports_(records_, notas_.lock()),
+        report_approvals_(records_), mill_payments_(records_, notas_.lock()), pajak_(records_, notas_.lock()),
         push_(records_, [this](std::string_view method, const std::string& path, const std::string& body,
                                const Actor& who) { return internal(method, path, body, who); }) {
     router_.add(own_routes());
@@ -79,6 +80,7 @@ struct Server::Impl {
     router_.add(notas_.routes());
     router_.add(payments_.routes());
     router_.add(deliveries_.routes());
+    router_.add(mill_reports_.routes());
     router_.add(kas_.routes());
     router_.add(settings_.routes());
     router_.add(report_approvals_.routes());
@@ -538,6 +540,7 @@ struct Server::Impl {
   DeliveryRoutes deliveries_;
   KasRoutes kas_;
   SettingsRoutes settings_;
+  MillReportRoutes mill_reports_;
   ReportApprovalRoutes report_approvals_;
   MillPaymentRoutes mill_payments_;
   PajakRoutes pajak_;

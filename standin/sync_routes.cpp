@@ -34,6 +34,12 @@ std::string demo_picture() {
   return std::string(bytes, sizeof bytes - 1);
 }
 
+// A one-page PDF: the demo's payment proofs that are documents.
+std::string demo_pdf() {
+  return "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+         "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+}
+
 using sql::Stmt;
 
 // Path, store name, the area of the rights a write needs, and how a refusal names the table.
@@ -268,6 +274,8 @@ Answer SyncRoutes::file(const std::string& name) {
   auto it = files_.find(name);
   if (it != files_.end()) return {200, nullptr, it->second};
   // The demo's own photos name no upload: a small grey picture stands in for each.
+  if (name.starts_with("demo-") && name.ends_with(".pdf"))
+    return {200, nullptr, std::pair{demo_pdf(), std::string("application/pdf")}};
   if (name.starts_with("demo-")) return {200, nullptr, std::pair{demo_picture(), std::string("image/png")}};
   return {404, error_envelope("NOT_FOUND", "File tidak ditemukan")};
 }

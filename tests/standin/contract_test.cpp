@@ -224,6 +224,9 @@ constexpr ClientRequest kClientRequests[] = {
     {"GET", "/reports/approval-status", "ui reportApprovalService"},
     {"POST", "/reports/approve", "ui reportApprovalService"},
     {"POST", "/reports/unapprove", "ui reportApprovalService"},
+    // the mill billing screens: the production report and the checklist's tick
+    {"GET", "/berita-acara/laporan-produksi", "ui laporanService"},
+    {"POST", "/berita-acara/ceklist-pembayaran-mill", "ui laporanService"},
     // the pages' own calls: the report screens asking the server first, the dashboard's team
     {"GET", "/reports/reflas-nota", "ui laporanService"},
     {"GET", "/reports/laba-per-mill", "ui laporanService"},

@@ -45,6 +45,7 @@ import { Route as AuthenticatedLaporanKreditRouteImport } from "./routes/_authen
 import { Route as AuthenticatedLaporanLabaRouteImport } from "./routes/_authenticated/laporan/laba";
 import { Route as AuthenticatedLaporanPajakRouteImport } from "./routes/_authenticated/laporan/pajak";
 import { Route as AuthenticatedLaporanPembelianTbsRouteImport } from "./routes/_authenticated/laporan/pembelian-tbs";
+import { Route as AuthenticatedLaporanProduksiRouteImport } from "./routes/_authenticated/laporan/produksi";
 import { Route as AuthenticatedLaporanReflasNotaRouteImport } from "./routes/_authenticated/laporan/reflas-nota";
 import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
 import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./routes/_authenticated/master/harga-berat-mentah";
@@ -288,6 +289,12 @@ const AuthenticatedLaporanPembelianTbsRoute =
     path: "/laporan/pembelian-tbs",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedLaporanProduksiRoute =
+  AuthenticatedLaporanProduksiRouteImport.update({
+    id: "/laporan/produksi",
+    path: "/laporan/produksi",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedLaporanReflasNotaRoute =
   AuthenticatedLaporanReflasNotaRouteImport.update({
     id: "/laporan/reflas-nota",
@@ -515,6 +522,7 @@ export interface FileRoutesByFullPath {
   "/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/laporan/pajak": typeof AuthenticatedLaporanPajakRouteWithChildren;
   "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
+  "/laporan/produksi": typeof AuthenticatedLaporanProduksiRoute;
   "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -585,6 +593,7 @@ export interface FileRoutesByTo {
   "/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/laporan/pajak": typeof AuthenticatedLaporanPajakRouteWithChildren;
   "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
+  "/laporan/produksi": typeof AuthenticatedLaporanProduksiRoute;
   "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -657,6 +666,7 @@ export interface FileRoutesById {
   "/_authenticated/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/_authenticated/laporan/pajak": typeof AuthenticatedLaporanPajakRouteWithChildren;
   "/_authenticated/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
+  "/_authenticated/laporan/produksi": typeof AuthenticatedLaporanProduksiRoute;
   "/_authenticated/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
   "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -729,6 +739,7 @@ export interface FileRouteTypes {
     | "/laporan/laba"
     | "/laporan/pajak"
     | "/laporan/pembelian-tbs"
+    | "/laporan/produksi"
     | "/laporan/reflas-nota"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
@@ -799,6 +810,7 @@ export interface FileRouteTypes {
     | "/laporan/laba"
     | "/laporan/pajak"
     | "/laporan/pembelian-tbs"
+    | "/laporan/produksi"
     | "/laporan/reflas-nota"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
@@ -870,6 +882,7 @@ export interface FileRouteTypes {
     | "/_authenticated/laporan/laba"
     | "/_authenticated/laporan/pajak"
     | "/_authenticated/laporan/pembelian-tbs"
+    | "/_authenticated/laporan/produksi"
     | "/_authenticated/laporan/reflas-nota"
     | "/_authenticated/master/bank-account"
     | "/_authenticated/master/harga-berat-mentah"
@@ -1166,6 +1179,13 @@ declare module "@tanstack/react-router" {
       path: "/laporan/pembelian-tbs";
       fullPath: "/laporan/pembelian-tbs";
       preLoaderRoute: typeof AuthenticatedLaporanPembelianTbsRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/laporan/produksi": {
+      id: "/_authenticated/laporan/produksi";
+      path: "/laporan/produksi";
+      fullPath: "/laporan/produksi";
+      preLoaderRoute: typeof AuthenticatedLaporanProduksiRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/laporan/reflas-nota": {
@@ -1467,6 +1487,7 @@ interface AuthenticatedRouteChildren {
   AuthenticatedLaporanLabaRoute: typeof AuthenticatedLaporanLabaRoute;
   AuthenticatedLaporanPajakRoute: typeof AuthenticatedLaporanPajakRouteWithChildren;
   AuthenticatedLaporanPembelianTbsRoute: typeof AuthenticatedLaporanPembelianTbsRoute;
+  AuthenticatedLaporanProduksiRoute: typeof AuthenticatedLaporanProduksiRoute;
   AuthenticatedLaporanReflasNotaRoute: typeof AuthenticatedLaporanReflasNotaRoute;
   AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
   AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -1542,6 +1563,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedLaporanLabaRoute: AuthenticatedLaporanLabaRoute,
   AuthenticatedLaporanPajakRoute: AuthenticatedLaporanPajakRouteWithChildren,
   AuthenticatedLaporanPembelianTbsRoute: AuthenticatedLaporanPembelianTbsRoute,
+  AuthenticatedLaporanProduksiRoute: AuthenticatedLaporanProduksiRoute,
   AuthenticatedLaporanReflasNotaRoute: AuthenticatedLaporanReflasNotaRoute,
   AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
   AuthenticatedMasterHargaBeratMentahRoute:

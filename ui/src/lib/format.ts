@@ -140,3 +140,12 @@ export function terbilang(amount: number): string {
   if (whole === 0) return "Nol Rupiah";
   return `${spell(whole)} Rupiah`.trim();
 }
+
+/**
+ * The whole-number rule of the billing reports: up to the next whole number, Indonesian
+ * grouping, no fraction (1234.2 → "1.235"); anything but a finite number reads as 0.
+ */
+export function formatWholeUp(value: unknown): string {
+  const n = typeof value === "number" && Number.isFinite(value) ? value : 0;
+  return integerFormat.format(Math.ceil(n));
+}

@@ -26,10 +26,13 @@ export interface TagihanMill {
 }
 
 export interface TagihanReflasItem {
+  id?: string;
   noReflas?: string;
   tanggal?: string;
   beritaAcaraId?: string | null;
   dariBa?: boolean;
+  /** Ticked as paid by the mill (a direct transfer without a BA). */
+  paidByMill?: boolean;
   netto?: number;
   dpp?: number;
   ppn?: number;
@@ -133,6 +136,10 @@ export interface ChecklistPayment {
 export interface LaporanChecklistPembayaran {
   tahun?: number;
   ptNama?: string;
+  /** Money sent without a BA that no tick has used yet; what was sent that way; what ticks used. */
+  sisaUangUntukCeklis?: number;
+  totalPembayaranManual?: number;
+  totalSudahDialokasi?: number;
   months?: ChecklistMonth[];
   historyPembayaran?: ChecklistPayment[];
 }

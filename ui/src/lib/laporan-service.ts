@@ -4,6 +4,7 @@
 // feature's commands, registered at page start (shared code calls no command).
 import { apiUrl, errorText } from "@/lib/errors";
 import { getLaporanChecklistPembayaran, getTagihanMill, getTagihanMillRincian } from "@/lib/laporan-billing";
+import { millReportReads } from "@/lib/laporan-mill-reports";
 import { laporanPajakService } from "@/lib/laporan-pajak";
 import { isSessionExpiredError } from "@/lib/query-client";
 import { restGet, toQueryString } from "@/lib/rest";
@@ -397,5 +398,6 @@ export const laporanService = {
   getTagihanMill,
   getTagihanMillRincian,
   getLaporanChecklistPembayaran,
+  ...millReportReads,
   ...laporanPajakService,
 };

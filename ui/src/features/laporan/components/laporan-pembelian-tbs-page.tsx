@@ -1,5 +1,6 @@
 import type * as React from "react";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/small";
+import { LaporanProduksiView } from "./laporan-produksi-view";
 import { LaporanReflasNotaView } from "./laporan-reflas-nota-view";
 import { ReportHeader } from "./report-header";
 
@@ -16,8 +17,10 @@ interface TabEntry {
   view: () => React.ReactNode;
 }
 
-// The production view joins as a second entry once its screen exists.
-const TABS: readonly TabEntry[] = [{ id: "reflas-nota", label: "Reflas & Nota", view: () => <LaporanReflasNotaView /> }];
+const TABS: readonly TabEntry[] = [
+  { id: "reflas-nota", label: "Reflas & Nota", view: () => <LaporanReflasNotaView /> },
+  { id: "produksi", label: "Produksi", view: () => <LaporanProduksiView /> },
+];
 
 export function LaporanPembelianTbsPage({ tab, onTabChange }: { tab: PembelianTbsTab; onTabChange: (tab: PembelianTbsTab) => void }) {
   const open = TABS.some((t) => t.id === tab) ? tab : "reflas-nota";

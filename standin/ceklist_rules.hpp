@@ -1,0 +1,28 @@
+// Deliveries a company paid by direct transfer, without a mill report (BA), ticked as paid by the
+// mill against the money it sent that is not used yet. How a request reaches it is
+// mill_report_routes.cpp's.
+#pragma once
+
+#include "book.hpp"
+#include "route_kit.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace standin {
+
+// The internal record of one accepted tick: {ptId, reflasIds, jumlah, tanggal, tahun, by}.
+inline constexpr std::string_view kCeklistResource = "ceklist-pembayaran-mill";
+
+// What the ticks of the company's year have used of its manual money of that year.
+double ceklist_used(Book& book, const std::string& pt_id, long long tahun);
+
+// Body {ptId, reflasIds, tanggalVerifikasi, tahun}: every delivery must be a live one of the
+// company, outside any BA and not yet paid by the mill (else 409), and their bills together must
+// not pass the unused manual money (409). Accepted: the deliveries are marked paid by the mill
+// on `tanggalVerifikasi` and the tick is kept; {updated: n}.
+Answer ceklist_pembayaran_mill(Book& book, const std::string& body_text, const Actor& who, const std::string& now);
+
+}  // namespace standin

@@ -1,0 +1,175 @@
+#include "produksi_rules.hpp"
+
+#include "body.hpp"
+#include "resources.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace standin {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view kProduksiItems = "berita-acara-items";
+
+// A percentage as hundredths, so 7 % of 100 stays 7 and not 7.000000000000001 rounded up to 8.
+long long produksi_hundredths(double percent) { return std::llround(percent * 100); }
+
+// Up to the next whole rupiah of value × rate hundredths / 10,000, in integers.
+long long produksi_tax(long long dpp, long long hundredths) {
+  const long long product = dpp * hundredths;
+  return product >= 0 ? (product + 9999) / 10000 : -((-product) / 10000);
+}
+
+struct ProduksiRates {
+  double ppn = 11, pph = 0.25;
+};
+
+// The BA's rates, else the mill's newest rate on or before the day, else 11 and 0.25.
+ProduksiRates produksi_rates(Book& book, const json& reflas, const std::optional<json>& ba) {
+  ProduksiRates r;
+  if (ba && ba->contains("ppnPercent") && ba->at("ppnPercent").is_number()) {
+    r.ppn = number(*ba, "ppnPercent");
+    r.pph = number(*ba, "pphPercent", 0.25);
+    return r;
+  }
+  const std::string day = text(reflas, "tanggalReflas").substr(0, 10), mill = text(reflas, "millId");
+  std::string best;
+  for (const auto& rate : book.all("mill-pajak-rates")) {
+    const std::string on = text(rate, "tanggal").substr(0, 10);
+    if (text(rate, "millId") != mill || on > day || on < best) continue;
+    best = on;
+    r.ppn = number(rate, "ppnPercent", 11);
+    r.pph = number(rate, "pphPercent", 0.25);
+  }
+  return r;
+}
+
+std::string produksi_query_value(const QueryOptions& o, const char* key) {
+  auto it = o.find(key);
+  return it == o.end() ? std::string() : it->second;
+}
+
+}  // namespace
+
+DeliveryBill delivery_bill(Book& book, const json& reflas, const std::optional<json>& ba) {
+  const double value = number(reflas, "netto") * number(reflas, "hargaKontrakMill");
+  DeliveryBill b;
+  b.dpp = value < 9e15 && value > -9e15 ? static_cast<long long>(std::ceil(value)) : 0;
+  const auto rates = produksi_rates(book, reflas, ba);
+  b.ppn = produksi_tax(b.dpp, produksi_hundredths(rates.ppn));
+  b.pph = produksi_tax(b.dpp, produksi_hundredths(rates.pph));
+  b.total = b.dpp + b.ppn - b.pph;
+  return b;
+}
+
+Answer laporan_produksi(Book& book, std::string_view query) {
+  const auto o = query_options(query);
+  const std::string pt = produksi_query_value(o, "ptId"), from = produksi_query_value(o, "tanggalFrom"),
+                    to = produksi_query_value(o, "tanggalTo"), mill = produksi_query_value(o, "millId");
+  if (pt.empty()) return bad("ptId wajib diisi");
+  if (!valid_date(from) || !valid_date(to)) return bad("tanggalFrom dan tanggalTo wajib (yyyy-MM-dd)");
+  if (from > to) return bad("tanggalFrom tidak boleh setelah tanggalTo");
+  auto company = book.load("perusahaan", pt);
+  if (!company) return missing("PT tidak ditemukan");
+
+  std::string q = "ptId=" + pct_encode(pt) + "&tanggalFrom=" + from + "&tanggalTo=" + to;
+  auto listed = book.list("reflas", q);
+  std::vector<json> deliveries;
+  if (listed.status == 200 && listed.body["data"].is_array())
+    for (auto& r : listed.body["data"])
+      if (mill.empty() || text(r, "millId") == mill) deliveries.push_back(std::move(r));
+  std::stable_sort(deliveries.begin(), deliveries.end(), [](const json& a, const json& b) {
+    const auto da = text(a, "tanggalReflas").substr(0, 10), db = text(b, "tanggalReflas").substr(0, 10);
+    return da != db ? da < db : text(a, "noReflas") < text(b, "noReflas");
+  });
+
+  // The netto each live BA gives a delivery, through the BA's matched item.
+  std::map<std::string, std::string> ba_of_reflas;
+  std::map<std::string, double> ba_netto;
+  for (const auto& it : book.all(kProduksiItems)) {
+    const std::string rid = text(it, "reflasId");
+    if (rid.empty() || !it.contains("netto") || !it.at("netto").is_number()) continue;
+    ba_of_reflas[rid] = text(it, "beritaAcaraId");
+    ba_netto[rid] = number(it, "netto");
+  }
+  std::map<std::string, std::optional<json>> bas;
+  auto ba_named = [&](const std::string& id) -> const std::optional<json>& {
+    auto hit = bas.find(id);
+    if (hit == bas.end()) hit = bas.emplace(id, book.load("berita-acaras", id)).first;
+    return hit->second;
+  };
+
+  json rows = json::array();
+  long long dpp = 0, bayangan = 0, ppn = 0, pph = 0, jumlah = 0;
+  double selisih = 0;
+  long long with_ba = 0, without_ba = 0;
+  for (const auto& r : deliveries) {
+    const std::string rid = text(r, "id");
+    std::string ba_id = text(r, "beritaAcaraId");
+    if (ba_id.empty())
+      if (auto b = ba_of_reflas.find(rid); b != ba_of_reflas.end()) ba_id = b->second;
+    const std::optional<json> ba = ba_id.empty() ? std::nullopt : ba_named(ba_id);
+    const auto bill = delivery_bill(book, r, ba);
+    json row{{"no", static_cast<long long>(rows.size()) + 1},
+             {"id", rid},
+             {"noReflas", r.value("noReflas", json())},
+             {"tanggal", text(r, "tanggalReflas").substr(0, 10)},
+             {"sopir", r.value("supir", json())},
+             {"supplierNama", r.value("supplierNama", json())},
+             {"bruto", number(r, "bruto")},
+             {"gradPersen", number(r, "gradingPersen")},
+             {"gradKg", number(r, "gradingKg")},
+             {"netto", number(r, "netto")},
+             {"hargaKontrak", number(r, "hargaKontrakMill")},
+             {"dpp", bill.dpp},
+             {"ppn", bill.ppn},
+             {"pph", bill.pph},
+             {"jumlahTagihan", bill.total}};
+    long long shadow = bill.dpp;
+    auto netto_ba = ba_netto.find(rid);
+    if (ba && netto_ba != ba_netto.end()) {
+      ++with_ba;
+      // What the mill's own weighing is worth at the same price.
+      const double v = netto_ba->second * number(r, "hargaKontrakMill");
+      shadow = v < 9e15 && v > -9e15 ? static_cast<long long>(std::ceil(v)) : 0;
+      const double diff = std::round((netto_ba->second - number(r, "netto")) * 1000) / 1000;
+      row["baStatus"] = "ada";
+      row["nettoBA"] = netto_ba->second;
+      row["selisihNetto"] = diff;
+      selisih += diff;
+    } else {
+      ++without_ba;
+      row["baStatus"] = "belum";
+      row["nettoBA"] = nullptr;
+      row["selisihNetto"] = nullptr;
+    }
+    row["dppBayangan"] = shadow;
+    dpp += bill.dpp;
+    bayangan += shadow;
+    ppn += bill.ppn;
+    pph += bill.pph;
+    jumlah += bill.total;
+    rows.push_back(std::move(row));
+  }
+  return {200, ok_envelope({{"ptId", pt},
+                            {"ptNama", company->value("nama", json())},
+                            {"millId", mill.empty() ? json() : json(mill)},
+                            {"periodeFrom", from},
+                            {"periodeTo", to},
+                            {"rows", std::move(rows)},
+                            {"grandTotalDpp", dpp},
+                            {"grandTotalDppBayangan", bayangan},
+                            {"grandTotalPpn", ppn},
+                            {"grandTotalPph", pph},
+                            {"grandTotalJumlahTagihan", jumlah},
+                            {"totalSelisihNetto", std::round(selisih * 1000) / 1000},
+                            {"totalReflasWithBA", with_ba},
+                            {"totalReflasWithoutBA", without_ba}})};
+}
+
+}  // namespace standin
