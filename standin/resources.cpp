@@ -568,8 +568,6 @@ constexpr Resource kResources[] = {
     {.path = "buku-kas/utang-piutang", .own_rows = true},
     // Kept and guarded by the bookkeeping report routes.
     {.path = "buku-kas/aset-non-kas", .own_rows = true},
-    // The owner's check marks on reports, kept by the report approval routes.
-    {.path = "reports/approval", .own_rows = true},
     // The wrong-payment cases: opened by the reconciliation, served by the delivery routes.
     {.path = "salah-bayar", .own_rows = true},
     // The owner's check marks on reports, kept by the report approval routes.
