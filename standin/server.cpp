@@ -26,6 +26,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -397,7 +398,12 @@ struct Server::Impl {
                     before,
                     who,
                     [this](std::string_view resource, std::string_view id) { return records_.find(resource, id); }};
-    for (const auto& m : messages_after(w)) hub_.publish(m);
+    const auto pause = std::chrono::milliseconds(rekonsiliasi_item_delay_ms_.load());
+    for (const auto& m : messages_after(w)) {
+      // A test may slow a reconciliation down item by item, so that a screen sees it under way.
+      if (pause.count() > 0 && m.value("type", "") == "ba:rekonsiliasi_progress") std::this_thread::sleep_for(pause);
+      hub_.publish(m);
+    }
   }
 
   Reply login(const std::string& text) {
@@ -454,11 +460,18 @@ struct Server::Impl {
       auto r = records_.seed(b["resource"].get<std::string>(), b.value("records", json()));
       return {r.status, std::move(r.body)};
     }
+    if (a == "rekonsiliasi_delay") {
+      // Each progress message of a reconciliation waits this long (0: none), at most 2 s.
+      const long ms = b.contains("ms") && b["ms"].is_number_integer() ? b["ms"].get<long>() : 0;
+      rekonsiliasi_item_delay_ms_ = std::clamp<long>(ms, 0, 2000);
+      return {200, ok(nullptr)};
+    }
     if (a == "seed_demo_business") {
       seed_demo_business(records_);
       return {200, ok(nullptr)};
     }
     if (a == "wipe") {
+      rekonsiliasi_item_delay_ms_ = 0;
       records_.wipe();
       store_.restore();
       {
@@ -546,6 +559,7 @@ struct Server::Impl {
   PajakRoutes pajak_;
   PushRoutes push_;
   std::atomic<long> generation_{0};
+  std::atomic<long> rekonsiliasi_item_delay_ms_{0};
   // Last: its connections check tokens with the members above.
   WsHub hub_{[this](const std::string& token) -> std::optional<WsPeer> {
     auto c = check(token, "access");

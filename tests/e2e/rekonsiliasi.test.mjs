@@ -1,7 +1,8 @@
 // The reconciliation screen of a BA against the stand-in: the waiting demo BA starts one run,
-// a similar item is accepted with its number corrected, a not-found item is linked by hand, the
-// empty twin is merged away, the rates are set, a cancel is followed by a delete without a new
-// run; and the invoice preview of a 60-item BA exports both PDFs and the Coretax sheet.
+// a similar item is accepted with its number corrected, a not-found item is linked by hand, a
+// slowed run shows its progress, the empty twin is merged away, the rates are set, a cancel is
+// followed by a delete without a new run; and the invoice preview of a 60-item BA exports both
+// PDFs and the Coretax sheet.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -87,6 +88,22 @@ test("the waiting BA starts one run; a similar item is accepted with correction,
   assert.match(await page.textContent("[data-testid='ringkasan']"), /Match\s*4/);
   await shot(page, "rekonsiliasi-table", { fullPage: true });
   assert.equal(runs(), 1, "no second run");
+
+  // Slowed down item by item, a new run shows its progress, then the card settles again.
+  await standin.control({ action: "rekonsiliasi_delay", ms: 300 });
+  await page.click("button:has-text('Rekonsiliasi Ulang')");
+  const ringkasan = "[data-testid='ringkasan']";
+  await page.waitForFunction((sel) => /Item [1-8] dari 8/.test(document.querySelector(sel)?.textContent ?? ""), ringkasan);
+  await shot(page, "rekonsiliasi-progress");
+  await page.waitForFunction(
+    (sel) => {
+      const t = document.querySelector(sel)?.textContent ?? "";
+      return /Match\s*3/.test(t) && !/Item \d+ dari/.test(t);
+    },
+    ringkasan,
+    { timeout: 15000 },
+  );
+  await standin.control({ action: "rekonsiliasi_delay", ms: 0 });
 });
 
 test("the empty twin is merged into the BA that holds the links", async () => {
@@ -128,7 +145,7 @@ test("a cancel frees the BA and it is deleted without a new run", async () => {
   const before = runs();
   await page.click("button:has-text('Batalkan Rekonsiliasi')");
   await page.click("[role=alertdialog] button:has-text('Ya, batalkan rekonsiliasi')");
-  await toast("Rekonsiliasi dibatalkan — 4 reflas dilepas, 8 item direset");
+  await toast("Rekonsiliasi dibatalkan — 3 reflas dilepas, 8 item direset");
   await page.waitForSelector("button:has-text('Hapus BA')");
   assert.equal(runs(), before, "no run after the page's own cancel");
   await page.click("button:has-text('Hapus BA')");
