@@ -543,6 +543,8 @@ constexpr Resource kResources[] = {
     {.path = "buku-kas/utang-piutang", .own_rows = true},
     // Kept and guarded by the bookkeeping report routes.
     {.path = "buku-kas/aset-non-kas", .own_rows = true},
+    // The important documents: kept and guarded by the file routes.
+    {.path = "buku-kas/dokumen", .own_rows = true},
 };
 
 const Resource* resource_named(std::string_view name) {

@@ -1,6 +1,7 @@
 #include "server.hpp"
 
 #include "admin_routes.hpp"
+#include "berkas_routes.hpp"
 #include "body.hpp"
 #include "delivery_routes.hpp"
 #include "jwt.hpp"
@@ -78,6 +79,7 @@ struct Server::Impl {
     router_.add(settings_.routes());
     router_.add(records_.routes());
     router_.add(admin_routes(store_));
+    router_.add(berkas_.routes());
   }
 
   Store& store() { return store_; }
@@ -530,6 +532,7 @@ struct Server::Impl {
   KasRoutes kas_;
   SettingsRoutes settings_;
   PushRoutes push_;
+  BerkasRoutes berkas_{records_, [this](std::string_view path) { return sync_.holds_file(path); }};
   std::atomic<long> generation_{0};
   // Last: its connections check tokens with the members above.
   WsHub hub_{[this](const std::string& token) -> std::optional<WsPeer> {

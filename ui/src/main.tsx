@@ -8,10 +8,12 @@ import { networkStatusReads } from "@/features/layout/api/network-status-reads";
 import { loadServerAddress } from "@/features/session/api/get-api-base-url";
 import { handleSessionExpired, reloadToLogin } from "@/features/session/api/session-expired";
 import { refreshUser } from "@/features/session/api/auth-service";
+import { renewAccessToken } from "@/features/session/api/refresh-token";
 import { initAuthEventListener } from "@/features/session/lib/auth-events";
 import { NetworkStatusProvider } from "@/lib/network-status";
 import { trackPresence } from "@/lib/online-users";
 import { queryClient, setSessionExpiredHandler } from "@/lib/query-client";
+import { setRestTokenRenewer } from "@/lib/rest";
 import { setRefreshUserHandler } from "@/stores/auth-store";
 import { routeTree } from "./routeTree.gen";
 import "./styles/globals.css";
@@ -25,6 +27,8 @@ initAuthEventListener().then(
 // A forced sign-out reloads the page: caches, listeners and timers start anew.
 setSessionExpiredHandler(() => void handleSessionExpired(reloadToLogin));
 setRefreshUserHandler(refreshUser);
+// A direct server call that meets a 401 renews the session once through the back end.
+setRestTokenRenewer(renewAccessToken);
 void loadServerAddress();
 // The server tells who is online once, as the channel opens: followed before any screen shows.
 trackPresence();

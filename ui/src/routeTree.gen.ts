@@ -14,10 +14,12 @@ import { Route as ImageViewerRouteImport } from "./routes/image-viewer";
 import { Route as LoginRouteImport } from "./routes/login";
 import { Route as AuthenticatedIndexRouteImport } from "./routes/_authenticated/index";
 import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/$";
+import { Route as AuthenticatedDataHealthRouteImport } from "./routes/_authenticated/data-health";
 import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
 import { Route as AuthenticatedBeritaAcaraInputRouteImport } from "./routes/_authenticated/berita-acara/input";
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi";
 import { Route as AuthenticatedBukuKasAsetNonKasRouteImport } from "./routes/_authenticated/buku-kas/aset-non-kas";
+import { Route as AuthenticatedBukuKasDokumenRouteImport } from "./routes/_authenticated/buku-kas/dokumen";
 import { Route as AuthenticatedBukuKasRincianAnggapLunasRouteImport } from "./routes/_authenticated/buku-kas/rincian-anggap-lunas";
 import { Route as AuthenticatedBukuKasRincianArusKasRouteImport } from "./routes/_authenticated/buku-kas/rincian-arus-kas";
 import { Route as AuthenticatedBukuKasRincianLabaRugiRouteImport } from "./routes/_authenticated/buku-kas/rincian-laba-rugi";
@@ -32,6 +34,7 @@ import { Route as AuthenticatedKasTransferRouteImport } from "./routes/_authenti
 import { Route as AuthenticatedKasTransferInternalRouteImport } from "./routes/_authenticated/kas/transfer-internal";
 import { Route as AuthenticatedKreditIndexRouteImport } from "./routes/_authenticated/kredit/index";
 import { Route as AuthenticatedKreditCreateRouteImport } from "./routes/_authenticated/kredit/create";
+import { Route as AuthenticatedLaporanUnduhDataRouteImport } from "./routes/_authenticated/laporan/unduh-data";
 import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
 import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./routes/_authenticated/master/harga-berat-mentah";
 import { Route as AuthenticatedMasterHargaBrondolanRouteImport } from "./routes/_authenticated/master/harga-brondolan";
@@ -81,6 +84,11 @@ const AuthenticatedSplatRoute = AuthenticatedSplatRouteImport.update({
   path: "/$",
   getParentRoute: () => AuthenticatedRoute,
 } as any);
+const AuthenticatedDataHealthRoute = AuthenticatedDataHealthRouteImport.update({
+  id: "/data-health",
+  path: "/data-health",
+  getParentRoute: () => AuthenticatedRoute,
+} as any);
 const AuthenticatedBeritaAcaraIndexRoute =
   AuthenticatedBeritaAcaraIndexRouteImport.update({
     id: "/berita-acara/",
@@ -103,6 +111,12 @@ const AuthenticatedBukuKasAsetNonKasRoute =
   AuthenticatedBukuKasAsetNonKasRouteImport.update({
     id: "/buku-kas/aset-non-kas",
     path: "/buku-kas/aset-non-kas",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBukuKasDokumenRoute =
+  AuthenticatedBukuKasDokumenRouteImport.update({
+    id: "/buku-kas/dokumen",
+    path: "/buku-kas/dokumen",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedBukuKasRincianAnggapLunasRoute =
@@ -187,6 +201,12 @@ const AuthenticatedKreditCreateRoute =
   AuthenticatedKreditCreateRouteImport.update({
     id: "/kredit/create",
     path: "/kredit/create",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanUnduhDataRoute =
+  AuthenticatedLaporanUnduhDataRouteImport.update({
+    id: "/laporan/unduh-data",
+    path: "/laporan/unduh-data",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedMasterBankAccountRoute =
@@ -334,9 +354,11 @@ export interface FileRoutesByFullPath {
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
+  "/data-health": typeof AuthenticatedDataHealthRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
+  "/buku-kas/dokumen": typeof AuthenticatedBukuKasDokumenRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
   "/buku-kas/rincian-laba-rugi": typeof AuthenticatedBukuKasRincianLabaRugiRoute;
@@ -349,6 +371,7 @@ export interface FileRoutesByFullPath {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/unduh-data": typeof AuthenticatedLaporanUnduhDataRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -381,10 +404,12 @@ export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
+  "/data-health": typeof AuthenticatedDataHealthRoute;
   "/": typeof AuthenticatedIndexRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
+  "/buku-kas/dokumen": typeof AuthenticatedBukuKasDokumenRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
   "/buku-kas/rincian-laba-rugi": typeof AuthenticatedBukuKasRincianLabaRugiRoute;
@@ -397,6 +422,7 @@ export interface FileRoutesByTo {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/unduh-data": typeof AuthenticatedLaporanUnduhDataRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -431,10 +457,12 @@ export interface FileRoutesById {
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
+  "/_authenticated/data-health": typeof AuthenticatedDataHealthRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
   "/_authenticated/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/_authenticated/berita-acara/rekonsiliasi": typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   "/_authenticated/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
+  "/_authenticated/buku-kas/dokumen": typeof AuthenticatedBukuKasDokumenRoute;
   "/_authenticated/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/_authenticated/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
   "/_authenticated/buku-kas/rincian-laba-rugi": typeof AuthenticatedBukuKasRincianLabaRugiRoute;
@@ -447,6 +475,7 @@ export interface FileRoutesById {
   "/_authenticated/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/_authenticated/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/_authenticated/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/_authenticated/laporan/unduh-data": typeof AuthenticatedLaporanUnduhDataRoute;
   "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/_authenticated/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -482,9 +511,11 @@ export interface FileRouteTypes {
     | "/image-viewer"
     | "/login"
     | "/$"
+    | "/data-health"
     | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
     | "/buku-kas/aset-non-kas"
+    | "/buku-kas/dokumen"
     | "/buku-kas/rincian-anggap-lunas"
     | "/buku-kas/rincian-arus-kas"
     | "/buku-kas/rincian-laba-rugi"
@@ -497,6 +528,7 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/unduh-data"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -529,10 +561,12 @@ export interface FileRouteTypes {
     | "/image-viewer"
     | "/login"
     | "/$"
+    | "/data-health"
     | "/"
     | "/berita-acara/input"
     | "/berita-acara/rekonsiliasi"
     | "/buku-kas/aset-non-kas"
+    | "/buku-kas/dokumen"
     | "/buku-kas/rincian-anggap-lunas"
     | "/buku-kas/rincian-arus-kas"
     | "/buku-kas/rincian-laba-rugi"
@@ -545,6 +579,7 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/unduh-data"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -578,10 +613,12 @@ export interface FileRouteTypes {
     | "/image-viewer"
     | "/login"
     | "/_authenticated/$"
+    | "/_authenticated/data-health"
     | "/_authenticated/"
     | "/_authenticated/berita-acara/input"
     | "/_authenticated/berita-acara/rekonsiliasi"
     | "/_authenticated/buku-kas/aset-non-kas"
+    | "/_authenticated/buku-kas/dokumen"
     | "/_authenticated/buku-kas/rincian-anggap-lunas"
     | "/_authenticated/buku-kas/rincian-arus-kas"
     | "/_authenticated/buku-kas/rincian-laba-rugi"
@@ -594,6 +631,7 @@ export interface FileRouteTypes {
     | "/_authenticated/kas/transfer"
     | "/_authenticated/kas/transfer-internal"
     | "/_authenticated/kredit/create"
+    | "/_authenticated/laporan/unduh-data"
     | "/_authenticated/master/bank-account"
     | "/_authenticated/master/harga-berat-mentah"
     | "/_authenticated/master/harga-brondolan"
@@ -666,6 +704,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedSplatRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/data-health": {
+      id: "/_authenticated/data-health";
+      path: "/data-health";
+      fullPath: "/data-health";
+      preLoaderRoute: typeof AuthenticatedDataHealthRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/berita-acara/": {
       id: "/_authenticated/berita-acara/";
       path: "/berita-acara";
@@ -692,6 +737,13 @@ declare module "@tanstack/react-router" {
       path: "/buku-kas/aset-non-kas";
       fullPath: "/buku-kas/aset-non-kas";
       preLoaderRoute: typeof AuthenticatedBukuKasAsetNonKasRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/buku-kas/dokumen": {
+      id: "/_authenticated/buku-kas/dokumen";
+      path: "/buku-kas/dokumen";
+      fullPath: "/buku-kas/dokumen";
+      preLoaderRoute: typeof AuthenticatedBukuKasDokumenRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/buku-kas/rincian-anggap-lunas": {
@@ -790,6 +842,13 @@ declare module "@tanstack/react-router" {
       path: "/kredit/create";
       fullPath: "/kredit/create";
       preLoaderRoute: typeof AuthenticatedKreditCreateRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/laporan/unduh-data": {
+      id: "/_authenticated/laporan/unduh-data";
+      path: "/laporan/unduh-data";
+      fullPath: "/laporan/unduh-data";
+      preLoaderRoute: typeof AuthenticatedLaporanUnduhDataRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/master/bank-account": {
@@ -965,10 +1024,12 @@ declare module "@tanstack/react-router" {
 
 interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
+  AuthenticatedDataHealthRoute: typeof AuthenticatedDataHealthRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
   AuthenticatedBeritaAcaraInputRoute: typeof AuthenticatedBeritaAcaraInputRoute;
   AuthenticatedBeritaAcaraRekonsiliasiRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiRoute;
   AuthenticatedBukuKasAsetNonKasRoute: typeof AuthenticatedBukuKasAsetNonKasRoute;
+  AuthenticatedBukuKasDokumenRoute: typeof AuthenticatedBukuKasDokumenRoute;
   AuthenticatedBukuKasRincianAnggapLunasRoute: typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   AuthenticatedBukuKasRincianArusKasRoute: typeof AuthenticatedBukuKasRincianArusKasRoute;
   AuthenticatedBukuKasRincianLabaRugiRoute: typeof AuthenticatedBukuKasRincianLabaRugiRoute;
@@ -981,6 +1042,7 @@ interface AuthenticatedRouteChildren {
   AuthenticatedKasTransferRoute: typeof AuthenticatedKasTransferRoute;
   AuthenticatedKasTransferInternalRoute: typeof AuthenticatedKasTransferInternalRoute;
   AuthenticatedKreditCreateRoute: typeof AuthenticatedKreditCreateRoute;
+  AuthenticatedLaporanUnduhDataRoute: typeof AuthenticatedLaporanUnduhDataRoute;
   AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
   AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
   AuthenticatedMasterHargaBrondolanRoute: typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -1012,11 +1074,13 @@ interface AuthenticatedRouteChildren {
 
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedSplatRoute: AuthenticatedSplatRoute,
+  AuthenticatedDataHealthRoute: AuthenticatedDataHealthRoute,
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
   AuthenticatedBeritaAcaraInputRoute: AuthenticatedBeritaAcaraInputRoute,
   AuthenticatedBeritaAcaraRekonsiliasiRoute:
     AuthenticatedBeritaAcaraRekonsiliasiRoute,
   AuthenticatedBukuKasAsetNonKasRoute: AuthenticatedBukuKasAsetNonKasRoute,
+  AuthenticatedBukuKasDokumenRoute: AuthenticatedBukuKasDokumenRoute,
   AuthenticatedBukuKasRincianAnggapLunasRoute:
     AuthenticatedBukuKasRincianAnggapLunasRoute,
   AuthenticatedBukuKasRincianArusKasRoute:
@@ -1033,6 +1097,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedKasTransferRoute: AuthenticatedKasTransferRoute,
   AuthenticatedKasTransferInternalRoute: AuthenticatedKasTransferInternalRoute,
   AuthenticatedKreditCreateRoute: AuthenticatedKreditCreateRoute,
+  AuthenticatedLaporanUnduhDataRoute: AuthenticatedLaporanUnduhDataRoute,
   AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
   AuthenticatedMasterHargaBeratMentahRoute:
     AuthenticatedMasterHargaBeratMentahRoute,

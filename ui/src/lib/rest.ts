@@ -1,6 +1,6 @@
 // Direct calls of the pages to the REST server, with the signed-in user's token. Callers build
 // their addresses with `apiUrl`, so the token only ever goes to the configured server.
-import { errorText } from "@/lib/errors";
+import { apiUrl, errorText } from "@/lib/errors";
 import { useAuthStore } from "@/stores/auth-store";
 
 /** The bearer token and the JSON type; without a session token nothing may be sent. */
@@ -40,4 +40,48 @@ export function toQueryString(values?: Record<string, QueryValue> | null): strin
   }
   const text = params.toString();
   return text === "" ? "" : `?${text}`;
+}
+
+// The session feature renews the token (shared code calls no command); it registers at page start.
+let renewToken: () => Promise<string | null> = async () => null;
+
+export function setRestTokenRenewer(renew: () => Promise<string | null>): void {
+  renewToken = renew;
+}
+
+let renewing: Promise<boolean> | null = null;
+
+/** Renews the session's access token once for every caller that meets a 401 at the same time. */
+export function renewRestToken(): Promise<boolean> {
+  renewing ??= (async () => {
+    try {
+      const token = await renewToken();
+      if (!token) return false;
+      useAuthStore.getState().setToken(token);
+      return true;
+    } finally {
+      renewing = null;
+    }
+  })();
+  return renewing;
+}
+
+export interface RestInit {
+  method?: string;
+  body?: string;
+  headers?: Record<string, string>;
+}
+
+/**
+ * One request to the configured server with the session's token. A 401 renews the session once
+ * and sends the same request again (the first was refused, so nothing was applied twice). A
+ * redirect is never followed, so the token goes nowhere else.
+ */
+export async function restFetch(pathOrUrl: string, init: RestInit = {}, absolute = false): Promise<Response> {
+  const url = absolute ? pathOrUrl : apiUrl(pathOrUrl);
+  const send = () =>
+    fetch(url, { method: init.method ?? "GET", body: init.body, headers: { ...restAuthHeaders(), ...init.headers }, redirect: "error" });
+  const first = await send();
+  if (first.status !== 401 || !(await renewRestToken())) return first;
+  return send();
 }
