@@ -16,8 +16,8 @@ constexpr std::string_view kHealthOfflineFix = "Perbaikan data perlu koneksi int
 // The server client's texts reach the page as they are.
 constexpr online::Failure kHealthFailure{"DATA-HEALTH", "", ""};
 
-Result<json::Json> health_ask(Services& services, online::Method method, const std::string& path, const json::Json* body,
-                       std::string_view offline) {
+Result<json::Json> health_ask(Services& services, online::Method method, const std::string& path,
+                              const json::Json* body, std::string_view offline) {
   const ServerLink server = services.server();
   if (auto stop = online::offline_refusal(server, offline)) return fail(std::move(*stop));
   auto sent = online::send(server, method, path, body, kHealthFailure);
@@ -45,7 +45,9 @@ json::Json fix_ba_mill_body(const FixBaMillCommand& command) {
   return json::Json{{"baIds", *command.baIds}};
 }
 
-Result<json::Json> get_data_health_summary(Services& services) { return health_get_json(services, "/data-health/summary"); }
+Result<json::Json> get_data_health_summary(Services& services) {
+  return health_get_json(services, "/data-health/summary");
+}
 
 Result<json::Json> get_data_health_mills_tanpa_pt(Services& services) {
   return health_get_json(services, "/data-health/mills-tanpa-pt");
