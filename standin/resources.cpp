@@ -579,6 +579,8 @@ constexpr Resource kResources[] = {
     // The e-Faktur and the PPN deposits: kept and guarded by the tax routes.
     {.path = "faktur-pajaks", .own_rows = true},
     {.path = "pembayaran-pajak", .own_rows = true},
+    // The important documents: kept and guarded by the file routes.
+    {.path = "buku-kas/dokumen", .own_rows = true},
 };
 
 const Resource* resource_named(std::string_view name) {

@@ -1,6 +1,7 @@
 #include "server.hpp"
 
 #include "admin_routes.hpp"
+#include "berkas_routes.hpp"
 #include "body.hpp"
 #include "delivery_routes.hpp"
 #include "jwt.hpp"
@@ -90,6 +91,7 @@ struct Server::Impl {
     router_.add(records_.routes());
     router_.add(admin_routes(store_));
     router_.add(report_routes(records_, store_, notas_.lock()));
+    router_.add(berkas_.routes());
   }
 
   Store& store() { return store_; }
@@ -558,6 +560,7 @@ struct Server::Impl {
   MillPaymentRoutes mill_payments_;
   PajakRoutes pajak_;
   PushRoutes push_;
+  BerkasRoutes berkas_{records_, [this](std::string_view path) { return sync_.holds_file(path); }};
   std::atomic<long> generation_{0};
   std::atomic<long> rekonsiliasi_item_delay_ms_{0};
   // Last: its connections check tokens with the members above.

@@ -270,7 +270,17 @@ Answer SyncRoutes::upload(const std::string& body, std::string_view content_type
   return {200, ok_envelope({{"url", "/uploads/" + name}})};
 }
 
+bool SyncRoutes::holds_file(std::string_view path) {
+  constexpr std::string_view kPrefix = "/uploads/";
+  if (!path.starts_with(kPrefix)) return false;
+  const std::string name(path.substr(kPrefix.size()));
+  std::lock_guard l(m_);
+  return files_.contains(name) || name.starts_with("demo-");
+}
+
 Answer SyncRoutes::file(const std::string& name) {
+  if (auto fault = file_faults_.find("/uploads/" + name); fault != file_faults_.end())
+    return {fault->second, error_envelope("FILE_FAULT", "Gangguan berkas (uji)")};
   auto it = files_.find(name);
   if (it != files_.end()) return {200, nullptr, it->second};
   // The demo's own photos name no upload: a small grey picture stands in for each.
@@ -314,7 +324,20 @@ std::optional<Answer> SyncRoutes::control(const json& b) {
         if (n.is_string()) reject_.insert(n.get<std::string>());
     return Answer{200, ok_envelope(nullptr)};
   }
+  if (a == "file_fault") {
+    const std::string path = member_text(b, "path");
+    auto st = b.find("status");
+    const int status = st != b.end() && st->is_number_integer() ? st->get<int>() : 500;
+    if (path.empty() || status < 100 || status > 599) return Answer{400, error_envelope("BAD_CONTROL", "path/status")};
+    file_faults_[path] = status;
+    return Answer{200, ok_envelope(nullptr)};
+  }
+  if (a == "file_fault_clear") {
+    file_faults_.clear();
+    return Answer{200, ok_envelope(nullptr)};
+  }
   if (a == "sync_wipe") {
+    file_faults_.clear();
     reject_.clear();
     uploads_ = 0;
     last_upload_ = nullptr;

@@ -27,8 +27,11 @@ class SyncRoutes {
 
   // Test controls: "sync_state" (every record by table, live or deleted, how often each was
   // created, and the uploads), "sync_reject" (the next bulk post rejects these delivery numbers),
-  // "sync_wipe".
+  // "sync_wipe", "file_fault" (a served file's path answers `status` until "file_fault_clear").
   std::optional<Answer> control(const nlohmann::json& b);
+
+  // Whether a file address ("/uploads/{name}") names a file this server holds.
+  bool holds_file(std::string_view path);
 
  private:
   Answer master(std::string_view method, const std::string& resource, const std::string& area,
@@ -47,6 +50,8 @@ class SyncRoutes {
   std::map<std::string, std::pair<std::string, std::string>> files_;
   std::deque<std::string> file_order_;
   std::size_t file_bytes_ = 0;
+  // Test controls: the status a file path answers instead of its bytes.
+  std::map<std::string, int> file_faults_;
 };
 
 }  // namespace standin

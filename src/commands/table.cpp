@@ -6,6 +6,7 @@
 #include "application/berita_acara/pajak.hpp"
 #include "application/calculations/calculations.hpp"
 #include "application/credit/credit.hpp"
+#include "application/data_health/data_health.hpp"
 #include "application/invoice/invoice.hpp"
 #include "application/kas/kas.hpp"
 #include "application/laporan/laporan.hpp"
@@ -16,6 +17,7 @@
 #include "application/payment/payment.hpp"
 #include "application/reflas/reflas.hpp"
 #include "application/settings/settings.hpp"
+#include "application/unduh_data/unduh_data.hpp"
 #include "commands/dispatcher.hpp"
 #include "interface/commands/auth.hpp"
 #include "interface/commands/calculations.hpp"
@@ -53,6 +55,8 @@ namespace kas_uc = application::kas;
 namespace settings_uc = application::settings;
 namespace admin_uc = application::administration;
 namespace laporan_uc = application::laporan;
+namespace health_uc = application::data_health;
+namespace unduh_uc = application::unduh_data;
 namespace kredit = interface::credit;
 namespace reflas = interface::reflas;
 using MdList = application::master_data::List;
@@ -306,6 +310,21 @@ constexpr auto kTable = sorted_table(std::array{
     task<&laporan_uc::get_laporan_kredit, "args">("get_laporan_kredit"),
     task<&laporan_uc::get_laporan_pembayaran_mill, "args">("get_laporan_pembayaran_mill"),
     task<&laporan_uc::get_laporan_pajak_operasional, "args">("get_laporan_pajak_operasional"),
+
+    // ---- tasks: data health, evidence files and the documents to attach (server only) ----
+    task<&health_uc::get_data_health_summary>("get_data_health_summary"),
+    task<&health_uc::get_data_health_mills_tanpa_pt>("get_data_health_mills_tanpa_pt"),
+    task<&health_uc::get_data_health_ba_tanpa_mill>("get_data_health_ba_tanpa_mill"),
+    task<&health_uc::get_data_health_ba_kembar>("get_data_health_ba_kembar"),
+    task<&health_uc::get_data_health_reflas_bermasalah>("get_data_health_reflas_bermasalah"),
+    task<&health_uc::get_data_health_mills_missing_master, "masterType">("get_data_health_mills_missing_master"),
+    task<&health_uc::fix_data_health_ba_mill>("fix_data_health_ba_mill"),
+    task<&health_uc::fix_data_health_reflas>("fix_data_health_reflas"),
+    task<&unduh_uc::list_bukti_files_query, "args">("list_bukti_files_query"),
+    task<&unduh_uc::unduh_bukti_zip_command, "args">("unduh_bukti_zip_command"),
+    task<&unduh_uc::berkas_ringkasan_query, "args">("berkas_ringkasan_query"),
+    task<&unduh_uc::berkas_daftar_query, "args">("berkas_daftar_query"),
+    task<&unduh_uc::lampirkan_berkas_command, "args">("lampirkan_berkas_command"),
 
     // ---- tasks: settings by key, the installation's own settings and the user's profile ----
     task<&settings_uc::get_settings, "key">("get_settings"),

@@ -76,8 +76,9 @@ TEST(Transport, AnswersLargerThanTheCapAreNotKept) {
   auto file = client.get_bytes("/file");
   ASSERT_TRUE(file) << file.error();
   EXPECT_EQ(file->size(), 5u << 20);
+  // A file the server names may be larger than an answer, up to 100 MB.
   EXPECT_EQ(error_of(client.get_bytes("/stream")),
-            "Isi berkas gagal dibaca: error decoding response body: answer body larger than 64 MiB");
+            "Isi berkas gagal dibaca: error decoding response body: answer body larger than 100 MiB");
 }
 
 TEST(Transport, HeadersWithControlCharactersAreNeverSent) {

@@ -247,6 +247,24 @@ constexpr ClientRequest kClientRequests[] = {
     {"POST", "/salah-bayar/s-1/confirm", "ui salahBayarService"},
     {"POST", "/salah-bayar/s-1/resolve", "ui salahBayarService"},
     {"DELETE", "/salah-bayar/s-1", "ui salahBayarService"},
+    // data health, the evidence files, the documents to attach and the important documents
+    {"GET", "/data-health/summary", "data_health"},
+    {"GET", "/data-health/mills-tanpa-pt", "data_health"},
+    {"GET", "/data-health/ba-tanpa-mill", "data_health"},
+    {"GET", "/data-health/ba-kembar", "data_health"},
+    {"GET", "/data-health/reflas-bermasalah", "data_health"},
+    {"GET", "/data-health/mills-missing-master", "data_health"},
+    {"POST", "/data-health/fix/ba-mill", "data_health"},
+    {"POST", "/data-health/fix/reflas", "data_health"},
+    {"GET", "/reports/bukti-files", "unduh_data/bukti"},
+    {"GET", "/reports/berkas/ringkasan", "unduh_data/berkas"},
+    {"GET", "/reports/berkas/daftar", "unduh_data/berkas"},
+    {"POST", "/reports/berkas/lampirkan", "unduh_data/berkas"},
+    {"GET", "/buku-kas/dokumen", "ui dokumenService"},
+    {"POST", "/buku-kas/dokumen", "ui dokumenService"},
+    {"GET", "/buku-kas/dokumen/d-1", "ui dokumenService"},
+    {"PATCH", "/buku-kas/dokumen/d-1", "ui dokumenService"},
+    {"DELETE", "/buku-kas/dokumen/d-1", "ui dokumenService"},
 };
 
 // A router over the server's rows, added in the given order; the handlers answer their own row.

@@ -14,6 +14,7 @@ import { Route as ImageViewerRouteImport } from "./routes/image-viewer";
 import { Route as LoginRouteImport } from "./routes/login";
 import { Route as AuthenticatedIndexRouteImport } from "./routes/_authenticated/index";
 import { Route as AuthenticatedSplatRouteImport } from "./routes/_authenticated/$";
+import { Route as AuthenticatedDataHealthRouteImport } from "./routes/_authenticated/data-health";
 import { Route as AuthenticatedBeritaAcaraIndexRouteImport } from "./routes/_authenticated/berita-acara/index";
 import { Route as AuthenticatedBeritaAcaraFakturRouteImport } from "./routes/_authenticated/berita-acara/faktur";
 import { Route as AuthenticatedBeritaAcaraInputRouteImport } from "./routes/_authenticated/berita-acara/input";
@@ -22,6 +23,7 @@ import { Route as AuthenticatedBeritaAcaraRekonsiliasiRouteImport } from "./rout
 import { Route as AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRouteImport } from "./routes/_authenticated/berita-acara/rekonsiliasi-invoice-preview";
 import { Route as AuthenticatedBeritaAcaraSalahBayarRouteImport } from "./routes/_authenticated/berita-acara/salah-bayar";
 import { Route as AuthenticatedBukuKasAsetNonKasRouteImport } from "./routes/_authenticated/buku-kas/aset-non-kas";
+import { Route as AuthenticatedBukuKasDokumenRouteImport } from "./routes/_authenticated/buku-kas/dokumen";
 import { Route as AuthenticatedBukuKasKategoriRouteImport } from "./routes/_authenticated/buku-kas/kategori";
 import { Route as AuthenticatedBukuKasRincianAnggapLunasRouteImport } from "./routes/_authenticated/buku-kas/rincian-anggap-lunas";
 import { Route as AuthenticatedBukuKasRincianArusKasRouteImport } from "./routes/_authenticated/buku-kas/rincian-arus-kas";
@@ -47,6 +49,7 @@ import { Route as AuthenticatedLaporanPajakRouteImport } from "./routes/_authent
 import { Route as AuthenticatedLaporanPembelianTbsRouteImport } from "./routes/_authenticated/laporan/pembelian-tbs";
 import { Route as AuthenticatedLaporanProduksiRouteImport } from "./routes/_authenticated/laporan/produksi";
 import { Route as AuthenticatedLaporanReflasNotaRouteImport } from "./routes/_authenticated/laporan/reflas-nota";
+import { Route as AuthenticatedLaporanUnduhDataRouteImport } from "./routes/_authenticated/laporan/unduh-data";
 import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
 import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./routes/_authenticated/master/harga-berat-mentah";
 import { Route as AuthenticatedMasterHargaBrondolanRouteImport } from "./routes/_authenticated/master/harga-brondolan";
@@ -104,6 +107,11 @@ const AuthenticatedSplatRoute = AuthenticatedSplatRouteImport.update({
   path: "/$",
   getParentRoute: () => AuthenticatedRoute,
 } as any);
+const AuthenticatedDataHealthRoute = AuthenticatedDataHealthRouteImport.update({
+  id: "/data-health",
+  path: "/data-health",
+  getParentRoute: () => AuthenticatedRoute,
+} as any);
 const AuthenticatedBeritaAcaraIndexRoute =
   AuthenticatedBeritaAcaraIndexRouteImport.update({
     id: "/berita-acara/",
@@ -150,6 +158,12 @@ const AuthenticatedBukuKasAsetNonKasRoute =
   AuthenticatedBukuKasAsetNonKasRouteImport.update({
     id: "/buku-kas/aset-non-kas",
     path: "/buku-kas/aset-non-kas",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedBukuKasDokumenRoute =
+  AuthenticatedBukuKasDokumenRouteImport.update({
+    id: "/buku-kas/dokumen",
+    path: "/buku-kas/dokumen",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedBukuKasKategoriRoute =
@@ -299,6 +313,12 @@ const AuthenticatedLaporanReflasNotaRoute =
   AuthenticatedLaporanReflasNotaRouteImport.update({
     id: "/laporan/reflas-nota",
     path: "/laporan/reflas-nota",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanUnduhDataRoute =
+  AuthenticatedLaporanUnduhDataRouteImport.update({
+    id: "/laporan/unduh-data",
+    path: "/laporan/unduh-data",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedMasterBankAccountRoute =
@@ -494,6 +514,7 @@ export interface FileRoutesByFullPath {
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
+  "/data-health": typeof AuthenticatedDataHealthRoute;
   "/berita-acara/faktur": typeof AuthenticatedBeritaAcaraFakturRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
   "/berita-acara/pembayaran": typeof AuthenticatedBeritaAcaraPembayaranRoute;
@@ -501,6 +522,7 @@ export interface FileRoutesByFullPath {
   "/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   "/berita-acara/salah-bayar": typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
+  "/buku-kas/dokumen": typeof AuthenticatedBukuKasDokumenRoute;
   "/buku-kas/kategori": typeof AuthenticatedBukuKasKategoriRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -524,6 +546,7 @@ export interface FileRoutesByFullPath {
   "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
   "/laporan/produksi": typeof AuthenticatedLaporanProduksiRoute;
   "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
+  "/laporan/unduh-data": typeof AuthenticatedLaporanUnduhDataRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -564,6 +587,7 @@ export interface FileRoutesByTo {
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/$": typeof AuthenticatedSplatRoute;
+  "/data-health": typeof AuthenticatedDataHealthRoute;
   "/": typeof AuthenticatedIndexRoute;
   "/berita-acara/faktur": typeof AuthenticatedBeritaAcaraFakturRoute;
   "/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
@@ -572,6 +596,7 @@ export interface FileRoutesByTo {
   "/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   "/berita-acara/salah-bayar": typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   "/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
+  "/buku-kas/dokumen": typeof AuthenticatedBukuKasDokumenRoute;
   "/buku-kas/kategori": typeof AuthenticatedBukuKasKategoriRoute;
   "/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -595,6 +620,7 @@ export interface FileRoutesByTo {
   "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
   "/laporan/produksi": typeof AuthenticatedLaporanProduksiRoute;
   "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
+  "/laporan/unduh-data": typeof AuthenticatedLaporanUnduhDataRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -637,6 +663,7 @@ export interface FileRoutesById {
   "/image-viewer": typeof ImageViewerRoute;
   "/login": typeof LoginRoute;
   "/_authenticated/$": typeof AuthenticatedSplatRoute;
+  "/_authenticated/data-health": typeof AuthenticatedDataHealthRoute;
   "/_authenticated/": typeof AuthenticatedIndexRoute;
   "/_authenticated/berita-acara/faktur": typeof AuthenticatedBeritaAcaraFakturRoute;
   "/_authenticated/berita-acara/input": typeof AuthenticatedBeritaAcaraInputRoute;
@@ -645,6 +672,7 @@ export interface FileRoutesById {
   "/_authenticated/berita-acara/rekonsiliasi-invoice-preview": typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   "/_authenticated/berita-acara/salah-bayar": typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   "/_authenticated/buku-kas/aset-non-kas": typeof AuthenticatedBukuKasAsetNonKasRoute;
+  "/_authenticated/buku-kas/dokumen": typeof AuthenticatedBukuKasDokumenRoute;
   "/_authenticated/buku-kas/kategori": typeof AuthenticatedBukuKasKategoriRoute;
   "/_authenticated/buku-kas/rincian-anggap-lunas": typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   "/_authenticated/buku-kas/rincian-arus-kas": typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -668,6 +696,7 @@ export interface FileRoutesById {
   "/_authenticated/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
   "/_authenticated/laporan/produksi": typeof AuthenticatedLaporanProduksiRoute;
   "/_authenticated/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
+  "/_authenticated/laporan/unduh-data": typeof AuthenticatedLaporanUnduhDataRoute;
   "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/_authenticated/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -711,6 +740,7 @@ export interface FileRouteTypes {
     | "/image-viewer"
     | "/login"
     | "/$"
+    | "/data-health"
     | "/berita-acara/faktur"
     | "/berita-acara/input"
     | "/berita-acara/pembayaran"
@@ -718,6 +748,7 @@ export interface FileRouteTypes {
     | "/berita-acara/rekonsiliasi-invoice-preview"
     | "/berita-acara/salah-bayar"
     | "/buku-kas/aset-non-kas"
+    | "/buku-kas/dokumen"
     | "/buku-kas/kategori"
     | "/buku-kas/rincian-anggap-lunas"
     | "/buku-kas/rincian-arus-kas"
@@ -741,6 +772,7 @@ export interface FileRouteTypes {
     | "/laporan/pembelian-tbs"
     | "/laporan/produksi"
     | "/laporan/reflas-nota"
+    | "/laporan/unduh-data"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -781,6 +813,7 @@ export interface FileRouteTypes {
     | "/image-viewer"
     | "/login"
     | "/$"
+    | "/data-health"
     | "/"
     | "/berita-acara/faktur"
     | "/berita-acara/input"
@@ -789,6 +822,7 @@ export interface FileRouteTypes {
     | "/berita-acara/rekonsiliasi-invoice-preview"
     | "/berita-acara/salah-bayar"
     | "/buku-kas/aset-non-kas"
+    | "/buku-kas/dokumen"
     | "/buku-kas/kategori"
     | "/buku-kas/rincian-anggap-lunas"
     | "/buku-kas/rincian-arus-kas"
@@ -812,6 +846,7 @@ export interface FileRouteTypes {
     | "/laporan/pembelian-tbs"
     | "/laporan/produksi"
     | "/laporan/reflas-nota"
+    | "/laporan/unduh-data"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -853,6 +888,7 @@ export interface FileRouteTypes {
     | "/image-viewer"
     | "/login"
     | "/_authenticated/$"
+    | "/_authenticated/data-health"
     | "/_authenticated/"
     | "/_authenticated/berita-acara/faktur"
     | "/_authenticated/berita-acara/input"
@@ -861,6 +897,7 @@ export interface FileRouteTypes {
     | "/_authenticated/berita-acara/rekonsiliasi-invoice-preview"
     | "/_authenticated/berita-acara/salah-bayar"
     | "/_authenticated/buku-kas/aset-non-kas"
+    | "/_authenticated/buku-kas/dokumen"
     | "/_authenticated/buku-kas/kategori"
     | "/_authenticated/buku-kas/rincian-anggap-lunas"
     | "/_authenticated/buku-kas/rincian-arus-kas"
@@ -884,6 +921,7 @@ export interface FileRouteTypes {
     | "/_authenticated/laporan/pembelian-tbs"
     | "/_authenticated/laporan/produksi"
     | "/_authenticated/laporan/reflas-nota"
+    | "/_authenticated/laporan/unduh-data"
     | "/_authenticated/master/bank-account"
     | "/_authenticated/master/harga-berat-mentah"
     | "/_authenticated/master/harga-brondolan"
@@ -964,6 +1002,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedSplatRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/data-health": {
+      id: "/_authenticated/data-health";
+      path: "/data-health";
+      fullPath: "/data-health";
+      preLoaderRoute: typeof AuthenticatedDataHealthRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/berita-acara/": {
       id: "/_authenticated/berita-acara/";
       path: "/berita-acara";
@@ -1018,6 +1063,13 @@ declare module "@tanstack/react-router" {
       path: "/buku-kas/aset-non-kas";
       fullPath: "/buku-kas/aset-non-kas";
       preLoaderRoute: typeof AuthenticatedBukuKasAsetNonKasRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/buku-kas/dokumen": {
+      id: "/_authenticated/buku-kas/dokumen";
+      path: "/buku-kas/dokumen";
+      fullPath: "/buku-kas/dokumen";
+      preLoaderRoute: typeof AuthenticatedBukuKasDokumenRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/buku-kas/kategori": {
@@ -1193,6 +1245,13 @@ declare module "@tanstack/react-router" {
       path: "/laporan/reflas-nota";
       fullPath: "/laporan/reflas-nota";
       preLoaderRoute: typeof AuthenticatedLaporanReflasNotaRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/laporan/unduh-data": {
+      id: "/_authenticated/laporan/unduh-data";
+      path: "/laporan/unduh-data";
+      fullPath: "/laporan/unduh-data";
+      preLoaderRoute: typeof AuthenticatedLaporanUnduhDataRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/master/bank-account": {
@@ -1458,6 +1517,7 @@ const AuthenticatedLaporanPajakRouteWithChildren =
 
 interface AuthenticatedRouteChildren {
   AuthenticatedSplatRoute: typeof AuthenticatedSplatRoute;
+  AuthenticatedDataHealthRoute: typeof AuthenticatedDataHealthRoute;
   AuthenticatedIndexRoute: typeof AuthenticatedIndexRoute;
   AuthenticatedBeritaAcaraFakturRoute: typeof AuthenticatedBeritaAcaraFakturRoute;
   AuthenticatedBeritaAcaraInputRoute: typeof AuthenticatedBeritaAcaraInputRoute;
@@ -1466,6 +1526,7 @@ interface AuthenticatedRouteChildren {
   AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute: typeof AuthenticatedBeritaAcaraRekonsiliasiInvoicePreviewRoute;
   AuthenticatedBeritaAcaraSalahBayarRoute: typeof AuthenticatedBeritaAcaraSalahBayarRoute;
   AuthenticatedBukuKasAsetNonKasRoute: typeof AuthenticatedBukuKasAsetNonKasRoute;
+  AuthenticatedBukuKasDokumenRoute: typeof AuthenticatedBukuKasDokumenRoute;
   AuthenticatedBukuKasKategoriRoute: typeof AuthenticatedBukuKasKategoriRoute;
   AuthenticatedBukuKasRincianAnggapLunasRoute: typeof AuthenticatedBukuKasRincianAnggapLunasRoute;
   AuthenticatedBukuKasRincianArusKasRoute: typeof AuthenticatedBukuKasRincianArusKasRoute;
@@ -1489,6 +1550,7 @@ interface AuthenticatedRouteChildren {
   AuthenticatedLaporanPembelianTbsRoute: typeof AuthenticatedLaporanPembelianTbsRoute;
   AuthenticatedLaporanProduksiRoute: typeof AuthenticatedLaporanProduksiRoute;
   AuthenticatedLaporanReflasNotaRoute: typeof AuthenticatedLaporanReflasNotaRoute;
+  AuthenticatedLaporanUnduhDataRoute: typeof AuthenticatedLaporanUnduhDataRoute;
   AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
   AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
   AuthenticatedMasterHargaBrondolanRoute: typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -1524,6 +1586,7 @@ interface AuthenticatedRouteChildren {
 
 const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedSplatRoute: AuthenticatedSplatRoute,
+  AuthenticatedDataHealthRoute: AuthenticatedDataHealthRoute,
   AuthenticatedIndexRoute: AuthenticatedIndexRoute,
   AuthenticatedBeritaAcaraFakturRoute: AuthenticatedBeritaAcaraFakturRoute,
   AuthenticatedBeritaAcaraInputRoute: AuthenticatedBeritaAcaraInputRoute,
@@ -1536,6 +1599,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedBeritaAcaraSalahBayarRoute:
     AuthenticatedBeritaAcaraSalahBayarRoute,
   AuthenticatedBukuKasAsetNonKasRoute: AuthenticatedBukuKasAsetNonKasRoute,
+  AuthenticatedBukuKasDokumenRoute: AuthenticatedBukuKasDokumenRoute,
   AuthenticatedBukuKasKategoriRoute: AuthenticatedBukuKasKategoriRoute,
   AuthenticatedBukuKasRincianAnggapLunasRoute:
     AuthenticatedBukuKasRincianAnggapLunasRoute,
@@ -1565,6 +1629,7 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedLaporanPembelianTbsRoute: AuthenticatedLaporanPembelianTbsRoute,
   AuthenticatedLaporanProduksiRoute: AuthenticatedLaporanProduksiRoute,
   AuthenticatedLaporanReflasNotaRoute: AuthenticatedLaporanReflasNotaRoute,
+  AuthenticatedLaporanUnduhDataRoute: AuthenticatedLaporanUnduhDataRoute,
   AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
   AuthenticatedMasterHargaBeratMentahRoute:
     AuthenticatedMasterHargaBeratMentahRoute,

@@ -1,10 +1,15 @@
 #include "infrastructure/api/client.hpp"
 
+#include "infrastructure/api/file_fetch.hpp"
+
 #include "support/log.hpp"
 #include "support/text.hpp"
 #include "support/uuid.hpp"
 
+#include <curl/curl.h>
+
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 namespace cvv::api {
@@ -27,6 +32,23 @@ std::string bearer_of(const HttpRequest& r) {
   for (const auto& [k, v] : r.headers)
     if (k == "Authorization") return v;
   return {};
+}
+
+// Scheme, host and port of an address as libcurl reads it (the port filled in from the scheme);
+// nothing when it is no address.
+std::optional<std::string> origin_of_url(const std::string& url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  std::string out;
+  for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    char* v = nullptr;
+    if (curl_url_get(u.get(), part, &v, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) != CURLUE_OK)
+      return std::nullopt;
+    out += text::ascii_lower(v);
+    out += '|';
+    curl_free(v);
+  }
+  return out;
 }
 
 // The envelope, or nothing when the text is not one.
@@ -216,8 +238,20 @@ ApiResult ApiClient::parse_response(const HttpResponse& response, bool list_form
   return fail(Error::http(s, fmt::format("API error ({}): {}", s, phrase ? *phrase : std::string("Unknown"))));
 }
 
+bool path_on_server(std::string_view base, std::string_view path) {
+  if (path.size() < 2 || path[0] != '/' || path[1] == '/') return false;
+  for (unsigned char c : path)
+    if (c < 0x20 || c == 0x7f || c == '\\') return false;
+  auto server = origin_of_url(std::string(base));
+  auto target = origin_of_url(std::string(base) + std::string(path));
+  return server && target && *server == *target;
+}
+
 Result<std::string> ApiClient::get_bytes(std::string_view path) {
+  if (!path_on_server(base_url_, path))
+    return fail(Error::invalid_argument("Alamat berkas bukan dari server aplikasi"));
   auto request = prepare("GET", path);
+  request.max_body = kMaxFetchedFileBytes;
   auto texts = [](const TransportError& e) -> Error {
     switch (e.kind) {
       case TransportFailure::Timeout: return Error::transport("Timeout - server lama merespons");

@@ -1,4 +1,4 @@
-import { dialog, fs } from "@/shell";
+import { dialog, fs, type DialogFilter } from "@/shell";
 import { toast } from "@/lib/toast";
 
 export type ExportKind = "pdf" | "xlsx" | "csv";
@@ -9,6 +9,14 @@ const KINDS: Record<ExportKind, { name: string; done: string }> = {
   csv: { name: "CSV", done: "CSV berhasil disimpan" },
 };
 
+/** Asks where to save the bytes and writes them there: the chosen path, or null when cancelled. */
+export async function saveBytesAs(data: Uint8Array | ArrayBuffer, fileName: string, filter: DialogFilter): Promise<string | null> {
+  const path = await dialog.save({ defaultPath: fileName, filters: [filter] });
+  if (!path) return null;
+  await fs.writeFile(path, data instanceof Uint8Array ? data : new Uint8Array(data));
+  return path;
+}
+
 /** Asks where to save an exported document and writes it; true when the file was written. */
 export async function saveExportedFile(
   data: Uint8Array | ArrayBuffer,
@@ -17,10 +25,8 @@ export async function saveExportedFile(
 ): Promise<boolean> {
   const k = KINDS[kind];
   try {
-    const path = await dialog.save({ defaultPath: fileName, filters: [{ name: k.name, extensions: [kind] }] });
+    const path = await saveBytesAs(data, fileName, { name: k.name, extensions: [kind] });
     if (!path) return false;
-    const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
-    await fs.writeFile(path, bytes);
     toast.success(k.done);
     return true;
   } catch (error) {

@@ -1,6 +1,6 @@
 // Direct calls of the pages to the REST server, with the signed-in user's token. Callers build
 // their addresses with `apiUrl`, so the token only ever goes to the configured server.
-import { errorText } from "@/lib/errors";
+import { apiUrl, errorText } from "@/lib/errors";
 import { useAuthStore } from "@/stores/auth-store";
 
 /** The bearer token and the JSON type; without a session token nothing may be sent. */
@@ -43,21 +43,37 @@ export function toQueryString(values?: Record<string, QueryValue> | null): strin
 }
 
 // Renews the session's access token (the session feature registers it at page start: shared
-// code calls no command). It throws the back end's text when the session cannot be renewed.
+// code calls no command). It throws the back end's text when the session cannot be renewed, so an
+// ended session reaches the global policy instead of a silent fallback.
 let renewAccessToken: (() => Promise<void>) | null = null;
 
 export function setAccessTokenRenewer(renew: () => Promise<void>): void {
   renewAccessToken = renew;
 }
 
+export interface RestInit {
+  method?: string;
+  body?: string;
+  headers?: Record<string, string>;
+}
+
 /**
- * GET of a server address with the session's token. A 401 renews the token once and sends the
- * read again with the new one; a failed renewal throws its text, so an ended session reaches the
- * query cache's policy.
+ * One request to the configured server with the session's token. A 401 renews the session once
+ * and sends the same request again (the first was refused, so nothing was applied twice). A
+ * redirect is never followed, so the token goes nowhere else.
  */
-export async function restGet(url: string): Promise<Response> {
-  const reply = await fetch(url, { method: "GET", headers: restAuthHeaders() });
-  if (reply.status !== 401 || !renewAccessToken) return reply;
+export async function restFetch(pathOrUrl: string, init: RestInit = {}, absolute = false): Promise<Response> {
+  const url = absolute ? pathOrUrl : apiUrl(pathOrUrl);
+  const send = () =>
+    fetch(url, { method: init.method ?? "GET", body: init.body, headers: { ...restAuthHeaders(), ...init.headers }, redirect: "error" });
+  const first = await send();
+  if (first.status !== 401 || !renewAccessToken) return first;
   await renewAccessToken();
-  return fetch(url, { method: "GET", headers: restAuthHeaders() });
+  return send();
+}
+
+/** GET of a whole server address with the session's token, as `restFetch`. */
+export function restGet(url: string): Promise<Response> {
+  return restFetch(url, {}, true);
+}
 }

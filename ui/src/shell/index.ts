@@ -119,10 +119,8 @@ export function invoke<C extends CommandName>(cmd: C, ...args: ArgsOf<C>): Promi
  * "Command {name} not found" and the callers stay quiet (see `isCommandMissing`).
  */
 export type PendingCommand =
-  | "get_data_health_summary"
   | "get_notas"
   | "sync_queue_get_stats"
-  | "get_data_health_mills_missing_master"
   | "create_invoice"
   | "kirim_invoice"
   | "input_pembayaran_mill"

@@ -1,6 +1,5 @@
 import { queryOptions } from "@tanstack/react-query";
-import { apiUrl } from "@/lib/errors";
-import { readRestReply, restAuthHeaders, toQueryString } from "@/lib/rest";
+import { readRestReply, restFetch, toQueryString } from "@/lib/rest";
 
 // The month's bookkeeping as the server works it out: read straight from the server with the
 // session's token, nothing kept on the device.
@@ -101,9 +100,7 @@ export interface ArusKasRincian {
 }
 
 async function read<T>(path: string, query?: Record<string, string | undefined>): Promise<T> {
-  const headers = restAuthHeaders();
-  const reply = await fetch(apiUrl(`${path}${toQueryString(query)}`), { method: "GET", headers });
-  return readRestReply<T>(reply);
+  return readRestReply<T>(await restFetch(`${path}${toQueryString(query)}`));
 }
 
 export const bukuKasReportService = {

@@ -33,7 +33,7 @@ import { cn } from "@/lib/utils";
 import { listen } from "@/shell";
 import { useAuthStore } from "@/stores/auth-store";
 import { readSyncCounts, unsentCount, useSyncCountsStore } from "@/stores/sync-counts";
-import { useDataHealthSummary } from "../api/get-data-health-summary";
+import { useDataHealthSummary } from "@/entities/data-health/api";
 import { useKasList } from "../api/get-kas";
 import { settingValue } from "@/entities/settings/api";
 import { useSetting } from "../api/get-settings";
@@ -66,16 +66,18 @@ function CashChip() {
 }
 
 function DataHealthButton() {
-  const summary = useDataHealthSummary();
   const allowed = useAuthStore((s) => s.hasPermission(RIGHTS.ba.reconcile));
+  // Only whoever may repair is asked: the server refuses the others, which would open the
+  // permission dialog on every page.
+  const summary = useDataHealthSummary(allowed);
   const navigate = useNavigate();
-  const total = summary.data?.available ? summary.data.value?.totalIssues : 0;
+  const total = summary.data?.totalIssues;
   const count = allowed && typeof total === "number" && total > 0 ? total : 0;
   if (count === 0) return null;
   return (
     <Tooltip>
       <TooltipTrigger asChild>
-        <Button variant="outline" size="sm" className="text-amber-600" onClick={() => void navigate({ to: "/data-health" as never })}>
+        <Button variant="outline" size="sm" className="text-amber-600" onClick={() => void navigate({ to: "/data-health" })}>
           <TriangleAlertIcon />
           {count}
           <span className="hidden md:inline">isu data</span>

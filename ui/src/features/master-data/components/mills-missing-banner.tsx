@@ -1,5 +1,5 @@
 import { AlertTriangleIcon } from "lucide-react";
-import { useMillsMissingMaster, type MasterType } from "../api/data-health";
+import { useMillsMissingMaster, type MasterType } from "@/entities/data-health/api";
 
 /** Mills with deliveries but no price of this type, so their deliveries cannot be valued. */
 export function MillsMissingMasterBanner({ type, label }: { type: MasterType; label: string }) {
@@ -16,8 +16,8 @@ export function MillsMissingMasterBanner({ type, label }: { type: MasterType; la
       </p>
       <div className="mt-2 flex flex-wrap gap-1">
         {data.map((m) => (
-          <span key={m.millId} className="rounded-full border border-amber-400 px-2 py-0.5 text-xs">
-            {m.millKode ?? m.millNama ?? "-"} ({m.reflasCount ?? 0})
+          <span key={m.id} className="rounded-full border border-amber-400 px-2 py-0.5 text-xs">
+            {m.kode} <span className="text-amber-700/70 tabular-nums">({m.reflas_count})</span>
           </span>
         ))}
       </div>

@@ -1,7 +1,7 @@
 import { hargaTables, type HargaService } from "@/entities/harga/api";
 import { millKeys } from "@/entities/mill/api";
 import { RIGHTS, type CrudRights } from "@/lib/rights";
-import type { MasterType } from "../../api/data-health";
+import type { MasterType } from "@/entities/data-health/api";
 import { errorTextOrMessage, getErrorMessage, messageOnly } from "../../lib/errors";
 
 /** What sets one price screen apart from the other two. */
