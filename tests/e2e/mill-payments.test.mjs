@@ -133,7 +133,8 @@ test("a transfer with a pasted proof fills the pool; a manual allocation snaps a
   await page.waitForSelector("[data-testid='pool-sisa']:has-text('3.750.000')");
 
   await page.click("button:has-text('Auto alokasi')");
-  await page.waitForSelector("[data-testid='auto-preview']:has-text('Akan dialokasikan')");
+  await page.waitForSelector("[data-testid='auto-preview']:has-text('Rp 3.750.000')");
+  await page.waitForTimeout(300); // the dialog's fade-in, for the picture only
   await shot(page, "pembayaran-mill-auto");
   await page.click("button:has-text('Konfirmasi auto alokasi')");
   await toast(page, "Auto alokasi Rp ");
@@ -149,7 +150,8 @@ test("the billing PDF covers the whole company and the settlement workbook round
   await page.click("button:has-text('Hari Ini')");
   await page.click("button[aria-expanded]:has-text('Rincian Tagihan')");
   await page.waitForSelector("[data-testid='billing-table']");
-  await shot(page, "pembayaran-mill-rincian", { fullPage: true });
+  await page.locator("[data-testid='billing-table']").scrollIntoViewIfNeeded();
+  await shot(page, "pembayaran-mill-rincian");
   const whole = await serverGet(`/berita-acara/tagihan-mill-rincian?ptId=${PT}&ppnPercent=11&pphPercent=0.25`);
   const pdf = outFile("tagihan.pdf");
   await control("/__test/dialog", { answer: pdf });
@@ -185,7 +187,8 @@ test("the billing PDF covers the whole company and the settlement workbook round
     assert.ok(amounts.length > 0 && amounts.every((a) => /^\d{1,3}(\.\d{3})*$/.test(a)), JSON.stringify(amounts));
     fs.rmSync(xlsx);
   }
-  await shot(page, "pembayaran-mill-status-lunas", { fullPage: true });
+  await page.locator("text=History Pembayaran").first().scrollIntoViewIfNeeded();
+  await shot(page, "pembayaran-mill-status-lunas");
   await context.close();
 });
 

@@ -171,3 +171,19 @@ TEST_F(MillPajakRate, ADeleteIsQueuedOnlyWhenTheServerCannotBeReached) {
 }
 
 }  // namespace
+
+namespace {
+
+// The manual mill payments are listed by company, server first.
+TEST_F(MillPajakRate, ManualMillPaymentsAreListedByCompany) {
+  seed("berita-acaras/pembayaran-manual",
+       Json::array({{{"id", "pm1"}, {"ptId", "PT A"}, {"tanggal", "2026-01-05"}, {"jumlah", 100000}},
+                    {{"id", "pm2"}, {"ptId", "PT-B"}, {"tanggal", "2026-01-06"}, {"jumlah", 200000}}}));
+  auto rows = call("get_pembayaran_mill_manual", {{"filters", {{"ptId", "PT A"}, {"millId", ""}}}});
+  ASSERT_TRUE(rows.ok) << rows.error;
+  ASSERT_EQ(rows.value.size(), 1u) << rows.value.dump();
+  EXPECT_EQ(rows.value[0]["id"], "pm1");
+  EXPECT_TRUE(call("get_pembayaran_mill_manual", {{"filters", nullptr}}).ok);
+}
+
+}  // namespace

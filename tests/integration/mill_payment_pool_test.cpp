@@ -184,7 +184,8 @@ TEST_F(MillPaymentPool, AConfirmedCaseBooksOneReceivableAndAResolveVoidsIt) {
                      {"nominal", 250000}},
                     {{"id", "SB2"}, {"status", "open"}, {"jenisKesalahan", "missing"}, {"nominal", 100}}}));
   auto receivables = [] {
-    const Json ledger = send("GET", "/buku-kas/utang-piutang?pihakType=supplier").body["data"];
+    const Json page = send("GET", "/buku-kas/utang-piutang?pihakType=supplier").body["data"];
+    const Json ledger = page.is_object() ? page["data"] : page;
     int n = 0;
     for (const auto& e : ledger)
       if (e.value("referensiId", "") == "SB1" && e.value("status", "") == "aktif") ++n;
