@@ -575,7 +575,7 @@ constexpr Resource kResources[] = {
     // The mills' transfers into a company's pool and the pool's allocations to reflas: kept and
     // guarded by the mill payment routes.
     {.path = "buku-kas/mill-payments", .own_rows = true},
-    {"mill-payment-allocations", false},
+    {.path = "mill-payment-allocations", .own_rows = true},
     // The e-Faktur and the PPN deposits: kept and guarded by the tax routes.
     {.path = "faktur-pajaks", .own_rows = true},
     {.path = "pembayaran-pajak", .own_rows = true},

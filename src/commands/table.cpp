@@ -255,6 +255,7 @@ constexpr auto kTable = sorted_table(std::array{
     task<&ba_uc::update_faktur_pajak_efaktur>("update_faktur_pajak_efaktur"),
     task<&ba_uc::create_pembayaran_pajak>("create_pembayaran_pajak"),
     task<&ba_uc::get_laporan_ppn_masa, "tahun">("get_laporan_ppn_masa"),
+    task<&ba_uc::get_pembayaran_mill_manual, "filters">("get_pembayaran_mill_manual"),
 
     // ---- tasks: supplier payments and credit ----
     task<&pay_uc::add_payment>("add_payment"),
