@@ -210,6 +210,15 @@ constexpr ClientRequest kClientRequests[] = {
     {"GET", "/buku-kas/aset-non-kas/a-1", "ui asetNonKasService"},
     {"PATCH", "/buku-kas/aset-non-kas/a-1", "ui asetNonKasService"},
     {"DELETE", "/buku-kas/aset-non-kas/a-1", "ui asetNonKasService"},
+    // The tax invoices, deposits and reports.
+    {"GET", "/berita-acara/faktur-pajak-tagihan", "berita_acara/pajak_online"},
+    {"GET", "/berita-acara/faktur-pajak-tagihan/f-1", "berita_acara/pajak_online"},
+    {"POST", "/berita-acara/buat-efaktur", "berita_acara/pajak_online"},
+    {"PATCH", "/berita-acara/faktur-pajak/f-1", "berita_acara/pajak_online, ui beritaAcaraService"},
+    {"POST", "/berita-acara/pembayaran-pajak", "berita_acara/pajak_online"},
+    {"GET", "/berita-acara/laporan-ppn-masa", "berita_acara/pajak_online"},
+    {"GET", "/berita-acara/laporan-pajak/export-csv", "ui beritaAcaraService"},
+    {"GET", "/reports/pajak-operasional", "ui laporan-pajak"},
 };
 
 // A router over the server's rows, added in the given order; the handlers answer their own row.
