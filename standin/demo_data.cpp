@@ -540,7 +540,7 @@ void seed_demo_pajak(Records& records) {
                                                   {"totalTagihanEfaktur", nullptr},
                                                   {"createdAt", day + "T11:00:00.000Z"}}));
   }
-  // Deposits: the paid February BA's PPN exactly, the reconciled BA's month short by Rp 250.000.
+  // Deposits: the January BA's PPN exactly, the reconciled BA's month short by Rp 250.000.
   auto deposit = [&](int n, const std::string& masa, double jumlah) {
     writes.emplace_back(kPembayaranPajak, by_system({{"id", fmt::format("f1a2b3c4-d5e6-4f70-8a9b-0c1d2e3f4b{:02}", n)},
                                                      {"jenisPajak", "PPN"},
@@ -550,10 +550,11 @@ void seed_demo_pajak(Records& records) {
                                                      {"keterangan", "Setoran PPN"},
                                                      {"buktiPembayaranUrl", nullptr}}));
   };
-  if (auto paid = book.load("berita-acaras", "b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d04"))
-    deposit(1, text(*paid, "periodeAkhir").substr(0, 8) + "01", static_cast<double>(ba_totals(book, *paid).ppn));
+  if (auto january = book.load("berita-acaras", "b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d03"))
+    deposit(1, text(*january, "periodeAkhir").substr(0, 8) + "01",
+            static_cast<double>(pajak_ba_totals(book, *january).ppn));
   if (ba) {
-    const double ppn = static_cast<double>(ba_totals(book, *ba).ppn);
+    const double ppn = static_cast<double>(pajak_ba_totals(book, *ba).ppn);
     if (ppn > 250'000) deposit(2, text(*ba, "periodeAkhir").substr(0, 8) + "01", ppn - 250'000);
   }
   // Last month's expenses under the wage, rent and service categories, and two nota payments.

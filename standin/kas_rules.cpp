@@ -721,8 +721,11 @@ Answer list_history(KasCall& c) {
   if (a.status != 200 || !a.body["data"].is_array()) return a;
   const auto kategori = categories_by_id(c.book);
   for (auto& row : a.body["data"]) {
+    // The transaction category the resource embedded stays for the tax report.
+    json kt = row.contains("_embed") ? row["_embed"].value("kategoriTransaksi", json()) : json();
     row.erase("_embed");
     embed_category(row, kategori);
+    if (!kt.is_null()) row["_embed"]["kategoriTransaksi"] = std::move(kt);
   }
   return a;
 }

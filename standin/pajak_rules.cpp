@@ -66,7 +66,7 @@ TagihanRow pajak_tagihan_row(Book& book, json fp) {
   long long ba_total = 0;
   std::string awal, akhir;
   for (const auto& ba : t.bas) {
-    ba_total += ba_totals(book, ba).total;
+    ba_total += pajak_ba_totals(book, ba).total;
     const std::string a = text(ba, "periodeAwal").substr(0, 10), b = text(ba, "periodeAkhir").substr(0, 10);
     if (!a.empty() && (awal.empty() || a < awal)) awal = a;
     if (b > akhir) akhir = b;
@@ -180,7 +180,7 @@ std::map<int, PpnMonth> pajak_months(Book& book, int year) {
     if (end.size() < 7 || !end.starts_with(prefix)) continue;
     const int m = std::atoi(end.substr(5, 2).c_str());
     if (m < 1 || m > 12) continue;
-    const BaTotals t = ba_totals(book, ba);
+    const BaTotals t = pajak_ba_totals(book, ba);
     PpnMonth& pm = months[m];
     pm.nBa += 1;
     pm.dpp += t.dpp;
@@ -214,6 +214,20 @@ std::string pajak_status(const PpnMonth& m) {
 
 Answer faktur_pajak_missing() { return missing("Faktur pajak tidak ditemukan"); }
 
+// What a BA bills: its own figures, else its invoice's, else worked out from its deliveries.
+BaTotals pajak_ba_totals(Book& book, const json& ba) {
+  auto whole = [](const json& o, const char* key) -> std::optional<double> {
+    auto it = o.find(key);
+    return it != o.end() && it->is_number() ? std::optional<double>(it->get<double>()) : std::nullopt;
+  };
+  if (!whole(ba, "dpp") || !whole(ba, "totalTagihan"))
+    if (auto inv = book.load("invoices", text(ba, "invoiceId"));
+        inv && whole(*inv, "dpp") && whole(*inv, "totalTagihan"))
+      return {std::llround(*whole(*inv, "dpp")), std::llround(whole(*inv, "ppn").value_or(0)),
+              std::llround(whole(*inv, "pph").value_or(0)), std::llround(*whole(*inv, "totalTagihan"))};
+  return ba_totals(book, ba);
+}
+
 Answer buat_efaktur(Book& book, const std::string& body_text, const Actor& who, const std::string& now) {
   auto body = object_body(body_text, Empty::Refused);
   if (!body) return bad("Data harus berupa objek");
@@ -246,7 +260,7 @@ Answer buat_efaktur(Book& book, const std::string& body_text, const Actor& who, 
       return conflict(
           fmt::format("Only BAs without invoice and with reconciliation 'selesai' can be combined (BA {})", id));
     if (text(ba, "millId") != mill_id) return conflict("Semua BA dalam satu e-Faktur harus dari mill yang sama");
-    const BaTotals t = ba_totals(book, ba);
+    const BaTotals t = pajak_ba_totals(book, ba);
     sum.dpp += t.dpp;
     sum.ppn += t.ppn;
     sum.pph += t.pph;
@@ -375,10 +389,12 @@ Answer faktur_pajak_tagihan(Book& book, std::string_view query) {
 Answer faktur_pajak_tagihan_detail(Book& book, const json& fp) {
   TagihanRow t = pajak_tagihan_row(book, fp);
   json ba = nullptr;
-  if (!t.bas.empty())
-    ba = {{"id", text(t.bas.front(), "id")},
-          {"periodeAwal", t.row["periodeAwal"]},
-          {"periodeAkhir", t.row["periodeAkhir"]}};
+  // The BA the invoice names first, else any of its BA.
+  auto first = std::find_if(t.bas.begin(), t.bas.end(),
+                            [&](const json& b) { return text(b, "id") == text(t.invoice, "beritaAcaraId"); });
+  if (first == t.bas.end()) first = t.bas.begin();
+  if (first != t.bas.end())
+    ba = {{"id", text(*first, "id")}, {"periodeAwal", t.row["periodeAwal"]}, {"periodeAkhir", t.row["periodeAkhir"]}};
   return {200, ok_envelope({{"fakturPajak",
                              {{"id", text(t.fp, "id")},
                               {"noFakturPajak", t.fp.value("noFakturPajak", json())},
@@ -502,8 +518,12 @@ Answer laporan_pajak_operasional(Book& book, std::string_view query) {
   const auto month = pajak_month(o);
   if (month && *month == 0) return bad("bulan harus 1 sampai 12");
   const std::string prefix = month ? fmt::format("{:04}-{:02}", *year, *month) : fmt::format("{:04}", *year);
-  std::map<std::string, json> kategori;
-  for (auto& k : book.all("kategori-transaksi")) kategori[text(k, "id")] = std::move(k);
+  std::map<std::string, std::optional<json>> kategori;
+  auto kategori_of = [&](const std::string& id) -> const std::optional<json>& {
+    auto it = kategori.find(id);
+    if (it == kategori.end()) it = kategori.emplace(id, book.load("kategori-transaksi", id)).first;
+    return it->second;
+  };
   struct Group {
     json row;
     double total = 0;
@@ -524,10 +544,11 @@ Answer laporan_pajak_operasional(Book& book, std::string_view query) {
                {"kategori", nota ? "Pembayaran Nota" : "Lainnya"},
                {"kodeKategori", nullptr},
                {"referensiType", nota ? "nota" : "operasional"}};
-      if (!nota && kategori.contains(kid)) {
-        row["kategori"] = kategori[kid].value("nama", json("Lainnya"));
-        row["kodeKategori"] = kategori[kid].value("kode", json());
-      }
+      if (!nota && !kid.empty())
+        if (const auto& k = kategori_of(kid)) {
+          row["kategori"] = k->value("nama", json("Lainnya"));
+          row["kodeKategori"] = k->value("kode", json());
+        }
       groups.push_back({std::move(row), 0, 0});
     }
     Group& g = groups[it->second];

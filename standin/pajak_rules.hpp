@@ -5,6 +5,7 @@
 // these rules is pajak_routes.cpp's.
 #pragma once
 
+#include "berita_acara_rules.hpp"
 #include "book.hpp"
 #include "route_kit.hpp"
 
@@ -19,6 +20,9 @@ inline constexpr const char* kFakturPajaks = "faktur-pajaks";
 inline constexpr const char* kPembayaranPajak = "pembayaran-pajak";
 
 Answer faktur_pajak_missing();
+
+// What a BA bills: its own figures, else its invoice's, else worked out from its deliveries.
+BaTotals pajak_ba_totals(Book& book, const nlohmann::json& ba);
 
 // Every BA "selesai", without invoice and of one mill: one invoice and one faktur pajak over
 // them, the totals the BA's own unless the body gives them; each BA points at the invoice.

@@ -265,6 +265,15 @@ constexpr ClientRequest kClientRequests[] = {
     {"GET", "/buku-kas/dokumen/d-1", "ui dokumenService"},
     {"PATCH", "/buku-kas/dokumen/d-1", "ui dokumenService"},
     {"DELETE", "/buku-kas/dokumen/d-1", "ui dokumenService"},
+    // The tax invoices, deposits and reports.
+    {"GET", "/berita-acara/faktur-pajak-tagihan", "berita_acara/pajak_online"},
+    {"GET", "/berita-acara/faktur-pajak-tagihan/f-1", "berita_acara/pajak_online"},
+    {"POST", "/berita-acara/buat-efaktur", "berita_acara/pajak_online"},
+    {"PATCH", "/berita-acara/faktur-pajak/f-1", "berita_acara/pajak_online, ui beritaAcaraService"},
+    {"POST", "/berita-acara/pembayaran-pajak", "berita_acara/pajak_online"},
+    {"GET", "/berita-acara/laporan-ppn-masa", "berita_acara/pajak_online"},
+    {"GET", "/berita-acara/laporan-pajak/export-csv", "ui beritaAcaraService"},
+    {"GET", "/reports/pajak-operasional", "ui laporan-pajak"},
 };
 
 // A router over the server's rows, added in the given order; the handlers answer their own row.

@@ -187,8 +187,11 @@ Result<json::Json> get_laporan_pajak_operasional(Services& services,
     }
     return db::api_first_get(*services.store, server, "transaksi_history", "kas/transaksi-history", filter);
   };
-  auto operasional = read("pengeluaran_operasional");
-  auto nota = read("pembayaran_nota");
+  // The local read of the history knows no dates: offline, a dated report comes from the
+  // statement, which does.
+  const bool local_only = range && !server.online();
+  auto operasional = local_only ? Result<db::Rows>(fail(Error::transport("offline"))) : read("pengeluaran_operasional");
+  auto nota = local_only ? Result<db::Rows>(fail(Error::transport("offline"))) : read("pembayaran_nota");
 
   if (!operasional && !nota) {
     auto s = pajak_operasional_fallback(bulan, tahun);
@@ -199,8 +202,19 @@ Result<json::Json> get_laporan_pajak_operasional(Services& services,
                       {"totalPengeluaranOperasional", row_sum(*rows, "total")}};
   }
   Rows records;
-  if (operasional) records = std::move(*operasional);
-  if (nota) records.insert(records.end(), std::make_move_iterator(nota->begin()), std::make_move_iterator(nota->end()));
+  // A read the server could not answer came from the local copy, whole: only its rows of the
+  // period count (by the stored day's own text).
+  auto in_range = [&](const json::Json& r) {
+    if (!range || !r.is_object()) return true;
+    auto t = r.find("tanggal");
+    if (t == r.end() || !t->is_string()) return true;
+    const std::string day = t->get_ref<const std::string&>().substr(0, 10);
+    return day >= range->first && day <= range->last;
+  };
+  for (auto* part : {&operasional, &nota})
+    if (*part)
+      for (auto& r : **part)
+        if (in_range(r)) records.push_back(std::move(r));
   Rows rekap = aggregate_by_kategori(records);
   const double total = row_sum(rekap, "total");
   return json::Json{{"periode", pajak_periode(bulan, tahun)},

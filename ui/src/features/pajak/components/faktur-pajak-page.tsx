@@ -253,7 +253,7 @@ function FakturPajakTable({
                 <TableCell>{millText(r.millId)}</TableCell>
                 <TableCell>{r.noInvoice || "—"}</TableCell>
                 <TableCell className="whitespace-nowrap">{r.eFakturTanggal ? formatDate(r.eFakturTanggal) : "—"}</TableCell>
-                <TableCell className="whitespace-nowrap">{periodeText(r.periodeAwal, r.periodeAkhir)}</TableCell>
+                <TableCell className="min-w-40">{periodeText(r.periodeAwal, r.periodeAkhir)}</TableCell>
                 <TableCell className={money}>{formatCurrency(amountOf(r.totalTagihanBa))}</TableCell>
                 <TableCell className={money}>{formatCurrency(amountOf(r.totalTagihanEfaktur))}</TableCell>
                 <TableCell className={cn(money, selisihClass(selisih))}>{formatCurrency(selisih)}</TableCell>
