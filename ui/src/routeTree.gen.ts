@@ -37,11 +37,13 @@ import { Route as AuthenticatedKasTransferRouteImport } from "./routes/_authenti
 import { Route as AuthenticatedKasTransferInternalRouteImport } from "./routes/_authenticated/kas/transfer-internal";
 import { Route as AuthenticatedKreditIndexRouteImport } from "./routes/_authenticated/kredit/index";
 import { Route as AuthenticatedKreditCreateRouteImport } from "./routes/_authenticated/kredit/create";
+import { Route as AuthenticatedLaporanChecklistPembayaranRouteImport } from "./routes/_authenticated/laporan/checklist-pembayaran";
 import { Route as AuthenticatedLaporanKreditRouteImport } from "./routes/_authenticated/laporan/kredit";
 import { Route as AuthenticatedLaporanLabaRouteImport } from "./routes/_authenticated/laporan/laba";
 import { Route as AuthenticatedLaporanPembelianTbsRouteImport } from "./routes/_authenticated/laporan/pembelian-tbs";
 import { Route as AuthenticatedLaporanProduksiRouteImport } from "./routes/_authenticated/laporan/produksi";
 import { Route as AuthenticatedLaporanReflasNotaRouteImport } from "./routes/_authenticated/laporan/reflas-nota";
+import { Route as AuthenticatedLaporanTagihanMillRouteImport } from "./routes/_authenticated/laporan/tagihan-mill";
 import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
 import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./routes/_authenticated/master/harga-berat-mentah";
 import { Route as AuthenticatedMasterHargaBrondolanRouteImport } from "./routes/_authenticated/master/harga-brondolan";
@@ -232,6 +234,12 @@ const AuthenticatedKreditCreateRoute =
     path: "/kredit/create",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedLaporanChecklistPembayaranRoute =
+  AuthenticatedLaporanChecklistPembayaranRouteImport.update({
+    id: "/laporan/checklist-pembayaran",
+    path: "/laporan/checklist-pembayaran",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedLaporanKreditRoute =
   AuthenticatedLaporanKreditRouteImport.update({
     id: "/laporan/kredit",
@@ -260,6 +268,12 @@ const AuthenticatedLaporanReflasNotaRoute =
   AuthenticatedLaporanReflasNotaRouteImport.update({
     id: "/laporan/reflas-nota",
     path: "/laporan/reflas-nota",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanTagihanMillRoute =
+  AuthenticatedLaporanTagihanMillRouteImport.update({
+    id: "/laporan/tagihan-mill",
+    path: "/laporan/tagihan-mill",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedMasterBankAccountRoute =
@@ -445,11 +459,13 @@ export interface FileRoutesByFullPath {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/checklist-pembayaran": typeof AuthenticatedLaporanChecklistPembayaranRoute;
   "/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
   "/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
   "/laporan/produksi": typeof AuthenticatedLaporanProduksiRoute;
   "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
+  "/laporan/tagihan-mill": typeof AuthenticatedLaporanTagihanMillRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -506,11 +522,13 @@ export interface FileRoutesByTo {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/checklist-pembayaran": typeof AuthenticatedLaporanChecklistPembayaranRoute;
   "/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
   "/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
   "/laporan/produksi": typeof AuthenticatedLaporanProduksiRoute;
   "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
+  "/laporan/tagihan-mill": typeof AuthenticatedLaporanTagihanMillRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -569,11 +587,13 @@ export interface FileRoutesById {
   "/_authenticated/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/_authenticated/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/_authenticated/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/_authenticated/laporan/checklist-pembayaran": typeof AuthenticatedLaporanChecklistPembayaranRoute;
   "/_authenticated/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
   "/_authenticated/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/_authenticated/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
   "/_authenticated/laporan/produksi": typeof AuthenticatedLaporanProduksiRoute;
   "/_authenticated/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
+  "/_authenticated/laporan/tagihan-mill": typeof AuthenticatedLaporanTagihanMillRoute;
   "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
   "/_authenticated/master/harga-brondolan": typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -632,11 +652,13 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/checklist-pembayaran"
     | "/laporan/kredit"
     | "/laporan/laba"
     | "/laporan/pembelian-tbs"
     | "/laporan/produksi"
     | "/laporan/reflas-nota"
+    | "/laporan/tagihan-mill"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -693,11 +715,13 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/checklist-pembayaran"
     | "/laporan/kredit"
     | "/laporan/laba"
     | "/laporan/pembelian-tbs"
     | "/laporan/produksi"
     | "/laporan/reflas-nota"
+    | "/laporan/tagihan-mill"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
     | "/master/harga-brondolan"
@@ -755,11 +779,13 @@ export interface FileRouteTypes {
     | "/_authenticated/kas/transfer"
     | "/_authenticated/kas/transfer-internal"
     | "/_authenticated/kredit/create"
+    | "/_authenticated/laporan/checklist-pembayaran"
     | "/_authenticated/laporan/kredit"
     | "/_authenticated/laporan/laba"
     | "/_authenticated/laporan/pembelian-tbs"
     | "/_authenticated/laporan/produksi"
     | "/_authenticated/laporan/reflas-nota"
+    | "/_authenticated/laporan/tagihan-mill"
     | "/_authenticated/master/bank-account"
     | "/_authenticated/master/harga-berat-mentah"
     | "/_authenticated/master/harga-brondolan"
@@ -996,6 +1022,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedKreditCreateRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/laporan/checklist-pembayaran": {
+      id: "/_authenticated/laporan/checklist-pembayaran";
+      path: "/laporan/checklist-pembayaran";
+      fullPath: "/laporan/checklist-pembayaran";
+      preLoaderRoute: typeof AuthenticatedLaporanChecklistPembayaranRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/laporan/kredit": {
       id: "/_authenticated/laporan/kredit";
       path: "/laporan/kredit";
@@ -1029,6 +1062,13 @@ declare module "@tanstack/react-router" {
       path: "/laporan/reflas-nota";
       fullPath: "/laporan/reflas-nota";
       preLoaderRoute: typeof AuthenticatedLaporanReflasNotaRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/laporan/tagihan-mill": {
+      id: "/_authenticated/laporan/tagihan-mill";
+      path: "/laporan/tagihan-mill";
+      fullPath: "/laporan/tagihan-mill";
+      preLoaderRoute: typeof AuthenticatedLaporanTagihanMillRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/master/bank-account": {
@@ -1261,11 +1301,13 @@ interface AuthenticatedRouteChildren {
   AuthenticatedKasTransferRoute: typeof AuthenticatedKasTransferRoute;
   AuthenticatedKasTransferInternalRoute: typeof AuthenticatedKasTransferInternalRoute;
   AuthenticatedKreditCreateRoute: typeof AuthenticatedKreditCreateRoute;
+  AuthenticatedLaporanChecklistPembayaranRoute: typeof AuthenticatedLaporanChecklistPembayaranRoute;
   AuthenticatedLaporanKreditRoute: typeof AuthenticatedLaporanKreditRoute;
   AuthenticatedLaporanLabaRoute: typeof AuthenticatedLaporanLabaRoute;
   AuthenticatedLaporanPembelianTbsRoute: typeof AuthenticatedLaporanPembelianTbsRoute;
   AuthenticatedLaporanProduksiRoute: typeof AuthenticatedLaporanProduksiRoute;
   AuthenticatedLaporanReflasNotaRoute: typeof AuthenticatedLaporanReflasNotaRoute;
+  AuthenticatedLaporanTagihanMillRoute: typeof AuthenticatedLaporanTagihanMillRoute;
   AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
   AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
   AuthenticatedMasterHargaBrondolanRoute: typeof AuthenticatedMasterHargaBrondolanRoute;
@@ -1329,11 +1371,14 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedKasTransferRoute: AuthenticatedKasTransferRoute,
   AuthenticatedKasTransferInternalRoute: AuthenticatedKasTransferInternalRoute,
   AuthenticatedKreditCreateRoute: AuthenticatedKreditCreateRoute,
+  AuthenticatedLaporanChecklistPembayaranRoute:
+    AuthenticatedLaporanChecklistPembayaranRoute,
   AuthenticatedLaporanKreditRoute: AuthenticatedLaporanKreditRoute,
   AuthenticatedLaporanLabaRoute: AuthenticatedLaporanLabaRoute,
   AuthenticatedLaporanPembelianTbsRoute: AuthenticatedLaporanPembelianTbsRoute,
   AuthenticatedLaporanProduksiRoute: AuthenticatedLaporanProduksiRoute,
   AuthenticatedLaporanReflasNotaRoute: AuthenticatedLaporanReflasNotaRoute,
+  AuthenticatedLaporanTagihanMillRoute: AuthenticatedLaporanTagihanMillRoute,
   AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
   AuthenticatedMasterHargaBeratMentahRoute:
     AuthenticatedMasterHargaBeratMentahRoute,
