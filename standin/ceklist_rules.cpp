@@ -271,4 +271,46 @@ void add_manual_checklist(Book& book, json& report, const std::string& pt_id, lo
                    [](const json& a, const json& b) { return number(a, "bulan") < number(b, "bulan"); });
 }
 
+void seed_demo_ceklist(Records& records) {
+  const std::string pt = "5b0c2f9e-1d3a-4c7e-9a41-0f6d2e8b7a01", mill = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c11";
+  const std::string today = today_local(), first = today.substr(0, 8) + "01";
+  auto system = [](json rec) {
+    rec["createdBy"] = rec["updatedBy"] = "system";
+    rec["createdByNama"] = rec["updatedByNama"] = "System";
+    return rec;
+  };
+  records.seed(std::string(kManualPayments), json::array({system({{"id", "f7a8b9c0-0001-4d2e-8f3a-4b5c6d7e8f01"},
+                                                                  {"ptId", pt},
+                                                                  {"millId", nullptr},
+                                                                  {"tanggal", first},
+                                                                  {"jumlah", 2500000},
+                                                                  {"keterangan", "Transfer langsung PT tanpa BA"},
+                                                                  {"buktiFile", "/uploads/demo-bukti-mill-manual.pdf"},
+                                                                  {"createdAt", first + "T05:00:00.000Z"}})}));
+  records.seed("reflas", json::array({system({{"id", "9d1e2f3a-4b5c-4d6e-8f70-91a2b3c4d660"},
+                                              {"noReflas", "RF-CK-001"},
+                                              {"tanggalReflas", first},
+                                              {"supplierId", "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b21"},
+                                              {"supplierNama", "Budi Santoso"},
+                                              {"millId", mill},
+                                              {"millKode", "PKS-SMS"},
+                                              {"millNama", "PKS Sungai Mandau"},
+                                              {"ptId", pt},
+                                              {"ptNama", "PT Sawit Makmur Sejahtera"},
+                                              {"jenis", "TBS"},
+                                              {"supir", "Joko"},
+                                              {"noPolisi", "BM 8123 KA"},
+                                              {"bruto", 612},
+                                              {"gradingPersen", 2},
+                                              {"gradingKg", 12},
+                                              {"netto", 600},
+                                              {"hargaTbs", 1900},
+                                              {"hargaKontrakMill", 2050},
+                                              {"nilaiReflas", 600 * 1900},
+                                              {"status", "dalam_nota"},
+                                              {"isRekonsiliasi", false},
+                                              {"paidByMill", false},
+                                              {"createdAt", first + "T03:00:00.000Z"}})}));
+}
+
 }  // namespace standin

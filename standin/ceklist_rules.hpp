@@ -33,4 +33,8 @@ Answer ceklist_pembayaran_mill(Book& book, const std::string& body_text, const A
 void add_manual_checklist(Book& book, nlohmann::json& report, const std::string& pt_id, long long tahun,
                           const std::optional<std::string>& from, const std::optional<std::string>& to);
 
+// The demo's money sent without a BA: a manual payment of PT Sawit Makmur Sejahtera this month,
+// with a PDF proof, and one more of its deliveries outside any BA to tick against it.
+void seed_demo_ceklist(Records& records);
+
 }  // namespace standin

@@ -1,6 +1,7 @@
 // The small business the demo starts with: two companies, their three mills, four suppliers
 // (one with default incentives, each with a bank account), a few months of prices per mill and
 // the deduction types.
+#include "ceklist_rules.hpp"
 #include "mill_payment_rules.hpp"
 #include "resources.hpp"
 #include "salah_bayar_actions.hpp"
@@ -470,6 +471,7 @@ void seed_demo_business(Records& records) {
                                    waiting(twin, 0, 0, "2025-05-02T09:30:00.000Z")});
   }
   seed_demo_mill_payments(records);
+  seed_demo_ceklist(records);
   seed_demo_salah_bayar(records);
 }
 

@@ -89,7 +89,8 @@ export function TagihanMillPage() {
       }
       let bytes: Uint8Array;
       try {
-        bytes = await buildBillingPdf(whole, { variant: "tagihan-mill" });
+        // Asked without dates, the detail covers every period, whatever span its rows have.
+        bytes = await buildBillingPdf({ ...whole, periodeFrom: null, periodeTo: null }, { variant: "tagihan-mill" });
       } catch (error) {
         console.error("[TAGIHAN-MILL] building the PDF:", error);
         toast.error("Gagal export PDF");
