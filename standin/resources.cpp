@@ -556,7 +556,7 @@ constexpr Resource kResources[] = {
     // The mills' transfers into a company's pool and the pool's allocations to reflas: kept and
     // guarded by the mill payment routes.
     {.path = "buku-kas/mill-payments", .own_rows = true},
-    {"mill-payment-allocations", false},
+    {.path = "mill-payment-allocations", .own_rows = true},
 };
 
 const Resource* resource_named(std::string_view name) {

@@ -215,6 +215,19 @@ TEST_F(MillBilling, ATickNeedsItsRightAChoiceAndTheYearsMoney) {
   EXPECT_FALSE(reflas("R1").value("paidByMill", false));
 }
 
+TEST_F(MillBilling, AnAllocationFromThePoolIsKeptAndSpendsThePoolOnce) {
+  seed("buku-kas/mill-payments",
+       Json::array({{{"id", "T1"}, {"ptId", "PT1"}, {"tanggal", "2025-03-20"}, {"jumlah", 3000000}}}));
+  auto allocated = send("POST", "/buku-kas/mill-payments/pool/PT1/allocate",
+                        {{"beritaAcaraId", "BA1"}, {"jumlah", 3000000}, {"komponen", "keduanya"}}, owner_);
+  ASSERT_LT(allocated.status, 300) << allocated.body.dump();
+  // R3, 800 kg at 2,000: 1,600,000 + 176,000 − 4,000.
+  auto pool = get("/buku-kas/mill-payments/pool/PT1");
+  ASSERT_EQ(pool.status, 200) << pool.body.dump();
+  EXPECT_EQ(pool.body["data"]["poolTerpakai"], 1772000);
+  EXPECT_EQ(pool.body["data"]["poolSisa"], 1228000);
+}
+
 TEST_F(MillBilling, TheMonthsProductionReportIsCheckedOnceInTheNameOfTheTokensUser) {
   const Json ref{{"jenisLaporan", "produksi"}, {"tanggalLaporan", "2025-03-01"}, {"referensiId", "M1"}};
   Json spoofed = ref;
