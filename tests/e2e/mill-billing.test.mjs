@@ -9,7 +9,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
-import { control, demoPassword, goTo, home, launch, localToday, shot, signedIn, standin, waitForToast } from "./harness.mjs";
+import { control, demoPassword, goTo, home, launch, localToday, shot, signedIn, standin, toasts, waitForToast } from "./harness.mjs";
 
 const ExcelJS = createRequire(path.join(path.dirname(fileURLToPath(import.meta.url)), "../../ui/package.json"))("exceljs");
 
@@ -66,6 +66,16 @@ after(async () => {
   await browser?.close();
 });
 
+// A toast that appears after `from` were shown (the earlier exports' toasts are recorded too).
+async function toastAfter(from, start) {
+  await page.waitForFunction(
+    ([n, t]) => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").slice(n).some((x) => x.startsWith(t)),
+    [from, start],
+    { timeout: 15000 },
+  );
+}
+const shown = async () => (await toasts(page)).length;
+
 async function pick(trigger, option) {
   await page.click(trigger);
   await page.click(`[role=option]:has-text("${option}")`);
@@ -108,8 +118,9 @@ test("production: one mill chosen at once, the owner's check, the workbook and t
 
   const pdf = path.join(path.dirname(home), "produksi.pdf");
   await control("/__test/dialog", { answer: pdf });
+  const before = await shown();
   await page.click(`${view} button:has-text('PDF')`);
-  assert.ok((await waitForToast(page, "PDF berhasil disimpan")).ok);
+  await toastAfter(before, "PDF berhasil disimpan");
   const saved = (await control("/__test/state")).dialogs.at(-1);
   assert.match(JSON.stringify(saved), /Laporan-Produksi-PT-Produksi-Uji-\d{8}\.pdf/);
   const text = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" });
@@ -117,21 +128,6 @@ test("production: one mill chosen at once, the owner's check, the workbook and t
   assert.match(text, /GRAND TOTAL/);
   assert.match(text, /Disetujui oleh:\s+Pemilik Usaha/);
   assert.match(text, /Catatan: Cocok/);
-});
-
-test("production: a user without report:approve sees the check without Batalkan", async () => {
-  const admin = await signedIn(browser, { username: "admin", route: "/laporan/pembelian-tbs?tab=produksi" });
-  try {
-    const p = admin.page;
-    await p.waitForSelector("[data-testid='laporan-produksi']");
-    await p.click("[data-testid='laporan-produksi'] button[role=combobox] >> nth=0");
-    await p.click(`[role=option]:has-text("${PT_NAMA.replace(/\s+/g, " ")}")`);
-    await p.waitForSelector("[data-testid='approval-badge']:has-text('Sudah Dicek: Pemilik Usaha')");
-    assert.equal(await p.locator("[data-testid='approval-cancel']").count(), 0);
-    await shot(p, "produksi-admin");
-  } finally {
-    await admin.context.close();
-  }
 });
 
 async function ownerToken() {
@@ -165,8 +161,9 @@ test("the mill bill: its inputs, the Perhatian alert and the PDF of the whole co
   ).json();
   const file = path.join(path.dirname(home), "tagihan.pdf");
   await control("/__test/dialog", { answer: file });
+  const before = await shown();
   await page.click("button:has-text('Export PDF')");
-  assert.ok((await waitForToast(page, "PDF berhasil disimpan")).ok);
+  await toastAfter(before, "PDF berhasil disimpan");
   assert.match(JSON.stringify((await control("/__test/state")).dialogs.at(-1)), /Update-Tagihan-Pembayaran-TBS-PT-Produksi-Uji-\d{8}\.pdf/);
   const text = execFileSync("pdftotext", ["-layout", file, "-"], { encoding: "utf8" });
   assert.match(text, /UPDATE TAGIHAN PEMBAYARAN TBS/);
@@ -215,8 +212,9 @@ test("the checklist: no money disables the tick, an overrun disables saving, a t
 
   const file = path.join(path.dirname(home), "checklist.xlsx");
   await control("/__test/dialog", { answer: file });
+  const before = await shown();
   await page.click(`${view} button:has-text('Export Excel')`);
-  assert.ok((await waitForToast(page, "Excel berhasil disimpan")).ok);
+  await toastAfter(before, "Excel berhasil disimpan");
   assert.match(JSON.stringify((await control("/__test/state")).dialogs.at(-1)), /Cheklist-Pembayaran-PT-Produksi-Uji-\d{4}\.xlsx/);
   const wb = new ExcelJS.Workbook();
   await wb.xlsx.readFile(file);
@@ -230,4 +228,20 @@ test("the checklist: no money disables the tick, an overrun disables saving, a t
   ws.eachRow((row) => row.eachCell((cell) => cell.text === "JUMLAH TOTAL" && (total = cell)));
   assert.ok(total, "a month's total row");
   assert.equal(total.fill.fgColor.argb, "FFADD8E6");
+});
+
+// Last: signing in another user ends the owner's session of the same program.
+test("production: a user without report:approve sees the check without Batalkan", async () => {
+  const admin = await signedIn(browser, { username: "admin", route: "/laporan/pembelian-tbs?tab=produksi" });
+  try {
+    const p = admin.page;
+    await p.waitForSelector("[data-testid='laporan-produksi']");
+    await p.click("[data-testid='laporan-produksi'] button[role=combobox] >> nth=0");
+    await p.click(`[role=option]:has-text("${PT_NAMA.replace(/\s+/g, " ")}")`);
+    await p.waitForSelector("[data-testid='approval-badge']:has-text('Sudah Dicek: Pemilik Usaha')");
+    assert.equal(await p.locator("[data-testid='approval-cancel']").count(), 0);
+    await shot(p, "produksi-admin");
+  } finally {
+    await admin.context.close();
+  }
 });
