@@ -120,7 +120,7 @@ for (let i = 0; i < runs; i++) {
   pdfJson.push(await timed(() => JSON.stringify(produksi.rows)));
   pdf.push(await timed(async () => (pdfBytes = (await buildProduksiPdf(produksi, "PKS-SMS", approval)).output("arraybuffer").byteLength)));
   bookJson.push(await timed(() => JSON.stringify(months)));
-  book.push(await timed(async () => (bookBytes = (await (await buildChecklistWorkbook(checklist)).xlsx.writeBuffer()).byteLength)));
+  book.push(await timed(async () => (bookBytes = (await buildChecklistWorkbook(checklist)).byteLength)));
 }
 fs.rmSync(work, { recursive: true, force: true });
 console.log(`${runs} runs of each (the first one includes loading the libraries)`);

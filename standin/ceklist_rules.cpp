@@ -1,12 +1,13 @@
 #include "ceklist_rules.hpp"
 
 #include "body.hpp"
-#include "produksi_rules.hpp"
+#include "mill_payment_rules.hpp"
 #include "resources.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace standin {
@@ -101,10 +102,12 @@ Answer ceklist_pembayaran_mill(Book& book, const std::string& body_text, const A
   auto money = ceklist_money_left(book, pt_id, tahun);
   double sisa = 0;
   for (const auto& m : money) sisa += std::max(0.0, m.left);
+  const auto all_bills = reflas_bills(book);
   long long total = 0;
   std::vector<long long> bills;
   for (const auto& r : chosen) {
-    bills.push_back(delivery_bill(book, r, std::nullopt).total);
+    auto b = all_bills.find(text(r, "id"));
+    bills.push_back(b == all_bills.end() ? 0 : b->second.total());
     total += bills.back();
   }
   if (static_cast<double>(total) > sisa)
@@ -150,6 +153,164 @@ Answer ceklist_pembayaran_mill(Book& book, const std::string& body_text, const A
   writes.emplace_back(std::string(kCeklistResource), std::move(tick));
   book.commit(writes);
   return {200, ok_envelope({{"updated", static_cast<long long>(chosen.size())}})};
+}
+
+void add_manual_checklist(Book& book, json& report, const std::string& pt_id, long long tahun,
+                          const std::optional<std::string>& from, const std::optional<std::string>& to) {
+  const std::string year = std::to_string(tahun);
+  std::vector<json> paid;
+  for (auto& p : book.all(kManualPayments))
+    if (text(p, "ptId") == pt_id && text(p, "tanggal").substr(0, 4) == year) paid.push_back(std::move(p));
+  std::stable_sort(paid.begin(), paid.end(),
+                   [](const json& a, const json& b) { return text(a, "tanggal") < text(b, "tanggal"); });
+  double masuk = 0;
+  for (const auto& p : paid) masuk += number(p, "jumlah");
+  const double used = ceklist_used(book, pt_id, tahun);
+  report["totalPembayaranManual"] = masuk;
+  report["totalSudahDialokasi"] = used;
+  report["sisaUangUntukCeklis"] = std::max(0.0, masuk - used);
+
+  // The deliveries each manual payment paid through the ticks.
+  std::map<std::string, std::vector<std::string>> paid_for;
+  for (const auto& t : book.all(kCeklistResource)) {
+    auto uses = t.find("pemakaian");
+    if (text(t, "ptId") != pt_id || number(t, "tahun") != static_cast<double>(tahun) || uses == t.end() ||
+        !uses->is_array())
+      continue;
+    for (const auto& use : *uses) {
+      auto& list = paid_for[text(use, "pembayaranId")];
+      const std::string no = text(use, "noReflas");
+      if (std::find(list.begin(), list.end(), no) == list.end()) list.push_back(no);
+    }
+  }
+  json& history = report["historyPembayaran"];
+  if (!history.is_array()) history = json::array();
+  for (const auto& p : paid) {
+    json numbers = json::array();
+    for (const auto& no : paid_for[text(p, "id")]) numbers.push_back(no);
+    history.push_back({{"id", text(p, "id")},
+                       {"tanggal", text(p, "tanggal").substr(0, 10)},
+                       {"jumlah", number(p, "jumlah")},
+                       {"buktiFile", p.value("buktiFile", json())},
+                       {"reflasNoReflas", std::move(numbers)},
+                       {"reflasDetail", json::array()}});
+  }
+  std::stable_sort(history.begin(), history.end(),
+                   [](const json& a, const json& b) { return text(a, "tanggal") < text(b, "tanggal"); });
+
+  // Per month, the company's deliveries outside any BA as one row.
+  struct Tanpa {
+    long long dpp = 0, ppn = 0, pph = 0, jumlah = 0, lunas = 0, sudah = 0, total = 0;
+  };
+  std::map<int, Tanpa> per_month;
+  const auto bills = reflas_bills(book);
+  auto listed =
+      book.list("reflas", "ptId=" + pct_encode(pt_id) + "&tanggalFrom=" + year + "-01-01&tanggalTo=" + year + "-12-31");
+  if (listed.status == 200 && listed.body["data"].is_array())
+    for (const auto& r : listed.body["data"]) {
+      const std::string day = text(r, "tanggalReflas").substr(0, 10);
+      if (!text(r, "beritaAcaraId").empty() || truth(r, "isRekonsiliasi") || day.size() != 10) continue;
+      if ((from && day < *from) || (to && day > *to)) continue;
+      auto b = bills.find(text(r, "id"));
+      if (b == bills.end()) continue;
+      Tanpa& m = per_month[std::stoi(day.substr(5, 2))];
+      m.dpp += b->second.dpp;
+      m.ppn += b->second.ppn;
+      m.pph += b->second.pph;
+      m.jumlah += b->second.total();
+      ++m.total;
+      if (truth(r, "paidByMill")) {
+        ++m.sudah;
+        m.lunas += b->second.total();
+      }
+    }
+  json& months = report["months"];
+  if (!months.is_array()) months = json::array();
+  for (const auto& [bulan, t] : per_month) {
+    if (bulan < 1 || bulan > 12) continue;
+    json* month = nullptr;
+    for (auto& m : months)
+      if (number(m, "bulan") == bulan) month = &m;
+    if (!month) {
+      months.push_back({{"bulan", bulan},
+                        {"bulanNama", kBulanNama[static_cast<std::size_t>(bulan - 1)]},
+                        {"rows", json::array()},
+                        {"totalDpp", 0},
+                        {"totalDppBayangan", 0},
+                        {"totalPpn", 0},
+                        {"totalPph", 0},
+                        {"totalJumlah", 0},
+                        {"totalCeklisSudah", 0},
+                        {"totalCeklisReflas", 0},
+                        {"totalSelisih", 0}});
+      month = &months.back();
+    }
+    json& rows = (*month)["rows"];
+    rows.push_back({{"no", static_cast<long long>(rows.size()) + 1},
+                    {"periode", "Tanpa BA"},
+                    {"dpp", t.dpp},
+                    {"dppBayangan", t.dpp},
+                    {"ppn", t.ppn},
+                    {"pph", t.pph},
+                    {"jumlah", t.jumlah},
+                    {"penyesuaian", 0},
+                    {"ceklisSudah", t.sudah},
+                    {"ceklisTotal", t.total},
+                    {"selisih", t.jumlah - t.lunas}});
+    auto add = [&](const char* key, double v) { (*month)[key] = number(*month, key) + v; };
+    add("totalDpp", static_cast<double>(t.dpp));
+    add("totalDppBayangan", static_cast<double>(t.dpp));
+    add("totalPpn", static_cast<double>(t.ppn));
+    add("totalPph", static_cast<double>(t.pph));
+    add("totalJumlah", static_cast<double>(t.jumlah));
+    add("totalCeklisSudah", static_cast<double>(t.sudah));
+    add("totalCeklisReflas", static_cast<double>(t.total));
+    add("totalSelisih", static_cast<double>(t.jumlah - t.lunas));
+  }
+  std::stable_sort(months.begin(), months.end(),
+                   [](const json& a, const json& b) { return number(a, "bulan") < number(b, "bulan"); });
+}
+
+void seed_demo_ceklist(Records& records) {
+  const std::string pt = "5b0c2f9e-1d3a-4c7e-9a41-0f6d2e8b7a01", mill = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c11";
+  const std::string today = today_local(), first = today.substr(0, 8) + "01";
+  auto system = [](json rec) {
+    rec["createdBy"] = rec["updatedBy"] = "system";
+    rec["createdByNama"] = rec["updatedByNama"] = "System";
+    return rec;
+  };
+  records.seed(std::string(kManualPayments), json::array({system({{"id", "f7a8b9c0-0001-4d2e-8f3a-4b5c6d7e8f01"},
+                                                                  {"ptId", pt},
+                                                                  {"millId", nullptr},
+                                                                  {"tanggal", first},
+                                                                  {"jumlah", 2500000},
+                                                                  {"keterangan", "Transfer langsung PT tanpa BA"},
+                                                                  {"buktiFile", "/uploads/demo-bukti-mill-manual.pdf"},
+                                                                  {"createdAt", first + "T05:00:00.000Z"}})}));
+  records.seed("reflas", json::array({system({{"id", "9d1e2f3a-4b5c-4d6e-8f70-91a2b3c4d660"},
+                                              {"noReflas", "RF-CK-001"},
+                                              {"tanggalReflas", first},
+                                              {"supplierId", "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b21"},
+                                              {"supplierNama", "Budi Santoso"},
+                                              {"millId", mill},
+                                              {"millKode", "PKS-SMS"},
+                                              {"millNama", "PKS Sungai Mandau"},
+                                              {"ptId", pt},
+                                              {"ptNama", "PT Sawit Makmur Sejahtera"},
+                                              {"jenis", "TBS"},
+                                              {"supir", "Joko"},
+                                              {"noPolisi", "BM 8123 KA"},
+                                              {"bruto", 612},
+                                              {"gradingPersen", 2},
+                                              {"gradingKg", 12},
+                                              {"netto", 600},
+                                              {"hargaTbs", 1900},
+                                              {"hargaKontrakMill", 2050},
+                                              {"nilaiReflas", 600 * 1900},
+                                              {"status", "dalam_nota"},
+                                              {"isRekonsiliasi", false},
+                                              {"paidByMill", false},
+                                              {"createdAt", first + "T03:00:00.000Z"}})}));
 }
 
 }  // namespace standin

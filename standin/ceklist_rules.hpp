@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,16 @@ double ceklist_used(Book& book, const std::string& pt_id, long long tahun);
 // not pass the unused manual money (409). Accepted: the deliveries are marked paid by the mill
 // on `tanggalVerifikasi` and the tick is kept; {updated: n}.
 Answer ceklist_pembayaran_mill(Book& book, const std::string& body_text, const Actor& who, const std::string& now);
+
+// The checklist report's share of the money sent without a BA: `sisaUangUntukCeklis`,
+// `totalPembayaranManual` and `totalSudahDialokasi` of the year, the manual payments among the
+// payments with the deliveries their ticks paid, and per month a row "Tanpa BA" of the
+// company's deliveries outside any BA with how many of them are ticked.
+void add_manual_checklist(Book& book, nlohmann::json& report, const std::string& pt_id, long long tahun,
+                          const std::optional<std::string>& from, const std::optional<std::string>& to);
+
+// The demo's money sent without a BA: a manual payment of PT Sawit Makmur Sejahtera this month,
+// with a PDF proof, and one more of its deliveries outside any BA to tick against it.
+void seed_demo_ceklist(Records& records);
 
 }  // namespace standin

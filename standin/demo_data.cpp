@@ -3,6 +3,7 @@
 // the deduction types.
 #include "berita_acara_rules.hpp"
 #include "body.hpp"
+#include "ceklist_rules.hpp"
 #include "mill_payment_rules.hpp"
 #include "pajak_rules.hpp"
 #include "resources.hpp"
@@ -473,6 +474,7 @@ void seed_demo_business(Records& records) {
                                    waiting(twin, 0, 0, "2025-05-02T09:30:00.000Z")});
   }
   seed_demo_mill_payments(records);
+  seed_demo_ceklist(records);
   seed_demo_salah_bayar(records);
 }
 

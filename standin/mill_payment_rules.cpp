@@ -2,6 +2,7 @@
 
 #include "berita_acara_rules.hpp"
 #include "body.hpp"
+#include "ceklist_rules.hpp"
 #include "mill_pajak_rate_rules.hpp"
 #include "pull_routes.hpp"
 #include "resources.hpp"
@@ -69,8 +70,9 @@ const json* ba_of(const MillLedger& l, const json& r) {
 
 std::string day_of(const json& r, const char* key = "tanggalReflas") { return text(r, key).substr(0, 10); }
 
-RatePair rates_for(const MillLedger& l, const json& r) {
-  RatePair out;
+// `sent`: the percentages a screen asked with, in place of 11 and 0.25.
+RatePair rates_for(const MillLedger& l, const json& r, RatePair sent = {}) {
+  RatePair out = sent;
   if (const json* ba = ba_of(l, r)) {
     auto p = hundredths(*ba, "ppnPercent"), q = hundredths(*ba, "pphPercent");
     if (p && q) return {*p, *q};
@@ -89,8 +91,8 @@ RatePair rates_for(const MillLedger& l, const json& r) {
   return out;
 }
 
-ReflasBill bill(const MillLedger& l, const json& r) {
-  const RatePair rate = rates_for(l, r);
+ReflasBill bill(const MillLedger& l, const json& r, RatePair sent = {}) {
+  const RatePair rate = rates_for(l, r, sent);
   return bill_of(number(r, "netto"), number(r, "hargaKontrakMill"), rate.ppn, rate.pph);
 }
 
@@ -127,8 +129,9 @@ struct ReflasState {
   long long paid_total() const { return paid_outside_pool(*rec) ? bill.total() : paid.tbs + paid.ppn; }
 };
 
-ReflasState state_of(const MillLedger& l, const std::map<std::string, PaidParts>& paid, const json& r) {
-  ReflasState s{&r, bill(l, r), {}, false};
+ReflasState state_of(const MillLedger& l, const std::map<std::string, PaidParts>& paid, const json& r,
+                     RatePair sent = {}) {
+  ReflasState s{&r, bill(l, r, sent), {}, false};
   if (auto it = paid.find(text(r, "id")); it != paid.end()) s.paid = it->second;
   s.closed = paid_outside_pool(r) || (s.paid.tbs_done && s.paid.ppn_done);
   return s;
@@ -193,6 +196,8 @@ std::optional<Scope> scope_of(std::string_view query, std::string& why) {
   return s;
 }
 
+RatePair sent_rates(const Scope& s) { return {std::llround(s.ppn * 100), std::llround(s.pph * 100)}; }
+
 bool in_scope(const MillLedger& l, const Scope& s, const json& r) {
   if (pt_of(l, r) != s.pt) return false;
   if (s.mill && text(r, "millId") != *s.mill) return false;
@@ -221,7 +226,7 @@ Billing billing(Book& book, const MillLedger& l, const Scope& s) {
   const auto paid = paid_parts(l);
   for (const auto& r : l.reflas) {
     if (!in_scope(l, s, r)) continue;
-    b.rows.push_back(state_of(l, paid, r));
+    b.rows.push_back(state_of(l, paid, r, sent_rates(s)));
     const ReflasState& st = b.rows.back();
     b.tagihan += st.bill.total();
     b.tbs += st.bill.tbs();
@@ -474,10 +479,16 @@ std::map<std::string, std::vector<const json*>> reflas_per_transfer(const MillLe
   return out;
 }
 
-const char* const kBulan[] = {"Januari", "Februari", "Maret",     "April",   "Mei",      "Juni",
-                              "Juli",    "Agustus",  "September", "Oktober", "November", "Desember"};
+const auto& kBulan = kBulanNama;
 
 }  // namespace
+
+std::map<std::string, ReflasBill> reflas_bills(Book& book) {
+  const MillLedger l = load_ledger(book);
+  std::map<std::string, ReflasBill> out;
+  for (const auto& r : l.reflas) out.emplace(text(r, "id"), bill(l, r));
+  return out;
+}
 
 ReflasBill bill_of(double netto, double harga_kontrak, long long ppn_rate, long long pph_rate) {
   ReflasBill b;
@@ -541,7 +552,9 @@ Answer tagihan_mill_rincian(Book& book, std::string_view query) {
     bool mixed = false;
     for (const ReflasState* st : rows) {
       const json* ba = ba_of(l, *st->rec);
-      items.push_back({{"reflasId", text(*st->rec, "id")},
+      items.push_back({{"id", text(*st->rec, "id")},
+                       {"reflasId", text(*st->rec, "id")},
+                       {"paidByMill", truth(*st->rec, "paidByMill")},
                        {"noReflas", text(*st->rec, "noReflas")},
                        {"tanggal", day_of(*st->rec)},
                        {"beritaAcaraId", ba ? json(text(*ba, "id")) : json()},
@@ -702,10 +715,12 @@ Answer laporan_checklist_pembayaran(Book& book, std::string_view query) {
                        {"reflasNoReflas", std::move(numbers)},
                        {"reflasDetail", std::move(detail)}});
   }
-  return {200, ok_envelope({{"tahun", std::stoi(tahun)},
-                            {"ptNama", pt_nama},
-                            {"months", std::move(months)},
-                            {"historyPembayaran", std::move(history)}})};
+  json report{{"tahun", std::stoi(tahun)},
+              {"ptNama", pt_nama},
+              {"months", std::move(months)},
+              {"historyPembayaran", std::move(history)}};
+  add_manual_checklist(book, report, pt, std::stoll(tahun), from, to);
+  return {200, ok_envelope(std::move(report))};
 }
 
 Answer list_mill_payments(Book& book, std::string_view query) {

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,12 @@ struct ReflasBill {
   long long tbs() const { return dpp - pph; }
 };
 ReflasBill bill_of(double netto, double harga_kontrak, long long ppn_rate, long long pph_rate);
+// Every live reflas's bill by its id, the rates found as above (no percentages sent).
+std::map<std::string, ReflasBill> reflas_bills(Book& book);
+
+inline constexpr std::array<const char*, 12> kBulanNama{"Januari",   "Februari", "Maret",    "April",
+                                                        "Mei",       "Juni",     "Juli",     "Agustus",
+                                                        "September", "Oktober",  "November", "Desember"};
 
 // ---- the billing reports (queries: ptId, millId, tanggalFrom, tanggalTo, pembayaranManualOnly) ----
 Answer tagihan_mill(Book& book, std::string_view query);

@@ -1,6 +1,7 @@
 #include "produksi_rules.hpp"
 
 #include "body.hpp"
+#include "mill_payment_rules.hpp"
 #include "resources.hpp"
 
 #include <algorithm>
@@ -16,56 +17,12 @@ namespace {
 
 constexpr std::string_view kProduksiItems = "berita-acara-items";
 
-// A percentage as hundredths, so 7 % of 100 stays 7 and not 7.000000000000001 rounded up to 8.
-long long produksi_hundredths(double percent) { return std::llround(percent * 100); }
-
-// Up to the next whole rupiah of value × rate hundredths / 10,000, in integers.
-long long produksi_tax(long long dpp, long long hundredths) {
-  const long long product = dpp * hundredths;
-  return product >= 0 ? (product + 9999) / 10000 : -((-product) / 10000);
-}
-
-struct ProduksiRates {
-  double ppn = 11, pph = 0.25;
-};
-
-// The BA's rates, else the mill's newest rate on or before the day, else 11 and 0.25.
-ProduksiRates produksi_rates(Book& book, const json& reflas, const std::optional<json>& ba) {
-  ProduksiRates r;
-  if (ba && ba->contains("ppnPercent") && ba->at("ppnPercent").is_number()) {
-    r.ppn = number(*ba, "ppnPercent");
-    r.pph = number(*ba, "pphPercent", 0.25);
-    return r;
-  }
-  const std::string day = text(reflas, "tanggalReflas").substr(0, 10), mill = text(reflas, "millId");
-  std::string best;
-  for (const auto& rate : book.all("mill-pajak-rates")) {
-    const std::string on = text(rate, "tanggal").substr(0, 10);
-    if (text(rate, "millId") != mill || on > day || on < best) continue;
-    best = on;
-    r.ppn = number(rate, "ppnPercent", 11);
-    r.pph = number(rate, "pphPercent", 0.25);
-  }
-  return r;
-}
-
 std::string produksi_query_value(const QueryOptions& o, const char* key) {
   auto it = o.find(key);
   return it == o.end() ? std::string() : it->second;
 }
 
 }  // namespace
-
-DeliveryBill delivery_bill(Book& book, const json& reflas, const std::optional<json>& ba) {
-  const double value = number(reflas, "netto") * number(reflas, "hargaKontrakMill");
-  DeliveryBill b;
-  b.dpp = value < 9e15 && value > -9e15 ? static_cast<long long>(std::ceil(value)) : 0;
-  const auto rates = produksi_rates(book, reflas, ba);
-  b.ppn = produksi_tax(b.dpp, produksi_hundredths(rates.ppn));
-  b.pph = produksi_tax(b.dpp, produksi_hundredths(rates.pph));
-  b.total = b.dpp + b.ppn - b.pph;
-  return b;
-}
 
 Answer laporan_produksi(Book& book, std::string_view query) {
   const auto o = query_options(query);
@@ -104,6 +61,7 @@ Answer laporan_produksi(Book& book, std::string_view query) {
     return hit->second;
   };
 
+  const auto bills = reflas_bills(book);
   json rows = json::array();
   long long dpp = 0, bayangan = 0, ppn = 0, pph = 0, jumlah = 0;
   double selisih = 0;
@@ -114,7 +72,8 @@ Answer laporan_produksi(Book& book, std::string_view query) {
     if (ba_id.empty())
       if (auto b = ba_of_reflas.find(rid); b != ba_of_reflas.end()) ba_id = b->second;
     const std::optional<json> ba = ba_id.empty() ? std::nullopt : ba_named(ba_id);
-    const auto bill = delivery_bill(book, r, ba);
+    const auto found = bills.find(rid);
+    const ReflasBill bill = found == bills.end() ? ReflasBill{} : found->second;
     json row{{"no", static_cast<long long>(rows.size()) + 1},
              {"id", rid},
              {"noReflas", r.value("noReflas", json())},
@@ -129,7 +88,7 @@ Answer laporan_produksi(Book& book, std::string_view query) {
              {"dpp", bill.dpp},
              {"ppn", bill.ppn},
              {"pph", bill.pph},
-             {"jumlahTagihan", bill.total}};
+             {"jumlahTagihan", bill.total()}};
     long long shadow = bill.dpp;
     auto netto_ba = ba_netto.find(rid);
     if (ba && netto_ba != ba_netto.end()) {
@@ -153,7 +112,7 @@ Answer laporan_produksi(Book& book, std::string_view query) {
     bayangan += shadow;
     ppn += bill.ppn;
     pph += bill.pph;
-    jumlah += bill.total;
+    jumlah += bill.total();
     rows.push_back(std::move(row));
   }
   return {200, ok_envelope({{"ptId", pt},

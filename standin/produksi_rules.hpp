@@ -8,17 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <optional>
 #include <string_view>
 
 namespace standin {
-
-// One delivery's bill in whole rupiah: DPP = netto × contract price, PPN and PPh at the BA's
-// rates (else the mill's of the day, else 11 and 0.25), each rounded up; total = DPP + PPN − PPh.
-struct DeliveryBill {
-  long long dpp = 0, ppn = 0, pph = 0, total = 0;
-};
-DeliveryBill delivery_bill(Book& book, const nlohmann::json& reflas, const std::optional<nlohmann::json>& ba);
 
 // Query `ptId`, `tanggalFrom`, `tanggalTo` (required), `millId`: the deliveries of those days by
 // date, then number; `baStatus` "ada" with `nettoBA` and `selisihNetto` (BA netto − netto) when a

@@ -9,7 +9,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
-import { control, goTo, home, launch, localToday, shot, signedIn, standin, waitForToast } from "./harness.mjs";
+import { control, demoPassword, goTo, home, launch, localToday, shot, signedIn, standin, toasts, waitForToast } from "./harness.mjs";
 
 const ExcelJS = createRequire(path.join(path.dirname(fileURLToPath(import.meta.url)), "../../ui/package.json"))("exceljs");
 
@@ -66,6 +66,16 @@ after(async () => {
   await browser?.close();
 });
 
+// A toast that appears after `from` were shown (the earlier exports' toasts are recorded too).
+async function toastAfter(from, start) {
+  await page.waitForFunction(
+    ([n, t]) => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").slice(n).some((x) => x.startsWith(t)),
+    [from, start],
+    { timeout: 15000 },
+  );
+}
+const shown = async () => (await toasts(page)).length;
+
 async function pick(trigger, option) {
   await page.click(trigger);
   await page.click(`[role=option]:has-text("${option}")`);
@@ -108,8 +118,9 @@ test("production: one mill chosen at once, the owner's check, the workbook and t
 
   const pdf = path.join(path.dirname(home), "produksi.pdf");
   await control("/__test/dialog", { answer: pdf });
+  const before = await shown();
   await page.click(`${view} button:has-text('PDF')`);
-  assert.ok((await waitForToast(page, "PDF berhasil disimpan")).ok);
+  await toastAfter(before, "PDF berhasil disimpan");
   const saved = (await control("/__test/state")).dialogs.at(-1);
   assert.match(JSON.stringify(saved), /Laporan-Produksi-PT-Produksi-Uji-\d{8}\.pdf/);
   const text = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" });
@@ -119,6 +130,107 @@ test("production: one mill chosen at once, the owner's check, the workbook and t
   assert.match(text, /Catatan: Cocok/);
 });
 
+async function ownerToken() {
+  const r = await fetch(`${standin.url}/auth/login`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ username: "owner", password: demoPassword }),
+  });
+  return (await r.json()).data.accessToken;
+}
+
+const grouped = (n) => new Intl.NumberFormat("id-ID", { maximumFractionDigits: 0 }).format(n);
+
+test("the mill bill: its inputs, the Perhatian alert and the PDF of the whole company", async () => {
+  await goTo(page, "/laporan/tagihan-mill");
+  await page.waitForSelector("[data-testid='tagihan-mill-page']");
+  await pick("[data-testid='tagihan-mill-page'] button[role=combobox] >> nth=0", "PT Produksi Uji");
+  await page.waitForSelector("[data-testid='tagihan-figures']");
+  // A percentage outside 0..100 keeps the one before.
+  await page.fill("#tagihan-ppn", "150");
+  assert.equal(await page.inputValue("#tagihan-ppn"), "11");
+  await page.waitForSelector("[data-testid='tagihan-perhatian']:has-text('Perhatian')");
+  await page.waitForSelector("[data-testid='tagihan-table'] td:has-text('UJI-R1')");
+  await shot(page, "tagihan-mill", { fullPage: true });
+
+  const token = await ownerToken();
+  const whole = await (
+    await fetch(`${standin.url}/berita-acara/tagihan-mill-rincian?ptId=${PT}&ppnPercent=11&pphPercent=0.25`, {
+      headers: { Authorization: `Bearer ${token}` },
+    })
+  ).json();
+  const file = path.join(path.dirname(home), "tagihan.pdf");
+  await control("/__test/dialog", { answer: file });
+  const before = await shown();
+  await page.click("button:has-text('Export PDF')");
+  await toastAfter(before, "PDF berhasil disimpan");
+  assert.match(JSON.stringify((await control("/__test/state")).dialogs.at(-1)), /Update-Tagihan-Pembayaran-TBS-PT-Produksi-Uji-\d{8}\.pdf/);
+  const text = execFileSync("pdftotext", ["-layout", file, "-"], { encoding: "utf8" });
+  assert.match(text, /UPDATE TAGIHAN PEMBAYARAN TBS/);
+  assert.match(text, /CV\. ORVI VARLO >> PT\s+Produksi Uji/);
+  assert.match(text, /PERIODE : Semua Periode/);
+  assert.match(text, /SUB TOTAL/);
+  assert.match(text, /GRAND TOTAL/);
+  assert.match(text, new RegExp(`Sisa Tagihan: ${grouped(whole.data.sisaTagihan).replaceAll(".", "\\.")}`));
+});
+
+test("the checklist: no money disables the tick, an overrun disables saving, a tick updates the months and the workbook", async () => {
+  await goTo(page, "/laporan/checklist-pembayaran");
+  const view = "[data-testid='checklist-pembayaran-page']";
+  await page.waitForSelector(view);
+  await pick(`${view} button[role=combobox] >> nth=0`, "PT Produksi Uji");
+  await page.waitForSelector("[data-testid='checklist-month']");
+  assert.ok(await page.isDisabled("[data-testid='ceklis-open']"));
+  await page.waitForSelector("[data-testid='ceklis-no-money']:has-text('Tidak ada sisa uang untuk ceklis.')");
+  await page.waitForSelector("[data-testid='checklist-month']:has-text('Reflas sudah ceklis: 0 dari 3.')");
+
+  // A direct transfer of 3,000,000 without a BA, with its proof.
+  await seed("berita-acaras/pembayaran-manual", [
+    { id: "UJI-P1", ptId: PT, tanggal: day(4), jumlah: 3000000, keterangan: "Transfer langsung", buktiFile: "/uploads/demo-bukti-uji.pdf" },
+  ]);
+  await goTo(page, "/laporan/produksi");
+  await page.waitForSelector("[data-testid='laporan-produksi']");
+  await goTo(page, "/laporan/checklist-pembayaran");
+  await pick(`${view} button[role=combobox] >> nth=0`, "PT Produksi Uji");
+  await page.waitForSelector("[data-testid='ceklis-open']:enabled");
+  await page.click("[data-testid='ceklis-open']");
+  const dialog = "[data-testid='ceklis-dialog']";
+  await page.waitForSelector(dialog);
+  await page.click(`${dialog} [aria-label='Pilih UJI-R1']`);
+  await page.click(`${dialog} [aria-label='Pilih UJI-R2']`);
+  // 2,215,000 + 1,164,038 passes the 3,000,000 left.
+  await page.waitForSelector("[data-testid='ceklis-overrun']");
+  assert.ok(await page.isDisabled(`${dialog} button:has-text('Simpan Ceklis')`));
+  await shot(page, "checklist-overrun");
+  await page.click(`${dialog} [aria-label='Pilih UJI-R2']`);
+  assert.equal(await page.locator("[data-testid='ceklis-overrun']").count(), 0);
+  await page.click(`${dialog} button:has-text('Simpan Ceklis')`);
+  assert.ok((await waitForToast(page, "1 reflas berhasil ditandai dibayar oleh Mill")).ok);
+  await page.waitForSelector(dialog, { state: "detached" });
+  await page.waitForSelector("[data-testid='checklist-month']:has-text('Reflas sudah ceklis: 1 dari 3.')");
+  await shot(page, "checklist", { fullPage: true });
+
+  const file = path.join(path.dirname(home), "checklist.xlsx");
+  await control("/__test/dialog", { answer: file });
+  const before = await shown();
+  await page.click(`${view} button:has-text('Export Excel')`);
+  await toastAfter(before, "Excel berhasil disimpan");
+  assert.match(JSON.stringify((await control("/__test/state")).dialogs.at(-1)), /Cheklist-Pembayaran-PT-Produksi-Uji-\d{4}\.xlsx/);
+  const wb = new ExcelJS.Workbook();
+  await wb.xlsx.readFile(file);
+  assert.deepEqual(
+    wb.worksheets.map((w) => w.name),
+    ["Checklist Pembayaran", "History Pembayaran"],
+  );
+  const ws = wb.getWorksheet("Checklist Pembayaran");
+  assert.equal(ws.getCell("A1").text, "CHEKLIST PEMBAYARAN TBS");
+  let total;
+  ws.eachRow((row) => row.eachCell((cell) => cell.text === "JUMLAH TOTAL" && (total = cell)));
+  assert.ok(total, "a month's total row");
+  assert.equal(total.fill.fgColor.argb, "FFADD8E6");
+});
+
+// Last: signing in another user ends the owner's session of the same program.
 test("production: a user without report:approve sees the check without Batalkan", async () => {
   const admin = await signedIn(browser, { username: "admin", route: "/laporan/pembelian-tbs?tab=produksi" });
   try {

@@ -164,6 +164,32 @@ TEST_F(MillBilling, AnAcceptedTickMarksTheDeliveriesPaidByTheMillAndSpendsTheMon
     EXPECT_TRUE(reflas(id).value("paidByMill", false)) << id;
     EXPECT_EQ(reflas(id).value("tanggalPaidByMill", ""), "2025-03-20") << id;
   }
+  // The breakdown no longer bills them, the months count them ticked, the money is spent.
+  auto rincian = get("/berita-acara/tagihan-mill-rincian?ptId=PT1");
+  ASSERT_EQ(rincian.status, 200) << rincian.body.dump();
+  std::vector<std::string> billed;
+  for (const auto& m : rincian.body["data"]["rincianPerMill"])
+    for (const auto& it : m["items"]) billed.push_back(it.value("id", ""));
+  EXPECT_EQ(billed, (std::vector<std::string>{"R3", "R5"}));
+  auto checklist = get("/berita-acara/laporan-checklist-pembayaran?ptId=PT1&tahun=2025");
+  ASSERT_EQ(checklist.status, 200) << checklist.body.dump();
+  const Json& c = checklist.body["data"];
+  EXPECT_EQ(c["totalPembayaranManual"], 3500000.0);
+  EXPECT_EQ(c["totalSudahDialokasi"], 3379038.0);
+  EXPECT_EQ(c["sisaUangUntukCeklis"], 120962.0);
+  const Json* march = nullptr;
+  for (const auto& m : c["months"])
+    if (m["bulan"] == 3) march = &m;
+  ASSERT_NE(march, nullptr) << c.dump();
+  const Json& tanpa = (*march)["rows"].back();
+  EXPECT_EQ(tanpa["periode"], "Tanpa BA");
+  EXPECT_EQ(tanpa["ceklisSudah"], 2);
+  EXPECT_EQ(tanpa["ceklisTotal"], 2);
+  // R1 took the first payment and part of the second, R2 the rest of the second.
+  std::vector<Json> covered;
+  for (const auto& h : c["historyPembayaran"]) covered.push_back(h["reflasNoReflas"]);
+  EXPECT_EQ(covered, (std::vector<Json>{Json::array({"R1"}), Json::array({"R1", "R2"})}));
+
   // 120,962 is left: a delivery of 100 kg at 2,000 (221,500) no longer fits.
   Json more = delivery("R6", "M1", "2025-03-06", 100, 2000, 100);
   seed("reflas", Json::array({more}));
@@ -187,6 +213,19 @@ TEST_F(MillBilling, ATickNeedsItsRightAChoiceAndTheYearsMoney) {
                 .status,
             403);
   EXPECT_FALSE(reflas("R1").value("paidByMill", false));
+}
+
+TEST_F(MillBilling, AnAllocationFromThePoolIsKeptAndSpendsThePoolOnce) {
+  seed("buku-kas/mill-payments",
+       Json::array({{{"id", "T1"}, {"ptId", "PT1"}, {"tanggal", "2025-03-20"}, {"jumlah", 3000000}}}));
+  auto allocated = send("POST", "/buku-kas/mill-payments/pool/PT1/allocate",
+                        {{"beritaAcaraId", "BA1"}, {"jumlah", 3000000}, {"komponen", "keduanya"}}, owner_);
+  ASSERT_LT(allocated.status, 300) << allocated.body.dump();
+  // R3, 800 kg at 2,000: 1,600,000 + 176,000 − 4,000.
+  auto pool = get("/buku-kas/mill-payments/pool/PT1");
+  ASSERT_EQ(pool.status, 200) << pool.body.dump();
+  EXPECT_EQ(pool.body["data"]["poolTerpakai"], 1772000);
+  EXPECT_EQ(pool.body["data"]["poolSisa"], 1228000);
 }
 
 TEST_F(MillBilling, TheMonthsProductionReportIsCheckedOnceInTheNameOfTheTokensUser) {

@@ -43,12 +43,14 @@ import { Route as AuthenticatedKasTransferRouteImport } from "./routes/_authenti
 import { Route as AuthenticatedKasTransferInternalRouteImport } from "./routes/_authenticated/kas/transfer-internal";
 import { Route as AuthenticatedKreditIndexRouteImport } from "./routes/_authenticated/kredit/index";
 import { Route as AuthenticatedKreditCreateRouteImport } from "./routes/_authenticated/kredit/create";
+import { Route as AuthenticatedLaporanChecklistPembayaranRouteImport } from "./routes/_authenticated/laporan/checklist-pembayaran";
 import { Route as AuthenticatedLaporanKreditRouteImport } from "./routes/_authenticated/laporan/kredit";
 import { Route as AuthenticatedLaporanLabaRouteImport } from "./routes/_authenticated/laporan/laba";
 import { Route as AuthenticatedLaporanPajakRouteImport } from "./routes/_authenticated/laporan/pajak";
 import { Route as AuthenticatedLaporanPembelianTbsRouteImport } from "./routes/_authenticated/laporan/pembelian-tbs";
 import { Route as AuthenticatedLaporanProduksiRouteImport } from "./routes/_authenticated/laporan/produksi";
 import { Route as AuthenticatedLaporanReflasNotaRouteImport } from "./routes/_authenticated/laporan/reflas-nota";
+import { Route as AuthenticatedLaporanTagihanMillRouteImport } from "./routes/_authenticated/laporan/tagihan-mill";
 import { Route as AuthenticatedLaporanUnduhDataRouteImport } from "./routes/_authenticated/laporan/unduh-data";
 import { Route as AuthenticatedMasterBankAccountRouteImport } from "./routes/_authenticated/master/bank-account";
 import { Route as AuthenticatedMasterHargaBeratMentahRouteImport } from "./routes/_authenticated/master/harga-berat-mentah";
@@ -279,6 +281,12 @@ const AuthenticatedKreditCreateRoute =
     path: "/kredit/create",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
+const AuthenticatedLaporanChecklistPembayaranRoute =
+  AuthenticatedLaporanChecklistPembayaranRouteImport.update({
+    id: "/laporan/checklist-pembayaran",
+    path: "/laporan/checklist-pembayaran",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
 const AuthenticatedLaporanKreditRoute =
   AuthenticatedLaporanKreditRouteImport.update({
     id: "/laporan/kredit",
@@ -313,6 +321,12 @@ const AuthenticatedLaporanReflasNotaRoute =
   AuthenticatedLaporanReflasNotaRouteImport.update({
     id: "/laporan/reflas-nota",
     path: "/laporan/reflas-nota",
+    getParentRoute: () => AuthenticatedRoute,
+  } as any);
+const AuthenticatedLaporanTagihanMillRoute =
+  AuthenticatedLaporanTagihanMillRouteImport.update({
+    id: "/laporan/tagihan-mill",
+    path: "/laporan/tagihan-mill",
     getParentRoute: () => AuthenticatedRoute,
   } as any);
 const AuthenticatedLaporanUnduhDataRoute =
@@ -540,12 +554,14 @@ export interface FileRoutesByFullPath {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/checklist-pembayaran": typeof AuthenticatedLaporanChecklistPembayaranRoute;
   "/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
   "/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/laporan/pajak": typeof AuthenticatedLaporanPajakRouteWithChildren;
   "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
   "/laporan/produksi": typeof AuthenticatedLaporanProduksiRoute;
   "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
+  "/laporan/tagihan-mill": typeof AuthenticatedLaporanTagihanMillRoute;
   "/laporan/unduh-data": typeof AuthenticatedLaporanUnduhDataRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -614,12 +630,14 @@ export interface FileRoutesByTo {
   "/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/laporan/checklist-pembayaran": typeof AuthenticatedLaporanChecklistPembayaranRoute;
   "/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
   "/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/laporan/pajak": typeof AuthenticatedLaporanPajakRouteWithChildren;
   "/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
   "/laporan/produksi": typeof AuthenticatedLaporanProduksiRoute;
   "/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
+  "/laporan/tagihan-mill": typeof AuthenticatedLaporanTagihanMillRoute;
   "/laporan/unduh-data": typeof AuthenticatedLaporanUnduhDataRoute;
   "/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -690,12 +708,14 @@ export interface FileRoutesById {
   "/_authenticated/kas/transfer": typeof AuthenticatedKasTransferRoute;
   "/_authenticated/kas/transfer-internal": typeof AuthenticatedKasTransferInternalRoute;
   "/_authenticated/kredit/create": typeof AuthenticatedKreditCreateRoute;
+  "/_authenticated/laporan/checklist-pembayaran": typeof AuthenticatedLaporanChecklistPembayaranRoute;
   "/_authenticated/laporan/kredit": typeof AuthenticatedLaporanKreditRoute;
   "/_authenticated/laporan/laba": typeof AuthenticatedLaporanLabaRoute;
   "/_authenticated/laporan/pajak": typeof AuthenticatedLaporanPajakRouteWithChildren;
   "/_authenticated/laporan/pembelian-tbs": typeof AuthenticatedLaporanPembelianTbsRoute;
   "/_authenticated/laporan/produksi": typeof AuthenticatedLaporanProduksiRoute;
   "/_authenticated/laporan/reflas-nota": typeof AuthenticatedLaporanReflasNotaRoute;
+  "/_authenticated/laporan/tagihan-mill": typeof AuthenticatedLaporanTagihanMillRoute;
   "/_authenticated/laporan/unduh-data": typeof AuthenticatedLaporanUnduhDataRoute;
   "/_authenticated/master/bank-account": typeof AuthenticatedMasterBankAccountRoute;
   "/_authenticated/master/harga-berat-mentah": typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -766,12 +786,14 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/checklist-pembayaran"
     | "/laporan/kredit"
     | "/laporan/laba"
     | "/laporan/pajak"
     | "/laporan/pembelian-tbs"
     | "/laporan/produksi"
     | "/laporan/reflas-nota"
+    | "/laporan/tagihan-mill"
     | "/laporan/unduh-data"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
@@ -840,12 +862,14 @@ export interface FileRouteTypes {
     | "/kas/transfer"
     | "/kas/transfer-internal"
     | "/kredit/create"
+    | "/laporan/checklist-pembayaran"
     | "/laporan/kredit"
     | "/laporan/laba"
     | "/laporan/pajak"
     | "/laporan/pembelian-tbs"
     | "/laporan/produksi"
     | "/laporan/reflas-nota"
+    | "/laporan/tagihan-mill"
     | "/laporan/unduh-data"
     | "/master/bank-account"
     | "/master/harga-berat-mentah"
@@ -915,12 +939,14 @@ export interface FileRouteTypes {
     | "/_authenticated/kas/transfer"
     | "/_authenticated/kas/transfer-internal"
     | "/_authenticated/kredit/create"
+    | "/_authenticated/laporan/checklist-pembayaran"
     | "/_authenticated/laporan/kredit"
     | "/_authenticated/laporan/laba"
     | "/_authenticated/laporan/pajak"
     | "/_authenticated/laporan/pembelian-tbs"
     | "/_authenticated/laporan/produksi"
     | "/_authenticated/laporan/reflas-nota"
+    | "/_authenticated/laporan/tagihan-mill"
     | "/_authenticated/laporan/unduh-data"
     | "/_authenticated/master/bank-account"
     | "/_authenticated/master/harga-berat-mentah"
@@ -1205,6 +1231,13 @@ declare module "@tanstack/react-router" {
       preLoaderRoute: typeof AuthenticatedKreditCreateRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
+    "/_authenticated/laporan/checklist-pembayaran": {
+      id: "/_authenticated/laporan/checklist-pembayaran";
+      path: "/laporan/checklist-pembayaran";
+      fullPath: "/laporan/checklist-pembayaran";
+      preLoaderRoute: typeof AuthenticatedLaporanChecklistPembayaranRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
     "/_authenticated/laporan/kredit": {
       id: "/_authenticated/laporan/kredit";
       path: "/laporan/kredit";
@@ -1245,6 +1278,13 @@ declare module "@tanstack/react-router" {
       path: "/laporan/reflas-nota";
       fullPath: "/laporan/reflas-nota";
       preLoaderRoute: typeof AuthenticatedLaporanReflasNotaRouteImport;
+      parentRoute: typeof AuthenticatedRoute;
+    };
+    "/_authenticated/laporan/tagihan-mill": {
+      id: "/_authenticated/laporan/tagihan-mill";
+      path: "/laporan/tagihan-mill";
+      fullPath: "/laporan/tagihan-mill";
+      preLoaderRoute: typeof AuthenticatedLaporanTagihanMillRouteImport;
       parentRoute: typeof AuthenticatedRoute;
     };
     "/_authenticated/laporan/unduh-data": {
@@ -1544,12 +1584,14 @@ interface AuthenticatedRouteChildren {
   AuthenticatedKasTransferRoute: typeof AuthenticatedKasTransferRoute;
   AuthenticatedKasTransferInternalRoute: typeof AuthenticatedKasTransferInternalRoute;
   AuthenticatedKreditCreateRoute: typeof AuthenticatedKreditCreateRoute;
+  AuthenticatedLaporanChecklistPembayaranRoute: typeof AuthenticatedLaporanChecklistPembayaranRoute;
   AuthenticatedLaporanKreditRoute: typeof AuthenticatedLaporanKreditRoute;
   AuthenticatedLaporanLabaRoute: typeof AuthenticatedLaporanLabaRoute;
   AuthenticatedLaporanPajakRoute: typeof AuthenticatedLaporanPajakRouteWithChildren;
   AuthenticatedLaporanPembelianTbsRoute: typeof AuthenticatedLaporanPembelianTbsRoute;
   AuthenticatedLaporanProduksiRoute: typeof AuthenticatedLaporanProduksiRoute;
   AuthenticatedLaporanReflasNotaRoute: typeof AuthenticatedLaporanReflasNotaRoute;
+  AuthenticatedLaporanTagihanMillRoute: typeof AuthenticatedLaporanTagihanMillRoute;
   AuthenticatedLaporanUnduhDataRoute: typeof AuthenticatedLaporanUnduhDataRoute;
   AuthenticatedMasterBankAccountRoute: typeof AuthenticatedMasterBankAccountRoute;
   AuthenticatedMasterHargaBeratMentahRoute: typeof AuthenticatedMasterHargaBeratMentahRoute;
@@ -1623,12 +1665,15 @@ const AuthenticatedRouteChildren: AuthenticatedRouteChildren = {
   AuthenticatedKasTransferRoute: AuthenticatedKasTransferRoute,
   AuthenticatedKasTransferInternalRoute: AuthenticatedKasTransferInternalRoute,
   AuthenticatedKreditCreateRoute: AuthenticatedKreditCreateRoute,
+  AuthenticatedLaporanChecklistPembayaranRoute:
+    AuthenticatedLaporanChecklistPembayaranRoute,
   AuthenticatedLaporanKreditRoute: AuthenticatedLaporanKreditRoute,
   AuthenticatedLaporanLabaRoute: AuthenticatedLaporanLabaRoute,
   AuthenticatedLaporanPajakRoute: AuthenticatedLaporanPajakRouteWithChildren,
   AuthenticatedLaporanPembelianTbsRoute: AuthenticatedLaporanPembelianTbsRoute,
   AuthenticatedLaporanProduksiRoute: AuthenticatedLaporanProduksiRoute,
   AuthenticatedLaporanReflasNotaRoute: AuthenticatedLaporanReflasNotaRoute,
+  AuthenticatedLaporanTagihanMillRoute: AuthenticatedLaporanTagihanMillRoute,
   AuthenticatedLaporanUnduhDataRoute: AuthenticatedLaporanUnduhDataRoute,
   AuthenticatedMasterBankAccountRoute: AuthenticatedMasterBankAccountRoute,
   AuthenticatedMasterHargaBeratMentahRoute:

@@ -1,6 +1,7 @@
 import type { Workbook } from "exceljs";
 import type { jsPDF } from "jspdf";
 import { formatDate } from "@/lib/format";
+import { newReportPdf } from "./pdf";
 import {
   PRODUKSI_HEADERS,
   PRODUKSI_TITLE,
@@ -65,8 +66,7 @@ export async function buildProduksiPdf(
   heading: string,
   approval: ProduksiApproval | null,
 ): Promise<jsPDF> {
-  const [{ jsPDF }, { default: autoTable }] = await Promise.all([import("jspdf"), import("jspdf-autotable")]);
-  const doc = new jsPDF({ orientation: "portrait", unit: "mm", format: "a4" });
+  const { doc, table } = await newReportPdf();
   const margin = 10;
   const centre = doc.internal.pageSize.getWidth() / 2;
   doc.setFont("helvetica", "bold");
@@ -85,7 +85,7 @@ export async function buildProduksiPdf(
     y += 10;
   } else {
     // The table repeats its header on every page it runs over.
-    autoTable(doc, {
+    y = table({
       startY: y,
       margin: { left: margin, right: margin },
       head: [PRODUKSI_HEADERS.slice(0, 15)],
@@ -94,14 +94,12 @@ export async function buildProduksiPdf(
       styles: { font: "helvetica", fontSize: 6, cellPadding: 0.8 },
       headStyles: { fillColor: [66, 139, 202], textColor: [255, 255, 255], fontStyle: "bold" },
     });
-    y = lastTableEnd(doc, y);
-    autoTable(doc, {
+    y = table({
       startY: y + 2,
       margin: { left: margin, right: margin },
       body: [produksiTotalCells(report)],
       styles: { font: "helvetica", fontSize: 7, fontStyle: "bold", cellPadding: 0.8 },
     });
-    y = lastTableEnd(doc, y);
   }
 
   if (approval) {
@@ -122,9 +120,4 @@ export async function buildProduksiPdf(
       doc.text(`Catatan: ${approval.catatan}`, margin, y + 15);
   }
   return doc;
-}
-
-function lastTableEnd(doc: jsPDF, fallback: number): number {
-  const last = (doc as unknown as { lastAutoTable?: { finalY?: number } }).lastAutoTable;
-  return typeof last?.finalY === "number" ? last.finalY : fallback;
 }

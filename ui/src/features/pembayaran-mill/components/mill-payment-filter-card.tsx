@@ -10,7 +10,7 @@ import { SearchableSelect } from "@/components/ui/searchable-select";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { useActiveMills, useCompanies } from "../api/queries";
 import { presetRanges, type MillPaymentFilterState } from "../hooks/use-mill-payment-filter";
-import { rangeBadge } from "../lib/figures";
+import { formatPeriodLabel } from "../lib/figures";
 
 const REFRESHED = [
   "perusahaan-pts",
@@ -85,7 +85,7 @@ export function MillPaymentFilterCard({ state }: { state: MillPaymentFilterState
           <div className="flex items-center gap-2">
             <Label>Periode</Label>
             <Badge variant="secondary" data-testid="periode-badge">
-              {rangeBadge(filter.tanggalFrom, filter.tanggalTo)}
+              {formatPeriodLabel(filter.tanggalFrom, filter.tanggalTo)}
             </Badge>
           </div>
           <div className="flex flex-wrap gap-2">

@@ -9,7 +9,7 @@ import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } f
 import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { fromCalendarDay } from "@/lib/calendar-day";
 import { saveExportedFile } from "@/lib/export";
-import type { ChecklistMonth, ChecklistPayment, LaporanChecklistPembayaran } from "@/lib/laporan-billing-types";
+import type { ChecklistMonth, ChecklistPayment, LaporanChecklistPembayaran, ReflasCovered } from "@/lib/laporan-billing-types";
 import { toast } from "@/lib/toast";
 import { useChecklist } from "../api/queries";
 import { settlementYear, type MillPaymentFilter } from "../hooks/use-mill-payment-filter";
@@ -23,12 +23,12 @@ function day(text: string | null | undefined, pattern = "dd MMM yyyy"): string {
 }
 
 /** One month of the settlement: a row per BA and the month's totals. */
-export function ChecklistMonthTable({ month, tahun }: { month: ChecklistMonth; tahun: number }) {
+export function ChecklistMonthTable({ month, tahun, note }: { month: ChecklistMonth; tahun: number; note?: string }) {
   return (
     <Card data-testid="checklist-month">
       <CardHeader>
         <CardTitle>{`${month.bulanNama ?? ""} ${tahun}`}</CardTitle>
-        <CardDescription>{`Reflas sudah ceklis: ${num(month.totalCeklisSudah)} dari ${num(month.totalCeklisReflas)}.`}</CardDescription>
+        <CardDescription>{`Reflas sudah ceklis: ${num(month.totalCeklisSudah)} dari ${num(month.totalCeklisReflas)}.${note ? ` ${note}` : ""}`}</CardDescription>
       </CardHeader>
       <CardContent className="overflow-x-auto">
         <Table>
@@ -76,7 +76,16 @@ export function ChecklistMonthTable({ month, tahun }: { month: ChecklistMonth; t
 }
 
 /** Which reflas one payment covered. */
-export function CoveredReflasDialog({ payment, onClose }: { payment: ChecklistPayment; onClose: () => void }) {
+export function CoveredReflasDialog({
+  payment,
+  onClose,
+  variant = "panel",
+}: {
+  payment: ChecklistPayment;
+  onClose: () => void;
+  /** The checklist page shows the plain table; the hub's panel adds the tiles and the company. */
+  variant?: "panel" | "page";
+}) {
   const detail = payment.reflasDetail ?? [];
   const rows = detail.length > 0 ? detail : (payment.reflasNoReflas ?? []).map((noReflas) => ({ noReflas }));
   const rich = detail.some((r) => r.millNama || r.ptNama || typeof r.hargaKontrakMill === "number");
@@ -84,7 +93,7 @@ export function CoveredReflasDialog({ payment, onClose }: { payment: ChecklistPa
   const covered = detail.reduce((s, r) => s + num(r.jumlahTagihan), 0);
   const amount = num(payment.jumlah);
   const party = [detail.find((r) => r.ptNama)?.ptNama, detail.find((r) => r.millNama)?.millNama].filter(Boolean).join(" / ");
-  const description = `Pembayaran ${day(payment.tanggal)}${amount > 0 ? ` — Rp ${rupiahUp(amount)}` : ""}${party ? ` · ${party}` : ""}`;
+  const description = `Pembayaran ${day(payment.tanggal)}${amount > 0 ? ` — Rp ${rupiahUp(amount)}` : ""}${party && variant === "panel" ? ` · ${party}` : ""}`;
   return (
     <Dialog open onOpenChange={(o) => !o && onClose()}>
       <DialogContent className="sm:max-w-[900px]">
@@ -92,7 +101,31 @@ export function CoveredReflasDialog({ payment, onClose }: { payment: ChecklistPa
           <DialogTitle>Dipakai untuk reflas</DialogTitle>
           <DialogDescription>{description}</DialogDescription>
         </DialogHeader>
-        {rich ? (
+        {rich && variant === "page" ? (
+          <div className="max-h-[50vh] overflow-auto">
+            <Table>
+              <TableHeader>
+                <TableRow>
+                  {["NO", "No Reflas", "Tanggal", "Mill", "PT", "Harga Kontrak"].map((h) => (
+                    <TableHead key={h}>{h}</TableHead>
+                  ))}
+                </TableRow>
+              </TableHeader>
+              <TableBody>
+                {rows.map((r: ReflasCovered, i) => (
+                  <TableRow key={`${r.noReflas}-${i}`}>
+                    <TableCell>{i + 1}</TableCell>
+                    <TableCell>{r.noReflas ?? "-"}</TableCell>
+                    <TableCell>{r.tanggalReflas ? day(r.tanggalReflas) : "-"}</TableCell>
+                    <TableCell>{r.millNama ?? "-"}</TableCell>
+                    <TableCell>{r.ptNama ?? "-"}</TableCell>
+                    <TableCell>{typeof r.hargaKontrakMill === "number" ? `Rp ${rupiahUp(r.hargaKontrakMill)}` : "-"}</TableCell>
+                  </TableRow>
+                ))}
+              </TableBody>
+            </Table>
+          </div>
+        ) : rich ? (
           <div className="space-y-3">
             <div className="grid gap-2 sm:grid-cols-4">
               <Tile label="Uang pembayaran" value={`Rp ${rupiahUp(amount)}`} />
@@ -101,8 +134,7 @@ export function CoveredReflasDialog({ payment, onClose }: { payment: ChecklistPa
               {withTagihan && <Tile label="Sisa belum nutup 1 reflas" value={`Rp ${rupiahUp(Math.max(0, amount - covered))}`} warn={amount - covered > 0} />}
             </div>
             <p className="text-xs text-muted-foreground">
-              Reflas ditandai lunas per reflas utuh, urut tanggal lalu nomor. Sisa di sini adalah uang yang sudah masuk ke BA tetapi belum cukup menutup
-              reflas utuh berikutnya — berbeda dengan sisa pool di dialog alokasi.
+              {`Reflas ditandai lunas per-reflas utuh, berurutan (tanggal & no reflas). Angka ini beda dengan “sisa pool” di dialog alokasi: di sini Rp ${rupiahUp(Math.max(0, amount - covered))} artinya uang sudah masuk ke BA tapi belum cukup menutup 1 reflas penuh berikutnya — menunggu pembayaran lanjutan.`}
             </p>
             <div className="max-h-[50vh] overflow-auto">
               <Table>
@@ -160,7 +192,18 @@ function Tile({ label, value, warn }: { label: string; value: string; warn?: boo
   );
 }
 
-function PaymentHistory({ report, tahun }: { report: LaporanChecklistPembayaran; tahun: number }) {
+/** The payments of the year; the checklist page names them in its own words and shows the plain dialog. */
+export function PaymentHistory({
+  report,
+  tahun,
+  description,
+  dialog = "panel",
+}: {
+  report: LaporanChecklistPembayaran;
+  tahun: number;
+  description?: string;
+  dialog?: "panel" | "page";
+}) {
   const [covered, setCovered] = useState<ChecklistPayment | null>(null);
   const [proof, setProof] = useState<ChecklistPayment | null>(null);
   const history = report.historyPembayaran ?? [];
@@ -168,7 +211,7 @@ function PaymentHistory({ report, tahun }: { report: LaporanChecklistPembayaran;
     <Card>
       <CardHeader>
         <CardTitle>History Pembayaran</CardTitle>
-        <CardDescription>{`Pembayaran mill (tanpa BA) per tanggal untuk PT ini di tahun ${tahun}.`}</CardDescription>
+        <CardDescription>{description ?? `Pembayaran mill (tanpa BA) per tanggal untuk PT ini di tahun ${tahun}.`}</CardDescription>
       </CardHeader>
       <CardContent>
         {history.length === 0 ? (
@@ -213,7 +256,7 @@ function PaymentHistory({ report, tahun }: { report: LaporanChecklistPembayaran;
           </Table>
         )}
       </CardContent>
-      {covered && <CoveredReflasDialog payment={covered} onClose={() => setCovered(null)} />}
+      {covered && <CoveredReflasDialog payment={covered} onClose={() => setCovered(null)} variant={dialog} />}
       {proof?.buktiFile && <ProofDialog path={proof.buktiFile} title={day(proof.tanggal)} onClose={() => setProof(null)} />}
     </Card>
   );
@@ -255,8 +298,8 @@ export function StatusLunasPanel({ filter }: { filter: MillPaymentFilter }) {
       <Alert>
         <InfoIcon />
         <AlertDescription>
-          Pelunasan reflas sekarang otomatis: kolom Ceklis terisi sendiri saat transfer dialokasikan ke BA di bagian &quot;Saldo &amp; Alokasi&quot;. Bagian
-          ini hanya untuk memantau.
+          Info: Pelunasan reflas sekarang otomatis — kolom Ceklis di tabel bulan terisi sendiri saat kamu alokasikan transfer ke BA di section Saldo &amp;
+          Alokasi. Bagian ini cuma untuk monitor rekap.
         </AlertDescription>
       </Alert>
       <PaymentHistory report={data} tahun={year} />

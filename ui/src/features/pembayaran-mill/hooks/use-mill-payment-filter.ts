@@ -12,13 +12,19 @@ export interface MillPaymentFilter {
   pphPercent: number;
 }
 
-export function yearRange(year: number): { tanggalFrom: string; tanggalTo: string } {
-  return { tanggalFrom: `${year}-01-01`, tanggalTo: `${year}-12-31` };
+/** A year's first and last day. */
+export function yearRange(year: number): { from: string; to: string } {
+  return { from: `${year}-01-01`, to: `${year}-12-31` };
 }
+
+const yearDates = (year: number) => {
+  const { from, to } = yearRange(year);
+  return { tanggalFrom: from, tanggalTo: to };
+};
 
 export function initialMillPaymentFilter(today: Date = new Date()): MillPaymentFilter {
   const year = today.getFullYear();
-  return { ptId: "", millId: "", tahun: year, ...yearRange(year), ppnPercent: 11, pphPercent: 0.25 };
+  return { ptId: "", millId: "", tahun: year, ...yearDates(year), ppnPercent: 11, pphPercent: 0.25 };
 }
 
 export interface MillPaymentFilterState {
@@ -38,7 +44,7 @@ export function useMillPaymentFilter(): MillPaymentFilterState {
     setPt: (ptId) => setFilter((f) => ({ ...f, ptId, millId: "" })),
     setMill: (millId) => setFilter((f) => ({ ...f, millId })),
     setRange: (tanggalFrom, tanggalTo) => setFilter((f) => ({ ...f, tanggalFrom, tanggalTo })),
-    setYear: (tahun) => setFilter((f) => ({ ...f, tahun, ...(tahun === null ? { tanggalFrom: "", tanggalTo: "" } : yearRange(tahun)) })),
+    setYear: (tahun) => setFilter((f) => ({ ...f, tahun, ...(tahun === null ? { tanggalFrom: "", tanggalTo: "" } : yearDates(tahun)) })),
     reset: () => setFilter(initialMillPaymentFilter()),
   };
 }

@@ -61,10 +61,13 @@ export function shortAmount(v: unknown): string {
   return `Rp ${grouping.format(n)}`;
 }
 
-/** The period badge of the filter. */
-export function rangeBadge(from: string, to: string): string {
-  const a = fromCalendarDay(from);
-  const b = fromCalendarDay(to);
+/**
+ * The period badge of the filter: "Semua periode" when a date is missing, one day "d MMM yyyy",
+ * within a year "d MMM – d MMM yyyy", else both dates with their years.
+ */
+export function formatPeriodLabel(from: string | null | undefined, to: string | null | undefined): string {
+  const a = fromCalendarDay(from ?? "");
+  const b = fromCalendarDay(to ?? "");
   if (!a || !b) return "Semua periode";
   const long = (d: Date) => format(d, "d MMM yyyy", { locale: idLocale });
   if (from === to) return long(a);

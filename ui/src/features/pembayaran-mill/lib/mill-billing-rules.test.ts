@@ -1,4 +1,8 @@
+import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
+import { useMillPaymentFilter, yearRange } from "../hooks/use-mill-payment-filter";
+import { billingPdfFileName } from "./billing-pdf";
+import { formatPeriodLabel, impliedPrice } from "./figures";
 import {
   canSaveTick,
   checklistYears,
@@ -11,9 +15,7 @@ import {
 } from "./checklist-rules";
 import {
   acceptPercent,
-  contractPrice,
   tagihanDates,
-  tagihanPdfFileName,
   tagihanYearOptions,
   unreconciledCount,
   type TagihanItem,
@@ -66,8 +68,8 @@ describe("the mill bill's inputs", () => {
   });
 
   it("shows 0 as the contract price of a delivery without netto", () => {
-    expect(contractPrice({ dpp: 2_000_500, netto: 1000 })).toBe(2001);
-    expect(contractPrice({ dpp: 100, netto: 0 })).toBe(0);
+    expect(impliedPrice(2_000_500, 1000)).toBe(2001);
+    expect(impliedPrice(100, 0)).toBe(0);
   });
 
   it('raises "Perhatian" only for a delivery neither in a BA nor paid by the mill', () => {
@@ -77,7 +79,7 @@ describe("the mill bill's inputs", () => {
   });
 
   it("names the PDF with one hyphen for a run of blanks", () => {
-    expect(tagihanPdfFileName("PT  Sawit Makmur", new Date(2025, 0, 9))).toBe(
+    expect(billingPdfFileName("PT  Sawit Makmur", new Date(2025, 0, 9))).toBe(
       "Update-Tagihan-Pembayaran-TBS-PT-Sawit-Makmur-20250109.pdf",
     );
   });
@@ -138,5 +140,27 @@ describe("the checklist's tick", () => {
     expect(isPdfPath("/uploads/bukti.PDF")).toBe(true);
     expect(isPdfPath("/uploads/bukti.jpg")).toBe(false);
     expect(isPdfPath(undefined)).toBe(false);
+  });
+});
+
+describe("the mill payment filter's period", () => {
+  it.each([
+    ["2025-03-07", "2025-03-07", "7 Mar 2025"],
+    ["2025-03-01", "2025-03-31", "1 Mar – 31 Mar 2025"],
+    ["2024-12-20", "2025-01-05", "20 Des 2024 – 5 Jan 2025"],
+    ["", "2025-01-05", "Semua periode"],
+    ["2025-01-05", null, "Semua periode"],
+  ])("%s to %s reads %s", (from, to, label) => expect(formatPeriodLabel(from, to)).toBe(label));
+
+  it("gives a year's first and last day", () => {
+    expect(yearRange(2024)).toEqual({ from: "2024-01-01", to: "2024-12-31" });
+  });
+
+  it('clears both dates for "Semua tahun" and sets a chosen year\'s', () => {
+    const { result } = renderHook(() => useMillPaymentFilter());
+    act(() => result.current.setYear(null));
+    expect(result.current.filter).toMatchObject({ tahun: null, tanggalFrom: "", tanggalTo: "" });
+    act(() => result.current.setYear(2024));
+    expect(result.current.filter).toMatchObject({ tahun: 2024, tanggalFrom: "2024-01-01", tanggalTo: "2024-12-31" });
   });
 });

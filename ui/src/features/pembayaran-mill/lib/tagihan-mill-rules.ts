@@ -1,4 +1,4 @@
-import { format } from "date-fns";
+import { yearRange } from "../hooks/use-mill-payment-filter";
 import type { TagihanMillRincian, TagihanReflasItem } from "@/lib/laporan-billing-types";
 
 // The mill bill screen's own rules: the percentages it sends, the year it asks for, what it
@@ -26,16 +26,12 @@ export function tagihanYearOptions(now: Date = new Date()): (number | null)[] {
 
 /** The dates a chosen year sends; none for all years. */
 export function tagihanDates(tahun: number | null): { tanggalFrom?: string; tanggalTo?: string } {
-  return tahun === null ? {} : { tanggalFrom: `${tahun}-01-01`, tanggalTo: `${tahun}-12-31` };
+  if (tahun === null) return {};
+  const { from, to } = yearRange(tahun);
+  return { tanggalFrom: from, tanggalTo: to };
 }
 
 const asNumber = (v: unknown): number => (typeof v === "number" && Number.isFinite(v) ? v : 0);
-
-/** The contract price shown per delivery: DPP / netto rounded, 0 without netto. */
-export function contractPrice(item: Pick<TagihanItem, "dpp" | "netto">): number {
-  const netto = asNumber(item.netto);
-  return netto > 0 ? Math.round(asNumber(item.dpp) / netto) : 0;
-}
 
 export function allItems(rincian: TagihanRincian | null | undefined): TagihanItem[] {
   const mills = Array.isArray(rincian?.rincianPerMill) ? rincian.rincianPerMill : [];
@@ -47,11 +43,6 @@ export function unreconciledCount(rincian: TagihanRincian | null | undefined): n
   return allItems(rincian).filter((i) => !i.dariBa && !i.paidByMill).length;
 }
 
-/** The PDF's name; a run of blanks in the company's name becomes one hyphen. */
-export function tagihanPdfFileName(ptNama: string, now: Date = new Date()): string {
-  return `Update-Tagihan-Pembayaran-TBS-${(ptNama ?? "").trim().replace(/\s+/g, "-")}-${format(now, "yyyyMMdd")}.pdf`;
-}
-
 const grouping = new Intl.NumberFormat("id-ID", { maximumFractionDigits: 20, signDisplay: "negative" });
 
 /** An amount with Indonesian grouping as it is, not rounded (the summary line). */
@@ -59,9 +50,3 @@ export function groupedAsIs(value: unknown): string {
   return grouping.format(asNumber(value));
 }
 
-const wholeNearest = new Intl.NumberFormat("id-ID", { maximumFractionDigits: 0, signDisplay: "negative" });
-
-/** An amount rounded to a whole number, Indonesian grouping, no currency sign. */
-export function formatAngka(value: unknown): string {
-  return wholeNearest.format(Math.round(asNumber(value)));
-}
