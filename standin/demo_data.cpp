@@ -476,6 +476,26 @@ void seed_demo_business(Records& records) {
   seed_demo_mill_payments(records);
   seed_demo_ceklist(records);
   seed_demo_salah_bayar(records);
+  // What the data-health page repairs: the recent deliveries above carry neither a PT nor a
+  // contract price yet; an old BA of the second company without a mill, whose items name two
+  // deliveries of PKS Kandis Jaya; and a second BA of the closed January period of PKS Sungai
+  // Mandau.
+  {
+    const std::string orphan = "b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d11", twin = "b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d12";
+    json no_mill = header(orphan, "belum", nullptr, 0, 2, "2025-01-01", "2025-01-31");
+    no_mill.erase("millId");
+    no_mill["ptId"] = pt2;
+    json twin_ba = header(twin, "belum", nullptr, 0, 0, "2025-01-01", "2025-01-31");
+    records.seed("berita-acaras", json::array({no_mill, twin_ba}));
+    json linked = json::array();
+    for (int k : {1, 3}) {
+      json i = item(orphan, k, deliveries[static_cast<size_t>(k)], true);
+      i["id"] = fmt::format("{}-i{}", orphan, k);
+      i["millId"] = nullptr;
+      linked.push_back(std::move(i));
+    }
+    records.seed("berita-acara-items", linked);
+  }
 }
 
 // ---- the tax side: two finished BA waiting for their e-Faktur, the e-Faktur of the reconciled
@@ -600,26 +620,6 @@ void seed_demo_pajak(Records& records) {
   history("15", "pembayaran_nota", "", 12'345'000, "Pembayaran nota NT-0001");
   history("20", "pembayaran_nota", "", 9'870'500, "Pembayaran nota NT-0002");
   book.commit(writes);
-  // What the data-health page repairs: the recent deliveries above carry neither a PT nor a
-  // contract price yet; an old BA of the second company without a mill, whose items name two
-  // deliveries of PKS Kandis Jaya; and a second BA of the closed January period of PKS Sungai
-  // Mandau.
-  {
-    const std::string orphan = "b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d11", twin = "b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d12";
-    json no_mill = header(orphan, "belum", nullptr, 0, 2, "2025-01-01", "2025-01-31");
-    no_mill.erase("millId");
-    no_mill["ptId"] = pt2;
-    json twin_ba = header(twin, "belum", nullptr, 0, 0, "2025-01-01", "2025-01-31");
-    records.seed("berita-acaras", json::array({no_mill, twin_ba}));
-    json linked = json::array();
-    for (int k : {1, 3}) {
-      json i = item(orphan, k, deliveries[static_cast<size_t>(k)], true);
-      i["id"] = fmt::format("{}-i{}", orphan, k);
-      i["millId"] = nullptr;
-      linked.push_back(std::move(i));
-    }
-    records.seed("berita-acara-items", linked);
-  }
 }
 
 }  // namespace standin

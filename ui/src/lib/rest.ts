@@ -76,4 +76,3 @@ export async function restFetch(pathOrUrl: string, init: RestInit = {}, absolute
 export function restGet(url: string): Promise<Response> {
   return restFetch(url, {}, true);
 }
-}

@@ -52,6 +52,8 @@ export interface CommandArgs {
   assign_permission_to_role: { roleId: string; permissionId: string };
   backup_database: { backupPath?: string };
   batal_rekonsiliasi_ba: { baId: string };
+  berkas_daftar_query: { args: { tanggalFrom: string; tanggalTo: string; jenis: string; limit?: number } };
+  berkas_ringkasan_query: { args: { tanggalFrom: string; tanggalTo: string } };
   calculate_ba_dpp_per_item: { items: Array<{ netto: number; tanggal_timbang: string }>; millId: string };
   calculate_ba_totals: { totalNetto: number; hargaKontrak: number };
   calculate_checksum: { data: string };
@@ -149,6 +151,8 @@ export interface CommandArgs {
   delete_supplier: { supplierId: string };
   delete_user: { userId: string };
   delete_utang_piutang: { utangPiutangId: string };
+  fix_data_health_ba_mill: { baIds?: string[] };
+  fix_data_health_reflas: Record<string, never>;
   force_sync: Record<string, never>;
   format_money: { amount: number };
   generate_device_id: Record<string, never>;
@@ -164,6 +168,12 @@ export interface CommandArgs {
   get_current_harga_tbs: Record<string, never>;
   get_current_user_profile: Record<string, never>;
   get_dashboard: Record<string, never>;
+  get_data_health_ba_kembar: Record<string, never>;
+  get_data_health_ba_tanpa_mill: Record<string, never>;
+  get_data_health_mills_missing_master: { masterType: string };
+  get_data_health_mills_tanpa_pt: Record<string, never>;
+  get_data_health_reflas_bermasalah: Record<string, never>;
+  get_data_health_summary: Record<string, never>;
   get_database_size: Record<string, never>;
   get_email_configuration: Record<string, never>;
   get_errors: { limit?: number };
@@ -250,7 +260,9 @@ export interface CommandArgs {
     idempotencyKey?: string;
   };
   koreksi_remove_item: { notaId: string; itemId: string; catatan?: string; idempotencyKey?: string };
+  lampirkan_berkas_command: { args: { jenis: string; id: string; path: string } };
   link_manual_ba_item: { baId: string; baItemId: string; reflasId: string; updateNoReflasToBa?: boolean };
+  list_bukti_files_query: { args: { tanggalFrom: string; tanggalTo: string; kategori?: string[] } };
   log_error: { errorData: string; createdBy?: string; createdByNama?: string };
   login: { username: string; password: string };
   logout: { token?: unknown };
@@ -362,6 +374,9 @@ export interface CommandArgs {
   trigger_sync: Record<string, never>;
   tutup_buku: { args: { tanggal: string } };
   undo_no_reflas_correction: { reflasId: string };
+  unduh_bukti_zip_command: {
+    args: { files: Array<{ kategori: string; folder: string; nama: string; path: string }>; pathZip: string };
+  };
   update_approval_settings: { data: unknown };
   update_company_profile: { data: unknown };
   update_email_configuration: { data: unknown };
@@ -418,6 +433,8 @@ export interface CommandResults {
   assign_permission_to_role: unknown;
   backup_database: string;
   batal_rekonsiliasi_ba: unknown;
+  berkas_daftar_query: unknown;
+  berkas_ringkasan_query: unknown;
   calculate_ba_dpp_per_item: {
     items: Array<{ netto: number; tanggal_timbang: string; harga_kontrak: number; dpp: number }>;
     total_dpp: number;
@@ -480,6 +497,8 @@ export interface CommandResults {
   delete_supplier: { message: string; success: boolean };
   delete_user: { message: string; success: boolean };
   delete_utang_piutang: unknown;
+  fix_data_health_ba_mill: unknown;
+  fix_data_health_reflas: unknown;
   force_sync: string;
   format_money: string;
   generate_device_id: string;
@@ -502,6 +521,12 @@ export interface CommandResults {
     permissions: string[];
   };
   get_dashboard: unknown;
+  get_data_health_ba_kembar: unknown;
+  get_data_health_ba_tanpa_mill: unknown;
+  get_data_health_mills_missing_master: unknown;
+  get_data_health_mills_tanpa_pt: unknown;
+  get_data_health_reflas_bermasalah: unknown;
+  get_data_health_summary: unknown;
   get_database_size: number;
   get_email_configuration: unknown;
   get_errors: unknown;
@@ -562,7 +587,9 @@ export interface CommandResults {
   koreksi_add_items: unknown;
   koreksi_metode_pembayaran: unknown;
   koreksi_remove_item: unknown;
+  lampirkan_berkas_command: unknown;
   link_manual_ba_item: unknown;
+  list_bukti_files_query: unknown;
   log_error: unknown;
   login: unknown;
   logout: null;
@@ -620,6 +647,13 @@ export interface CommandResults {
   trigger_sync: { failedCount: number; message: string; success: boolean; syncedCount: number };
   tutup_buku: unknown;
   undo_no_reflas_correction: unknown;
+  unduh_bukti_zip_command: {
+    berhasil: number;
+    daftarGagal: Array<{ alasan: string; kategori: string; nama: string; path: string }>;
+    gagal: number;
+    pathZip: string;
+    ukuranByte: number;
+  };
   update_approval_settings: { message: string; success: boolean };
   update_company_profile: { message: string; success: boolean };
   update_email_configuration: { message: string; success: boolean };
