@@ -165,28 +165,30 @@ test("the billing PDF covers the whole company and the settlement workbook round
   assert.match(text, new RegExp(`Sisa Tagihan: ${grouped(whole.sisaTagihan).replaceAll(".", "\\.")}`));
   fs.rmSync(pdf);
 
-  await page.click("button[aria-expanded]:has-text('Status Pelunasan')");
-  await page.waitForSelector("text=History Pembayaran");
+  // The whole year again: the settlement lists the demo BA's month.
   const year = new Date().getFullYear();
+  await page.click("button[aria-label='Lompat ke tahun']");
+  await page.click(`[role=option]:has-text('${year}')`);
+  await page.click("button[aria-expanded]:has-text('Status Pelunasan')");
+  await page.waitForSelector("[data-testid='checklist-month']");
   const xlsx = outFile("checklist.xlsx");
-  const months = await page.$$("[data-testid='checklist-month']");
-  if (months.length > 0) {
-    await control("/__test/dialog", { answer: xlsx });
-    await page.click("[data-testid='export-excel']");
-    await toast(page, "Excel berhasil disimpan");
-    const wb = new ExcelJS.Workbook();
-    await wb.xlsx.readFile(xlsx);
-    assert.deepEqual(wb.worksheets.map((w) => w.name), ["Checklist Pembayaran", "History Pembayaran"]);
-    const ws = wb.getWorksheet("Checklist Pembayaran");
-    assert.equal(ws.getCell("A1").text, "CHEKLIST PEMBAYARAN TBS");
-    assert.ok(ws.model.merges.includes("A1:J1"), JSON.stringify(ws.model.merges));
-    assert.equal(ws.getCell("A2").text, `PT Sawit Makmur Sejahtera TAHUN ${year}`);
-    // Amounts are texts of whole rupiah, grouped.
-    const amounts = [];
-    ws.eachRow((row) => typeof row.getCell(3).value === "string" && /^\d/.test(row.getCell(3).value) && amounts.push(row.getCell(3).value));
-    assert.ok(amounts.length > 0 && amounts.every((a) => /^\d{1,3}(\.\d{3})*$/.test(a)), JSON.stringify(amounts));
-    fs.rmSync(xlsx);
-  }
+  await control("/__test/dialog", { answer: xlsx });
+  await page.click("[data-testid='export-excel']");
+  await toast(page, "Excel berhasil disimpan");
+  const wb = new ExcelJS.Workbook();
+  await wb.xlsx.readFile(xlsx);
+  assert.deepEqual(wb.worksheets.map((w) => w.name), ["Checklist Pembayaran", "History Pembayaran"]);
+  const ws = wb.getWorksheet("Checklist Pembayaran");
+  assert.equal(ws.getCell("A1").text, "CHEKLIST PEMBAYARAN TBS");
+  assert.ok(ws.model.merges.includes("A1:J1"), JSON.stringify(ws.model.merges));
+  assert.equal(ws.getCell("A2").text, `PT Sawit Makmur Sejahtera TAHUN ${year}`);
+  // Amounts are texts of whole rupiah, grouped: the demo BA's DPP of 3,051,050 among them.
+  const amounts = [];
+  ws.eachRow((row) => typeof row.getCell(3).value === "string" && /^\d/.test(row.getCell(3).value) && amounts.push(row.getCell(3).value));
+  assert.ok(amounts.includes("3.051.050"), JSON.stringify(amounts));
+  assert.ok(amounts.every((a) => /^\d{1,3}(\.\d{3})*$/.test(a)), JSON.stringify(amounts));
+  assert.equal(wb.getWorksheet("History Pembayaran").getCell("A1").text, "HISTORY PEMBAYARAN (Pembayaran Mill Tanpa BA)");
+  fs.rmSync(xlsx);
   await page.locator("text=History Pembayaran").first().scrollIntoViewIfNeeded();
   await shot(page, "pembayaran-mill-status-lunas");
   await context.close();
