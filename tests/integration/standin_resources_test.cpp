@@ -307,6 +307,7 @@ TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {
                                        "berita_acara_items",
                                        "invoices",
                                        "pembayaran_mill_manual",
+                                       "faktur_pajaks",
                                        "users",
                                        "roles",
                                        "permissions",
