@@ -56,11 +56,16 @@ test("the realisation address opens the demo day's report; its closed books bloc
   const peron = page.locator("[data-testid='realisasi-table'] tr", { hasText: "PERON SUNGAI MANDAU" });
   assert.equal((await peron.locator("td").allTextContents()).slice(0, 4).join("|"), "PERON SUNGAI MANDAU|Terpakai|17.500.000|-");
   assert.equal(await page.locator("[data-testid='transfer-internal']").count(), 0, "no transfer out that day");
+  await page.locator("[data-testid='ringkasan']").scrollIntoViewIfNeeded();
+  await shot(page, "laporan-harian-demo-day-ringkasan");
 
   // The draw's proof opens in the viewer (the stand-in keeps no file for the demo's proofs).
   await page.click("[data-testid='dana-masuk'] [data-testid='bukti-button']");
   await page.waitForSelector("[role=dialog]:has-text('Foto Bukti Transaksi') [data-testid='photo-viewer']");
-  await shot(page, "laporan-harian-bukti");
+  if (shotsDir) {
+    await page.waitForFunction(() => document.querySelector("[role=dialog]")?.getAnimations().every((a) => a.playState === "finished"));
+    await shot(page, "laporan-harian-bukti");
+  }
   await page.keyboard.press("Escape");
   await page.waitForSelector("[role=dialog]", { state: "detached" });
 
@@ -72,7 +77,7 @@ test("the realisation address opens the demo day's report; its closed books bloc
   assert.ok(await page.isDisabled("#realisasi-keterangan"));
   await page.hover("[data-testid='realisasi-blocked']");
   await page.waitForSelector("[role=tooltip]:has-text('Tutup buku hari aktif sebelumnya harus selesai dulu')");
-  await shot(page, "laporan-harian-demo-day", { fullPage: true });
+  await shot(page, "laporan-harian-demo-day");
 });
 
 async function realise(nama, kategoriId, kind) {
@@ -103,7 +108,8 @@ test("today's realisations of the nota and the operational category, and the swi
     assert.deepEqual(cells.slice(1, 3), ["Selisih", "-1.000"], nama);
   }
   assert.equal(await text("[data-testid='selisih-kas-utama']"), "-2.000");
-  await shot(page, "laporan-harian-realisasi", { fullPage: true });
+  await page.locator("[data-testid='realisasi-detail']").scrollIntoViewIfNeeded();
+  await shot(page, "laporan-harian-realisasi");
 
   const sent = [];
   page.on("request", (r) => {

@@ -212,6 +212,10 @@ function drawApproval(doc: jsPDF, approval: MemoApproval, lastTableEnd: number) 
 export async function buildMemoPdf(report: unknown, input: MemoInput): Promise<Uint8Array> {
   const [{ jsPDF: JsPdf }, { autoTable }] = await Promise.all([import("jspdf"), import("jspdf-autotable")]);
   const doc: WithLastTable = new JsPdf({ orientation: "portrait", unit: "mm", format: "a4" });
+  // The table plug-in asks for the font list at every cell, and jsPDF builds it anew each time;
+  // no font is added while the memo is drawn, so one copy serves them all.
+  const fonts = doc.getFontList();
+  doc.getFontList = () => fonts;
   const f = laporanFigures(report);
 
   doc.setFont("helvetica", "bold");
