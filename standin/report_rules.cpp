@@ -25,7 +25,7 @@ std::string report_day(const json& rec, const char* key) {
 }
 
 // A filter given in the query: present and not empty.
-std::optional<std::string> given(const QueryOptions& q, const char* key) {
+std::optional<std::string> report_filter(const QueryOptions& q, const char* key) {
   auto it = q.find(key);
   if (it == q.end() || it->second.empty()) return std::nullopt;
   return it->second;
@@ -58,8 +58,9 @@ bool in_period(const std::string& day, const std::optional<std::string>& from, c
 
 Answer reflas_nota_report(Book& book, std::string_view query) {
   const QueryOptions q = query_options(query);
-  const auto from = given(q, "tanggalFrom"), to = given(q, "tanggalTo"), mill = given(q, "millId"),
-             supplier = given(q, "supplierId"), status = given(q, "status");
+  const auto from = report_filter(q, "tanggalFrom"), to = report_filter(q, "tanggalTo"),
+             mill = report_filter(q, "millId"), supplier = report_filter(q, "supplierId"),
+             status = report_filter(q, "status");
   for (const auto& d : {from, to})
     if (d && !valid_date(*d)) return bad("tanggalFrom dan tanggalTo harus berformat yyyy-MM-dd");
   Book reader{book.rest, kReportReader};
@@ -136,7 +137,8 @@ Answer reflas_nota_report(Book& book, std::string_view query) {
 
 Answer laba_per_mill_report(Book& book, std::string_view query) {
   const QueryOptions q = query_options(query);
-  const auto from = given(q, "tanggalFrom"), to = given(q, "tanggalTo"), mill = given(q, "millId");
+  const auto from = report_filter(q, "tanggalFrom"), to = report_filter(q, "tanggalTo"),
+             mill = report_filter(q, "millId");
   for (const auto& d : {from, to})
     if (d && !valid_date(*d)) return bad("tanggalFrom dan tanggalTo harus berformat yyyy-MM-dd");
   Book reader{book.rest, kReportReader};
@@ -193,7 +195,7 @@ Answer laba_per_mill_report(Book& book, std::string_view query) {
 
 Answer user_activity_report(Book& book, Store& users, std::string_view query) {
   const QueryOptions q = query_options(query);
-  const auto from = given(q, "from"), to = given(q, "to");
+  const auto from = report_filter(q, "from"), to = report_filter(q, "to");
   for (const auto& d : {from, to})
     if (d && !valid_date(*d)) return bad("from dan to harus berformat yyyy-MM-dd");
   Book reader{book.rest, kReportReader};

@@ -35,7 +35,10 @@ export function StatCard({
     <CardContent className="flex items-start justify-between gap-3 pt-6">
       <div className="flex min-w-0 flex-col gap-1">
         <span className="text-sm text-muted-foreground">{label}</span>
-        {loading ? <Skeleton className="h-7 w-28" /> : <span className="break-words text-xl font-bold tabular-nums 2xl:text-2xl">{value}</span>}
+        {loading ? <Skeleton className="h-7 w-28" /> : <span className="text-lg font-bold leading-tight tabular-nums xl:text-xl">
+            {/* The currency's no-break space becomes a plain one: a narrow card wraps after "Rp", not inside the number. */}
+            {value.replace(/\u00a0/g, " ")}
+          </span>}
         {!loading && <span className="text-xs text-muted-foreground">{sub}</span>}
       </div>
       <div className={cn("flex size-10 shrink-0 items-center justify-center rounded-lg", toneClass)}>

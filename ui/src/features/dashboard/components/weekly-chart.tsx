@@ -26,7 +26,7 @@ export function WeeklyChart({ days }: { days: DashboardDay[] }) {
           <XAxis dataKey="tanggal" tickFormatter={(v: string) => formatDate(v, "dd/MM")} fontSize={11} tickLine={false} axisLine={false} />
           <YAxis width={36} fontSize={11} tickLine={false} axisLine={false} />
           <Tooltip labelFormatter={(v) => formatDate(String(v), "dd MMM yyyy")} />
-          <Legend iconType="circle" wrapperStyle={{ fontSize: 12, paddingTop: 8 }} />
+          <Legend iconType="circle" itemSorter={null} wrapperStyle={{ fontSize: 12, paddingTop: 8 }} />
           {SERIES.map((s) => (
             <Area
               key={s.key}

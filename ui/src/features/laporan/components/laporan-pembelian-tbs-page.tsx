@@ -1,15 +1,9 @@
 import type * as React from "react";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/small";
+import { pembelianTbsTab, type PembelianTbsTab } from "../lib/tabs";
 import { LaporanProduksiView } from "./laporan-produksi-view";
 import { LaporanReflasNotaView } from "./laporan-reflas-nota-view";
 import { ReportHeader } from "./report-header";
-
-export type PembelianTbsTab = "reflas-nota" | "produksi";
-
-/** The open tab named by the address: "produksi", anything else the reflas-and-nota view. */
-export function pembelianTbsTab(value: unknown): PembelianTbsTab {
-  return value === "produksi" ? "produksi" : "reflas-nota";
-}
 
 interface TabEntry {
   id: PembelianTbsTab;

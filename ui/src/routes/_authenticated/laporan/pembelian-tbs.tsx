@@ -1,5 +1,6 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { LaporanPembelianTbsPage, pembelianTbsTab, type PembelianTbsTab } from "@/features/laporan/components/laporan-pembelian-tbs-page";
+import { LaporanPembelianTbsPage } from "@/features/laporan/components/laporan-pembelian-tbs-page";
+import { pembelianTbsTab, type PembelianTbsTab } from "@/features/laporan/lib/tabs";
 
 function PembelianTbsRoute() {
   const { tab } = Route.useSearch();
