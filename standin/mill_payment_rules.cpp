@@ -999,13 +999,14 @@ void seed_demo_mill_payments(Records& records) {
   };
   const std::string today = today_local();
   const std::string first = today.substr(0, 8) + "01";
-  // The month before this one, as "yyyy-MM-".
-  int y = std::stoi(today.substr(0, 4)), m = std::stoi(today.substr(5, 2)) - 1;
-  if (m == 0) {
-    m = 12;
+  // Two months back, as "yyyy-MM-": last month's bookkeeping reports keep the figures the demo
+  // gives them without a reconciled BA of their own.
+  int y = std::stoi(today.substr(0, 4)), m = std::stoi(today.substr(5, 2)) - 2;
+  if (m <= 0) {
+    m += 12;
     --y;
   }
-  const std::string last_month = fmt::format("{:04}-{:02}-", y, m);
+  const std::string earlier = fmt::format("{:04}-{:02}-", y, m);
   records.seed("mill-pajak-rates", {system({{"id", "a1b2c3d4-0001-4a5b-8c6d-7e8f9a0b1c01"},
                                             {"millId", mill},
                                             {"tanggal", "2025-01-01"},
@@ -1045,13 +1046,13 @@ void seed_demo_mill_payments(Records& records) {
            {"createdAt", day + "T03:00:00.000Z"}};
     if (on_ba) {
       r["beritaAcaraId"] = ba;
-      r["tanggalRekonsiliasi"] = last_month + "28";
+      r["tanggalRekonsiliasi"] = earlier + "28";
     }
     return system(std::move(r));
   };
   records.seed("reflas",
-               {delivery("9d1e2f3a-4b5c-4d6e-8f70-91a2b3c4d650", "RF-MP-001", last_month + "05", 1000, 2000, true),
-                delivery("9d1e2f3a-4b5c-4d6e-8f70-91a2b3c4d651", "RF-MP-002", last_month + "12", 500.5, 2100, true),
+               {delivery("9d1e2f3a-4b5c-4d6e-8f70-91a2b3c4d650", "RF-MP-001", earlier + "05", 1000, 2000, true),
+                delivery("9d1e2f3a-4b5c-4d6e-8f70-91a2b3c4d651", "RF-MP-002", earlier + "12", 500.5, 2100, true),
                 delivery("9d1e2f3a-4b5c-4d6e-8f70-91a2b3c4d652", "RF-MP-003", today, 800, 2050, false)});
   auto item = [&](int n, const char* reflas, const char* no, const std::string& day, double netto) {
     return system({{"id", fmt::format("{}-{:02}", ba.substr(0, 28), n)},
@@ -1065,14 +1066,14 @@ void seed_demo_mill_payments(Records& records) {
                    {"reflasId", reflas}});
   };
   records.seed("berita-acara-items",
-               {item(1, "9d1e2f3a-4b5c-4d6e-8f70-91a2b3c4d650", "RF-MP-001", last_month + "05", 1000),
-                item(2, "9d1e2f3a-4b5c-4d6e-8f70-91a2b3c4d651", "RF-MP-002", last_month + "12", 500.5)});
+               {item(1, "9d1e2f3a-4b5c-4d6e-8f70-91a2b3c4d650", "RF-MP-001", earlier + "05", 1000),
+                item(2, "9d1e2f3a-4b5c-4d6e-8f70-91a2b3c4d651", "RF-MP-002", earlier + "12", 500.5)});
   records.seed("berita-acaras", json::array({system({{"id", ba},
                                                      {"ptId", pt},
                                                      {"millId", mill},
-                                                     {"periodeAwal", last_month + "01"},
-                                                     {"periodeAkhir", last_month + "15"},
-                                                     {"tanggalTerima", last_month + "20"},
+                                                     {"periodeAwal", earlier + "01"},
+                                                     {"periodeAkhir", earlier + "15"},
+                                                     {"tanggalTerima", earlier + "20"},
                                                      {"statusRekonsiliasi", "selesai"},
                                                      {"statusPembayaran", "belum"},
                                                      {"invoiceId", nullptr},
@@ -1080,15 +1081,15 @@ void seed_demo_mill_payments(Records& records) {
                                                      {"totalNetto", 1500.5},
                                                      {"ppnPercent", 11},
                                                      {"pphPercent", 0.25},
-                                                     {"createdAt", last_month + "20T09:00:00.000Z"}})}));
+                                                     {"createdAt", earlier + "20T09:00:00.000Z"}})}));
   records.seed(std::string(kTransfers), {system({{"id", "e5f6a7b8-0001-4c2d-9e3f-4a5b6c7d8e01"},
                                                  {"ptId", pt},
                                                  {"millId", nullptr},
-                                                 {"tanggal", last_month + "25"},
+                                                 {"tanggal", earlier + "25"},
                                                  {"jumlah", 2000000},
                                                  {"keterangan", "Transfer PKS-SMS tahap 1"},
                                                  {"buktiPath", "/uploads/demo-transfer-1.png"},
-                                                 {"createdAt", last_month + "25T04:00:00.000Z"}}),
+                                                 {"createdAt", earlier + "25T04:00:00.000Z"}}),
                                          system({{"id", "e5f6a7b8-0001-4c2d-9e3f-4a5b6c7d8e02"},
                                                  {"ptId", pt},
                                                  {"millId", nullptr},

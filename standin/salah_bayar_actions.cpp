@@ -120,10 +120,10 @@ void seed_demo_salah_bayar(Records& records) {
     return rec;
   };
   const std::string today = today_local();
-  // The demo BA's period: the first half of last month.
-  int y = std::stoi(today.substr(0, 4)), m = std::stoi(today.substr(5, 2)) - 1;
-  if (m == 0) {
-    m = 12;
+  // The demo BA's period: the first half of the month two months back.
+  int y = std::stoi(today.substr(0, 4)), m = std::stoi(today.substr(5, 2)) - 2;
+  if (m <= 0) {
+    m += 12;
     --y;
   }
   const std::string month = std::to_string(y) + (m < 10 ? "-0" : "-") + std::to_string(m) + "-";

@@ -240,6 +240,7 @@ constexpr auto kTable = sorted_table(std::array{
     task<&ba_uc::calculate_ba_dpp_per_item>("calculate_ba_dpp_per_item"),
     task<&ba_uc::input_pembayaran_mill>("input_pembayaran_mill"),
     task<&ba_uc::save_pembayaran_mill_manual, "data">("save_pembayaran_mill_manual"),
+    task<&ba_uc::get_pembayaran_mill_manual, "filters">("get_pembayaran_mill_manual"),
 
     // ---- tasks: supplier payments and credit ----
     task<&pay_uc::add_payment>("add_payment"),

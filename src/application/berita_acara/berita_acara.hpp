@@ -127,4 +127,8 @@ Result<json::Json> input_pembayaran_mill(Services& services, const MillPayment& 
 // stored with a new id and queued.
 Result<json::Json> save_pembayaran_mill_manual(Services& services, const json::Json& data);
 
+// The manual mill payments, server first: "berita-acaras/pembayaran-manual" with the texts of
+// `ptId`, `millId`, `tanggalFrom` and `tanggalTo` in that order (a payment belongs to a company).
+Result<json::Json> get_pembayaran_mill_manual(Services& services, const std::optional<json::Json>& filters);
+
 }  // namespace cvv::application::berita_acara

@@ -1,8 +1,10 @@
 // calculate_ba_dpp_per_item, input_pembayaran_mill and save_pembayaran_mill_manual: a BA's items
 // priced day by day, and the mill's payments of BA.
 #include "application/berita_acara/berita_acara.hpp"
+#include "application/list_filters.hpp"
 #include "application/master_data/queries.hpp"
 #include "application/online/frame.hpp"
+#include "application/online/read.hpp"
 #include "application/permissions.hpp"
 #include "domain/calculations/reflas.hpp"
 #include "domain/calculations/rows.hpp"
@@ -120,6 +122,19 @@ Result<json::Json> save_pembayaran_mill_manual(Services& services, const json::J
   if (auto bad = online::record_id_fault("pembayaran_mill_manual", data)) return fail(std::move(*bad));
   return online::save_or_queue(*services.store, server, "pembayaran_mill_manual", "berita-acaras/pembayaran-manual",
                                data);
+}
+
+Result<json::Json> get_pembayaran_mill_manual(Services& services, const std::optional<json::Json>& filters) {
+  if (!services.store) return fail(Error::store_unavailable(services.store_error));
+  static constexpr FilterKey kManualPaymentKeys[]{{"ptId", Accept::NonEmptyText},
+                                                  {"millId", Accept::NonEmptyText},
+                                                  {"tanggalFrom", Accept::NonEmptyText},
+                                                  {"tanggalTo", Accept::NonEmptyText}};
+  const std::string endpoint = list_endpoint("berita-acaras/pembayaran-manual", kManualPaymentKeys, filters);
+  auto rows = online::read_page(*services.store, services.server(),
+                                {"pembayaran_mill_manual", "berita-acaras/pembayaran-manual", {}, nullptr}, endpoint);
+  if (!rows) return fail(std::move(rows.error()));
+  return json::Json(std::move(*rows));
 }
 
 }  // namespace cvv::application::berita_acara

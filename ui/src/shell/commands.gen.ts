@@ -178,6 +178,7 @@ export interface CommandArgs {
   get_mills: { id?: string; filters?: unknown };
   get_network_status: Record<string, never>;
   get_notas: { id?: string; filters?: unknown };
+  get_pembayaran_mill_manual: { filters?: unknown };
   get_pembayarans: { id?: string; filters?: unknown };
   get_permissions: { id?: string; filters?: unknown; roleId?: string };
   get_perusahaan: { id?: string; filters?: unknown };
@@ -485,6 +486,7 @@ export interface CommandResults {
   get_mills: unknown;
   get_network_status: unknown;
   get_notas: unknown;
+  get_pembayaran_mill_manual: unknown;
   get_pembayarans: unknown;
   get_permissions: unknown;
   get_perusahaan: unknown;

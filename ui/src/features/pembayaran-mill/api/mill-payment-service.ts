@@ -154,6 +154,8 @@ export async function getBaForAllocation(ptId: string): Promise<BaForAllocation[
 /** The query keys a change of money reloads. */
 export const MONEY_KEYS = [
   ["mill-payment-pool"],
+  // A preview of an earlier pool would offer money that is no longer there.
+  ["mill-payment-pool-auto-preview"],
   ["mill-payments"],
   ["tagihan-mill"],
   ["tagihan-mill-rincian"],

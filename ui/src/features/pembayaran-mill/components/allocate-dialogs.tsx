@@ -53,6 +53,7 @@ export function AutoAllocateDialog({ filter, onClose }: { filter: MillPaymentFil
   const preview = useQuery({
     queryKey: ["mill-payment-pool-auto-preview", filter.ptId, filter.millId || "all", komponen],
     queryFn: () => millPaymentService.previewAutoAllocatePool(filter.ptId, filter.millId || null, komponen),
+    refetchOnMount: "always",
   });
   const p = preview.data;
   const confirm = async () => {

@@ -27,6 +27,15 @@ const REFRESHED = [
 const ALL_MILLS = "__all__";
 const ALL_YEARS = "__all__";
 
+// The year the range covers whole, "Semua tahun" without dates, else none: after a preset the
+// same year can be chosen again.
+function yearShown(from: string, to: string): string {
+  if (!from && !to) return ALL_YEARS;
+  const y = from.slice(0, 4);
+  return from === `${y}-01-01` && to === `${y}-12-31` ? y : "";
+}
+
+
 /** The company, its mill and the period of the mill payment screens. */
 export function MillPaymentFilterCard({ state }: { state: MillPaymentFilterState }) {
   const { filter, setPt, setMill, setRange, setYear, reset } = state;
@@ -138,12 +147,9 @@ export function MillPaymentFilterCard({ state }: { state: MillPaymentFilterState
             </div>
             <div className="flex flex-col gap-1">
               <Label>Lompat ke tahun</Label>
-              <Select
-                value={filter.tahun === null ? ALL_YEARS : String(filter.tahun)}
-                onValueChange={(v) => setYear(v === ALL_YEARS ? null : Number(v))}
-              >
+              <Select value={yearShown(filter.tanggalFrom, filter.tanggalTo)} onValueChange={(v) => setYear(v === ALL_YEARS ? null : Number(v))}>
                 <SelectTrigger className="w-full" aria-label="Lompat ke tahun">
-                  <SelectValue />
+                  <SelectValue placeholder="Pilih tahun" />
                 </SelectTrigger>
                 <SelectContent>
                   <SelectItem value={ALL_YEARS}>Semua tahun</SelectItem>

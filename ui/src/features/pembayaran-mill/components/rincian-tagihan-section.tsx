@@ -50,7 +50,7 @@ export function RincianTagihanSection({ filter }: { filter: MillPaymentFilter })
         <CardDescription>Klaim ke mill = piutang. Lunas jika DPP+PPN−PPH terbayar.</CardDescription>
         {itemCount > 0 && (
           <CardAction>
-            <Button variant="outline" onClick={() => void exportPdf()} disabled={exporting}>
+            <Button variant="outline" data-testid="export-pdf" onClick={() => void exportPdf()} disabled={exporting}>
               <FileDownIcon />
               {exporting ? "Menyiapkan…" : "Export PDF"}
             </Button>

@@ -289,7 +289,7 @@ export function StatusLunasPanel({ filter }: { filter: MillPaymentFilter }) {
     <div className="space-y-4">
       {months.length > 0 && (
         <div className="flex justify-end">
-          <Button variant="outline" onClick={() => void exportExcel()} disabled={exporting}>
+          <Button variant="outline" data-testid="export-excel" onClick={() => void exportExcel()} disabled={exporting}>
             <FileSpreadsheetIcon />
             Export Excel
           </Button>

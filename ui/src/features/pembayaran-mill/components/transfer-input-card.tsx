@@ -18,7 +18,7 @@ import type { MillPaymentFilter } from "../hooks/use-mill-payment-filter";
 import { rupiahNearest } from "../lib/figures";
 import { Confirm } from "./confirm";
 
-const SAVED_KEYS = ["mill-payment-pool", "mill-payments", "pembayaran-mill-manual", "tagihan-mill", "tagihan-mill-rincian", "laporan-checklist-pembayaran"];
+const SAVED_KEYS = ["mill-payment-pool", "mill-payment-pool-auto-preview", "mill-payments", "pembayaran-mill-manual", "tagihan-mill", "tagihan-mill-rincian", "laporan-checklist-pembayaran"];
 
 /** A chosen proof file with its preview (images only); a file of another size or type is refused. */
 export function useProofFile(types: readonly string[]) {

@@ -225,7 +225,7 @@ export function SalahBayarPage({ beritaAcaraId }: { beritaAcaraId?: string }) {
         </CardHeader>
         <CardContent className="space-y-3">
           <div className="overflow-x-auto">
-            <Table>
+            <Table className="text-xs">
               <TableHeader>
                 <TableRow>
                   {["Tanggal", "No Reflas", "Ref BA", "PT", "Mill", "Supplier", "Jenis", "Nota", "Nominal", "Status", "Catatan", "Resolved", "Aksi"].map((h) => (

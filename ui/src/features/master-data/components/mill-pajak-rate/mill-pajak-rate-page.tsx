@@ -13,6 +13,7 @@ import { RIGHTS } from "@/lib/rights";
 import { useWrite } from "@/lib/use-write";
 import { millQueries } from "@/entities/mill/api";
 import {
+  formatRatePercent,
   millPajakRateKeys,
   millPajakRateService,
   percentValue,
@@ -25,7 +26,8 @@ import { MillPajakRateDialog } from "./mill-pajak-rate-dialog";
 
 const percentCell = (v: unknown) => {
   const n = percentValue(v);
-  return n === null ? "-" : `${n.toLocaleString("id-ID", { maximumFractionDigits: 2 })}%`;
+  // Written by hand: the desktop window's engine may lack the Indonesian number format.
+  return n === null ? "-" : `${formatRatePercent(n)}%`;
 };
 
 const COLUMNS: ListColumn<MillPajakRateRow>[] = [
