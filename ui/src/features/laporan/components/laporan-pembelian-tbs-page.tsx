@@ -1,10 +1,9 @@
 import type * as React from "react";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/small";
-import { LaporanProduksiView } from "./laporan-produksi-view";
 import { pembelianTbsTab, type PembelianTbsTab } from "../lib/tabs";
+import { LaporanProduksiView } from "./laporan-produksi-view";
 import { LaporanReflasNotaView } from "./laporan-reflas-nota-view";
 import { ReportHeader } from "./report-header";
-
 
 interface TabEntry {
   id: PembelianTbsTab;

@@ -132,7 +132,12 @@ export function LaporanChecklistPembayaranPage() {
 
       {data && (
         <>
-          <PaymentHistory report={data} tahun={year} description={`Daftar pembayaran (Pembayaran Mill Tanpa BA) per tanggal untuk PT ini di tahun ${year}.`} />
+          <PaymentHistory
+            report={data}
+            tahun={year}
+            dialog="page"
+            description={`Daftar pembayaran (Pembayaran Mill Tanpa BA) per tanggal untuk PT ini di tahun ${year}.`}
+          />
           {months.length === 0 ? (
             <p className="text-sm text-muted-foreground">{`Tidak ada data reflas untuk PT ini di tahun ${year}.`}</p>
           ) : (
