@@ -139,6 +139,7 @@ test("the menus of the owner and the staff user follow the route-permission tabl
       "Transfer Antar Kas Internal",
       "Transfer Keluar Non TBS",
       "Operasional",
+      "Laporan Harian Pembukuan",
       "Settings Modal",
       "Input BA",
       "Rekonsiliasi",
