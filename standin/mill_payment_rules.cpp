@@ -1055,7 +1055,8 @@ void seed_demo_mill_payments(Records& records) {
                 delivery("9d1e2f3a-4b5c-4d6e-8f70-91a2b3c4d651", "RF-MP-002", earlier + "12", 500.5, 2100, true),
                 delivery("9d1e2f3a-4b5c-4d6e-8f70-91a2b3c4d652", "RF-MP-003", today, 800, 2050, false)});
   auto item = [&](int n, const char* reflas, const char* no, const std::string& day, double netto) {
-    return system({{"id", fmt::format("{}-{:02}", ba.substr(0, 28), n)},
+    // The whole BA id: the other demo BA share their first 28 characters.
+    return system({{"id", fmt::format("{}-{:02}", ba, n)},
                    {"beritaAcaraId", ba},
                    {"urutan", n},
                    {"millId", mill},

@@ -12,6 +12,9 @@ let browser;
 const MANDAU = "6a1f3c2e-4b5d-4e8f-9a01-2b3c4d5e6f03";
 const BBM = "6a1f3c2e-4b5d-4e8f-9a01-2b3c4d5e6f05";
 const rp = (n) => `Rp\u00a0${new Intl.NumberFormat("id-ID").format(n)}`;
+// The history's rows once the old allocations are seeded: four pages, the last of five rows.
+const HISTORY_TOTAL = 35;
+const HISTORY_PAGES = 4;
 const signedIn = (opts = {}) => signedInWith(browser, { viewport: { width: 1400, height: 900 }, ...opts });
 
 function daysAgo(n) {
@@ -25,7 +28,8 @@ before(async () => {
   // have more than one page; none of yesterday, which the daily return would take.
   const { context, page } = await signedIn();
   const { meta } = await invokeOk(page, "get_transaksi_history", { filters: { page: 1, limit: 10 } });
-  const records = Array.from({ length: 25 - meta.total }, (_, i) => ({
+  assert.ok(meta.total < HISTORY_TOTAL, `the demo's history holds ${meta.total} rows already`);
+  const records = Array.from({ length: HISTORY_TOTAL - meta.total }, (_, i) => ({
     id: `5e0c1a2b-0000-4000-8000-${String(i).padStart(12, "0")}`,
     tanggal: `${daysAgo(10 + i)}T00:00:00Z`,
     jenis: "alokasi",
@@ -63,18 +67,20 @@ test("the history pages by the server's meta; a kind chosen on page 3 asks for p
   const { context, page } = await signedIn(TALL);
   await open(page, "/kas/history", "History Alokasi Modal");
   await page.waitForSelector("[data-testid='history-pager']");
-  assert.match(await pagerText(page), /Menampilkan 10 dari 25 transaksi/);
-  assert.match(await pagerText(page), /Halaman 1 dari 3/);
+  assert.match(await pagerText(page), new RegExp(`Menampilkan 10 dari ${HISTORY_TOTAL} transaksi`));
+  assert.match(await pagerText(page), new RegExp(`Halaman 1 dari ${HISTORY_PAGES}`));
   assert.ok(await page.isDisabled("button:has-text('Previous')"));
   assert.equal(await page.locator("[data-testid='history-row']").count(), 10);
   const old = page.locator("[data-testid='history-row']", { hasText: "Alokasi lama" });
   await shot(page, "kas-history");
 
+  for (let n = 2; n < HISTORY_PAGES; n++) {
+    await page.click("button:has-text('Next')");
+    await page.waitForSelector(`[data-testid='history-pager']:has-text('Halaman ${n} dari ${HISTORY_PAGES}')`);
+  }
   await page.click("button:has-text('Next')");
-  await page.waitForSelector("[data-testid='history-pager']:has-text('Halaman 2 dari 3')");
-  await page.click("button:has-text('Next')");
-  await page.waitForSelector("[data-testid='history-pager']:has-text('Menampilkan 5 dari 25 transaksi')");
-  assert.match(await pagerText(page), /Halaman 3 dari 3/);
+  await page.waitForSelector(`[data-testid='history-pager']:has-text('Menampilkan 5 dari ${HISTORY_TOTAL} transaksi')`);
+  assert.match(await pagerText(page), new RegExp(`Halaman ${HISTORY_PAGES} dari ${HISTORY_PAGES}`));
   await shot(page, "kas-history-page-3");
   assert.ok(await page.isDisabled("button:has-text('Next')"));
 
@@ -93,7 +99,7 @@ test("the history pages by the server's meta; a kind chosen on page 3 asks for p
   // "Minimal Sisa" 0 sets no filter; "Clear" leaves only the paging.
   await page.fill("#history-sisa", "0");
   await page.click("button:has-text('Clear')");
-  await page.waitForSelector("[data-testid='history-pager']:has-text('Halaman 1 dari 3')");
+  await page.waitForSelector(`[data-testid='history-pager']:has-text('Halaman 1 dari ${HISTORY_PAGES}')`);
   assert.equal(await page.locator("button:has-text('Clear')").count(), 0);
   await context.close();
 });
@@ -170,14 +176,14 @@ test("a transaction category in use is not deleted and the toast says why; the f
   await page.fill("#kt-kode", "BIAYA-GAJI");
   await page.click("button[type=submit]:has-text('Simpan')");
   await toastHolding(page, "Kode BIAYA-GAJI sudah dipakai");
-  await page.fill("#kt-kode", "BIAYA-SEWA");
-  await page.fill("#kt-nama", "Sewa Gudang");
+  await page.fill("#kt-kode", "BIAYA-ATK");
+  await page.fill("#kt-nama", "Alat Tulis Kantor");
   await page.click("button[type=submit]:has-text('Simpan')");
   assert.ok((await waitForToast(page, "Kategori Transaksi berhasil ditambahkan")).ok);
-  await page.waitForSelector("[data-testid='list-table'] tr:has-text('BIAYA-SEWA')");
+  await page.waitForSelector("[data-testid='list-table'] tr:has-text('BIAYA-ATK')");
 
   // Switched off, it is the only row under "Tidak Aktif".
-  await rowMenu(page, "BIAYA-SEWA", "Edit");
+  await rowMenu(page, "BIAYA-ATK", "Edit");
   assert.ok(await page.isDisabled("#kt-kode"));
   await page.click("#kt-active");
   await page.click("button[type=submit]:has-text('Update')");
@@ -185,7 +191,7 @@ test("a transaction category in use is not deleted and the toast says why; the f
   await page.click("button:has-text('Tidak Aktif')");
   await page.waitForFunction(() => {
     const rows = [...document.querySelectorAll("[data-testid='list-table'] tbody tr")];
-    return rows.length === 1 && rows[0].textContent.includes("BIAYA-SEWA") && rows[0].textContent.includes("Tidak Aktif");
+    return rows.length === 1 && rows[0].textContent.includes("BIAYA-ATK") && rows[0].textContent.includes("Tidak Aktif");
   });
   await context.close();
 });
