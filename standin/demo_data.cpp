@@ -526,7 +526,7 @@ void seed_demo_pajak(Records& records) {
     const auto [from, to] = month_of(back);
     const double dpp = back == 2 ? 52'480'000 : 47'915'500;
     const double ppn = std::round(0.11 * dpp), pph = std::round(0.0025 * dpp);
-    writes.emplace_back("berita-acaras", by_system({{"id", fmt::format("b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d1{}", back)},
+    writes.emplace_back("berita-acaras", by_system({{"id", fmt::format("b7c8d9e0-f1a2-4b3c-9d4e-5f6a7b8c9d7{}", back)},
                                                     {"ptId", pt1},
                                                     {"millId", m2},
                                                     {"periodeAwal", from},
