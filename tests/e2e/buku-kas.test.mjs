@@ -56,7 +56,10 @@ test("every tab of last month, and Rincian opens the detail window with its tabl
   await shot(page, "ringkasan-ringkasan", { fullPage: true });
 
   await openTab(page, "Laba Rugi", "tab-laba-rugi");
-  assert.match(await lineAmount(page, "[data-testid='laba-rugi-cash']", "HPP — bayar supplier"), /^−Rp/);
+  // A month with finished BA shows the cash column beside the accrual one, its lines shorter.
+  await page.waitForSelector("[data-testid='laba-rugi-cash']");
+  const accrual = (await page.locator("[data-testid='laba-rugi-akrual']").count()) > 0;
+  assert.match(await lineAmount(page, "[data-testid='laba-rugi-cash']", accrual ? "HPP" : "HPP — bayar supplier"), /^−Rp/);
   await shot(page, "ringkasan-laba-rugi", { fullPage: true });
 
   await openTab(page, "Arus Kas", "tab-arus-kas");
@@ -91,7 +94,7 @@ test("every tab of last month, and Rincian opens the detail window with its tabl
   );
   const detail = await openWindow(context, label2, `/buku-kas/rincian-laba-rugi?periode=${periode}&standalone=1`);
   await detail.waitForSelector("[data-testid='table-hpp'] tbody tr");
-  assert.equal(await detail.locator("[data-testid='table-hpp'] tbody tr").count(), 5);
+  assert.equal(await detail.locator("[data-testid='table-hpp'] tbody tr").count(), 7);
   assert.match(await detail.textContent("h1 + p"), new RegExp(`periode ${periode}\\.`));
   assert.equal(await detail.locator("[data-testid='app-sidebar']").count(), 0);
   await shot(detail, "rincian-laba-rugi", { fullPage: true });

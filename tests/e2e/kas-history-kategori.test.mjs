@@ -176,14 +176,14 @@ test("a transaction category in use is not deleted and the toast says why; the f
   await page.fill("#kt-kode", "BIAYA-GAJI");
   await page.click("button[type=submit]:has-text('Simpan')");
   await toastHolding(page, "Kode BIAYA-GAJI sudah dipakai");
-  await page.fill("#kt-kode", "BIAYA-ATK");
-  await page.fill("#kt-nama", "Alat Tulis Kantor");
+  await page.fill("#kt-kode", "BIAYA-BENGKEL");
+  await page.fill("#kt-nama", "Servis Kendaraan");
   await page.click("button[type=submit]:has-text('Simpan')");
   assert.ok((await waitForToast(page, "Kategori Transaksi berhasil ditambahkan")).ok);
-  await page.waitForSelector("[data-testid='list-table'] tr:has-text('BIAYA-ATK')");
+  await page.waitForSelector("[data-testid='list-table'] tr:has-text('BIAYA-BENGKEL')");
 
   // Switched off, it is the only row under "Tidak Aktif".
-  await rowMenu(page, "BIAYA-ATK", "Edit");
+  await rowMenu(page, "BIAYA-BENGKEL", "Edit");
   assert.ok(await page.isDisabled("#kt-kode"));
   await page.click("#kt-active");
   await page.click("button[type=submit]:has-text('Update')");
@@ -191,7 +191,7 @@ test("a transaction category in use is not deleted and the toast says why; the f
   await page.click("button:has-text('Tidak Aktif')");
   await page.waitForFunction(() => {
     const rows = [...document.querySelectorAll("[data-testid='list-table'] tbody tr")];
-    return rows.length === 1 && rows[0].textContent.includes("BIAYA-ATK") && rows[0].textContent.includes("Tidak Aktif");
+    return rows.length === 1 && rows[0].textContent.includes("BIAYA-BENGKEL") && rows[0].textContent.includes("Tidak Aktif");
   });
   await context.close();
 });
