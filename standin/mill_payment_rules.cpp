@@ -68,7 +68,7 @@ const json* ba_of(const MillLedger& l, const json& r) {
   return it == l.bas.end() ? nullptr : &it->second;
 }
 
-std::string day_of(const json& r, const char* key = "tanggalReflas") { return text(r, key).substr(0, 10); }
+std::string reflas_day(const json& r, const char* key = "tanggalReflas") { return text(r, key).substr(0, 10); }
 
 // `sent`: the percentages a screen asked with, in place of 11 and 0.25.
 RatePair rates_for(const MillLedger& l, const json& r, RatePair sent = {}) {
@@ -77,12 +77,12 @@ RatePair rates_for(const MillLedger& l, const json& r, RatePair sent = {}) {
     auto p = hundredths(*ba, "ppnPercent"), q = hundredths(*ba, "pphPercent");
     if (p && q) return {*p, *q};
   }
-  const std::string mill = text(r, "millId"), day = day_of(r);
+  const std::string mill = text(r, "millId"), day = reflas_day(r);
   const json* best = nullptr;
   for (const auto& rate : l.rates) {
-    const std::string d = day_of(rate, "tanggal");
+    const std::string d = reflas_day(rate, "tanggal");
     if (text(rate, "millId") != mill || d.empty() || d > day) continue;
-    if (!best || d > day_of(*best, "tanggal")) best = &rate;
+    if (!best || d > reflas_day(*best, "tanggal")) best = &rate;
   }
   if (best) {
     if (auto p = hundredths(*best, "ppnPercent")) out.ppn = *p;
@@ -138,7 +138,7 @@ ReflasState state_of(const MillLedger& l, const std::map<std::string, PaidParts>
 }
 
 bool by_day_then_number(const json* a, const json* b) {
-  const std::string da = day_of(*a), db = day_of(*b);
+  const std::string da = reflas_day(*a), db = reflas_day(*b);
   if (da != db) return da < db;
   return text(*a, "noReflas") < text(*b, "noReflas");
 }
@@ -201,7 +201,7 @@ RatePair sent_rates(const Scope& s) { return {std::llround(s.ppn * 100), std::ll
 bool in_scope(const MillLedger& l, const Scope& s, const json& r) {
   if (pt_of(l, r) != s.pt) return false;
   if (s.mill && text(r, "millId") != *s.mill) return false;
-  const std::string d = day_of(r);
+  const std::string d = reflas_day(r);
   if (s.from && d < *s.from) return false;
   if (s.to && d > *s.to) return false;
   if (s.manual_only && ba_of(l, r)) return false;
@@ -246,7 +246,7 @@ Billing billing(Book& book, const MillLedger& l, const Scope& s) {
     long long manual = 0;
     for (const auto& p : manual_payments_of(book, s.pt)) {
       manual += std::llround(number(p, "jumlah"));
-      history.push_back({{"tanggal", day_of(p, "tanggal")},
+      history.push_back({{"tanggal", reflas_day(p, "tanggal")},
                          {"sumber", "Pembayaran manual"},
                          {"jumlah", std::llround(number(p, "jumlah"))},
                          {"keterangan", p.value("keterangan", json())}});
@@ -255,8 +255,8 @@ Billing billing(Book& book, const MillLedger& l, const Scope& s) {
     b.dibayar_ppn = manual - b.dibayar_tbs;
   } else {
     for (const auto& t : l.transfers)
-      if (text(t, "ptId") == s.pt && within(day_of(t, "tanggal")))
-        history.push_back({{"tanggal", day_of(t, "tanggal")},
+      if (text(t, "ptId") == s.pt && within(reflas_day(t, "tanggal")))
+        history.push_back({{"tanggal", reflas_day(t, "tanggal")},
                            {"sumber", "Transfer mill"},
                            {"jumlah", std::llround(number(t, "jumlah"))},
                            {"keterangan", t.value("keterangan", json())}});
@@ -272,7 +272,8 @@ bool twin_bas(const MillLedger& l, const std::string& pt) {
   std::set<std::string> seen;
   for (const auto& [id, ba] : l.bas) {
     if (text(ba, "ptId") != pt) continue;
-    const std::string key = text(ba, "millId") + "|" + day_of(ba, "periodeAwal") + "|" + day_of(ba, "periodeAkhir");
+    const std::string key =
+        text(ba, "millId") + "|" + reflas_day(ba, "periodeAwal") + "|" + reflas_day(ba, "periodeAkhir");
     if (!seen.insert(key).second) return true;
   }
   return false;
@@ -447,8 +448,8 @@ std::map<std::string, std::vector<const json*>> reflas_per_transfer(const MillLe
   for (const auto& t : l.transfers)
     if (text(t, "ptId") == pt) transfers.push_back(&t);
   std::stable_sort(transfers.begin(), transfers.end(), [](const json* a, const json* b) {
-    return std::pair(day_of(*a, "tanggal"), text(*a, "createdAt")) <
-           std::pair(day_of(*b, "tanggal"), text(*b, "createdAt"));
+    return std::pair(reflas_day(*a, "tanggal"), text(*a, "createdAt")) <
+           std::pair(reflas_day(*b, "tanggal"), text(*b, "createdAt"));
   });
   std::vector<const json*> allocations;
   for (const auto& a : l.allocations)
@@ -538,7 +539,7 @@ Answer tagihan_mill_rincian(Book& book, std::string_view query) {
   for (const auto& st : b.rows) {
     if (st.closed) continue;
     per_mill[text(*st.rec, "millId")].push_back(&st);
-    const std::string d = day_of(*st.rec);
+    const std::string d = reflas_day(*st.rec);
     if (first_day.empty() || d < first_day) first_day = d;
     if (last_day.empty() || d > last_day) last_day = d;
   }
@@ -556,7 +557,7 @@ Answer tagihan_mill_rincian(Book& book, std::string_view query) {
                        {"reflasId", text(*st->rec, "id")},
                        {"paidByMill", truth(*st->rec, "paidByMill")},
                        {"noReflas", text(*st->rec, "noReflas")},
-                       {"tanggal", day_of(*st->rec)},
+                       {"tanggal", reflas_day(*st->rec)},
                        {"beritaAcaraId", ba ? json(text(*ba, "id")) : json()},
                        {"dariBa", ba != nullptr},
                        {"netto", number(*st->rec, "netto")},
@@ -629,15 +630,16 @@ Answer laporan_checklist_pembayaran(Book& book, std::string_view query) {
   const auto paid = paid_parts(l);
   std::map<int, std::vector<const json*>> per_month;
   for (const auto& [id, ba] : l.bas) {
-    const std::string awal = day_of(ba, "periodeAwal");
+    const std::string awal = reflas_day(ba, "periodeAwal");
     if (text(ba, "ptId") != pt || awal.substr(0, 4) != tahun) continue;
     if ((from && awal < *from) || (to && awal > *to)) continue;
     per_month[std::stoi(awal.substr(5, 2))].push_back(&ba);
   }
   json months = json::array();
   for (auto& [month, bas] : per_month) {
-    std::sort(bas.begin(), bas.end(),
-              [](const json* a, const json* b) { return day_of(*a, "periodeAwal") < day_of(*b, "periodeAwal"); });
+    std::sort(bas.begin(), bas.end(), [](const json* a, const json* b) {
+      return reflas_day(*a, "periodeAwal") < reflas_day(*b, "periodeAwal");
+    });
     json rows = json::array();
     long long t_dpp = 0, t_ppn = 0, t_pph = 0, t_jumlah = 0, t_selisih = 0;
     std::size_t t_sudah = 0, t_total = 0;
@@ -655,18 +657,19 @@ Answer laporan_checklist_pembayaran(Book& book, std::string_view query) {
         ++total;
       }
       const long long jumlah = dpp + ppn - pph;
-      rows.push_back({{"no", ++no},
-                      {"beritaAcaraId", text(*ba, "id")},
-                      {"periode", fmt::format("{} s/d {}", day_of(*ba, "periodeAwal"), day_of(*ba, "periodeAkhir"))},
-                      {"dpp", dpp},
-                      {"dppBayangan", dpp},
-                      {"ppn", ppn},
-                      {"pph", pph},
-                      {"jumlah", jumlah},
-                      {"penyesuaian", 0},
-                      {"ceklisSudah", sudah},
-                      {"ceklisTotal", total},
-                      {"selisih", jumlah - received}});
+      rows.push_back(
+          {{"no", ++no},
+           {"beritaAcaraId", text(*ba, "id")},
+           {"periode", fmt::format("{} s/d {}", reflas_day(*ba, "periodeAwal"), reflas_day(*ba, "periodeAkhir"))},
+           {"dpp", dpp},
+           {"dppBayangan", dpp},
+           {"ppn", ppn},
+           {"pph", pph},
+           {"jumlah", jumlah},
+           {"penyesuaian", 0},
+           {"ceklisSudah", sudah},
+           {"ceklisTotal", total},
+           {"selisih", jumlah - received}});
       t_dpp += dpp;
       t_ppn += ppn;
       t_pph += pph;
@@ -693,14 +696,14 @@ Answer laporan_checklist_pembayaran(Book& book, std::string_view query) {
   const json pt_nama = pt_name == l.pt_names.end() ? json() : json(pt_name->second);
   json history = json::array();
   for (const json* t : transfers) {
-    if (day_of(*t, "tanggal").substr(0, 4) != tahun) continue;
+    if (reflas_day(*t, "tanggal").substr(0, 4) != tahun) continue;
     json numbers = json::array(), detail = json::array();
     for (const json* r : drawn[text(*t, "id")]) {
       numbers.push_back(text(*r, "noReflas"));
       const json named = mill_named(l, text(*r, "millId"));
       detail.push_back({{"noReflas", text(*r, "noReflas")},
                         {"beritaAcaraId", r->value("beritaAcaraId", json())},
-                        {"tanggalReflas", day_of(*r)},
+                        {"tanggalReflas", reflas_day(*r)},
                         {"millNama", named["nama"]},
                         {"ptNama", pt_nama},
                         {"supplierNama", r->value("supplierNama", json())},
@@ -709,7 +712,7 @@ Answer laporan_checklist_pembayaran(Book& book, std::string_view query) {
                         {"jumlahTagihan", bill(l, *r).total()}});
     }
     history.push_back({{"id", text(*t, "id")},
-                       {"tanggal", day_of(*t, "tanggal")},
+                       {"tanggal", reflas_day(*t, "tanggal")},
                        {"jumlah", std::llround(number(*t, "jumlah"))},
                        {"buktiFile", t->value("buktiPath", json())},
                        {"reflasNoReflas", std::move(numbers)},
@@ -810,8 +813,8 @@ Answer mill_payment_pool(Book& book, const std::string& pt, std::string_view que
     }
     const json named = mill_named(l, text(ba, "millId"));
     alokasi.push_back({{"beritaAcaraId", ba_id},
-                       {"periodeAwal", day_of(ba, "periodeAwal")},
-                       {"periodeAkhir", day_of(ba, "periodeAkhir")},
+                       {"periodeAwal", reflas_day(ba, "periodeAwal")},
+                       {"periodeAkhir", reflas_day(ba, "periodeAkhir")},
                        {"millKode", named["kode"]},
                        {"millNama", named["nama"]},
                        {"statusPembayaran", ba.value("statusPembayaran", json("belum"))},
@@ -830,11 +833,11 @@ Answer mill_payment_pool(Book& book, const std::string& pt, std::string_view que
   for (const auto& t : l.transfers)
     if (text(t, "ptId") == pt) transfers.push_back(&t);
   std::stable_sort(transfers.begin(), transfers.end(),
-                   [](const json* a, const json* b) { return day_of(*a, "tanggal") > day_of(*b, "tanggal"); });
+                   [](const json* a, const json* b) { return reflas_day(*a, "tanggal") > reflas_day(*b, "tanggal"); });
   json top_ups = json::array();
   for (const json* t : transfers)
     top_ups.push_back({{"id", text(*t, "id")},
-                       {"tanggal", day_of(*t, "tanggal")},
+                       {"tanggal", reflas_day(*t, "tanggal")},
                        {"jumlah", std::llround(number(*t, "jumlah"))},
                        {"keterangan", t->value("keterangan", json())},
                        {"buktiPath", t->value("buktiPath", json())}});
@@ -926,8 +929,9 @@ Answer auto_allocate_pool(Book& book, const std::string& pt, std::string_view qu
     if (text(ba, "ptId") == pt && text(ba, "statusRekonsiliasi") == "selesai" &&
         text(ba, "statusPembayaran") != "lunas" && (!mill || text(ba, "millId") == *mill))
       bas.push_back(&ba);
-  std::stable_sort(bas.begin(), bas.end(),
-                   [](const json* a, const json* b) { return day_of(*a, "periodeAwal") < day_of(*b, "periodeAwal"); });
+  std::stable_sort(bas.begin(), bas.end(), [](const json* a, const json* b) {
+    return reflas_day(*a, "periodeAwal") < reflas_day(*b, "periodeAwal");
+  });
   long long left = before, total = 0;
   int reflas = 0;
   json items = json::array();
@@ -941,8 +945,8 @@ Answer auto_allocate_pool(Book& book, const std::string& pt, std::string_view qu
     reflas += s.reflas;
     const json named = mill_named(l, text(*ba, "millId"));
     items.push_back({{"beritaAcaraId", text(*ba, "id")},
-                     {"periodeAwal", day_of(*ba, "periodeAwal")},
-                     {"periodeAkhir", day_of(*ba, "periodeAkhir")},
+                     {"periodeAwal", reflas_day(*ba, "periodeAwal")},
+                     {"periodeAkhir", reflas_day(*ba, "periodeAkhir")},
                      {"millKode", named["kode"]},
                      {"millNama", named["nama"]},
                      {"reflasCount", s.reflas},

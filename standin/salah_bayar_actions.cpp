@@ -12,14 +12,14 @@ using nlohmann::json;
 namespace {
 
 constexpr std::string_view kCaseLedger = "buku-kas/utang-piutang";
-constexpr std::size_t kMaxCatatan = 2000;
+constexpr std::size_t kMaxCaseNote = 2000;
 
 std::optional<Answer> read_catatan(const std::string& body_text, json& out) {
   auto body = object_body(body_text);
   if (!body) return bad("Data harus berupa objek");
   if (!null_or_text(*body, "catatan")) return bad("catatan harus berupa teks");
   const std::string t = text(*body, "catatan");
-  if (code_points(t) > kMaxCatatan) return bad("catatan terlalu panjang");
+  if (code_points(t) > kMaxCaseNote) return bad("catatan terlalu panjang");
   out = t.empty() ? json() : json(t);
   return std::nullopt;
 }
