@@ -16,7 +16,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::string_view kCeklistManualPayments = "berita-acaras/pembayaran-manual";
 constexpr std::size_t kMaxTicked = 1000;
 
 bool ceklist_same_year(const json& rec, const char* key, long long tahun) {
@@ -30,7 +29,7 @@ struct ManualMoney {
 };
 std::vector<ManualMoney> ceklist_money_left(Book& book, const std::string& pt_id, long long tahun) {
   std::vector<json> paid;
-  for (auto& p : book.all(kCeklistManualPayments))
+  for (auto& p : book.all(kManualPayments))
     if (text(p, "ptId") == pt_id && ceklist_same_year(p, "tanggal", tahun)) paid.push_back(std::move(p));
   std::stable_sort(paid.begin(), paid.end(), [](const json& a, const json& b) {
     return text(a, "tanggal") != text(b, "tanggal") ? text(a, "tanggal") < text(b, "tanggal")
@@ -159,7 +158,7 @@ void add_manual_checklist(Book& book, json& report, const std::string& pt_id, lo
                           const std::optional<std::string>& from, const std::optional<std::string>& to) {
   const std::string year = std::to_string(tahun);
   std::vector<json> paid;
-  for (auto& p : book.all(kCeklistManualPayments))
+  for (auto& p : book.all(kManualPayments))
     if (text(p, "ptId") == pt_id && text(p, "tanggal").substr(0, 4) == year) paid.push_back(std::move(p));
   std::stable_sort(paid.begin(), paid.end(),
                    [](const json& a, const json& b) { return text(a, "tanggal") < text(b, "tanggal"); });
@@ -279,15 +278,14 @@ void seed_demo_ceklist(Records& records) {
     rec["createdByNama"] = rec["updatedByNama"] = "System";
     return rec;
   };
-  records.seed(std::string(kCeklistManualPayments),
-               json::array({system({{"id", "f7a8b9c0-0001-4d2e-8f3a-4b5c6d7e8f01"},
-                                    {"ptId", pt},
-                                    {"millId", nullptr},
-                                    {"tanggal", first},
-                                    {"jumlah", 2500000},
-                                    {"keterangan", "Transfer langsung PT tanpa BA"},
-                                    {"buktiFile", "/uploads/demo-bukti-mill-manual.pdf"},
-                                    {"createdAt", first + "T05:00:00.000Z"}})}));
+  records.seed(std::string(kManualPayments), json::array({system({{"id", "f7a8b9c0-0001-4d2e-8f3a-4b5c6d7e8f01"},
+                                                                  {"ptId", pt},
+                                                                  {"millId", nullptr},
+                                                                  {"tanggal", first},
+                                                                  {"jumlah", 2500000},
+                                                                  {"keterangan", "Transfer langsung PT tanpa BA"},
+                                                                  {"buktiFile", "/uploads/demo-bukti-mill-manual.pdf"},
+                                                                  {"createdAt", first + "T05:00:00.000Z"}})}));
   records.seed("reflas", json::array({system({{"id", "9d1e2f3a-4b5c-4d6e-8f70-91a2b3c4d660"},
                                               {"noReflas", "RF-CK-001"},
                                               {"tanggalReflas", first},

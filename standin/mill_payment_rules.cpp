@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::string_view kTransfers = "buku-kas/mill-payments";
 constexpr std::string_view kAllocations = "mill-payment-allocations";
-constexpr std::string_view kManualPayments = "berita-acaras/pembayaran-manual";
 // Far beyond any real transfer; keeps every sum inside 64 bits.
 constexpr double kMaxRupiah = 1e13;
 

@@ -16,6 +16,9 @@
 
 namespace standin {
 
+// The manual mill payments, which the pool and the payment checklist both read.
+inline constexpr std::string_view kManualPayments = "berita-acaras/pembayaran-manual";
+
 // What one reflas bills, in whole rupiah: DPP = netto × the mill's contract price, PPN and PPh
 // by its BA's rates (else the mill's in force on its day, else 11 % and 0.25 %), each rounded up;
 // the bill is DPP + PPN − PPh, of which DPP − PPh is the fruit ("tbs") part and PPN the "ppn" part.
