@@ -212,8 +212,14 @@ test("the list: the detail window with its photo, and a delivery without a nota 
   await page.fill("#reflas-search", stamp);
   const row = page.locator("[data-testid='list-table'] tbody tr", { hasText: `${stamp}/1` });
   await row.waitFor();
-  await row.click({ button: "right" });
-  await page.click("[role=menuitem]:has-text('Hapus')");
+  // The menu offers "Hapus" once the row is known to be without a nota; on a busy machine the
+  // first menu can open before that, so it is opened again.
+  const hapus = page.locator("[role=menuitem]:has-text('Hapus')");
+  for (let i = 0; i < 10 && !(await hapus.isVisible()); i++) {
+    await row.click({ button: "right" });
+    await hapus.waitFor({ timeout: 3000 }).catch(() => page.keyboard.press("Escape"));
+  }
+  await hapus.click();
   await page.click("[role=alertdialog] button:has-text('Hapus')");
   assert.ok((await waitForToast(page, "Reflas berhasil dihapus (soft delete)")).ok);
   assert.equal((await byNumber(page, stamp)).length, 0);
