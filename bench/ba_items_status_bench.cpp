@@ -75,8 +75,11 @@ void BM_BaReadByIdOfflineWithStatusMapOf2000Items(benchmark::State& state) {
   for (auto _ : state) {
     auto one = application::berita_acara::get_berita_acaras(s.svc.s, std::string("BA-1"), std::nullopt);
     if (!one) state.SkipWithError(one.error().text.c_str());
+    // The items stand in for the read's own: copying the fixture in is not the command's work.
+    state.PauseTiming();
     Json ba = (*one)[0];
     ba["items"] = items;
+    state.ResumeTiming();
     application::berita_acara::compute_ba_items_status(ba);
     benchmark::DoNotOptimize(ba);
   }
