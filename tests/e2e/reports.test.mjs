@@ -10,7 +10,7 @@ import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
-import { control, goTo, launch, shot, signedIn, standin, untilOnline, waitForToast } from "./harness.mjs";
+import { control, goTo, launch, shot, signedIn, standin, untilOnline } from "./harness.mjs";
 
 const ExcelJS = createRequire(path.join(path.dirname(fileURLToPath(import.meta.url)), "../../ui/package.json"))("exceljs");
 
@@ -52,8 +52,14 @@ async function exportTo(page, button, ext, toast) {
   await page.click(button);
   for (let i = 0; i < 100 && !fs.existsSync(file); i++) await page.waitForTimeout(100);
   assert.ok(fs.existsSync(file), `${file} not written`);
-  const seen = await waitForToast(page, toast);
-  assert.ok(seen.ok && seen.seen.length > start, JSON.stringify(seen.seen));
+  // The file can be on disk before its toast shows: wait for a toast after `start`.
+  const later = async () => (await page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"))).slice(start);
+  let seen = await later();
+  for (let i = 0; i < 150 && !seen.some((t) => t.startsWith(toast)); i++) {
+    await page.waitForTimeout(100);
+    seen = await later();
+  }
+  assert.ok(seen.some((t) => t.startsWith(toast)), JSON.stringify(seen));
   return file;
 }
 
