@@ -10,6 +10,10 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace cvv;
 using json::Json;
 
@@ -97,5 +101,26 @@ void BM_RowOrderings(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 20000);
 }
 BENCHMARK(BM_RowOrderings)->Unit(benchmark::kMillisecond);
+
+// Baseline of the one above: the same rows, each way, by std::stable_sort on the day alone.
+void BM_RowOrderingsStableSortByDay(benchmark::State& state) {
+  std::vector<Json> rows;
+  for (int i = 0; i < 10000; ++i)
+    rows.push_back({{"tanggal", fmt::format("2025-{:02}-{:02}", 1 + i % 12, 1 + (i * 7) % 28)}, {"n", i}});
+  std::vector<Json> a, b;
+  auto day = [](const Json& r) -> const std::string& { return r["tanggal"].get_ref<const std::string&>(); };
+  for (auto _ : state) {
+    state.PauseTiming();
+    a = rows;
+    b = rows;
+    state.ResumeTiming();
+    std::stable_sort(a.begin(), a.end(), [&](const Json& x, const Json& y) { return day(x) > day(y); });
+    std::stable_sort(b.begin(), b.end(), [&](const Json& x, const Json& y) { return day(x) < day(y); });
+    benchmark::DoNotOptimize(a.front());
+    benchmark::DoNotOptimize(b.front());
+  }
+  state.SetItemsProcessed(state.iterations() * 20000);
+}
+BENCHMARK(BM_RowOrderingsStableSortByDay)->Unit(benchmark::kMillisecond);
 
 }  // namespace

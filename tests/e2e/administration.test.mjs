@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { launch, openWindow, shot, signedIn, signInToLayout, standin, waitForToast } from "./harness.mjs";
+import { launch, openWindow, settled, shot, signedIn, signInToLayout, standin, until, waitForToast } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -17,12 +17,10 @@ after(async () => {
 const TABLE = "[data-testid='list-table']";
 const tableRows = (page) => page.$$eval(`${TABLE} tbody tr`, (trs) => trs.map((tr) => tr.textContent ?? ""));
 
-async function untilRows(page, predicate, limitMs = 15000) {
-  for (const until = Date.now() + limitMs; ; await page.waitForTimeout(100)) {
-    const rows = await tableRows(page);
-    if (predicate(rows)) return rows;
-    if (Date.now() >= until) assert.fail(`rows never matched: ${JSON.stringify(rows)}`);
-  }
+async function untilRows(page, predicate) {
+  let rows = [];
+  if (await until(async () => predicate((rows = await tableRows(page))))) return rows;
+  assert.fail(`rows never matched: ${JSON.stringify(rows)}`);
 }
 
 test("the users page finds, creates, edits, resets a password and deletes a user", async () => {
@@ -83,7 +81,7 @@ test("the users page finds, creates, edits, resets a password and deletes a user
   await page.click(`${TABLE} >> text=gudang1`, { button: "right" });
   await page.click("[role=menuitem]:has-text('Hapus')");
   await page.waitForSelector("text=Hapus User?");
-  await page.waitForTimeout(300); // the dialog's opening fade
+  await settled(page); // the dialog's opening fade
   await shot(page, "users-delete-dialog");
   await page.click("[role=alertdialog] button:has-text('Hapus')");
   assert.ok((await waitForToast(page, "User berhasil dihapus")).ok);

@@ -7,7 +7,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { goTo, invokeOk, launch, shot, signedIn, waitForToast, toasts } from "./harness.mjs";
+import { goTo, invokeOk, launch, settled, shot, signedIn, until, waitForToast, toasts } from "./harness.mjs";
 
 const req = createRequire(path.join(path.dirname(fileURLToPath(import.meta.url)), "../../ui/package.json"));
 const ExcelJS = req("exceljs");
@@ -89,7 +89,7 @@ test("a weighbridge workbook is imported from .xlsx and .xls alike; a company wi
   assert.ok((await waitForToast(page, "Excel tidak terbaca, silakan gunakan metode paste manual.")).ok, JSON.stringify(await toasts(page)));
   await page.setInputFiles("#ba-excel-file", { name: "rusak.xlsx", mimeType: XLSX_TYPE, buffer: Buffer.from("PK\u0003\u0004 bukan workbook") });
   const refused = async () => (await toasts(page)).filter((t) => t.includes("Excel tidak terbaca")).length;
-  for (let i = 0; i < 100 && (await refused()) < 2; i++) await page.waitForTimeout(100);
+  await until(async () => (await refused()) >= 2);
   assert.equal(await refused(), 2);
   assert.equal(await page.locator("[data-testid='ba-item-row']").count(), 0);
 
@@ -121,7 +121,7 @@ test("a weighbridge workbook is imported from .xlsx and .xls alike; a company wi
   assert.match(await page.textContent("[data-testid='ba-excel-name']"), /^1 sheet$/);
   await page.click("button:has-text('Gunakan Data Excel')");
   const imported = async () => (await toasts(page)).filter((t) => t.startsWith("Berhasil mengimport 3 item dari Excel.")).length;
-  for (let i = 0; i < 50 && (await imported()) < 2; i++) await page.waitForTimeout(100);
+  await until(async () => (await imported()) >= 2);
   assert.equal(await imported(), 2);
   assert.deepEqual(await itemRows(page), fromXlsx);
   assert.match(await page.textContent("[data-testid='ba-file-chosen']"), /timbangan-feb\.xlsx/, "a chosen document stays");
@@ -194,10 +194,10 @@ test("a saved BA opens its reconciliation; the same company, mill and period aga
     await dialog.textContent(),
     /BA dengan periode dan Mill yang sama sudah pernah di-input oleh .+ pada \d\d \w{3} \d{4} \d\d:\d\d \(2 reflas\)\. Yakin ingin tetap menyimpan\?/,
   );
-  await page.waitForTimeout(400);
+  await settled(page);
   await shot(page, "ba-input-duplicate");
   await dialog.locator("button:has-text('Batal')").click();
-  await page.waitForTimeout(500);
+  await dialog.waitFor({ state: "detached" });
   assert.equal(await count(), before + 1);
   assert.ok(page.url().endsWith("/berita-acara/input"));
 

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { control, demoPassword, launch, openWindow, shot, signedIn, standin, toasts, waitForToast } from "./harness.mjs";
+import { control, demoPassword, launch, openWindow, shot, signedIn, standin, toasts, until, waitForToast } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -13,11 +13,6 @@ before(async () => {
 after(async () => {
   await browser?.close();
 });
-
-async function until(check, limitMs = 10000) {
-  for (const end = Date.now() + limitMs; Date.now() < end; await new Promise((r) => setTimeout(r, 100))) if (await check()) return true;
-  return false;
-}
 
 const MONTHS = ["Januari", "Februari", "Maret", "April", "Mei", "Juni", "Juli", "Agustus", "September", "Oktober", "November", "Desember"];
 function lastMonth() {

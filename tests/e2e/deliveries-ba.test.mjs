@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { control, invokeOk, launch, openWindow, shot, signedIn, toasts, waitForToast } from "./harness.mjs";
+import { control, invokeOk, launch, openWindow, shot, signedIn, toasts, until, waitForToast } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -27,11 +27,6 @@ function recordCalls(page) {
     }
   });
   return names;
-}
-
-async function until(check, limitMs = 10000) {
-  for (const end = Date.now() + limitMs; Date.now() < end; await new Promise((r) => setTimeout(r, 100))) if (await check()) return true;
-  return false;
 }
 
 test("a delivery is corrected in its own window; another delivery's number disables saving", async () => {
@@ -71,9 +66,13 @@ test("a delivery is corrected in its own window; another delivery's number disab
   assert.equal(saved.bruto, 5100);
   assert.equal(saved.netto, 5100 - Math.round((g / 100) * 5100));
   if (!edit.isClosed()) await edit.close();
-  // The server tells every window of the edit; the main window knows it was this user's own.
-  await page.waitForTimeout(2500);
-  assert.deepEqual((await toasts(page)).filter((t) => t.includes("telah diupdate")), []);
+  // The server tells every window of the edit; the main window knows it was this user's own. A
+  // change no screen made (the other delivery's, through a bare call) is told after it, once a
+  // possible echo has been looked at again: the edit's message has been dealt with by then.
+  await invokeOk(page, "update_reflas", { reflasId: other.id, data: { supir: "Supir Penanda" } });
+  const marker = await waitForToast(page, `Reflas ${other.noReflas} telah diupdate`);
+  assert.ok(marker.ok, JSON.stringify(marker.seen));
+  assert.deepEqual((await toasts(page)).filter((t) => t.includes(`Reflas ${target.noReflas} telah diupdate`)), []);
   await context.close();
 });
 
@@ -96,18 +95,16 @@ test("the BA list: payment states, filters, a copied id, no foreign document fet
   await shot(page, "ba-list");
 
   const rowOf = (id) => page.locator("[data-testid='ba-table'] tbody tr", { has: page.locator(`button:text-is('${id.slice(0, 8)}')`) });
-  const search = async (text) => {
-    await page.fill("#ba-search", text);
-    await page.waitForTimeout(100);
-  };
+  const search = (text) => page.fill("#ba-search", text);
+  const footer = (text) => page.waitForSelector(`[data-testid='ba-footer']:has-text('${text}')`);
   await search(part.id);
   assert.match(await rowOf(part.id).textContent(), /Sebagian 40%/);
-  assert.match(await page.textContent("[data-testid='ba-footer']"), /Halaman 1 dari 1 \(Total: 1 BA\)/);
+  await footer("Halaman 1 dari 1 (Total: 1 BA)");
   await search(paid.id);
   assert.match(await rowOf(paid.id).textContent(), /Lunas ✓/);
   await search("tidak-ada-id");
-  assert.match(await page.textContent("[data-testid='ba-table']"), /Tidak ada data/);
-  assert.match(await page.textContent("[data-testid='ba-footer']"), /Halaman 0 dari 0 \(Total: 0 BA\)/);
+  await page.waitForSelector("[data-testid='ba-table'] :text('Tidak ada data')");
+  await footer("Halaman 0 dari 0 (Total: 0 BA)");
 
   // The status filter asks the server: the demo's reconciled BA, not the new ones.
   await search("");
@@ -118,7 +115,7 @@ test("the BA list: payment states, filters, a copied id, no foreign document fet
   await page.waitForFunction(() => {
     const trs = [...document.querySelectorAll("[data-testid='ba-table'] tbody tr")];
     return trs.length > 0 && trs.every((t) => t.textContent.includes("Selesai"));
-  }, null, { timeout: 10_000 }).catch(() => {});
+  });
   const shown = await rowTexts();
   assert.ok(shown.length > 0 && shown.every((t) => t.includes("Selesai")), JSON.stringify(shown));
   await page.click("button:has-text('Reset Filter')");

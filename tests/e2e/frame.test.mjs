@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import zlib from "node:zlib";
 import { after, before, test } from "node:test";
 
-import { launch, openWindow, origin, standin, recordToasts, shot, shotsDir, signIn, signInToLayout, toasts } from "./harness.mjs";
+import { launch, openWindow, origin, standin, recordToasts, shot, shotsDir, signIn, signInToLayout, toasts, until } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -85,7 +85,7 @@ test("empty fields are refused before anything is sent", async () => {
 test("the owner signs in, lands on the layout with header and menu, and signs out", async () => {
   const { context, page } = await freshPage("/login");
   await signIn(page, "owner");
-  await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 20000 });
+  await page.waitForSelector("[data-testid='app-sidebar']");
   assert.equal(new URL(page.url()).pathname, "/");
   // The program opens on the dashboard, which greets the user by name.
   await page.waitForSelector("h1:has-text('Pemilik Usaha 👋')");
@@ -98,7 +98,7 @@ test("the owner signs in, lands on the layout with header and menu, and signs ou
   assert.match(await page.textContent("[data-testid='cash-chip']"), /^Saldo Kas: Rp/);
   assert.ok(!(await toasts(page)).some((t) => /not found/i.test(t)));
   if (shotsDir) {
-    await page.waitForSelector("[data-sonner-toast]", { state: "detached", timeout: 10000 }).catch(() => {});
+    await page.waitForSelector("[data-sonner-toast]", { state: "detached" }).catch(() => {});
     await shot(page, "layout-owner");
     await page.click("[data-testid='user-menu']");
     await shot(page, "layout-user-menu");
@@ -204,7 +204,7 @@ test("a redirect target outside the application goes to the dashboard", async ()
   for (const target of ["https://example.com/x", "//example.com/x", "/\\example.com", "javascript:alert(1)"]) {
     const { context, page } = await freshPage(`/login?redirect=${encodeURIComponent(target)}`);
     await signIn(page, "staff");
-    await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 20000 });
+    await page.waitForSelector("[data-testid='app-sidebar']");
     const u = new URL(page.url());
     assert.equal(u.origin, origin, target);
     assert.equal(u.pathname, "/", target);
@@ -224,33 +224,37 @@ test("garbled stored state starts clean instead of a blank page", async () => {
   const page = await openWindow(context, "main", "/");
   await page.waitForSelector("text=Selamat datang kembali");
   await signIn(page, "staff");
-  await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 20000 });
+  await page.waitForSelector("[data-testid='app-sidebar']");
   assert.equal(await page.evaluate(() => document.documentElement.classList.contains("banana")), false);
   await context.close();
 });
 
 test("an ended session signs the user out once: one toast, one trip to the sign-in page", async () => {
-  await standin.control({ action: "set_ttl", access: 2, refresh: 3 });
-  try {
+  {
     const { context, page } = await freshPage("/login");
     await signedInAs(page, "owner");
-    await new Promise((r) => setTimeout(r, 4500));
+    // The server ends every token it gave, the renewal's too.
+    await standin.control({ action: "expire_tokens" });
     let logins = 0;
     // Page loads only: the router's own address changes within a page are not trips.
     page.on("load", () => {
       if (new URL(page.url()).pathname === "/login") logins++;
     });
-    // A new page asks the server for the profile: the token and its renewal have both expired.
+    // Calls of the page still on their way (a second ending would come from one of them).
+    let open = 0;
+    page.on("request", (r) => r.url().endsWith("/__ipc") && open++);
+    page.on("requestfinished", (r) => r.url().endsWith("/__ipc") && open--);
+    page.on("requestfailed", (r) => r.url().endsWith("/__ipc") && open--);
+    // A new page asks the server for the profile: the token and its renewal have both ended.
     await page.reload();
-    await page.waitForURL((u) => u.pathname === "/login", { timeout: 20000 });
+    await page.waitForURL((u) => u.pathname === "/login");
     await page.waitForSelector("#username");
-    await new Promise((r) => setTimeout(r, 2500));
+    await page.waitForLoadState("load");
+    assert.ok(await until(() => open === 0), `${open} calls never ended`);
     const shown = (await toasts(page)).filter((t) => t.includes("Sesi Anda telah berakhir"));
     assert.equal(shown.length, 1, JSON.stringify(await toasts(page)));
     assert.equal(logins, 1);
     await context.close();
-  } finally {
-    await standin.control({ action: "set_ttl", access: 900, refresh: 604800 });
   }
 });
 
@@ -264,7 +268,7 @@ test("eight hours without input sign the user out", async () => {
   // Input at 7 h 59 min started the period again.
   assert.equal(new URL(page.url()).pathname, "/");
   await page.clock.fastForward("08:00:05");
-  await page.waitForURL((u) => u.pathname === "/login", { timeout: 20000 });
+  await page.waitForURL((u) => u.pathname === "/login");
   assert.ok((await toasts(page)).some((t) => t.includes("Sesi Anda telah berakhir")));
   await context.close();
 });
@@ -278,7 +282,7 @@ test("with the server stopped the last account signs in offline", async () => {
   await standin.stop();
   try {
     await signIn(page, "admin");
-    await page.waitForSelector("[data-testid='app-sidebar']", { timeout: 40000 });
+    await page.waitForSelector("[data-testid='app-sidebar']");
     assert.ok((await toasts(page)).some((t) => t.includes("Login offline berhasil")));
     assert.match(await page.textContent("[data-testid='user-menu']"), /Admin Kantor/);
     await page.click("[data-testid='user-menu']");

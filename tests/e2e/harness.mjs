@@ -35,8 +35,25 @@ import fs from "node:fs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/**
+ * How long any wait of these tests waits for its state before it fails: generous enough for the
+ * sanitizer build on two loaded cores. A passing test never waits this long.
+ */
+export const LONG = 60_000;
+
+/**
+ * Asks `check` every `every` ms until it answers something truthy, which comes back; after
+ * `timeout` ms the last (falsy) answer comes back. A wait for a state, never for a time.
+ */
+export async function until(check, { timeout = LONG, every = 100 } = {}) {
+  for (const end = Date.now() + timeout; ; await sleep(every)) {
+    const v = await check();
+    if (v || Date.now() >= end) return v;
+  }
+}
+
 // Waits until the file holds a line matching re; null when the process ended or time ran out.
-async function awaitLine(file, re, child, limitMs = 30000) {
+async function awaitLine(file, re, child, limitMs = LONG) {
   for (const until = Date.now() + limitMs; Date.now() < until; await sleep(50)) {
     const text = fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "";
     const m = text.match(re);
@@ -135,8 +152,9 @@ export const secret = bridgeUrl.searchParams.get("secret");
 export const origin = bridgeUrl.origin;
 export const home = process.env.CVV_HOME;
 
+/** The browser; every context it opens waits `LONG` for a state before it fails. */
 export async function launch() {
-  return chromium.launch({
+  const browser = await chromium.launch({
     executablePath: "/usr/bin/chromium",
     args: [
       "--no-sandbox",
@@ -148,6 +166,13 @@ export async function launch() {
       "--disable-sync",
     ],
   });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    context.setDefaultTimeout(LONG);
+    return context;
+  };
+  return browser;
 }
 
 /**
@@ -188,14 +213,37 @@ export async function invokeIn(page, cmd, args = {}, label) {
   );
 }
 
+const onlineIs = async (page, want) => {
+  const r = await invokeIn(page, "get_sync_status");
+  return r.ok && r.value?.isOnline === want;
+};
+
 // After the stand-in comes back, the application's monitor keeps its offline answer for a few
 // seconds; a test that stopped the server waits here so the next one starts online.
-export async function untilOnline(page, limitMs = 15000) {
-  for (const until = Date.now() + limitMs; Date.now() < until; await page.waitForTimeout(250)) {
-    const r = await invokeIn(page, "get_sync_status");
-    if (r.ok && r.value?.isOnline) return true;
-  }
-  return false;
+export async function untilOnline(page, limitMs = LONG) {
+  return until(() => onlineIs(page, true), { timeout: limitMs, every: 250 });
+}
+
+// After the stand-in stops, the monitor keeps its online answer for a few seconds: a test that
+// needs the program to know it is offline waits here.
+export async function untilOffline(page, limitMs = LONG) {
+  return until(() => onlineIs(page, false), { timeout: limitMs, every: 250 });
+}
+
+/**
+ * Waits until no animation or transition of the page (or of the element `selector` names) is
+ * running: a dialog's fade, a toast's slide. Endless ones (spinners, skeletons) do not count.
+ */
+export async function settled(page, selector) {
+  await page.waitForFunction(
+    (sel) => {
+      const root = sel ? document.querySelector(sel) : document;
+      if (!root) return false;
+      const animations = sel ? root.getAnimations({ subtree: true }) : document.getAnimations();
+      return animations.every((a) => a.playState !== "running" || !Number.isFinite(a.effect?.getComputedTiming().endTime ?? Infinity));
+    },
+    selector ?? null,
+  );
 }
 
 export async function control(pathname, body) {
@@ -237,12 +285,12 @@ export const standin = {
     } catch {
       // already gone
     }
-    for (let i = 0; i < 50 && (await standinUp()); i++) await sleep(100);
+    await until(async () => !(await standinUp()));
   },
   async start() {
     if (await standinUp()) return;
     startStandin();
-    for (let i = 0; i < 100 && !(await standinUp()); i++) await sleep(100);
+    await until(standinUp);
   },
 };
 
@@ -263,12 +311,16 @@ export function recordToasts() {
 export const toasts = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"));
 
 // Waits until a recorded toast starts with the text; the toasts seen when time ran out otherwise.
-export async function waitForToast(page, start, limitMs = 15000) {
-  for (const until = Date.now() + limitMs; ; await page.waitForTimeout(100)) {
-    const seen = await toasts(page);
-    if (seen.some((t) => t.startsWith(start))) return { ok: true, seen };
-    if (Date.now() >= until) return { ok: false, seen };
-  }
+export async function waitForToast(page, start, limitMs = LONG) {
+  let seen = [];
+  const ok = await until(
+    async () => {
+      seen = await toasts(page);
+      return seen.some((t) => t.startsWith(start));
+    },
+    { timeout: limitMs },
+  );
+  return { ok, seen };
 }
 
 // ---- the steps every screen's test takes ----------------------------------------------------
@@ -294,7 +346,7 @@ export const LAYOUT = "[data-testid='app-sidebar']";
 /** Signs in and waits for the signed-in layout. */
 export async function signInToLayout(page, username = "owner") {
   await signIn(page, username);
-  await page.waitForSelector(LAYOUT, { timeout: 30000 });
+  await page.waitForSelector(LAYOUT);
 }
 
 /** Moves the page to a route of the application the way its own links do, without a reload. */

@@ -55,7 +55,7 @@ async function open(page, route, title) {
 
 // Waits until a recorded toast holds the text.
 async function toastHolding(page, text) {
-  await page.waitForFunction((t) => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").some((s) => s.includes(t)), text, { timeout: 15000 });
+  await page.waitForFunction((t) => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").some((s) => s.includes(t)), text);
 }
 
 const pagerText = (page) => page.textContent("[data-testid='history-pager']");

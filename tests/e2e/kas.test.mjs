@@ -143,14 +143,14 @@ test("offline the draw cannot be sent and its proof is kept, not uploaded", asyn
   await open(page, "/kas/ambil-modal", "Ambil Modal");
   await standin.stop();
   try {
-    await page.waitForSelector("[data-testid='connection-status'][data-online='false']", { timeout: 30000 });
+    await page.waitForSelector("[data-testid='connection-status'][data-online='false']");
     await page.waitForSelector("text=Transaksi & angka uang perlu koneksi online.");
     await page.fill("[name='jumlah']", "100000");
     await page.setInputFiles("[data-testid='bukti-input']", { name: "offline.png", mimeType: "image/png", buffer: PNG });
     await page.waitForSelector("[data-testid='bukti-offline']:has-text('Mode offline: Foto akan diupload saat online')");
     assert.ok(await page.isDisabled(submit));
+    // A disabled button takes no click: nothing can have started.
     await page.click(submit, { force: true });
-    await page.waitForTimeout(500);
     const pending = path.join(path.dirname(home), "data", "fotos_pending");
     assert.deepEqual(fs.existsSync(pending) ? fs.readdirSync(pending) : [], [], "nothing parked for upload");
     await shot(page, "kas-ambil-modal-offline");
@@ -175,7 +175,7 @@ test("the settings stop at a failed second write: the first is kept, the third n
   await standin.control({ action: "fail_next", path: "/kas/settings/modal.default_kategori_operasional", status: 500, count: 2 });
   await page.click("[data-testid='settings-submit']");
   await page.waitForSelector("[data-sonner-toast][data-type='error']");
-  await page.waitForTimeout(500);
+  // The faults left over (the screen's refetch may have taken one) go to these two reads.
   for (let i = 0; i < 2; i++) await invokeIn(page, "get_settings", { key: "modal.default_kategori_operasional" });
   assert.equal((await invokeOk(page, "get_settings", { key: "modal.default_kategori_nota" }))?.value, kandis, "the first write stays");
   assert.equal((await invokeOk(page, "get_settings", { key: "modal.reset_time" }))?.value, resetBefore, "the third was not sent");

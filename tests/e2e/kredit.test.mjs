@@ -25,7 +25,7 @@ after(async () => {
 const localDay = (offsetDays = 0) => new Intl.DateTimeFormat("en-CA", { timeZone: ZONE }).format(new Date(Date.now() + offsetDays * 86400000));
 
 async function toastSeen(page, text) {
-  await page.waitForFunction((t) => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").some((x) => x.includes(t)), text, { timeout: 15000 });
+  await page.waitForFunction((t) => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").some((x) => x.includes(t)), text);
 }
 
 async function signedInAt(route, ready) {
@@ -117,13 +117,13 @@ test("a credit entered on the form is paid down by nota deductions until it is p
   const notaId = await approvedNota(owner, admin, kredit.id, 500000);
   await pay(owner, notaId, []);
   await page.reload();
-  await kreditRow(page, jenis).waitFor({ timeout: 30000 });
+  await kreditRow(page, jenis).waitFor();
   row = await cells(kreditRow(page, jenis));
   assert.deepEqual(row.slice(3, 7).map((t) => t.replace(/\s/g, " ")), ["Rp 1.500.000", "Rp 500.000", "Rp 1.000.000", "Aktif"]);
 
   await pay(owner, notaId, [{ jenisPotongan: "Angsuran Kredit", keterangan: "", nominal: 1000000, kreditId: kredit.id }]);
   await page.reload();
-  await kreditRow(page, jenis).waitFor({ timeout: 30000 });
+  await kreditRow(page, jenis).waitFor();
   row = await cells(kreditRow(page, jenis));
   assert.deepEqual(row.slice(3, 7).map((t) => t.replace(/\s/g, " ")), ["Rp 1.500.000", "Rp 1.500.000", "Rp 0", "Lunas"]);
 

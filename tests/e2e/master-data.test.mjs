@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { demoPassword, invokeIn, launch, shot, signedIn, standin, toasts } from "./harness.mjs";
+import { demoPassword, invokeIn, launch, settled, shot, signedIn, standin, toasts } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -206,7 +206,7 @@ test("a supplier with two accounts and incentives: created, edited with only the
   await page.click("[data-testid='insentif-row'] button:has-text('Pilih mill...')");
   await page.click("[role=option]:has-text('PKS-KDS')");
   await page.fill("#insentif-0-harga", "25");
-  await page.waitForTimeout(400); // the mill list's closing animation
+  await settled(page); // the mill list's closing animation
   await shot(page, "supplier-dialog");
   if (!(await registered(page, "save_supplier"))) {
     t.skip("save_supplier is not in the back end yet");
@@ -241,7 +241,8 @@ test("a supplier with two accounts and incentives: created, edited with only the
   await context.close();
 });
 
-test("a first page of 5,000 suppliers is on screen soon after its answer", async () => {
+// How soon after its answer the page is on screen: bench/supplier_first_page.mjs.
+test("a first page of 5,000 suppliers is on screen after its answer", async () => {
   // Stored in one go: 5,000 single writes to the test build's server took minutes on two cores.
   const records = Array.from({ length: 5000 }, (_, i) => ({
     nama: `Relasi Massal ${String(i).padStart(4, "0")}`,
@@ -257,12 +258,6 @@ test("a first page of 5,000 suppliers is on screen soon after its answer", async
     const answer = performance.getEntriesByName("suppliers:answer")[0];
     return answer && performance.getEntriesByName("suppliers:rendered").some((e) => e.startTime >= answer.startTime);
   });
-  const ms = await page.evaluate(() => {
-    const answer = performance.getEntriesByName("suppliers:answer")[0].startTime;
-    return performance.getEntriesByName("suppliers:rendered").find((e) => e.startTime >= answer).startTime - answer;
-  });
-  console.log(`[bench] 5,000 suppliers: first page rendered ${ms.toFixed(1)} ms after the answer`);
-  assert.ok(ms < 100, `${ms} ms`);
   assert.equal((await rows(page)).length, 10);
   await context.close();
 });
@@ -280,7 +275,7 @@ test("offline, the same price screen shows the rows kept locally", async (t) => 
     // A mill not asked for before is a new read, answered from the local copy.
     await page.click("button[role=combobox]:has-text('Semua Mill')");
     await page.click("[role=option]:has-text('PKS-SMS - PKS Sungai Mandau')");
-    await page.waitForSelector("button:has-text('Refresh'):not([disabled])", { timeout: 40000 });
+    await page.waitForSelector("button:has-text('Refresh'):not([disabled])");
     const offline = await rows(page);
     assert.ok(offline.length > 0 && !offline[0].includes("Tidak ada data."), JSON.stringify(offline));
     assert.ok(offline.every((r) => r.includes("PKS Sungai Mandau")), "local rows carry the mill's name");

@@ -71,7 +71,6 @@ async function toastAfter(from, start) {
   await page.waitForFunction(
     ([n, t]) => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").slice(n).some((x) => x.startsWith(t)),
     [from, start],
-    { timeout: 15000 },
   );
 }
 const shown = async () => (await toasts(page)).length;

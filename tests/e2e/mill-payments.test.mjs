@@ -11,7 +11,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
-import { control, demoPassword, goTo, home, invokeOk, launch, shot, signedIn as signedInWith, standin, untilOnline, waitForToast } from "./harness.mjs";
+import { control, demoPassword, goTo, home, invokeOk, launch, settled, shot, signedIn as signedInWith, standin, untilOffline, untilOnline, waitForToast } from "./harness.mjs";
 
 const ExcelJS = createRequire(path.join(path.dirname(fileURLToPath(import.meta.url)), "../../ui/package.json"))("exceljs");
 
@@ -134,7 +134,7 @@ test("a transfer with a pasted proof fills the pool; a manual allocation snaps a
 
   await page.click("button:has-text('Auto alokasi')");
   await page.waitForSelector("[data-testid='auto-preview']:has-text('Rp 3.750.000')");
-  await page.waitForTimeout(300); // the dialog's fade-in, for the picture only
+  await settled(page); // the dialog's fade-in, for the picture only
   await shot(page, "pembayaran-mill-auto");
   await page.click("button:has-text('Konfirmasi auto alokasi')");
   await toast(page, "Auto alokasi Rp ");
@@ -203,7 +203,7 @@ test("a manual payment saved offline reaches the server with its proof once it i
   const note = `Uang muka e2e ${Date.now()}`;
   await standin.stop();
   try {
-    await page.waitForTimeout(5500); // the monitor reuses an answer for 5 seconds
+    assert.ok(await untilOffline(page)); // the monitor reuses its online answer for a few seconds
     await page.fill("#manual-jumlah", "125000");
     await page.fill("#manual-keterangan", note);
     await pastePixel(page);

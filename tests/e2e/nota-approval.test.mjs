@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { goTo, invokeIn, launch, localToday, openWindow, shot, signedIn as signedInWith, toasts } from "./harness.mjs";
+import { goTo, invokeIn, launch, localToday, openWindow, settled, shot, signedIn as signedInWith, toasts, until } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -49,7 +49,7 @@ async function reviewWindow(context, nota) {
 // After a decision the window asks the shell to close it; a page the test opened may not close
 // itself in Chromium, so the test closes what is left.
 async function closedAfterDecision(review, calls) {
-  for (let i = 0; i < 100 && !calls.includes("plugin:window|close"); i++) await new Promise((r) => setTimeout(r, 100));
+  await until(() => calls.includes("plugin:window|close"));
   assert.ok(calls.includes("plugin:window|close"), `the review window did not close: ${calls.join(", ")}`);
   if (!review.isClosed()) await review.close();
 }
@@ -99,7 +99,7 @@ async function approveAs(username, nota, expectAfter, shotName) {
   assert.equal((await review.textContent("[data-testid='checked-count']")).trim(), "(2/2 diperiksa)");
   assert.equal(await approve.isDisabled(), false);
   if (shotName) {
-    await review.waitForTimeout(300); // the last check mark's colour transition
+    await settled(review); // the last check mark's colour transition
     await shot(review, shotName, { fullPage: true });
   }
 
@@ -185,7 +185,7 @@ test("a revision asked on one row reaches the maker, who sees the row marked and
   assert.deepEqual(marked, [false, true, false]);
   await own.page.click("button:has-text('Lihat Revisi')");
   await own.page.waitForSelector("text=Detail perbaikan dari reviewer.");
-  await own.page.waitForTimeout(400); // the dialog's opening animation
+  await settled(own.page); // the dialog's opening animation
   await shot(own.page, "nota-approval-revision-notes", { fullPage: true });
   await own.page.keyboard.press("Escape");
   await own.page.click("button:has-text('Ajukan Revisi')");
@@ -249,7 +249,7 @@ test("staff hands a revision back from the detail screen; the two approvers then
     if (name === "owner") {
       assert.equal(ok.value.status, "siap_bayar");
       await goTo(who.page, `/nota/detail?notaId=${encodeURIComponent(nota.id)}`);
-      await who.page.click("button:has-text('Export / Print')", { timeout: 15000 });
+      await who.page.click("button:has-text('Export / Print')");
       const names = who.page.locator("[data-testid='nota-signature-names'] td");
       await names.first().waitFor();
       const cells = (await names.allTextContents()).map((t) => t.trim());

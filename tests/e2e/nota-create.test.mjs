@@ -88,7 +88,7 @@ test("a nota from two waiting deliveries with a changed incentive and a deductio
   await shot(page, "nota-create", { fullPage: true });
 
   await page.click("button:has-text('Simpan Nota')");
-  await page.waitForURL(/\/nota(\?|$)/, { timeout: 30000 });
+  await page.waitForURL(/\/nota(\?|$)/);
   const done = (await toasts(page)).find((t) => t.startsWith("Nota berhasil dibuat"));
   const noNota = /Nota berhasil dibuat: (\S+)/.exec(done ?? "")?.[1];
   assert.ok(noNota, `the success notice names the nota: ${JSON.stringify(await toasts(page))}`);

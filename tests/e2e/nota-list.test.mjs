@@ -37,7 +37,7 @@ const made = {};
 const run = Date.now().toString(36).toUpperCase();
 
 async function waitToast(page, text) {
-  await page.waitForFunction((t) => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").some((x) => x.includes(t)), text, { timeout: 15000 });
+  await page.waitForFunction((t) => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").some((x) => x.includes(t)), text);
 }
 
 // A draft of new deliveries, priced by the server's table for today.
@@ -126,11 +126,8 @@ test("the list shows this month's notas with their states, offers actions by sta
   await page.click("[role=menuitem]:has-text('Detail')");
   // The window is created by a call the click starts: wait for it rather than race it.
   const label = `nota-detail-${made.ready.noNota.replace(/[^A-Za-z0-9_-]/g, "_")}`;
-  let state = await control("/__test/state");
-  for (let i = 0; i < 100 && !state.windows.includes(label); i++) {
-    await page.waitForTimeout(100);
-    state = await control("/__test/state");
-  }
+  let state;
+  await until(async () => (state = await control("/__test/state")).windows.includes(label));
   assert.ok(state.windows.includes(label), JSON.stringify(state.windows));
 
   await rowOf(page, made.draft.noNota).click({ button: "right" });
@@ -148,7 +145,7 @@ test("the list shows this month's notas with their states, offers actions by sta
   await login(page, "owner");
   assert.ok(!(await rows(page)).some((r) => r.includes(fresh.noNota)));
   await invokeOk(page, "plugin:event|emit", { event: "websocket:message", payload: { type: "nota:created", data: { nota_id: fresh.id } } });
-  await page.waitForSelector(`text=${fresh.noNota}`, { timeout: 10000 });
+  await page.waitForSelector(`text=${fresh.noNota}`);
   await context.close();
 });
 
@@ -177,7 +174,7 @@ test("the list's filters narrow the rows and come back after the browser restart
 
     context = await open();
     page = await openWindow(context, "main", "/nota");
-    await page.waitForSelector("[data-testid='nota-filters']", { timeout: 30000 }).catch(async (e) => {
+    await page.waitForSelector("[data-testid='nota-filters']").catch(async (e) => {
       await shot(page, "debug-restart");
       console.log("[nota-list] after the restart the page is at", page.url());
       throw e;
@@ -208,7 +205,7 @@ test("the detail window shows the nota in full, and a correction removes an item
   assert.equal(paid.newStatus, "sebagian");
   const label = `nota-detail-${made.ready.noNota.replace(/[^A-Za-z0-9_-]/g, "_")}`;
   const page = await openWindow(context, label, `/nota/detail?notaId=${encodeURIComponent(made.ready.id)}&standalone=1`);
-  await page.waitForSelector(`text=Detail Nota - ${made.ready.noNota}`, { timeout: 30000 });
+  await page.waitForSelector(`text=Detail Nota - ${made.ready.noNota}`);
   assert.equal(await page.$("[data-testid='app-sidebar']"), null);
   for (const t of ["Informasi Nota", "Koreksi", "Export / Print", "Verifikasi Pembayaran", "Daftar Reflas (2)", "Riwayat Verifikasi Pembayaran (1)", "✓ Terverifikasi", "Riwayat Approval", "Sebagian Terverifikasi"])
     assert.ok(await page.$(`text=${t}`), t);

@@ -15,7 +15,7 @@ after(async () => {
   await browser?.close();
 });
 
-const toastShown = (win, text) => win.waitForSelector(`[data-sonner-toast]:has-text("${text}")`, { timeout: 15000 });
+const toastShown = (win, text) => win.waitForSelector(`[data-sonner-toast]:has-text("${text}")`);
 
 const MILL = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c11";
 const SUPPLIER = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b21";
@@ -103,7 +103,7 @@ test("a nota ready to pay is paid in two parts with a proof: first in part, then
   await win.setInputFiles("[data-testid='proof-input']", { name: "bukti.png", mimeType: "image/png", buffer: PNG });
   await win.waitForSelector("[data-testid='proof-previews'] img");
   await shot(win, "nota-payment-dialog", { fullPage: true });
-  const closed = win.waitForEvent("close", { timeout: 15000 }).then(
+  const closed = win.waitForEvent("close").then(
     () => true,
     () => false,
   );
@@ -129,7 +129,7 @@ test("a nota ready to pay is paid in two parts with a proof: first in part, then
   await toastShown(win, "Periksa isian form");
   await win.waitForSelector("text=Rekening CV. ORVI VARLO wajib dipilih untuk metode pembayaran transfer");
   await chooseOption(win, "Pilih rekening CV. ORVI VARLO", "053401000111222");
-  const closedAgain = win.waitForEvent("close", { timeout: 15000 }).then(
+  const closedAgain = win.waitForEvent("close").then(
     () => true,
     () => false,
   );
@@ -185,7 +185,7 @@ test("offline the payment cannot be sent and the window says it needs the server
   assert.ok(await win.isEnabled("[data-testid='payment-submit']"));
   await standin.stop();
   try {
-    await win.waitForSelector("[data-testid='payment-offline']", { timeout: 40000 });
+    await win.waitForSelector("[data-testid='payment-offline']");
     assert.match(await win.textContent("[data-testid='payment-offline']"), /Pembayaran membutuhkan koneksi ke server/);
     assert.ok(await win.isDisabled("[data-testid='payment-submit']"));
     await shot(win, "nota-payment-offline", { fullPage: true });

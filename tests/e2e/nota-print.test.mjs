@@ -35,7 +35,7 @@ after(async () => {
 // The nota detail opens the preview with "Export / Print".
 async function openPreview(page, notaId) {
   await goTo(page, `/nota/detail?notaId=${encodeURIComponent(notaId)}`);
-  await page.click("button:has-text('Export / Print')", { timeout: 15000 });
+  await page.click("button:has-text('Export / Print')");
   await page.waitForSelector("[data-testid='nota-print-sheet']");
 }
 
@@ -125,14 +125,14 @@ test("a nota of 23 rows prints three pages of at most ten rows and saves as a sp
       return !!n?.printedAt;
     },
     nota.id,
-    { polling: 250, timeout: 10000 },
+    { polling: 250 },
   );
 
   // Export: the save dialog answers a path in the test's directory.
   const file = path.join(path.dirname(process.env.CVV_HOME), `Nota-${nota.noNota}.xlsx`);
   await control("/__test/dialog", { answer: file });
   await page.click("[role=dialog] button:has-text('Export Excel')");
-  await page.waitForSelector("[data-testid='nota-print-preview']", { state: "detached", timeout: 30000 });
+  await page.waitForSelector("[data-testid='nota-print-preview']", { state: "detached" });
   await page.waitForSelector("text=Excel berhasil diekspor");
   const wb = new ExcelJS.Workbook();
   await wb.xlsx.readFile(file);

@@ -106,6 +106,6 @@ test("a tax kind chosen for a category survives a reload", async () => {
   await shot(page, "pajak-operasional");
   await page.reload();
   const again = page.locator("tr:has-text('Sewa Gudang & Kendaraan')");
-  await again.waitFor({ timeout: 15000 });
+  await again.waitFor();
   assert.match(await again.textContent(), /PPh 22/);
 });

@@ -173,7 +173,7 @@ test("a printed nota is signed with the stored signatory", async () => {
     },
   });
   await goTo(page, `/nota/detail?notaId=${encodeURIComponent(nota.id)}`);
-  await page.click("button:has-text('Export / Print')", { timeout: 15000 });
+  await page.click("button:has-text('Export / Print')");
   await page.waitForSelector("[data-testid='nota-print-sheet']");
   await page.waitForSelector("[data-testid='nota-print-sheet'] >> text=Siti Rahmawati");
   await shot(page, "nota-print-signatory");

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { goTo, invokeOk, launch, openWindow, shot, signedIn, standin, startSecondProgram, toasts, waitForToast } from "./harness.mjs";
+import { goTo, invokeOk, launch, openWindow, settled, shot, signedIn, standin, startSecondProgram, toasts, waitForToast } from "./harness.mjs";
 
 let browser;
 let second;
@@ -17,7 +17,7 @@ after(async () => {
   await browser?.close();
 });
 
-const live = (page, want) => page.waitForSelector(`[data-testid='connection-status'][data-live='${want}'][data-online='true']`, { timeout: 45000 });
+const live = (page, want) => page.waitForSelector(`[data-testid='connection-status'][data-live='${want}'][data-online='true']`);
 const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("notification-storage") ?? "{}").state?.notifications ?? []);
 const rowOf = (page, noNota) => page.locator("[data-testid='list-table'] tbody tr", { hasText: noNota });
 const squash = (s) => (s ?? "").replace(/\s+/g, " ").trim();
@@ -48,7 +48,7 @@ async function createNotaOnScreen(page) {
   await page.click("button:has-text('Pilih 1 Reflas')");
   await page.waitForSelector("[data-testid='reflas-picker']", { state: "detached" });
   await page.click("button:has-text('Simpan Nota')");
-  await page.waitForURL(/\/nota(\?|$)/, { timeout: 30000 }).catch(async (e) => {
+  await page.waitForURL(/\/nota(\?|$)/).catch(async (e) => {
     throw new Error(`${e.message}; toasts: ${JSON.stringify(await toasts(page))}`);
   });
   const done = (await toasts(page)).find((t) => t.startsWith("Nota berhasil dibuat"));
@@ -102,7 +102,7 @@ test("a nota and its approval reach the other user's open list live, with toast 
   const created = await waitForToast(owner.page, `Nota baru: ${nota.noNota}`);
   assert.ok(created.ok, JSON.stringify(created.seen));
   assert.ok(created.seen.some((t) => t === `Nota baru: ${nota.noNota}Perlu approval`), JSON.stringify(created.seen));
-  await rowOf(owner.page, nota.noNota).waitFor({ timeout: 15000 });
+  await rowOf(owner.page, nota.noNota).waitFor();
   assert.equal(await marked(owner.page), true, "the owner's list was not reloaded");
   const ownerRecords = (await stored(owner.page)).filter((n) => n.metadata?.notaId === nota.id).map((n) => [n.type, n.title, n.message]);
   assert.deepEqual(ownerRecords.sort(), [
@@ -113,13 +113,9 @@ test("a nota and its approval reach the other user's open list live, with toast 
   // finished sliding in (a newer notice may have just arrived).
   const header = await owner.page.locator("header").boundingBox();
   const front = owner.page.locator("[data-sonner-toast][data-front='true'][data-removed='false']").first();
-  let toastBox = await front.boundingBox();
-  for (let i = 0; i < 10; i++) {
-    await owner.page.waitForTimeout(300);
-    const again = await front.boundingBox();
-    if (again && toastBox && again.y === toastBox.y) break;
-    toastBox = again;
-  }
+  await front.waitFor();
+  await settled(owner.page, "[data-sonner-toaster]");
+  const toastBox = await front.boundingBox();
   assert.ok(toastBox && header && toastBox.y >= header.y + header.height - 1, `toast at ${JSON.stringify(toastBox)}, header ${JSON.stringify(header)}`);
   await shot(owner.page, "realtime-toasts");
 
@@ -128,26 +124,29 @@ test("a nota and its approval reach the other user's open list live, with toast 
   const review = await approveInReviewWindow(owner.context, nota, second);
   const approved = await waitForToast(admin.page, `Nota ${nota.noNota} di-approve oleh Pemilik Usaha`);
   assert.ok(approved.ok, JSON.stringify(approved.seen));
-  await rowOf(admin.page, nota.noNota).filter({ hasText: "Validasi 1" }).waitFor({ timeout: 15000 });
+  await rowOf(admin.page, nota.noNota).filter({ hasText: "Validasi 1" }).waitFor();
   assert.equal(await marked(admin.page), true, "the admin's list was not reloaded");
   const adminRecords = (await stored(admin.page)).filter((n) => n.metadata?.notaId === nota.id).map((n) => n.type);
   assert.deepEqual(adminRecords, ["nota:approved"]);
   await shot(admin.page, "realtime-admin-list");
 
-  // Neither one was told of the echo of their own action.
-  await owner.page.waitForTimeout(2500);
+  await rowOf(owner.page, nota.noNota).filter({ hasText: "Validasi 1" }).waitFor();
+  await shot(owner.page, "realtime-owner-list");
+
+  // A delivery changed on another device (a call no screen of it made) is told to the owner, and
+  // to the admin's window too.
+  const [delivery] = await invokeOk(admin.page, "get_reflas", { id: null, filters: { status: "belum_dinota", limit: 1 } });
+  await invokeOk(admin.page, "update_reflas", { reflasId: delivery.id, data: { supir: "Supir Live" } });
+  for (const who of [owner.page, admin.page]) {
+    const edited = await waitForToast(who, `Reflas ${delivery.noReflas} telah diupdate`);
+    assert.ok(edited.ok, JSON.stringify(edited.seen));
+  }
+  // Neither one was told of the echo of their own action: those messages came first, and a
+  // possible echo is looked at again after the same grace as the delivery's message.
   assert.deepEqual((await toasts(admin.page)).filter((t) => t.startsWith("Nota baru:")), []);
   assert.deepEqual((await toasts(owner.page)).filter((t) => t.includes("di-approve oleh")), []);
   assert.deepEqual((await toasts(review)).filter((t) => t.includes("di-approve oleh") || t.startsWith("Nota baru:")), []);
-  await rowOf(owner.page, nota.noNota).filter({ hasText: "Validasi 1" }).waitFor({ timeout: 15000 });
-  await shot(owner.page, "realtime-owner-list");
   await review.close();
-
-  // A delivery changed on another device is told to the owner as well.
-  const [delivery] = await invokeOk(admin.page, "get_reflas", { id: null, filters: { status: "belum_dinota", limit: 1 } });
-  await invokeOk(admin.page, "update_reflas", { reflasId: delivery.id, data: { supir: "Supir Live" } });
-  const edited = await waitForToast(owner.page, `Reflas ${delivery.noReflas} telah diupdate`);
-  assert.ok(edited.ok, JSON.stringify(edited.seen));
 
   // The server's realtime channel stops: changes now arrive by polling, and the header says so.
   await standin.control({ action: "ws_refuse_next", count: 1000 });

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { goTo, invokeIn, invokeOk, launch, localToday, openWindow, shot, signedIn, standin, untilOnline, waitForToast } from "./harness.mjs";
+import { goTo, invokeOk, launch, localToday, openWindow, shot, signedIn, standin, until, untilOffline, untilOnline, waitForToast } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -68,15 +68,6 @@ async function untilValued(page, count) {
     await page.locator("[data-testid='bulk-row']").nth(i).locator("[data-testid='bulk-jumlah']").filter({ hasNotText: /^-$/ }).waitFor();
 }
 
-/** Waits until the application's monitor has seen the server go. */
-async function untilOffline(page, limitMs = 20000) {
-  for (const end = Date.now() + limitMs; Date.now() < end; await page.waitForTimeout(250)) {
-    const r = await invokeIn(page, "get_sync_status");
-    if (r.ok && r.value?.isOnline === false) return true;
-  }
-  return false;
-}
-
 const byNumber = async (page, search) => invokeOk(page, "get_reflas", { id: null, filters: { search, limit: 50 } });
 
 test("three rows at two mills with pasted photos: two requests, saved, the grid reset, listed", async () => {
@@ -132,7 +123,7 @@ test("offline the rows are queued whole and reach the list once the server is ba
   t.after(() => standin.start());
   assert.ok(await untilOffline(page));
   await page.click("button:has-text('Simpan Semua')");
-  const queued = await waitForToast(page, "3 reflas tersimpan offline", 30000);
+  const queued = await waitForToast(page, "3 reflas tersimpan offline");
   assert.ok(queued.ok, queued.seen.join(" | "));
   await shot(page, "reflas-bulk-offline");
 
@@ -201,7 +192,7 @@ test("the list: the detail window with its photo, and a delivery without a nota 
   detail.on("console", (m) => m.type() === "error" && console.log("[detail]", m.text()));
   await detail.waitForSelector("text=Informasi lengkap reflas");
   await shot(detail, "reflas-detail");
-  await detail.waitForSelector("[data-testid='reflas-photo'] img", { timeout: 10000 });
+  await detail.waitForSelector("[data-testid='reflas-photo'] img");
   assert.ok(await detail.isVisible(`text=${KOPERASI}`));
   const bad = await openWindow(context, "reflas-detail-x", `/reflas/detail?reflasId=${encodeURIComponent("a/".repeat(500))}&standalone=1`);
   await bad.waitForSelector("text=Reflas tidak ditemukan.");
@@ -215,10 +206,12 @@ test("the list: the detail window with its photo, and a delivery without a nota 
   // The menu offers "Hapus" once the row is known to be without a nota; on a busy machine the
   // first menu can open before that, so it is opened again.
   const hapus = page.locator("[role=menuitem]:has-text('Hapus')");
-  for (let i = 0; i < 10 && !(await hapus.isVisible()); i++) {
+  await until(async () => {
+    if (await hapus.isVisible()) return true;
     await row.click({ button: "right" });
     await hapus.waitFor({ timeout: 3000 }).catch(() => page.keyboard.press("Escape"));
-  }
+    return false;
+  });
   await hapus.click();
   await page.click("[role=alertdialog] button:has-text('Hapus')");
   assert.ok((await waitForToast(page, "Reflas berhasil dihapus (soft delete)")).ok);

@@ -101,7 +101,6 @@ test("the waiting BA starts one run; a similar item is accepted with correction,
       return /Match\s*3/.test(t) && !/Item \d+ dari/.test(t);
     },
     ringkasan,
-    { timeout: 15000 },
   );
   await standin.control({ action: "rekonsiliasi_delay", ms: 0 });
 });

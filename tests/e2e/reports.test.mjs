@@ -46,7 +46,7 @@ async function exportTo(page, button, ext, toast) {
   // The toasts sit over the report's buttons at the top right until they go (a pointer resting
   // on one keeps it).
   await page.mouse.move(600, 700);
-  await page.waitForSelector("[data-sonner-toast]", { state: "detached", timeout: 10000 });
+  await page.waitForSelector("[data-sonner-toast]", { state: "detached" });
   await control("/__test/dialog", { answer: file });
   const start = (await page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"))).length;
   await page.click(button);

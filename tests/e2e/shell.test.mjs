@@ -19,11 +19,11 @@ test("the sign-in page shows the product's version from the back end", async () 
   const page = await openWindow(context);
   if ((await page.content()).includes("/fallback.js")) {
     // The shell's own page, embedded when no built user interface exists.
-    await page.waitForSelector("body[data-ready='1']", { timeout: 10000 });
+    await page.waitForSelector("body[data-ready='1']");
     assert.equal(await page.textContent("#app-name"), "cv-varlo");
     assert.equal(await page.textContent("#app-version"), "2.6.0");
   } else {
-    await page.waitForSelector("[data-testid='login-version']", { timeout: 10000 });
+    await page.waitForSelector("[data-testid='login-version']");
     assert.equal((await page.textContent("[data-testid='login-version']"))?.trim(), "v2.6.0");
   }
   await page.close();

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { goTo, invokeIn, invokeOk, launch, shot, signedIn as signedInWith, standin, waitForToast } from "./harness.mjs";
+import { goTo, invokeIn, invokeOk, launch, shot, signedIn as signedInWith, standin, until, untilOffline, untilOnline, waitForToast } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -43,8 +43,8 @@ test("a change saved offline waits in the header and on the page, and the page s
   const mills = await invokeOk(page, "get_mills", { filters: { limit: 1 } });
   await standin.stop();
   try {
-    // The monitor reuses an answer for 5 seconds.
-    await new Promise((r) => setTimeout(r, 5500));
+    // The monitor reuses its online answer for a few seconds.
+    assert.ok(await untilOffline(page));
     const saved = await invokeIn(page, "save_harga_brondolan", {
       data: {
         id: crypto.randomUUID(),
@@ -69,11 +69,7 @@ test("a change saved offline waits in the header and on the page, and the page s
     assert.match(await page.textContent("[data-testid='connection-card']"), /Offline/);
     assert.ok(await page.isDisabled("button:has-text('Sync Sekarang (Push ke API)')"));
     assert.match(await page.textContent("[data-testid='operations-table']"), /Harga Brondolan \(.{8}\.\.\.\)Buat/);
-    await page.waitForFunction(
-      () => document.querySelector("[data-testid='connection-status']")?.getAttribute("data-pending") === "1",
-      null,
-      { timeout: 40000 },
-    );
+    await page.waitForFunction(() => document.querySelector("[data-testid='connection-status']")?.getAttribute("data-pending") === "1");
   } finally {
     await standin.start();
     await context.close();
@@ -88,7 +84,7 @@ test("queued changes are labelled, counted in the header, and the sync button se
   await emptyQueue(page);
   // The monitor keeps an offline answer from the test before for a few seconds; the page reads
   // the state once when it opens.
-  for (let i = 0; i < 40 && !(await invokeOk(page, "get_sync_status")).isOnline; i++) await page.waitForTimeout(250);
+  assert.ok(await untilOnline(page));
   await openSyncPage(page);
   await page.waitForSelector("text=Semua data sudah tersinkronisasi dengan server.");
   assert.ok(await page.isDisabled("button:has-text('Sync Sekarang (Push ke API)')"));
@@ -107,9 +103,7 @@ test("queued changes are labelled, counted in the header, and the sync button se
   await shot(page, "sync-status-page", { fullPage: true });
 
   await page.click("button:has-text('Sync Sekarang (Push ke API)')");
-  await page.waitForFunction(() => document.querySelector("[data-testid='count-Pending Sync']")?.textContent === "0", null, {
-    timeout: 40000,
-  });
+  await page.waitForFunction(() => document.querySelector("[data-testid='count-Pending Sync']")?.textContent === "0");
   // The count may reach 0 a moment before the toast shows.
   const toast = await waitForToast(page, "Sync berhasil: 1 data tersinkronisasi");
   assert.ok(toast.ok, JSON.stringify(toast.seen));
@@ -160,8 +154,7 @@ test("a conflict the server reports is listed with its reason, and both lists ca
   await page.click("button:has-text('Ya, Bersihkan Konflik')");
   await page.waitForSelector("[data-testid='conflict-card']", { state: "detached" });
   // The list and the counts are two reads; the count may follow the list a moment later.
-  await page.waitForFunction(() => document.querySelector("[data-testid='count-Konflik']")?.textContent === "0", null, { timeout: 5000 }).catch(() => {});
-  assert.equal(await cardCount(page, "Konflik"), "0");
+  await page.waitForFunction(() => document.querySelector("[data-testid='count-Konflik']")?.textContent === "0");
   assert.deepEqual(await invokeOk(page, "conflict_get_unresolved"), []);
   await context.close();
 });
@@ -204,17 +197,25 @@ test("another user's change and one that failed as often as the push tries are s
 test("the background poller keeps one timer after leaving the page and coming back", async () => {
   const { context, page } = await signedIn({ clock: true });
   await openSyncPage(page);
-  for (const route of ["/master/mill", "/pengaturan/sync", "/master/supplier", "/pengaturan/sync"]) {
+  // Each screen is on before the next is asked for.
+  for (const [route, on] of [
+    ["/master/mill", "[data-testid='list-table']"],
+    ["/pengaturan/sync", "[data-testid='sync-status-page']"],
+    ["/master/supplier", "[data-testid='list-table']"],
+    ["/pengaturan/sync", "[data-testid='sync-status-page']"],
+  ]) {
     await goTo(page, route);
-    await page.waitForTimeout(300);
+    await page.waitForURL((u) => u.pathname === route);
+    await page.waitForSelector(on);
   }
-  await page.waitForSelector("[data-testid='sync-status-page']");
   let polls = 0;
   page.on("request", (r) => {
     if (r.url().endsWith("/__ipc") && JSON.parse(r.postData() ?? "{}").cmd === "sync_queue_get_stats") polls++;
   });
   await page.clock.runFor(90_000);
-  await page.waitForTimeout(500);
+  await until(() => polls >= 3);
+  // A call made now goes out after every read the timers started: then none is still to come.
+  await invokeIn(page, "get_sync_status");
   assert.equal(polls, 3, "one read every 30 seconds");
   await context.close();
 });

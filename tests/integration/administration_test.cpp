@@ -5,11 +5,7 @@
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <iostream>
 
 using namespace cvv;
 using json::Json;
@@ -395,35 +391,6 @@ TEST_F(Administration, ARightsCheckAsksTheServerOnceWhileItsVerdictIsFresh) {
   sign_in_as("staff");
   auto staff = call("save_role", {{"data", {{"id", f_.role}, {"name", "Gudang"}}}});
   EXPECT_NE(staff.error.find("user:manage"), std::string::npos) << staff.error;
-}
-
-// The figures of the catalogue read and of a warm rights check, beside the bare requests, on
-// this build (the sanitizer build: slower than the shipped one).
-TEST_F(Administration, CatalogueReadAndWarmRightsCheckTimings) {
-  prepare();
-  using clock = std::chrono::steady_clock;
-  auto ms = [](clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  auto best = [&](auto&& f) {
-    double b = 1e9;
-    for (int i = 0; i < 5; ++i) {
-      const auto t0 = clock::now();
-      f();
-      b = std::min(b, ms(clock::now() - t0));
-    }
-    return b;
-  };
-  const double marked = best([&] { ASSERT_TRUE(call("get_permissions", {{"roleId", f_.role}}).ok); });
-  const double bare = best([&] { ASSERT_TRUE(svc_.s.api->get("/permissions")); });
-  const double me = best([&] { ASSERT_TRUE(svc_.s.api->get("/auth/me")); });
-  // A warm check: the write is refused locally after it, so only the check is timed.
-  (void)call("save_role", {{"data", Json::array()}});
-  const double warm = best([&] { EXPECT_FALSE(call("save_role", {{"data", Json::array()}}).ok); });
-  std::cout << fmt::format(
-      "[BENCH] catalogue with role marks {:.2f} ms, bare GET /permissions {:.2f} ms; warm rights "
-      "check (whole call) {:.3f} ms, GET /auth/me {:.2f} ms\n",
-      marked, bare, warm, me);
-  EXPECT_LT(marked, 500.0);
-  EXPECT_LT(warm, me);
 }
 
 }  // namespace

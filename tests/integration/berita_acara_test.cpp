@@ -120,15 +120,12 @@ TEST_F(BeritaAcara, TheCopyOfAPageSkipsWhatIsNoRecord) {
   auto copied = rows("SELECT id FROM berita_acaras ORDER BY id");
   EXPECT_EQ(copied.size(), 2u);
 
-  // A 500-row page against the same rows written by plain prepared inserts.
+  // A 500-row page (its time beside plain prepared inserts: bench/berita_acara_bench.cpp).
   db::Rows big;
   for (int i = 0; i < 500; ++i)
     big.push_back(
         {{"id", "P" + std::to_string(i)}, {"millId", "M1"}, {"periodeAwal", "2025-01-01"}, {"totalNetto", i}});
-  const auto t0 = std::chrono::steady_clock::now();
   application::berita_acara::cache_berita_acara_page(svc_.store(), big);
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  RecordProperty("cache_500_rows_ms", std::to_string(ms));
   EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM berita_acaras")[0]["n"], 502);
 }
 

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <set>
 
 using namespace cvv;
@@ -380,7 +379,8 @@ TEST_F(StandinResources, ErrorReportsAreStoredAndListedNewestFirst) {
   EXPECT_TRUE(get("/errors").body["data"].empty());
 }
 
-TEST_F(StandinResources, TenThousandSeededRecordsAreListedQuickly) {
+// Their time, beside 100 rows: bench/standin_bench.cpp.
+TEST_F(StandinResources, TenThousandSeededRecordsAreListedWholeAndByPage) {
   Json records = Json::array();
   for (int i = 0; i < 10000; ++i)
     records.push_back({{"id", "h-" + std::to_string(i)},
@@ -389,20 +389,9 @@ TEST_F(StandinResources, TenThousandSeededRecordsAreListedQuickly) {
                        {"hargaKontrak", 3100 + i % 50},
                        {"hargaKeSupplier", 2900},
                        {"keterangan", "harga harian"}});
-  // CPU time of both ends rather than the wall clock: a machine busy with other work makes the
-  // requests wait, not cost more.
-  auto now = [] {
-    const long server = server_->cpu_ms();
-    return server < 0 ? -1 : server + static_cast<long>(std::clock() * 1000 / CLOCKS_PER_SEC);
-  };
-  auto t0 = now();
   seed("harga-tbs", records);
-  auto t1 = now();
   auto all = get("/harga-tbs");
-  auto t2 = now();
   auto page = get("/harga-tbs?millId=m1&page=3&limit=100&sortBy=hargaKontrak&sortOrder=desc");
-  auto t3 = now();
-  ASSERT_GE(t0, 0) << "no CPU time of the stand-in";
   ASSERT_EQ(all.status, 200);
   EXPECT_EQ(all.body["data"].size(), 10000u);
   EXPECT_EQ(all.body["data"][0]["id"], "h-9999");
@@ -410,13 +399,6 @@ TEST_F(StandinResources, TenThousandSeededRecordsAreListedQuickly) {
   EXPECT_EQ(page.body["data"].size(), 100u);
   EXPECT_EQ(page.body["meta"]["total"], 5000);
   EXPECT_EQ(page.body["data"][0]["hargaKontrak"], 3147);  // 200 rows per price
-  // Bounds of the sanitizer build with an unoptimised stand-in on a busy machine; a list that
-  // grew quadratic would take minutes.
-  EXPECT_LT(t1 - t0, 10000) << "seed";
-  EXPECT_LT(t2 - t1, 5000) << "full list";
-  EXPECT_LT(t3 - t2, 5000) << "filtered page";
-  std::cerr << "[ timing ] CPU: seed " << (t1 - t0) << " ms, full list " << (t2 - t1) << " ms, filtered page "
-            << (t3 - t2) << " ms\n";
 }
 
 TEST_F(StandinResources, DemoSeedsASmallBusiness) {

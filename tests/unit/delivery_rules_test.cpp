@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -63,16 +62,14 @@ TEST(RowOrder, NewestAndOldestFirstAreStableByTheTextOfTanggal) {
   EXPECT_EQ(order(odd), (std::vector<int>{1, -1}));
 }
 
-TEST(RowOrder, TenThousandRowsAreOrderedQuickly) {
+// Their time: bench/berita_acara_bench.cpp (BM_RowOrderings).
+TEST(RowOrder, TenThousandRowsAreOrderedStably) {
   std::vector<Json> rows;
   for (int i = 0; i < 10000; ++i)
     rows.push_back({{"tanggal", "2025-" + std::to_string(10 + i % 3) + "-0" + std::to_string(1 + i % 9)}, {"n", i}});
   auto a = rows, b = rows;
-  const auto t0 = std::chrono::steady_clock::now();
   domain::sort_newest_first(a);
   domain::sort_oldest_first(b);
-  const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  RecordProperty("both_orderings_ms", std::to_string(ms));
   EXPECT_EQ(a.front()["tanggal"], "2025-12-09");
   EXPECT_EQ(b.front()["tanggal"], "2025-10-01");
   // Every row once, in order, and equal days in their first order.
