@@ -49,7 +49,9 @@ struct SignedInOwner {
   std::pair<bool, std::string> call(const std::string& name, const Json& args) {
     auto done = std::make_shared<std::promise<std::pair<bool, std::string>>>();
     auto answer = done->get_future();
-    ipc::Call c{name, args, "main", ipc::Responder([done](ipc::Result r) {
+    auto doc = json::parse(args.dump());
+    if (!doc) return {false, "bad arguments"};
+    ipc::Call c{name, std::move(*doc), "main", ipc::Responder([done](ipc::Result r) {
                   try {
                     done->set_value(r ? std::pair{true, std::move(*r)} : std::pair{false, std::move(r.error())});
                   } catch (const std::future_error&) {

@@ -18,7 +18,7 @@ namespace {
 
 struct StandinRows {
   test::Standin& standin = test::Standin::shared();
-  std::unique_ptr<api::Transport> transport = api::make_curl_transport();
+  std::shared_ptr<api::Transport> transport = api::make_curl_transport();
   std::string token;
 
   StandinRows() {

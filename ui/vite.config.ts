@@ -1,4 +1,5 @@
 /// <reference types="vitest/config" />
+import { availableParallelism } from "node:os";
 import { fileURLToPath, URL } from "node:url";
 import tailwindcss from "@tailwindcss/vite";
 import { tanstackRouter } from "@tanstack/router-plugin/vite";
@@ -33,5 +34,8 @@ export default defineConfig({
     css: false,
     // Screen tests render whole dialogs; on a busy two-core machine one can take several seconds.
     testTimeout: 30_000,
+    // One worker per core: the runner's own process only hands out files (its default keeps a
+    // core for it, which on two cores halves the run).
+    maxWorkers: availableParallelism(),
   },
 });

@@ -393,4 +393,17 @@ TEST_F(Administration, ARightsCheckAsksTheServerOnceWhileItsVerdictIsFresh) {
   EXPECT_NE(staff.error.find("user:manage"), std::string::npos) << staff.error;
 }
 
+// The catalogue with a role's marks and a warm rights check answer what their figures are taken
+// on (bench/administration_bench.cpp): a warm check refuses without asking the server again.
+TEST_F(Administration, CatalogueReadAndWarmRightsCheckAnswer) {
+  prepare();
+  auto catalogue = call("get_permissions", {{"roleId", f_.role}});
+  ASSERT_TRUE(catalogue.ok) << catalogue.error;
+  EXPECT_FALSE(catalogue.value.empty());
+  EXPECT_EQ(call("save_role", {{"data", Json::array()}}).error, "Data must be an object");
+  const long asked = server_->count("/auth/me");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(call("save_role", {{"data", Json::array()}}).error, "Data must be an object");
+  EXPECT_EQ(server_->count("/auth/me"), asked);
+}
+
 }  // namespace
