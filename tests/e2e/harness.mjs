@@ -40,6 +40,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
  * sanitizer build on two loaded cores. A passing test never waits this long.
  */
 export const LONG = 60_000;
+// A server or program starting: the sanitizer build seeding the demo business takes the longest.
+const START = 3 * LONG;
 
 /**
  * Asks `check` every `every` ms until it answers something truthy, which comes back; after
@@ -53,7 +55,7 @@ export async function until(check, { timeout = LONG, every = 100 } = {}) {
 }
 
 // Waits until the file holds a line matching re; null when the process ended or time ran out.
-async function awaitLine(file, re, child, limitMs = LONG) {
+async function awaitLine(file, re, child, limitMs = START) {
   for (const until = Date.now() + limitMs; Date.now() < until; await sleep(50)) {
     const text = fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "";
     const m = text.match(re);
@@ -290,7 +292,7 @@ export const standin = {
   async start() {
     if (await standinUp()) return;
     startStandin();
-    await until(standinUp);
+    await until(standinUp, { timeout: START });
   },
 };
 
