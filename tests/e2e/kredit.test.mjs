@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { demoPassword, launch, shot, signedIn, standin } from "./harness.mjs";
+import { demoPassword, launch, shot, signedIn, standin, until } from "./harness.mjs";
 
 // The supplier the other screens' tests leave alone: its notas and credits here are this file's.
 const KOPERASI = "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b24";
@@ -170,11 +170,7 @@ async function cards(page) {
 // Waits until the cards show `before` moved by the given counts and amounts.
 async function cardsMoved(page, before, du, dp) {
   const want = { utang: [before.utang[0] + du[0], before.utang[1] + du[1]], piutang: [before.piutang[0] + dp[0], before.piutang[1] + dp[1]] };
-  for (let i = 0; i < 100; i++) {
-    const now = await cards(page);
-    if (JSON.stringify(now) === JSON.stringify(want)) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
+  await until(async () => JSON.stringify(await cards(page)) === JSON.stringify(want));
   assert.deepEqual(await cards(page), want);
 }
 

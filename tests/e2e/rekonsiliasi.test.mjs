@@ -11,7 +11,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
-import { control, goTo, invokeOk, launch, openWindow, shot, signedIn, standin, waitForToast } from "./harness.mjs";
+import { control, goTo, invokeOk, launch, openWindow, shot, signedIn, standin, until, waitForToast } from "./harness.mjs";
 
 const ExcelJS = createRequire(path.join(path.dirname(fileURLToPath(import.meta.url)), "../../ui/package.json"))("exceljs");
 
@@ -193,10 +193,7 @@ test("the invoice preview of a 60-item BA: both PDFs and the Coretax sheet", asy
   await goTo(page, pagePath(ba));
   await page.click("button:has-text('Lihat / Unduh Invoice')");
   let windows = [];
-  for (let i = 0; i < 50 && !windows.some((l) => l === `invoice-preview-${ba}`); i++) {
-    windows = (await control("/__test/state")).windows ?? [];
-    await page.waitForTimeout(100);
-  }
+  await until(async () => (windows = (await control("/__test/state")).windows ?? []).includes(`invoice-preview-${ba}`));
   assert.ok(windows.includes(`invoice-preview-${ba}`), windows.join(", "));
 
   const preview = await openWindow(context, `faktur-pajak-preview-${ba}`, `/berita-acara/rekonsiliasi-invoice-preview?baId=${ba}&context=faktur-pajak&standalone=1`);
@@ -215,7 +212,7 @@ test("the invoice preview of a 60-item BA: both PDFs and the Coretax sheet", asy
   await control("/__test/dialog", { answer: invoicePdf });
   await control("/__test/dialog", { answer: fakturPdf });
   await preview.click("button:has-text('Export PDF')");
-  for (let i = 0; i < 100 && !(fs.existsSync(invoicePdf) && fs.existsSync(fakturPdf)); i++) await preview.waitForTimeout(100);
+  await until(() => fs.existsSync(invoicePdf) && fs.existsSync(fakturPdf));
   const pages = Number(/^Pages:\s+(\d+)$/m.exec(execFileSync("pdfinfo", [invoicePdf], { encoding: "utf8" }))?.[1]);
   assert.ok(pages >= 2, `the 60 rows run over ${pages} page(s)`);
   const text = execFileSync("pdftotext", ["-layout", invoicePdf, "-"], { encoding: "utf8" });
@@ -227,7 +224,7 @@ test("the invoice preview of a 60-item BA: both PDFs and the Coretax sheet", asy
 
   await control("/__test/dialog", { answer: sheet });
   await preview.click("button:has-text('Export Excel (untuk Coretax)')");
-  for (let i = 0; i < 100 && !fs.existsSync(sheet); i++) await preview.waitForTimeout(100);
+  await until(() => fs.existsSync(sheet));
   const wb = new ExcelJS.Workbook();
   await wb.xlsx.readFile(sheet);
   const ws = wb.getWorksheet("Faktur Pajak Coretax");

@@ -10,7 +10,7 @@ import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
-import { control, goTo, launch, shot, signedIn, standin, untilOnline } from "./harness.mjs";
+import { control, goTo, launch, shot, signedIn, standin, until, untilOnline } from "./harness.mjs";
 
 const ExcelJS = createRequire(path.join(path.dirname(fileURLToPath(import.meta.url)), "../../ui/package.json"))("exceljs");
 
@@ -50,15 +50,12 @@ async function exportTo(page, button, ext, toast) {
   await control("/__test/dialog", { answer: file });
   const start = (await page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"))).length;
   await page.click(button);
-  for (let i = 0; i < 100 && !fs.existsSync(file); i++) await page.waitForTimeout(100);
+  await until(() => fs.existsSync(file));
   assert.ok(fs.existsSync(file), `${file} not written`);
   // The file can be on disk before its toast shows: wait for a toast after `start`.
   const later = async () => (await page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"))).slice(start);
-  let seen = await later();
-  for (let i = 0; i < 150 && !seen.some((t) => t.startsWith(toast)); i++) {
-    await page.waitForTimeout(100);
-    seen = await later();
-  }
+  let seen = [];
+  await until(async () => (seen = await later()).some((t) => t.startsWith(toast)));
   assert.ok(seen.some((t) => t.startsWith(toast)), JSON.stringify(seen));
   return file;
 }
