@@ -241,16 +241,16 @@ test("an ended session signs the user out once: one toast, one trip to the sign-
       if (new URL(page.url()).pathname === "/login") logins++;
     });
     // Calls of the page still on their way (a second ending would come from one of them).
-    let open = 0;
-    page.on("request", (r) => r.url().endsWith("/__ipc") && open++);
-    page.on("requestfinished", (r) => r.url().endsWith("/__ipc") && open--);
-    page.on("requestfailed", (r) => r.url().endsWith("/__ipc") && open--);
+    const open = new Set();
+    page.on("request", (r) => r.url().endsWith("/__ipc") && open.add(r));
+    page.on("requestfinished", (r) => open.delete(r));
+    page.on("requestfailed", (r) => open.delete(r));
     // A new page asks the server for the profile: the token and its renewal have both ended.
     await page.reload();
     await page.waitForURL((u) => u.pathname === "/login");
     await page.waitForSelector("#username");
     await page.waitForLoadState("load");
-    assert.ok(await until(() => open === 0), `${open} calls never ended`);
+    assert.ok(await until(() => open.size === 0), `${open.size} calls never ended`);
     const shown = (await toasts(page)).filter((t) => t.includes("Sesi Anda telah berakhir"));
     assert.equal(shown.length, 1, JSON.stringify(await toasts(page)));
     assert.equal(logins, 1);

@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,8 @@ class Standin {
     r.method = "POST";
     r.url = url_ + "/__control";
     r.body = body.dump();
+    // A seed of thousands of rows on two loaded cores takes a while: the answer ends the wait.
+    r.timeout = std::chrono::minutes(5);
     auto res = api::make_curl_transport()->send(r);
     if (!res || res->status != 200) return json::Json();
     return json::Json::parse(res->body, nullptr, false);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 using namespace cvv;
@@ -40,6 +41,8 @@ class StandinResources : public ::testing::Test {
     api::HttpRequest r;
     r.method = method;
     r.url = (server ? server : server_)->url() + path;
+    // Lists of 10,000 rows from the unoptimised stand-in on two loaded cores: the answer ends it.
+    r.timeout = std::chrono::minutes(5);
     std::string bearer = token ? *token : token_;
     if (!bearer.empty()) r.headers.emplace_back("Authorization", "Bearer " + bearer);
     if (!body.is_null()) {
