@@ -19,7 +19,10 @@ export const ERROR_KINDS = [
 export type ErrorKind = (typeof ERROR_KINDS)[number];
 
 export function isErrorKind(value: unknown): value is ErrorKind {
-  return typeof value === "string" && (ERROR_KINDS as readonly string[]).includes(value);
+  return (
+    typeof value === "string" &&
+    (ERROR_KINDS as readonly string[]).includes(value)
+  );
 }
 
 export class CallError extends Error {
