@@ -235,10 +235,15 @@ test("an ended session signs the user out once: one toast, one trip to the sign-
     await signedInAs(page, "owner");
     // The server ends every token it gave, the renewal's too.
     await standin.control({ action: "expire_tokens" });
+    // A trip is an arrival at the sign-in page from another address, by a page load or by the
+    // router: which one comes first depends on which read notices the end first.
     let logins = 0;
-    // Page loads only: the router's own address changes within a page are not trips.
-    page.on("load", () => {
-      if (new URL(page.url()).pathname === "/login") logins++;
+    let last = new URL(page.url()).pathname;
+    page.on("framenavigated", (frame) => {
+      if (frame !== page.mainFrame()) return;
+      const now = new URL(frame.url()).pathname;
+      if (now === "/login" && last !== "/login") logins++;
+      last = now;
     });
     // Calls of the page still on their way (a second ending would come from one of them).
     const open = new Set();
