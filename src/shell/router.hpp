@@ -27,7 +27,7 @@ struct PluginCall {
 using PluginResult = std::expected<json::Json, std::string>;
 using PluginHandler = std::function<PluginResult(PluginCall&)>;
 
-// {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+// {"ok":true,"value":…} or {"ok":false,"error":"…","kind":"…"}.
 std::string answer_text(const ipc::Result& result);
 
 class IpcRouter {
