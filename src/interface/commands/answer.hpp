@@ -14,7 +14,7 @@
 namespace cvv::interface {
 
 template <class T>
-std::expected<T, std::string> answer(Result<T>&& r) {
+Answer<T> answer(Result<T>&& r) {
   if (!r) return std::unexpected(ipc_text(r.error()));
   if constexpr (std::is_void_v<T>) return {};
   else return std::move(*r);
@@ -33,7 +33,7 @@ T& need(const std::shared_ptr<T>& service, const char* what) {
 }
 
 // The local store, or why it could not be opened in the words the commands answer.
-inline std::expected<db::Pool*, std::string> store_of(Services& services) {
+inline Answer<db::Pool*> store_of(Services& services) {
   if (services.store) return services.store.get();
   return std::unexpected(services.store_error.empty() ? std::string("Failed to connect to database: not opened")
                                                       : services.store_error);
