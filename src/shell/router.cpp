@@ -71,7 +71,7 @@ void IpcRouter::handle(std::string cmd, json::Document args, std::string label, 
     } catch (...) {
       r = std::unexpected(std::string("unknown error"));
     }
-    reply(answer_text(r ? ipc::Result(json::to_text(*r)) : ipc::Result(std::unexpected(IpcFailure(r.error())))));
+    reply(answer_text(r ? ipc::Result(json::to_text(*r)) : ipc::Result(std::unexpected(r.error()))));
   });
 }
 

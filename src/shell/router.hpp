@@ -24,7 +24,7 @@ struct PluginCall {
   json::Json args;
   ShellHost& host;
 };
-using PluginResult = std::expected<json::Json, std::string>;
+using PluginResult = std::expected<json::Json, IpcFailure>;
 using PluginHandler = std::function<PluginResult(PluginCall&)>;
 
 // {"ok":true,"value":…} or {"ok":false,"error":"…","kind":"…"}.
