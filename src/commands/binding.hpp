@@ -9,7 +9,7 @@
 // A function bound without keys whose one other parameter is a described record reads that
 // record's members as its keys, in declared order, each as a key of its own (an optional member
 // may be left out): the record's description is the one place those keys are written.
-// A `Result<T>` answers T, or the sentence of its error.
+// A `Result<T>` answers T, or the sentence of its error with its kind.
 #pragma once
 
 #include "commands/describe.hpp"
@@ -182,7 +182,7 @@ ipc::Result finish(R&& r) {
   if constexpr (is_coded_v<T>) {
     return finish(interface::answer(std::move(r)));
   } else if constexpr (is_expected<T>::value) {
-    if (!r) return std::unexpected(std::move(r.error()));
+    if (!r) return std::unexpected(IpcFailure(std::move(r.error())));
     if constexpr (std::is_void_v<typename T::value_type>) return std::string("null");
     else return answer_value(std::move(*r));
   } else {
@@ -250,7 +250,7 @@ ipc::Result bind(Services& services, ipc::Call& call) {
     (void)read_one;
     // Arguments are read in order and the first that fails is the answer.
     bool ok = (read_one(std::integral_constant<std::size_t, I>{}) && ...);
-    if (!ok) return std::unexpected(std::move(err));
+    if (!ok) return std::unexpected(IpcFailure(std::move(err), ErrorKind::InvalidArgument));
     using R = typename Traits::ret;
     if constexpr (std::is_void_v<R>) {
       std::invoke(Fn, detail::pass<std::tuple_element_t<I, Params>>(std::get<I>(values))...);

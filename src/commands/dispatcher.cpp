@@ -22,9 +22,9 @@ ipc::Result run_entry(const Entry& entry, Services& services, ipc::Call& call) {
   try {
     return entry.run(services, call);
   } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
+    return std::unexpected(IpcFailure(e.what()));
   } catch (...) {
-    return std::unexpected(std::string("unknown error"));
+    return std::unexpected(IpcFailure("unknown error"));
   }
 }
 
@@ -47,7 +47,7 @@ bool Dispatcher::dispatch(ipc::Call& call) const {
 }
 
 void Dispatcher::handle(ipc::Call call) const {
-  if (!dispatch(call)) call.reply(std::unexpected(not_found(call.name)));
+  if (!dispatch(call)) call.reply(std::unexpected(IpcFailure(not_found(call.name), ErrorKind::NotFound)));
 }
 
 }  // namespace cvv::commands

@@ -11,7 +11,7 @@ Responder& Responder::operator=(Responder&& o) noexcept {
 }
 
 Responder::~Responder() {
-  if (fn_) fn_(std::unexpected(std::string("command ended without an answer")));
+  if (fn_) fn_(std::unexpected(IpcFailure("command ended without an answer")));
 }
 
 void Responder::operator()(Result r) {

@@ -1,6 +1,7 @@
 // One IPC call as the shell hands it over, and its answer.
 #pragma once
 
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
@@ -16,8 +17,8 @@ namespace cvv::ipc {
 using Bytes = std::vector<std::uint8_t>;
 using Payload = std::variant<json::Document, Bytes>;
 
-// A command's answer: JSON text of the value, or the error text (sent as a JSON string).
-using Result = std::expected<std::string, std::string>;
+// A command's answer: JSON text of the value, or the failure (its sentence and kind).
+using Result = std::expected<std::string, IpcFailure>;
 
 // Answers a call exactly once. A responder dropped unanswered still answers, so no page waits
 // for ever.

@@ -9,7 +9,8 @@ namespace cvv::shell {
 
 std::string answer_text(const ipc::Result& r) {
   if (r) return R"({"ok":true,"value":)" + *r + "}";
-  return json::to_text(json::Json{{"ok", false}, {"error", r.error()}});
+  return json::to_text(
+      json::Json{{"ok", false}, {"error", r.error().text}, {"kind", std::string(kind_name(r.error().kind))}});
 }
 
 IpcRouter::IpcRouter(ShellHost& host, const commands::Dispatcher& dispatcher, Runtime& runtime,
@@ -23,7 +24,7 @@ void IpcRouter::handle_message(std::string_view text, std::optional<std::string>
   if (!doc || !doc->value.is_object() || !doc->value.contains("cmd") || !doc->value["cmd"].is_string()) {
     // Text the reader refuses (too deep, not JSON) is told why; other shapes get the expected one.
     std::string why = doc ? std::string(R"(expected {"cmd": name, "args": {...}, "label": label})") : doc.error();
-    reply(answer_text(std::unexpected(std::move(why))));
+    reply(answer_text(std::unexpected(IpcFailure(std::move(why), ErrorKind::InvalidArgument))));
     return;
   }
   std::string cmd = doc->value["cmd"].get<std::string>();
@@ -38,7 +39,7 @@ void IpcRouter::handle_message(std::string_view text, std::optional<std::string>
 
 void IpcRouter::handle(std::string cmd, json::Document args, std::string label, Reply reply) {
   if (acl_.gated(cmd) && !acl_.allows(cmd, label)) {
-    reply(answer_text(std::unexpected(CapabilityTable::refusal(cmd))));
+    reply(answer_text(std::unexpected(IpcFailure(CapabilityTable::refusal(cmd), ErrorKind::Permission))));
     return;
   }
   if (!CapabilityTable::is_plugin_key(cmd)) {
@@ -55,8 +56,9 @@ void IpcRouter::handle(std::string cmd, json::Document args, std::string label, 
     auto bar = cmd.find('|');
     std::string plugin = cmd.substr(7, bar == std::string::npos ? std::string::npos : bar - 7);
     bool known = has_plugin(plugin);
-    reply(answer_text(std::unexpected(known ? fmt::format("{} is not supported by this shell", cmd)
-                                            : fmt::format("plugin {} not found", plugin))));
+    reply(answer_text(std::unexpected(IpcFailure(
+        known ? fmt::format("{} is not supported by this shell", cmd) : fmt::format("plugin {} not found", plugin),
+        ErrorKind::NotFound))));
     return;
   }
   auto call = std::make_shared<PluginCall>(PluginCall{cmd, std::move(label), std::move(args.value), host_});

@@ -24,10 +24,10 @@ struct PluginCall {
   json::Json args;
   ShellHost& host;
 };
-using PluginResult = std::expected<json::Json, std::string>;
+using PluginResult = std::expected<json::Json, IpcFailure>;
 using PluginHandler = std::function<PluginResult(PluginCall&)>;
 
-// {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+// {"ok":true,"value":…} or {"ok":false,"error":"…","kind":"…"}.
 std::string answer_text(const ipc::Result& result);
 
 class IpcRouter {

@@ -48,6 +48,8 @@ std::string_view kind_name(ErrorKind kind) {
     case ErrorKind::Unanswered: return "unanswered";
     case ErrorKind::HttpStatus: return "http_status";
     case ErrorKind::Refused: return "refused";
+    case ErrorKind::Permission: return "permission";
+    case ErrorKind::Conflict: return "conflict";
     case ErrorKind::SessionExpired: return "session_expired";
     case ErrorKind::NotFound: return "not_found";
     case ErrorKind::InvalidArgument: return "invalid_argument";

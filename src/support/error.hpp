@@ -21,7 +21,9 @@ enum class ErrorKind {
   Unanswered,      // a write left but its answer was lost: the server may have applied it
   HttpStatus,      // an answer arrived with a failing status or a body that is not the envelope
   Refused,         // the server answered and said no (envelope with success false, wrong password)
+  Permission,      // the user lacks the right the call needs
   SessionExpired,  // the session really ended: the user must log in again
+  Conflict,        // the record changed or was deleted since it was read
   NotFound,
   InvalidArgument,  // input from a page or a server answer that does not fit
   LocalStore,       // the local SQLite store failed
@@ -86,7 +88,7 @@ struct Error {
   // The repeated failures, each with its kind.
   static Error not_signed_in() { return of(ErrorKind::Refused, Says::NotSignedIn); }
   static Error missing_right(std::string_view key) {
-    return of(ErrorKind::Refused, Says::MissingRight, {std::string(key)});
+    return of(ErrorKind::Permission, Says::MissingRight, {std::string(key)});
   }
   static Error no_access(int status) { return of(ErrorKind::Refused, Says::NoAccess, {}, status); }
   static Error record_not_found(std::string_view table, std::string_view id) {
@@ -155,8 +157,25 @@ inline const std::string& ipc_text(const Error& e) { return e.text; }
 // ended session (the pages then go to the login screen), the sentence itself otherwise.
 std::string command_text(const Error& e);
 
-// "transport", "http_status", ... for logs and test traces.
+// "transport", "http_status", ...: the kind as the IPC answer and logs name it.
 std::string_view kind_name(ErrorKind kind);
+
+// What a failed IPC call answers: the sentence the user is shown and the kind the page decides
+// by. A bare sentence is a failure of the program itself (internal).
+struct IpcFailure {
+  std::string text;
+  ErrorKind kind = ErrorKind::Internal;
+
+  IpcFailure(std::string t, ErrorKind k = ErrorKind::Internal) : text(std::move(t)), kind(k) {}
+  IpcFailure(const char* t) : text(t) {}
+  IpcFailure(const Error& e) : text(e.text), kind(e.kind) {}
+
+  friend bool operator==(const IpcFailure&, const IpcFailure&) = default;
+};
+
+// What an IPC command answers: its value, or the failure.
+template <class T>
+using Answer = std::expected<T, IpcFailure>;
 
 // "text (kind)", for logs and test traces.
 std::ostream& operator<<(std::ostream& out, const Error& e);

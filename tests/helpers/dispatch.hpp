@@ -18,6 +18,7 @@ struct Answer {
   bool ok = false;
   json::Json value;   // the answer when ok
   std::string error;  // the error text otherwise
+  std::string kind;   // and its kind ("transport", "permission", ...)
   int answers = 0;    // how many times the call was answered
 };
 
@@ -36,7 +37,8 @@ inline Answer call_payload(const commands::Dispatcher& d, const std::string& nam
                      answer->ok = true;
                      answer->value = json::Json::parse(*r);
                    } else {
-                     answer->error = r.error();
+                     answer->error = r.error().text;
+                     answer->kind = std::string(kind_name(r.error().kind));
                    }
                    done->set_value();
                  })};

@@ -68,6 +68,18 @@ class MoneyRules : public test::SignedInClient {
     EXPECT_TRUE(rows) << rows.error();
     return rows ? *rows : db::Rows{};
   }
+  static Json delivery(const std::string& id) {
+    return {{"id", id},
+            {"noReflas", "R-" + id},
+            {"supplierId", "S1"},
+            {"millId", "M1"},
+            {"tanggalReflas", "2025-03-01"},
+            {"bruto", 1000},
+            {"gradingPersen", 2},
+            {"netto", 980},
+            {"hargaTbs", 2500},
+            {"status", "belum_dinota"}};
+  }
   static Json row(const std::string& reflas) {
     return {{"id", reflas},
             {"tanggalReflas", "2025-03-01"},
@@ -115,8 +127,39 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
     std::function<std::size_t()> applied;           // how many records the server holds of it
     std::function<std::string(const Json&)> first;  // what names the record in an answer
   };
-  std::string nota_id;
+  std::string nota_id, pembayaran_id;
   const std::string today = application::online::local_today();
+  // More deliveries of the same supplier, a second cash category, the company's account and a
+  // receivable, so that every keyed write has something of its own to act on.
+  Json more = Json::array();
+  for (int i = 4; i <= 14; ++i) more.push_back(delivery("R" + std::to_string(i)));
+  seed("reflas", more);
+  seed("kas/kategori-alokasi-modal",
+       Json::array({{{"id", "kas-op"}, {"nama", "KAS OPERASIONAL"}, {"isActive", true}}}));
+  seed("bank-accounts", Json::array({{{"id", "B1"}, {"namaBank", "BRI"}, {"noRekening", "0001"}, {"atasNama", "CV"}}}));
+  seed("buku-kas/utang-piutang", Json::array({{{"id", "U9"},
+                                               {"jenis", "piutang"},
+                                               {"pihakType", "supplier"},
+                                               {"pihakId", "S2"},
+                                               {"nominalAwal", 100000},
+                                               {"nominalSisa", 100000},
+                                               {"status", "aktif"},
+                                               {"pembayaran", Json::array()}}}));
+  auto booked = [&](const std::string& jenis, const std::string& keterangan) {
+    std::size_t n = 0;
+    for (const auto& rec : server_list("kas/transaksi-history"))
+      n += rec.value("jenis", "") == jenis && rec.value("keterangan", "") == keterangan;
+    return n;
+  };
+  auto steps = [&](const std::string& status) {
+    std::size_t n = 0;
+    const Json held = nota(nota_id);
+    for (const auto& a : held["approvals"]) n += a.value("status", "") == status;
+    return n;
+  };
+  // A decision's answer is the nota as the server holds it; a replay is the same answer.
+  auto whole = [](const Json& a) { return a.dump(); };
+  auto at_nota = [&](std::string suffix) { return [&, suffix] { return "/notas/" + nota_id + suffix; }; };
   const Case cases[] = {
       {"create_nota",
        [&] {
@@ -169,6 +212,159 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
          return n;
        },
        [](const Json& a) { return a["data"].value("id", ""); }},
+      {"approve_nota",
+       [&] {
+         sign_in_as("staff");
+         nota_id = draft({"R4"});
+         sign_in_as("admin");
+         return Json{{"notaId", nota_id}, {"userId", "u"}, {"updatedAt", nota(nota_id)["updatedAt"]}};
+       },
+       at_nota("/approve"), [&] { return steps("approved"); }, whole},
+      {"request_revision_nota",
+       [&] {
+         sign_in_as("staff");
+         nota_id = draft({"R5"});
+         sign_in_as("admin");
+         return Json{{"notaId", nota_id}, {"userId", "u"}, {"catatan", "Bruto salah"}};
+       },
+       at_nota("/request-revision"), [&] { return nota(nota_id)["revisions"].size(); }, whole},
+      {"reject_nota",
+       [&] {
+         sign_in_as("staff");
+         nota_id = draft({"R6"});
+         sign_in_as("admin");
+         ok("request_revision_nota", {{"notaId", nota_id}, {"userId", "u"}, {"catatan", "Bruto salah"}});
+         return Json{{"notaId", nota_id}, {"userId", "u"}, {"catatan", "Tidak sesuai"}};
+       },
+       at_nota("/reject"), [&] { return steps("rejected"); }, whole},
+      {"submit_revision_nota",
+       [&] {
+         sign_in_as("staff");
+         nota_id = draft({"R7"});
+         sign_in_as("admin");
+         ok("request_revision_nota", {{"notaId", nota_id}, {"userId", "u"}, {"catatan", "Bruto salah"}});
+         sign_in_as("staff");
+         return Json{{"notaId", nota_id}, {"userId", "u"}};
+       },
+       at_nota("/submit-revision"), [&] { return nota(nota_id)["revisionCount"].get<std::size_t>(); }, whole},
+      {"mark_approval_complete",
+       [&] {
+         // Approved by two of three; then the server asks two only, and the round may be closed.
+         EXPECT_TRUE(db::set_setting(svc_.store(), "approval", R"({"requiredApprovals":3})"));
+         sign_in_as("staff");
+         nota_id = draft({"R8"});
+         EXPECT_TRUE(db::set_setting(svc_.store(), "approval", R"({"requiredApprovals":2})"));
+         sign_in_as("admin");
+         approve(nota_id);
+         sign_in_as("owner");
+         EXPECT_EQ(approve(nota_id)["status"], "validasi_2");
+         Json held = nota(nota_id);
+         held["requiredApprovals"] = 2;
+         seed("notas", Json::array({held}));
+         return Json{{"notaId", nota_id}, {"userId", "u"}};
+       },
+       at_nota("/mark-approval-complete"),
+       [&] { return std::size_t{nota(nota_id).value("status", "") == "siap_bayar"}; }, whole},
+      {"koreksi_add_items",
+       [&] {
+         nota_id = ready_to_pay({"R9"});
+         return Json{{"notaId", nota_id}, {"reflasIds", {"R10"}}, {"catatan", "Tertinggal"}};
+       },
+       at_nota("/koreksi/add-items"), [&] { return nota(nota_id)["items"].size() - 1; }, whole},
+      {"koreksi_remove_item",
+       [&] {
+         nota_id = ready_to_pay({"R11", "R12"});
+         return Json{{"notaId", nota_id}, {"itemId", nota(nota_id)["items"][0]["id"]}, {"catatan", "Salah masuk"}};
+       },
+       at_nota("/koreksi/remove-item"), [&] { return 2 - nota(nota_id)["items"].size(); }, whole},
+      {"koreksi_metode_pembayaran",
+       [&] {
+         nota_id = ready_to_pay({"R13"});
+         pembayaran_id = ok("verify_pembayaran", {{"notaId", nota_id},
+                                                  {"jumlahBayar", 1000000},
+                                                  {"metodeBayar", "cash"},
+                                                  {"tanggalBayar", today},
+                                                  {"buktiFotoBase64", proof()}})
+                             .value("pembayaranId", "");
+         return Json{{"notaId", nota_id},
+                     {"pembayaranId", pembayaran_id},
+                     {"metodeBayarBaru", "transfer"},
+                     {"bankAccountId", "B1"},
+                     {"catatan", "Ternyata ditransfer"}};
+       },
+       [&] { return "/notas/" + nota_id + "/pembayaran/" + pembayaran_id + "/metode"; },
+       [&] { return server_record("/notas/" + nota_id + "/koreksi").size(); }, whole},
+      {"alokasi_modal",
+       [&] {
+         return Json{{"args",
+                      {{"tanggal", today},
+                       {"kategori_alokasi_modal_id", "kas-op"},
+                       {"jumlah", 5000},
+                       {"created_by", "u1"},
+                       {"keterangan", "aksi-alokasi"}}}};
+       },
+       [] { return std::string("/kas/alokasi"); }, [&] { return booked("alokasi", "aksi-alokasi"); }, whole},
+      {"transfer_kas",
+       [&] {
+         return Json{{"args",
+                      {{"tanggal", today},
+                       {"dari_kategori_alokasi_modal_id", "kas-nota"},
+                       {"ke_kategori_alokasi_modal_id", "kas-op"},
+                       {"jumlah", 3000},
+                       {"created_by", "u1"},
+                       {"keterangan", "aksi-transfer"}}}};
+       },
+       [] { return std::string("/kas/transfer"); },
+       // One transfer is two rows: out of one category, into the other.
+       [&] {
+         const std::size_t rows = booked("transfer", "aksi-transfer");
+         return rows % 2 == 0 ? rows / 2 : 99;
+       },
+       whole},
+      {"transfer_internal",
+       [&] {
+         return Json{{"args",
+                      {{"tanggal", today},
+                       {"jumlah", 2500},
+                       {"company_bank_account_id", "B1"},
+                       {"keterangan", "aksi-internal"}}}};
+       },
+       [] { return std::string("/kas/transfer-internal"); },
+       [&] { return booked("transfer_internal", "aksi-internal"); }, whole},
+      {"tambah_realisasi",
+       [&] {
+         return Json{{"args",
+                      {{"tanggal", today},
+                       {"kategori_alokasi_modal_id", "kas-nota"},
+                       {"modal_nyata", 1000},
+                       {"keterangan", "aksi-realisasi"}}}};
+       },
+       [] { return std::string("/kas/realisasi"); }, [&] { return booked("realisasi", "aksi-realisasi"); }, whole},
+      {"create_utang_piutang",
+       [&] {
+         return Json{{"data",
+                      {{"jenis", "piutang"},
+                       {"pihakType", "supplier"},
+                       {"pihakId", "S2"},
+                       {"nominalAwal", 50000},
+                       {"tanggalTerjadi", "2025-03-01"},
+                       {"keterangan", "aksi-piutang"}}}};
+       },
+       [] { return std::string("/buku-kas/utang-piutang"); },
+       [&] {
+         std::size_t n = 0;
+         // The ledger answers its rows under the data's own `data`.
+         const Json page = server_record("/buku-kas/utang-piutang");
+         for (const auto& rec : page.value("data", Json::array())) n += rec.value("keterangan", "") == "aksi-piutang";
+         return n;
+       },
+       [](const Json& a) { return a.value("id", ""); }},
+      {"add_cicilan_utang_piutang",
+       [&] {
+         return Json{{"utangPiutangId", "U9"}, {"data", {{"nominal", 1000}, {"tanggal", "2025-03-02"}}}};
+       },
+       [] { return std::string("/buku-kas/utang-piutang/U9/pembayaran"); },
+       [&] { return server_record("/buku-kas/utang-piutang/U9")["pembayaran"].size(); }, whole},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,7 +375,10 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
     ASSERT_TRUE(svc_.api().get("/health"));
     const long before = server_->count(path);
     ASSERT_FALSE(server_->control({{"action", "delay_next"}, {"path", path}, {"ms", 0}, {"drop", true}}).is_null());
-    EXPECT_EQ(refusal(c.name, args), Error::kUnanswered);
+    auto lost = call(c.name, args);
+    EXPECT_FALSE(lost.ok) << lost.value.dump();
+    EXPECT_EQ(lost.error, Error::kUnanswered);
+    EXPECT_EQ(lost.kind, "unanswered");
     EXPECT_EQ(server_->count(path) - before, 1) << "the write was sent again below the client";
     EXPECT_EQ(c.applied(), 1u);
 
@@ -193,6 +392,120 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
   // A new action is a new write.
   auto other = call("create_nota", {{"args", create_args({"R3"})}, {"idempotencyKey", "aksi-lain-01"}});
   EXPECT_TRUE(other.ok) << other.error;
+}
+
+// A user without the right of a money write is refused with the right's name and its kind, before
+// anything leaves for the server or enters the queue.
+TEST_F(MoneyRules, AMoneyWriteWithoutItsRightIsRefusedByNameAndNothingIsSentOrStored) {
+  const std::string id = draft({"R1"});
+  auto made = svc_.api().post(
+      "/users",
+      {{"username", "tamu"}, {"nama", "Tamu"}, {"password", test::Standin::kPassword}, {"roleIds", Json::array()}});
+  ASSERT_TRUE(made) << made.error();
+  sign_in_as("tamu");
+  const std::string today = application::online::local_today();
+  struct Case {
+    const char* name;
+    Json args;
+    const char* right;
+    std::string path;  // where the write would go
+  };
+  const Json note = {{"notaId", id}, {"userId", "u"}, {"catatan", "x"}};
+  const Case cases[] = {
+      {"create_nota", {{"args", create_args({"R2"})}}, "nota:create", "/notas"},
+      {"approve_nota", note, "nota:approve", "/notas/" + id + "/approve"},
+      {"reject_nota", note, "nota:approve", "/notas/" + id + "/reject"},
+      {"request_revision_nota", note, "nota:approve", "/notas/" + id + "/request-revision"},
+      {"submit_revision_nota", {{"notaId", id}, {"userId", "u"}}, "nota:create", "/notas/" + id + "/submit-revision"},
+      {"mark_approval_complete",
+       {{"notaId", id}, {"userId", "u"}},
+       "nota:approve",
+       "/notas/" + id + "/mark-approval-complete"},
+      {"koreksi_add_items",
+       {{"notaId", id}, {"reflasIds", {"R3"}}},
+       "nota:update",
+       "/notas/" + id + "/koreksi/add-items"},
+      {"koreksi_remove_item",
+       {{"notaId", id}, {"itemId", "I1"}},
+       "nota:update",
+       "/notas/" + id + "/koreksi/remove-item"},
+      {"koreksi_metode_pembayaran",
+       {{"notaId", id}, {"pembayaranId", "P1"}, {"metodeBayarBaru", "transfer"}, {"catatan", "x"}},
+       "nota:update",
+       "/notas/" + id + "/pembayaran/P1/metode"},
+      {"verify_pembayaran",
+       {{"notaId", id},
+        {"jumlahBayar", 1000},
+        {"metodeBayar", "cash"},
+        {"tanggalBayar", "2025-03-07"},
+        {"buktiFotoBase64", proof()}},
+       "nota:pay",
+       "/notas/" + id + "/pembayaran-verify"},
+      {"add_payment",
+       {{"notaId", id}, {"tanggalBayar", "2025-03-07"}, {"jumlahBayar", 1000}, {"metodeBayar", "cash"}},
+       "nota:pay",
+       "/notas/" + id + "/pembayaran"},
+      {"ambil_modal",
+       {{"args", {{"tanggal", today}, {"jumlah", 1000}, {"bukti", "/u/m.jpg"}, {"created_by", "u"}}}},
+       "kas:ambil-modal",
+       "/kas/modal"},
+      {"alokasi_modal",
+       {{"args", {{"tanggal", today}, {"kategori_alokasi_modal_id", "kas-nota"}, {"jumlah", 1}, {"created_by", "u"}}}},
+       "kas:allocate",
+       "/kas/alokasi"},
+      {"transfer_kas",
+       {{"args",
+         {{"tanggal", today},
+          {"dari_kategori_alokasi_modal_id", "kas-nota"},
+          {"ke_kategori_alokasi_modal_id", "kas-op"},
+          {"jumlah", 1},
+          {"created_by", "u"}}}},
+       "kas:transfer-antar-kas-internal",
+       "/kas/transfer"},
+      {"transfer_internal",
+       {{"args", {{"tanggal", today}, {"jumlah", 1}, {"company_bank_account_id", "B1"}}}},
+       "kas:transfer-keluar-non-tbs",
+       "/kas/transfer-internal"},
+      {"pengeluaran_operasional",
+       {{"args", {{"tanggal", today}, {"kategori", "ATK"}, {"jumlah", 1}, {"bukti", "/u/a.jpg"}, {"created_by", "u"}}}},
+       "kas:operasional",
+       "/kas/pengeluaran"},
+      {"tambah_realisasi",
+       {{"args", {{"tanggal", today}, {"kategori_alokasi_modal_id", "kas-nota"}, {"modal_nyata", 1}}}},
+       "kas:edit-realisasi",
+       "/kas/realisasi"},
+      {"create_utang_piutang",
+       {{"data",
+         {{"jenis", "piutang"},
+          {"pihakType", "supplier"},
+          {"pihakId", "S2"},
+          {"nominalAwal", 1000},
+          {"tanggalTerjadi", "2025-03-01"}}}},
+       "buku-kas:utang-piutang-write",
+       "/buku-kas/utang-piutang"},
+      {"add_cicilan_utang_piutang",
+       {{"utangPiutangId", "U9"}, {"data", {{"nominal", 1000}, {"tanggal", "2025-03-02"}}}},
+       "buku-kas:utang-piutang-write",
+       "/buku-kas/utang-piutang/U9/pembayaran"},
+  };
+  auto queued = [&] { return local("SELECT COUNT(*) AS n FROM sync_queue")[0]["n"].get<long>(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json args = c.args;
+    args["idempotencyKey"] = std::string("aksi-tanpa-hak-") + c.name;
+    const long sent = server_->count(c.path);
+    const long waiting = queued();
+    auto a = call(c.name, args);
+    EXPECT_FALSE(a.ok) << a.value.dump();
+    EXPECT_EQ(
+        a.error,
+        std::string("Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: ") + c.right);
+    EXPECT_EQ(a.kind, "permission");
+    EXPECT_EQ(server_->count(c.path), sent) << "sent to " << c.path;
+    EXPECT_EQ(queued(), waiting);
+  }
+  sign_in_as("owner");
+  EXPECT_EQ(nota(id)["status"], "draft");
 }
 
 TEST_F(MoneyRules, AnApprovalOfANotaThatChangedIsRefusedAndChangedItemsStartTheRoundAgain) {

@@ -217,6 +217,31 @@ TEST(DispatcherTasks, ARecordIsReadKeyByKeyAndACodedErrorAnswersItsSentence) {
   EXPECT_EQ(entry->answer->kind, commands::Shape::Kind::String);
 }
 
+// The page decides by the kind, so every failed answer carries one: the use case's own, a bad
+// argument, an unknown name, or a fault of the program.
+TEST(DispatcherTasks, EveryFailedAnswerCarriesItsKind) {
+  Runtime rt{1, 2};
+  Services services;
+  commands::Dispatcher d{rt, services, kTestTable};
+  struct KindCase {
+    const char* name;
+    const char* args;
+    const char* kind;
+  };
+  const KindCase cases[] = {
+      {"transfer", R"({"notaId":"N1","jumlah":-1})", "refused"},
+      {"transfer", R"({"jumlah":5})", "invalid_argument"},
+      {"slow", R"({"ms":"x"})", "invalid_argument"},
+      {"throws", "{}", "internal"},
+      {"no_such_command", "{}", "not_found"},
+  };
+  for (const auto& c : cases) {
+    auto a = call(d, c.name, c.args);
+    EXPECT_FALSE(a.ok) << c.name;
+    EXPECT_EQ(a.kind, c.kind) << c.name << " " << a;
+  }
+}
+
 TEST(DispatcherTasks, RunSideBySideEachAnsweredOnceAndFailuresBecomeTexts) {
   Runtime rt{1, 4};
   Services services;

@@ -19,8 +19,8 @@ namespace {
 
 // The error text, or a marker when the call unexpectedly succeeded.
 template <class T>
-std::string error_of(const std::expected<T, std::string>& r) {
-  return r ? std::string("(succeeded)") : r.error();
+std::string error_of(const Answer<T>& r) {
+  return r ? std::string("(succeeded)") : r.error().text;
 }
 template <class T>
 std::string error_of(const Result<T>& r) {
@@ -29,7 +29,7 @@ std::string error_of(const Result<T>& r) {
 
 class Login : public ::testing::Test {
  protected:
-  std::expected<json::Json, std::string> login(std::string user = "Owner", std::string pw = "pw") {
+  Answer<json::Json> login(std::string user = "Owner", std::string pw = "pw") {
     return interface::auth::login(svc_.s, user, pw);
   }
 
@@ -60,8 +60,8 @@ TEST_F(Login, ServerRefusalsGiveTheirTexts) {
     net_->push(c.status, c.body);
     auto r = login();
     ASSERT_FALSE(r) << c.body;
-    if (c.expected.empty()) EXPECT_TRUE(r.error().starts_with("Failed to parse response: ")) << r.error();
-    else EXPECT_EQ(r.error(), c.expected);
+    if (c.expected.empty()) EXPECT_TRUE(r.error().text.starts_with("Failed to parse response: ")) << r.error().text;
+    else EXPECT_EQ(r.error().text, c.expected);
   }
   EXPECT_TRUE(store_->snapshot().empty());
 }
@@ -69,7 +69,7 @@ TEST_F(Login, ServerRefusalsGiveTheirTexts) {
 TEST_F(Login, SendsTheTrimmedNameFirstAndAcceptsAFlatAnswer) {
   net_->push(200, R"({"accessToken":"a.b.c","refreshToken":"r.s.t","user":{"username":"owner","nama":"N"}})");
   auto r = login("  Owner ", " pw ");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r) << r.error().text;
   EXPECT_EQ(net_->sent()[0].body, R"({"username":"Owner","password":" pw "})");
   EXPECT_FALSE(r->contains("refreshToken"));
   auto kv = store_->snapshot();
@@ -82,15 +82,15 @@ TEST_F(Login, SendsTheTrimmedNameFirstAndAcceptsAFlatAnswer) {
 
 TEST_F(Login, UnreachableWithoutOfflineCredentials) {
   net_->push(std::unexpected(api::TransportError{api::TransportFailure::Other, "tls handshake broke"}));
-  EXPECT_EQ(login().error(), "NETWORK_ERROR: tls handshake broke");
+  EXPECT_EQ(login().error().text, "NETWORK_ERROR: tls handshake broke");
   for (auto kind : {api::TransportFailure::Timeout, api::TransportFailure::Connect, api::TransportFailure::Send}) {
     net_->push(std::unexpected(api::TransportError{kind, "error sending request: x"}));
-    EXPECT_TRUE(login().error().starts_with("NETWORK_ERROR: Server tidak dapat dijangkau."));
+    EXPECT_TRUE(login().error().text.starts_with("NETWORK_ERROR: Server tidak dapat dijangkau."));
   }
   store_->upsert("offline_username", "owner", "u");
   store_->upsert("offline_password_hash", "$2b$10$broken", "u");
   store_->upsert("offline_user_json", "{}", "u");
-  EXPECT_TRUE(login().error().starts_with("Gagal verifikasi password offline: "));
+  EXPECT_TRUE(login().error().text.starts_with("Gagal verifikasi password offline: "));
 }
 
 TEST_F(Login, NamesAreTrimmedAndLowerCasedInEveryScript) {
@@ -103,11 +103,42 @@ TEST_F(Login, NamesAreTrimmedAndLowerCasedInEveryScript) {
   for (std::string name : {std::string("Özgür\u2003"), std::string("\u205fözgüR")}) {
     net_->push(std::unexpected(api::TransportError{api::TransportFailure::Connect, "failed to connect"}));
     auto off = login(name, "pw");
-    ASSERT_TRUE(off) << name << ": " << off.error();
+    ASSERT_TRUE(off) << name << ": " << off.error().text;
     EXPECT_EQ((*off)["offline"], true);
   }
   net_->push(std::unexpected(api::TransportError{api::TransportFailure::Connect, "failed to connect"}));
-  EXPECT_TRUE(error_of(login("ÖZGE", "pw")).starts_with("Mode offline: hanya akun terakhir (özgür) "));
+  auto other = login("ÖZGE", "pw");
+  EXPECT_TRUE(error_of(other).starts_with("Mode offline: hanya akun terakhir (özgür) "));
+  // Another account is no wrong password: the page shows this sentence, not its own.
+  ASSERT_FALSE(other);
+  EXPECT_EQ(other.error().kind, ErrorKind::InvalidArgument);
+}
+
+// The sign-in page picks its words by the kind: no server, a refusal of the name and password, or
+// a fault of the server that says nothing about them.
+TEST_F(Login, EachFailureCarriesTheKindTheSignInPageDecidesBy) {
+  struct Case {
+    int status;
+    const char* body;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {401, R"({"success":false,"error":{"message":"Invalid credentials"}})", ErrorKind::Refused},
+      {400, R"({"success":false,"error":{"message":"Password salah"}})", ErrorKind::Refused},
+      {500, R"({"success":false,"error":{"message":"password store down"}})", ErrorKind::HttpStatus},
+      {503, "not json", ErrorKind::HttpStatus},
+  };
+  for (const auto& c : cases) {
+    net_->push(c.status, c.body);
+    auto r = login();
+    ASSERT_FALSE(r) << c.status;
+    EXPECT_EQ(r.error().kind, c.kind) << c.status << " " << r.error().text;
+  }
+  net_->push(std::unexpected(api::TransportError{api::TransportFailure::Connect, "failed to connect"}));
+  auto away = login();
+  ASSERT_FALSE(away);
+  EXPECT_EQ(away.error().kind, ErrorKind::Transport) << away.error().text;
+  EXPECT_TRUE(store_->snapshot().empty());
 }
 
 TEST_F(Login, TokensWithControlCharactersAreNotAnAnswer) {

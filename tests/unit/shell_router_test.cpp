@@ -29,14 +29,19 @@ TEST(IpcRouter, RoutesGatesAndKnowsWhichPluginsExist) {
 
   EXPECT_EQ(ask(router, R"({"cmd":"format_money","args":{"amount":2500},"label":"anything"})"),
             R"({"ok":true,"value":"Rp 2.500"})");
-  EXPECT_EQ(ask(router, R"({"cmd":"nope"})"), R"({"error":"Command nope not found","ok":false})");
+  EXPECT_EQ(ask(router, R"({"cmd":"nope"})"), R"({"error":"Command nope not found","kind":"not_found","ok":false})");
   EXPECT_EQ(ask(router, R"({"cmd":"plugin:app|name","label":"nota-1"})"), R"({"ok":true,"value":"cv-varlo"})");
   EXPECT_EQ(ask(router, R"({"cmd":"plugin:updater|check","label":"nota-1"})"),
-            R"({"error":"Command plugin:updater|check not allowed by ACL","ok":false})");
+            R"({"error":"Command plugin:updater|check not allowed by ACL","kind":"permission","ok":false})");
   EXPECT_EQ(ask(router, R"({"cmd":"plugin:updater|check","label":"main"})"),
-            R"({"error":"plugin updater not found","ok":false})");
+            R"({"error":"plugin updater not found","kind":"not_found","ok":false})");
+  // A message that is not the call's shape, or that the reader refuses, is a bad argument.
+  EXPECT_EQ(
+      ask(router, R"({"args":{}})"),
+      R"({"error":"expected {\"cmd\": name, \"args\": {...}, \"label\": label}","kind":"invalid_argument","ok":false})");
+  EXPECT_EQ(json::Json::parse(ask(router, "[[[[")).value("kind", ""), "invalid_argument");
   EXPECT_EQ(ask(router, R"({"cmd":"plugin:menu|new","label":"main"})"),
-            R"({"error":"plugin menu not found","ok":false})");
+            R"({"error":"plugin menu not found","kind":"not_found","ok":false})");
 
   router.register_updater_plugin(
       std::make_shared<shell::Updater>(shell::UpdaterConfig{"ftp://x/latest.json", ""}, "2.6.0"));
@@ -78,7 +83,8 @@ TEST(IpcRouter, PagesCannotSendTheBackEndsEvents) {
         EXPECT_EQ(
             answer,
             json::Json({{"ok", false},
-                        {"error", fmt::format("the event {} can only be sent by the application itself", c.event)}})
+                        {"error", fmt::format("the event {} can only be sent by the application itself", c.event)},
+                        {"kind", "permission"}})
                 .dump())
             << cmd << " " << c.event;
         EXPECT_EQ(host.events().size(), before) << cmd << " " << c.event;

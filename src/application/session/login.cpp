@@ -74,6 +74,8 @@ Result<LoginAnswer> read_answer(const api::HttpResponse& res) {
     if (success) return fail(Error::unreadable_answer(res.status, *res.body_error));
     return fail(Error::refused(refusal_text(res.status, "Unknown error"), res.status));
   }
+  // A server fault is no verdict on the name and password.
+  if (res.status >= 500) return fail(Error::http(res.status, refusal_text(res.status, res.body)));
   if (!success) return fail(Error::refused(refusal_text(res.status, res.body), res.status));
   auto body = json::parse(res.body);
   if (!body) return fail(Error::unreadable_answer(res.status, body.error()));

@@ -28,9 +28,12 @@ std::optional<OfflineAccount> stored_account(const Parts& p) {
 Result<void> check_password(const OfflineAccount& account, const std::string& username, const std::string& password) {
   // Rows stored before names were lower-cased beyond ASCII still match.
   if (lower(trim(username)) != lower(account.name))
-    return fail(Error::refused(fmt::format(
-        "Mode offline: hanya akun terakhir ({}) yang bisa login di perangkat ini. Akun lain butuh koneksi ke server.",
-        account.name)));
+    // Not a wrong password: this device keeps the sign-in of its last account only.
+    return fail(Error::given(
+        ErrorKind::InvalidArgument,
+        fmt::format(
+            "Mode offline: hanya akun terakhir ({}) yang bisa login di perangkat ini. Akun lain butuh koneksi ke server.",
+            account.name)));
   auto ok = tm::bcrypt_verify(password, account.hash);
   if (!ok) return fail(ok.error().prefixed("Gagal verifikasi password offline: "));
   if (!*ok) return fail(Error::refused("Password salah"));

@@ -214,6 +214,18 @@ ApiResult ApiClient::execute_request(HttpRequest request, int* status, bool list
   return parse_response(*again, list_form);
 }
 
+namespace {
+
+// A refusal for lack of rights, or of a stale or deleted record, is told as what it is: the page
+// asks for the right, or reloads the record, instead of showing a plain failure.
+Error by_status(Error e) {
+  if (e.status == 403) e.kind = ErrorKind::Permission;
+  else if (e.status == 409 || e.status == 410) e.kind = ErrorKind::Conflict;
+  return e;
+}
+
+}  // namespace
+
 ApiResult ApiClient::parse_response(const HttpResponse& response, bool list_form) {
   const int s = response.status;
   if (response.body_error)
@@ -221,7 +233,8 @@ ApiResult ApiClient::parse_response(const HttpResponse& response, bool list_form
         Error::http(s, fmt::format("Failed to read response body ({}): {}", full_status(s), *response.body_error)));
   if (auto env = read_envelope(response.body, list_form)) {
     if (env->success) return *env;
-    return fail(Error::refused(env->error ? answer_excerpt(env->error->message) : std::string("Unknown error"), s));
+    return fail(
+        by_status(Error::refused(env->error ? answer_excerpt(env->error->message) : std::string("Unknown error"), s)));
   }
   if (s < 400)
     return fail(Error::http(s, fmt::format("Failed to parse response ({}): Invalid JSON format", full_status(s))));
@@ -231,11 +244,12 @@ ApiResult ApiClient::parse_response(const HttpResponse& response, bool list_form
     if (e != j.end() && e->is_object()) {
       auto m = e->find("message");
       if (m != e->end() && m->is_string())
-        return fail(Error::http(s, answer_excerpt(m->get_ref<const std::string&>())));
+        return fail(by_status(Error::http(s, answer_excerpt(m->get_ref<const std::string&>()))));
     }
   }
   auto phrase = reason_phrase(s);
-  return fail(Error::http(s, fmt::format("API error ({}): {}", s, phrase ? *phrase : std::string("Unknown"))));
+  return fail(
+      by_status(Error::http(s, fmt::format("API error ({}): {}", s, phrase ? *phrase : std::string("Unknown")))));
 }
 
 bool path_on_server(std::string_view base, std::string_view path) {

@@ -1,5 +1,5 @@
-// What an IPC command answers for a use case's result: the value, or the error's sentence. The
-// kind stays behind: pages see the sentence only.
+// What an IPC command answers for a use case's result: the value, or the error's sentence with
+// its kind, which the pages decide by.
 #pragma once
 
 #include "infrastructure/services.hpp"
@@ -14,8 +14,8 @@
 namespace cvv::interface {
 
 template <class T>
-std::expected<T, std::string> answer(Result<T>&& r) {
-  if (!r) return std::unexpected(ipc_text(r.error()));
+Answer<T> answer(Result<T>&& r) {
+  if (!r) return std::unexpected(IpcFailure(r.error()));
   if constexpr (std::is_void_v<T>) return {};
   else return std::move(*r);
 }
@@ -33,10 +33,11 @@ T& need(const std::shared_ptr<T>& service, const char* what) {
 }
 
 // The local store, or why it could not be opened in the words the commands answer.
-inline std::expected<db::Pool*, std::string> store_of(Services& services) {
+inline Answer<db::Pool*> store_of(Services& services) {
   if (services.store) return services.store.get();
-  return std::unexpected(services.store_error.empty() ? std::string("Failed to connect to database: not opened")
-                                                      : services.store_error);
+  return std::unexpected(IpcFailure(
+      services.store_error.empty() ? std::string("Failed to connect to database: not opened") : services.store_error,
+      ErrorKind::LocalStore));
 }
 
 // Runs a use case on the local store; a store that could not be opened answers why.

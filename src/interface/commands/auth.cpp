@@ -5,23 +5,19 @@
 
 namespace cvv::interface::auth {
 
-std::expected<json::Json, std::string> login(Services& services, std::string username, std::string password) {
+Answer<json::Json> login(Services& services, std::string username, std::string password) {
   return answer(session::login(services, username, password));
 }
 
-std::expected<void, std::string> logout(Services& services, std::optional<json::Json>) {
-  return answer(session::logout(services));
-}
+Answer<void> logout(Services& services, std::optional<json::Json>) { return answer(session::logout(services)); }
 
-std::expected<json::Json, std::string> get_me(Services& services, json::Json) {
-  return answer(session::get_me(services));
-}
+Answer<json::Json> get_me(Services& services, json::Json) { return answer(session::get_me(services)); }
 
 json::Json check_session_on_startup(Services& services) { return session::check_session_on_startup(services); }
 
 void clear_session_manual(Services& services) { session::clear_session_manual(services); }
 
-std::expected<json::Json, std::string> refresh_token(Services& services, std::optional<json::Json>) {
+Answer<json::Json> refresh_token(Services& services, std::optional<json::Json>) {
   return answer(session::refresh_token(services));
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "infrastructure/services.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <expected>
@@ -12,13 +13,13 @@
 
 namespace cvv::interface::auth {
 
-std::expected<json::Json, std::string> login(Services& services, std::string username, std::string password);
-std::expected<void, std::string> logout(Services& services, std::optional<json::Json> token);
+Answer<json::Json> login(Services& services, std::string username, std::string password);
+Answer<void> logout(Services& services, std::optional<json::Json> token);
 // `token` must be given (any value) though the client's own token is the one sent.
-std::expected<json::Json, std::string> get_me(Services& services, json::Json token);
+Answer<json::Json> get_me(Services& services, json::Json token);
 json::Json check_session_on_startup(Services& services);
 void clear_session_manual(Services& services);
-std::expected<json::Json, std::string> refresh_token(Services& services, std::optional<json::Json> refresh_token);
+Answer<json::Json> refresh_token(Services& services, std::optional<json::Json> refresh_token);
 std::optional<std::string> get_stored_access_token(Services& services);
 
 }  // namespace cvv::interface::auth

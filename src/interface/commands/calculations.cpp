@@ -6,11 +6,11 @@ namespace cvv::interface {
 
 namespace calc = application::calculations;
 
-std::expected<domain::CalculateNettoResult, std::string> calculate_netto(CalculateNettoArgs args) {
+Answer<domain::CalculateNettoResult> calculate_netto(CalculateNettoArgs args) {
   return answer(calc::netto(args.bruto, args.gradingPersen));
 }
 
-std::expected<double, std::string> calculate_margin(double harga_kontrak, double harga_ke_supplier) {
+Answer<double> calculate_margin(double harga_kontrak, double harga_ke_supplier) {
   return answer(calc::margin(harga_kontrak, harga_ke_supplier));
 }
 
@@ -22,22 +22,21 @@ double calculate_nilai_reflas(CalculateNilaiReflasArgs args) {
   return calc::nilai_reflas(args.netto, args.hargaTbs, args.insentifHarga);
 }
 
-std::expected<domain::KreditSisaResult, std::string> calculate_kredit_sisa(double nilai_awal, double total_terpotong) {
+Answer<domain::KreditSisaResult> calculate_kredit_sisa(double nilai_awal, double total_terpotong) {
   return answer(calc::kredit_sisa(nilai_awal, total_terpotong));
 }
 
-std::expected<double, std::string> calculate_saldo_after(double saldo_sekarang, std::optional<double> debit,
-                                                         std::optional<double> kredit) {
+Answer<double> calculate_saldo_after(double saldo_sekarang, std::optional<double> debit, std::optional<double> kredit) {
   return answer(calc::saldo_after(saldo_sekarang, debit, kredit));
 }
 
-std::expected<bool, std::string> validate_saldo_cukup(double saldo_sekarang, double jumlah_keluar) {
+Answer<bool> validate_saldo_cukup(double saldo_sekarang, double jumlah_keluar) {
   return answer(calc::saldo_cukup(saldo_sekarang, jumlah_keluar));
 }
 
-std::expected<domain::CalculateTaxResult, std::string> calculate_tax(double dpp) { return answer(calc::tax(dpp)); }
+Answer<domain::CalculateTaxResult> calculate_tax(double dpp) { return answer(calc::tax(dpp)); }
 
-std::expected<domain::BATotalsResult, std::string> calculate_ba_totals(double total_netto, double harga_kontrak) {
+Answer<domain::BATotalsResult> calculate_ba_totals(double total_netto, double harga_kontrak) {
   return answer(calc::ba_totals(total_netto, harga_kontrak));
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "application/calculations/calculations.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
@@ -31,15 +32,14 @@ struct CalculateNilaiReflasArgs {
 };
 CVV_RECORD(CalculateNilaiReflasArgs, netto, hargaTbs, insentifHarga)
 
-std::expected<domain::CalculateNettoResult, std::string> calculate_netto(CalculateNettoArgs args);
-std::expected<double, std::string> calculate_margin(double harga_kontrak, double harga_ke_supplier);
+Answer<domain::CalculateNettoResult> calculate_netto(CalculateNettoArgs args);
+Answer<double> calculate_margin(double harga_kontrak, double harga_ke_supplier);
 domain::NotaTotalsResult calculate_nota_totals(CalculateNotaTotalsArgs args);
 double calculate_nilai_reflas(CalculateNilaiReflasArgs args);
-std::expected<domain::KreditSisaResult, std::string> calculate_kredit_sisa(double nilai_awal, double total_terpotong);
-std::expected<double, std::string> calculate_saldo_after(double saldo_sekarang, std::optional<double> debit,
-                                                         std::optional<double> kredit);
-std::expected<bool, std::string> validate_saldo_cukup(double saldo_sekarang, double jumlah_keluar);
-std::expected<domain::CalculateTaxResult, std::string> calculate_tax(double dpp);
-std::expected<domain::BATotalsResult, std::string> calculate_ba_totals(double total_netto, double harga_kontrak);
+Answer<domain::KreditSisaResult> calculate_kredit_sisa(double nilai_awal, double total_terpotong);
+Answer<double> calculate_saldo_after(double saldo_sekarang, std::optional<double> debit, std::optional<double> kredit);
+Answer<bool> validate_saldo_cukup(double saldo_sekarang, double jumlah_keluar);
+Answer<domain::CalculateTaxResult> calculate_tax(double dpp);
+Answer<domain::BATotalsResult> calculate_ba_totals(double total_netto, double harga_kontrak);
 
 }  // namespace cvv::interface

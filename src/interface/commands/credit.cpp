@@ -7,27 +7,27 @@ namespace cvv::interface::credit {
 
 namespace app = application::credit;
 
-Answer get_kredits(Services& s, Text id, std::optional<json::Json> filters) {
+JsonAnswer get_kredits(Services& s, Text id, std::optional<json::Json> filters) {
   return answer(app::get_kredits(s, id, filters));
 }
-Answer save_kredit(Services& s, json::Json data) { return answer(app::save_kredit(s, data)); }
+JsonAnswer save_kredit(Services& s, json::Json data) { return answer(app::save_kredit(s, data)); }
 
-Answer get_utang_piutang(Services& s, std::optional<json::Json> filters) {
+JsonAnswer get_utang_piutang(Services& s, std::optional<json::Json> filters) {
   return answer(app::get_utang_piutang(s, filters));
 }
-Answer get_utang_piutang_detail(Services& s, std::string utang_piutang_id) {
+JsonAnswer get_utang_piutang_detail(Services& s, std::string utang_piutang_id) {
   return answer(app::get_utang_piutang_detail(s, utang_piutang_id));
 }
-Answer create_utang_piutang(Services& s, json::Json data, Text key) {
+JsonAnswer create_utang_piutang(Services& s, json::Json data, Text key) {
   return answer(app::create_utang_piutang(s, data, key));
 }
-Answer delete_utang_piutang(Services& s, std::string utang_piutang_id) {
+JsonAnswer delete_utang_piutang(Services& s, std::string utang_piutang_id) {
   return answer(app::delete_utang_piutang(s, utang_piutang_id));
 }
-Answer add_cicilan_utang_piutang(Services& s, std::string utang_piutang_id, json::Json data, Text key) {
+JsonAnswer add_cicilan_utang_piutang(Services& s, std::string utang_piutang_id, json::Json data, Text key) {
   return answer(app::add_cicilan_utang_piutang(s, utang_piutang_id, data, key));
 }
-Answer delete_cicilan_utang_piutang(Services& s, std::string utang_piutang_id, std::string cicilan_id) {
+JsonAnswer delete_cicilan_utang_piutang(Services& s, std::string utang_piutang_id, std::string cicilan_id) {
   return answer(app::delete_cicilan_utang_piutang(s, utang_piutang_id, cicilan_id));
 }
 

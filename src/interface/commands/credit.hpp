@@ -2,6 +2,7 @@
 #pragma once
 
 #include "infrastructure/services.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <expected>
@@ -10,17 +11,17 @@
 
 namespace cvv::interface::credit {
 
-using Answer = std::expected<json::Json, std::string>;
+using JsonAnswer = Answer<json::Json>;
 using Text = std::optional<std::string>;
 
-Answer get_kredits(Services& s, Text id, std::optional<json::Json> filters);
-Answer save_kredit(Services& s, json::Json data);
+JsonAnswer get_kredits(Services& s, Text id, std::optional<json::Json> filters);
+JsonAnswer save_kredit(Services& s, json::Json data);
 
-Answer get_utang_piutang(Services& s, std::optional<json::Json> filters);
-Answer get_utang_piutang_detail(Services& s, std::string utang_piutang_id);
-Answer create_utang_piutang(Services& s, json::Json data, Text idempotency_key);
-Answer delete_utang_piutang(Services& s, std::string utang_piutang_id);
-Answer add_cicilan_utang_piutang(Services& s, std::string utang_piutang_id, json::Json data, Text idempotency_key);
-Answer delete_cicilan_utang_piutang(Services& s, std::string utang_piutang_id, std::string cicilan_id);
+JsonAnswer get_utang_piutang(Services& s, std::optional<json::Json> filters);
+JsonAnswer get_utang_piutang_detail(Services& s, std::string utang_piutang_id);
+JsonAnswer create_utang_piutang(Services& s, json::Json data, Text idempotency_key);
+JsonAnswer delete_utang_piutang(Services& s, std::string utang_piutang_id);
+JsonAnswer add_cicilan_utang_piutang(Services& s, std::string utang_piutang_id, json::Json data, Text idempotency_key);
+JsonAnswer delete_cicilan_utang_piutang(Services& s, std::string utang_piutang_id, std::string cicilan_id);
 
 }  // namespace cvv::interface::credit

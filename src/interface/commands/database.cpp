@@ -8,7 +8,7 @@ namespace cvv::interface {
 
 namespace sql = application::database;
 
-std::expected<std::string, std::string> db_init(Services& services) {
+Answer<std::string> db_init(Services& services) {
   auto store = store_of(services);
   if (!store) return std::unexpected(store.error());
   EventSink* events = services.events;
@@ -17,26 +17,23 @@ std::expected<std::string, std::string> db_init(Services& services) {
   }));
 }
 
-std::expected<json::Json, std::string> db_select(Services& services, std::string query,
-                                                 std::vector<json::Json> params) {
+Answer<json::Json> db_select(Services& services, std::string query, std::vector<json::Json> params) {
   return on_store(services, [&](db::Pool& store) { return sql::select_rows(store, query, params); });
 }
 
-std::expected<json::Json, std::string> db_select_one(Services& services, std::string query,
-                                                     std::vector<json::Json> params) {
+Answer<json::Json> db_select_one(Services& services, std::string query, std::vector<json::Json> params) {
   return on_store(services, [&](db::Pool& store) { return sql::select_one(store, query, params); });
 }
 
-std::expected<std::uint64_t, std::string> db_execute(Services& services, std::string query,
-                                                     std::vector<json::Json> params) {
+Answer<std::uint64_t> db_execute(Services& services, std::string query, std::vector<json::Json> params) {
   return on_store(services, [&](db::Pool& store) { return sql::execute(store, query, params); });
 }
 
-std::expected<void, std::string> db_delete_from_table(Services& services, std::string table_name, std::string id) {
+Answer<void> db_delete_from_table(Services& services, std::string table_name, std::string id) {
   return on_store(services, [&](db::Pool& store) { return sql::delete_row(store, table_name, id); });
 }
 
-std::expected<json::Json, std::string> db_check_table_data(Services& services, std::string table_name) {
+Answer<json::Json> db_check_table_data(Services& services, std::string table_name) {
   return on_store(services, [&](db::Pool& store) { return sql::table_data(store, table_name); });
 }
 

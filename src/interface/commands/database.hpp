@@ -2,6 +2,7 @@
 #pragma once
 
 #include "infrastructure/services.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
@@ -11,13 +12,11 @@
 
 namespace cvv::interface {
 
-std::expected<std::string, std::string> db_init(Services& services);
-std::expected<json::Json, std::string> db_select(Services& services, std::string query, std::vector<json::Json> params);
-std::expected<json::Json, std::string> db_select_one(Services& services, std::string query,
-                                                     std::vector<json::Json> params);
-std::expected<std::uint64_t, std::string> db_execute(Services& services, std::string query,
-                                                     std::vector<json::Json> params);
-std::expected<void, std::string> db_delete_from_table(Services& services, std::string table_name, std::string id);
-std::expected<json::Json, std::string> db_check_table_data(Services& services, std::string table_name);
+Answer<std::string> db_init(Services& services);
+Answer<json::Json> db_select(Services& services, std::string query, std::vector<json::Json> params);
+Answer<json::Json> db_select_one(Services& services, std::string query, std::vector<json::Json> params);
+Answer<std::uint64_t> db_execute(Services& services, std::string query, std::vector<json::Json> params);
+Answer<void> db_delete_from_table(Services& services, std::string table_name, std::string id);
+Answer<json::Json> db_check_table_data(Services& services, std::string table_name);
 
 }  // namespace cvv::interface

@@ -8,9 +8,8 @@ namespace cvv::interface {
 
 namespace errors = application::error_log;
 
-std::expected<json::Json, std::string> log_error(Services& services, std::string error_data,
-                                                 std::optional<std::string> created_by,
-                                                 std::optional<std::string> created_by_nama) {
+Answer<json::Json> log_error(Services& services, std::string error_data, std::optional<std::string> created_by,
+                             std::optional<std::string> created_by_nama) {
   auto store = store_of(services);
   if (!store) return std::unexpected(store.error());
   const ServerLink server = services.server();
@@ -18,7 +17,7 @@ std::expected<json::Json, std::string> log_error(Services& services, std::string
                                [&server](const json::Json& report) { errors::send_to_server(server, report); }));
 }
 
-std::expected<json::Json, std::string> get_errors(Services& services, std::optional<std::uint32_t> limit) {
+Answer<json::Json> get_errors(Services& services, std::optional<std::uint32_t> limit) {
   return on_store(services, [&](db::Pool& store) { return errors::newest(store, limit); });
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "infrastructure/services.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
@@ -11,9 +12,8 @@
 
 namespace cvv::interface {
 
-std::expected<json::Json, std::string> log_error(Services& services, std::string error_data,
-                                                 std::optional<std::string> created_by,
-                                                 std::optional<std::string> created_by_nama);
-std::expected<json::Json, std::string> get_errors(Services& services, std::optional<std::uint32_t> limit);
+Answer<json::Json> log_error(Services& services, std::string error_data, std::optional<std::string> created_by,
+                             std::optional<std::string> created_by_nama);
+Answer<json::Json> get_errors(Services& services, std::optional<std::uint32_t> limit);
 
 }  // namespace cvv::interface

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "infrastructure/services.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 #include "support/json_text.hpp"
 
@@ -14,15 +15,15 @@
 
 namespace cvv::interface::nota {
 
-using Answer = std::expected<json::Json, std::string>;
+using JsonAnswer = Answer<json::Json>;
 using Ids = std::vector<std::string>;
 using Text = std::optional<std::string>;
 
-std::expected<json::Text, std::string> get_notas(Services& s, Text id, std::optional<json::Json> filters);
-Answer update_nota(Services& s, std::string nota_id, json::Json data);
-Answer add_nota_items(Services& s, std::string nota_id, Ids reflas_ids);
-Answer remove_nota_item(Services& s, std::string nota_id, std::string item_id);
-Answer get_koreksi_history(Services& s, std::string nota_id);
-Answer mark_nota_printed(Services& s, std::string nota_id);
+Answer<json::Text> get_notas(Services& s, Text id, std::optional<json::Json> filters);
+JsonAnswer update_nota(Services& s, std::string nota_id, json::Json data);
+JsonAnswer add_nota_items(Services& s, std::string nota_id, Ids reflas_ids);
+JsonAnswer remove_nota_item(Services& s, std::string nota_id, std::string item_id);
+JsonAnswer get_koreksi_history(Services& s, std::string nota_id);
+JsonAnswer mark_nota_printed(Services& s, std::string nota_id);
 
 }  // namespace cvv::interface::nota

@@ -7,10 +7,10 @@ namespace cvv::interface::payment {
 
 namespace app = application::payment;
 
-Answer get_pembayarans(Services& s, Text id, std::optional<json::Json> filters) {
+JsonAnswer get_pembayarans(Services& s, Text id, std::optional<json::Json> filters) {
   return answer(app::get_pembayarans(s, id, filters));
 }
 
-Answer save_pembayaran(Services& s, json::Json data) { return answer(app::save_pembayaran(s, data)); }
+JsonAnswer save_pembayaran(Services& s, json::Json data) { return answer(app::save_pembayaran(s, data)); }
 
 }  // namespace cvv::interface::payment

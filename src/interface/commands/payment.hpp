@@ -3,6 +3,7 @@
 #pragma once
 
 #include "infrastructure/services.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <expected>
@@ -11,10 +12,10 @@
 
 namespace cvv::interface::payment {
 
-using Answer = std::expected<json::Json, std::string>;
+using JsonAnswer = Answer<json::Json>;
 using Text = std::optional<std::string>;
 
-Answer get_pembayarans(Services& s, Text id, std::optional<json::Json> filters);
-Answer save_pembayaran(Services& s, json::Json data);
+JsonAnswer get_pembayarans(Services& s, Text id, std::optional<json::Json> filters);
+JsonAnswer save_pembayaran(Services& s, json::Json data);
 
 }  // namespace cvv::interface::payment

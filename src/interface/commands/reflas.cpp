@@ -7,7 +7,7 @@ namespace cvv::interface::reflas {
 
 namespace app = application::reflas;
 
-Answer get_reflas(Services& s, std::optional<std::string> id, std::optional<json::Json> filters) {
+JsonAnswer get_reflas(Services& s, std::optional<std::string> id, std::optional<json::Json> filters) {
   return answer(app::get_reflas(s, id, filters));
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "infrastructure/services.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <expected>
@@ -10,8 +11,8 @@
 
 namespace cvv::interface::reflas {
 
-using Answer = std::expected<json::Json, std::string>;
+using JsonAnswer = Answer<json::Json>;
 
-Answer get_reflas(Services& s, std::optional<std::string> id, std::optional<json::Json> filters);
+JsonAnswer get_reflas(Services& s, std::optional<std::string> id, std::optional<json::Json> filters);
 
 }  // namespace cvv::interface::reflas

@@ -12,9 +12,9 @@ std::string get_last_master_sync(Services& services) {
   return need(services.smart_sync, "smart sync").last_master_sync_text();
 }
 
-std::expected<std::string, std::string> sync_master_data_now(Services& services) {
+Answer<std::string> sync_master_data_now(Services& services) {
   auto ctx = application::sync::sync_context(services);
-  if (!ctx) return std::unexpected(ipc_text(ctx.error()));
+  if (!ctx) return std::unexpected(IpcFailure(ctx.error()));
   return answer(cvv::sync::sync_master_data_now(*ctx));
 }
 

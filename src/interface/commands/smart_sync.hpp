@@ -3,6 +3,7 @@
 #pragma once
 
 #include "infrastructure/services.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <expected>
@@ -13,6 +14,6 @@ namespace cvv::interface::smart_sync {
 json::Json get_sync_status_v2(Services& services);
 std::string get_last_master_sync(Services& services);
 // "Master data sync completed successfully", or "Offline - cannot pull master data".
-std::expected<std::string, std::string> sync_master_data_now(Services& services);
+Answer<std::string> sync_master_data_now(Services& services);
 
 }  // namespace cvv::interface::smart_sync

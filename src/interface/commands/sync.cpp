@@ -9,11 +9,11 @@ namespace cvv::interface::sync {
 
 namespace uc = application::sync;
 
-std::expected<cvv::sync::QueueCounts, std::string> sync_queue_get_stats(Services& s) {
+Answer<cvv::sync::QueueCounts> sync_queue_get_stats(Services& s) {
   return on_store(s, [](db::Pool& store) { return uc::queue_stats(store); });
 }
 
-std::expected<json::Json, std::string> sync_queue_get_pending(Services& s, std::optional<std::int64_t> limit) {
+Answer<json::Json> sync_queue_get_pending(Services& s, std::optional<std::int64_t> limit) {
   auto items = on_store(s, [&](db::Pool& store) { return uc::pending_items(store, limit.value_or(50)); });
   if (!items) return std::unexpected(items.error());
   json::Json out = json::Json::array();
@@ -21,24 +21,24 @@ std::expected<json::Json, std::string> sync_queue_get_pending(Services& s, std::
   return out;
 }
 
-std::expected<std::int64_t, std::string> sync_queue_add(Services& s, cvv::sync::AddToQueueParams params) {
+Answer<std::int64_t> sync_queue_add(Services& s, cvv::sync::AddToQueueParams params) {
   return on_store(s, [&](db::Pool&) { return uc::add_item(s, params); });
 }
 
-std::expected<void, std::string> sync_queue_update_status(Services& s, std::int64_t id, std::string status,
-                                                          std::optional<std::string> error) {
+Answer<void> sync_queue_update_status(Services& s, std::int64_t id, std::string status,
+                                      std::optional<std::string> error) {
   return on_store(s, [&](db::Pool& store) { return uc::update_status(store, s.events, id, status, error); });
 }
 
-std::expected<void, std::string> sync_queue_retry_failed(Services& s, std::optional<std::int64_t> max_retries) {
+Answer<void> sync_queue_retry_failed(Services& s, std::optional<std::int64_t> max_retries) {
   return on_store(s, [&](db::Pool& store) { return uc::retry_failed(store, s.events, max_retries.value_or(5)); });
 }
 
-std::expected<void, std::string> sync_queue_cleanup(Services& s, std::optional<std::int64_t> days) {
+Answer<void> sync_queue_cleanup(Services& s, std::optional<std::int64_t> days) {
   return on_store(s, [&](db::Pool& store) { return uc::cleanup(store, s.events, days.value_or(7)); });
 }
 
-std::expected<void, std::string> clear_sync_data(Services& s) {
+Answer<void> clear_sync_data(Services& s) {
   return on_store(s, [&](db::Pool& store) { return uc::clear_queue(store, s.events); });
 }
 

@@ -4,6 +4,7 @@
 #include "application/done.hpp"
 #include "infrastructure/services.hpp"
 #include "infrastructure/sync/queue.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
@@ -13,14 +14,14 @@
 
 namespace cvv::interface::sync {
 
-std::expected<cvv::sync::QueueCounts, std::string> sync_queue_get_stats(Services& services);
-std::expected<json::Json, std::string> sync_queue_get_pending(Services& services, std::optional<std::int64_t> limit);
-std::expected<std::int64_t, std::string> sync_queue_add(Services& services, cvv::sync::AddToQueueParams params);
-std::expected<void, std::string> sync_queue_update_status(Services& services, std::int64_t id, std::string status,
-                                                          std::optional<std::string> error);
-std::expected<void, std::string> sync_queue_retry_failed(Services& services, std::optional<std::int64_t> max_retries);
-std::expected<void, std::string> sync_queue_cleanup(Services& services, std::optional<std::int64_t> days);
-std::expected<void, std::string> clear_sync_data(Services& services);
+Answer<cvv::sync::QueueCounts> sync_queue_get_stats(Services& services);
+Answer<json::Json> sync_queue_get_pending(Services& services, std::optional<std::int64_t> limit);
+Answer<std::int64_t> sync_queue_add(Services& services, cvv::sync::AddToQueueParams params);
+Answer<void> sync_queue_update_status(Services& services, std::int64_t id, std::string status,
+                                      std::optional<std::string> error);
+Answer<void> sync_queue_retry_failed(Services& services, std::optional<std::int64_t> max_retries);
+Answer<void> sync_queue_cleanup(Services& services, std::optional<std::int64_t> days);
+Answer<void> clear_sync_data(Services& services);
 
 // What the sync page is told of a run: members in the order the answer has always carried them.
 struct SyncRunAnswer {

@@ -8,16 +8,16 @@ namespace cvv::interface::sync {
 
 namespace uc = application::sync;
 
-std::expected<json::Json, std::string> get_sync_status(Services& s) {
+Answer<json::Json> get_sync_status(Services& s) {
   auto& network = need(s.network, "network");
   return on_store(s, [&](db::Pool& store) { return uc::GetSyncStatusQuery{store, network}.execute(); });
 }
 
-std::expected<std::int64_t, std::string> conflict_create(Services& s, cvv::sync::CreateConflictParams params) {
+Answer<std::int64_t> conflict_create(Services& s, cvv::sync::CreateConflictParams params) {
   return on_store(s, [&](db::Pool& store) { return uc::record_conflict(store, std::move(params)); });
 }
 
-std::expected<json::OrderedJson, std::string> conflict_get_unresolved(Services& s) {
+Answer<json::OrderedJson> conflict_get_unresolved(Services& s) {
   auto items = on_store(s, [](db::Pool& store) { return uc::unresolved_conflicts(store); });
   if (!items) return std::unexpected(items.error());
   json::OrderedJson out = json::OrderedJson::array();
@@ -25,12 +25,11 @@ std::expected<json::OrderedJson, std::string> conflict_get_unresolved(Services& 
   return out;
 }
 
-std::expected<void, std::string> conflict_resolve(Services& s, std::int64_t id, std::string status,
-                                                  std::string resolved_by) {
+Answer<void> conflict_resolve(Services& s, std::int64_t id, std::string status, std::string resolved_by) {
   return on_store(s, [&](db::Pool& store) { return uc::resolve_conflict(store, id, status, resolved_by); });
 }
 
-std::expected<void, std::string> clear_sync_conflicts(Services& s) {
+Answer<void> clear_sync_conflicts(Services& s) {
   return on_store(s, [](db::Pool& store) { return uc::clear_conflicts(store); });
 }
 

@@ -18,9 +18,7 @@ std::string format_money(double amount) { return use::money_text(amount); }
 
 json::Json get_system_info() { return use::machine(); }
 
-std::expected<std::string, std::string> get_app_data_dir(Services& services) {
-  return answer(use::data_dir_text(data_dir(services)));
-}
+Answer<std::string> get_app_data_dir(Services& services) { return answer(use::data_dir_text(data_dir(services))); }
 
 std::string get_api_base_url(Services& services) { return services.env.api_base_url; }
 
@@ -28,12 +26,10 @@ std::string calculate_checksum(std::string data) { return use::checksum(data); }
 
 std::string generate_device_id() { return use::new_device_id(); }
 
-std::expected<std::string, std::string> backup_database(Services& services, std::optional<std::string> backup_path) {
+Answer<std::string> backup_database(Services& services, std::optional<std::string> backup_path) {
   return answer(use::backup(data_dir(services), backup_path, services.file_scope_permits));
 }
 
-std::expected<std::uint64_t, std::string> get_database_size(Services& services) {
-  return answer(use::database_size(data_dir(services)));
-}
+Answer<std::uint64_t> get_database_size(Services& services) { return answer(use::database_size(data_dir(services))); }
 
 }  // namespace cvv::interface::system

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "infrastructure/services.hpp"
+#include "support/error.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
@@ -14,12 +15,12 @@ namespace cvv::interface::system {
 
 std::string format_money(double amount);
 json::Json get_system_info();
-std::expected<std::string, std::string> get_app_data_dir(Services& services);
+Answer<std::string> get_app_data_dir(Services& services);
 // The server the back end talks to, so the pages' direct calls reach the same one.
 std::string get_api_base_url(Services& services);
 std::string calculate_checksum(std::string data);
 std::string generate_device_id();
-std::expected<std::string, std::string> backup_database(Services& services, std::optional<std::string> backup_path);
-std::expected<std::uint64_t, std::string> get_database_size(Services& services);
+Answer<std::string> backup_database(Services& services, std::optional<std::string> backup_path);
+Answer<std::uint64_t> get_database_size(Services& services);
 
 }  // namespace cvv::interface::system

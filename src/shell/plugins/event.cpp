@@ -33,14 +33,14 @@ void register_event_plugin(IpcRouter& router) {
   router.add("event", "unlisten", [](PluginCall&) -> PluginResult { return nullptr; });
   router.add("event", "emit", [](PluginCall& c) -> PluginResult {
     std::string event = str_arg(c.args, "event");
-    if (back_end_event(event)) return std::unexpected(back_end_event_refusal(event));
+    if (back_end_event(event)) return std::unexpected(IpcFailure(back_end_event_refusal(event), ErrorKind::Permission));
     c.host.emit(event, c.args.value("payload", json::Json()));
     return nullptr;
   });
   router.add("event", "emit_to", [](PluginCall& c) -> PluginResult {
     std::string target = str_arg(c.args, "target");
     std::string event = str_arg(c.args, "event");
-    if (back_end_event(event)) return std::unexpected(back_end_event_refusal(event));
+    if (back_end_event(event)) return std::unexpected(IpcFailure(back_end_event_refusal(event), ErrorKind::Permission));
     c.host.emit_to(target, event, c.args.value("payload", json::Json()));
     return nullptr;
   });

@@ -140,7 +140,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
   webkit_script_message_reply_ref(reply);
   if (!*ctx->router) {
-    JSCValue* v = jsc_value_new_string(js, R"({"ok":false,"error":"the shell is not ready"})");
+    JSCValue* v = jsc_value_new_string(js, R"({"ok":false,"error":"the shell is not ready","kind":"internal"})");
     webkit_script_message_reply_return_value(reply, v);
     g_object_unref(v);
     webkit_script_message_reply_unref(reply);

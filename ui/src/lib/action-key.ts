@@ -1,16 +1,26 @@
 import { useState } from "react";
 import { getErrorMessage } from "@/lib/errors";
+import { errorKind } from "@/shell/errors";
 
 // One idempotency key per user action: the server applies a key once and answers a repetition
 // with its first answer. The key stays while the action's outcome is unknown (its answer was
 // lost), so pressing the button again cannot pay or book twice; a success, a refusal or a change
 // of what the action sends starts a new action.
 
-/** The back end's words for a write whose answer was lost. */
+/** What a write whose answer was lost tells the user (the back end answers the same words). */
 export const UNKNOWN_OUTCOME = "Koneksi terputus sebelum server menjawab. Periksa data sebelum mengulang.";
 
+/** True when a write left but its answer was lost: the server may have applied it. */
 export function isUnknownOutcome(error: unknown): boolean {
-  return getErrorMessage(error, "").includes(UNKNOWN_OUTCOME);
+  return errorKind(error) === "unanswered";
+}
+
+/**
+ * The sentence a write's failure is shown with: a lost answer always in its own words, so the
+ * user looks before pressing again; any other failure as `ordinary` tells it.
+ */
+export function writeFailureText(error: unknown, ordinary: (error: unknown) => string): string {
+  return isUnknownOutcome(error) ? getErrorMessage(error, UNKNOWN_OUTCOME) : ordinary(error);
 }
 
 export function newActionKey(): string {

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { laporanService, mapLabaReport, mapReflasNotaReport, setLaporanLocalReads, type LaporanLocalReads } from "./laporan-service";
 import { setAccessTokenRenewer } from "./rest";
 import { useAuthStore } from "@/stores/auth-store";
+import { CallError } from "@/shell/errors";
 
 const row = { id: "r1", noReflas: "RF-1", tanggalReflas: "2025-03-01", netto: 1000, nilaiReflas: 2_000_000, status: "dalam_nota" };
 const nota = { id: "n1", noNota: "N-1", tanggalNota: "2025-03-02", totalNilaiReflas: 2_000_000, totalPotongan: 50_000, totalTerbayar: 500_000, status: "sebagian" };
@@ -116,11 +117,12 @@ describe("laporanService reads the server first", () => {
   });
 
   it("an ended session is passed on, not hidden behind local figures", async () => {
+    const ended = new CallError("SESSION_EXPIRED", "session_expired");
     setAccessTokenRenewer(async () => {
-      throw "SESSION_EXPIRED";
+      throw ended;
     });
     fetchMock.mockResolvedValueOnce(answer(401, {}));
-    await expect(laporanService.getLaporanLaba({})).rejects.toBe("SESSION_EXPIRED");
+    await expect(laporanService.getLaporanLaba({})).rejects.toBe(ended);
     expect(local.getLaporanLaba).not.toHaveBeenCalled();
   });
 

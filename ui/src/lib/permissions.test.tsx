@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PermissionDeniedDialog } from "@/components/permission/permission-denied-dialog";
 import { PermissionGuard, RequirePermission } from "@/components/permission/permission-guard";
 import { useAuthStore } from "@/stores/auth-store";
-import { isPermissionError, isSilentPermissionError, parsePermissionError, showPermissionDenied, usePermissionDialogStore } from "./permissions";
+import { CallError } from "@/shell/errors";
+import { isPermissionError, parsePermissionError, showPermissionDenied, usePermissionDialogStore } from "./permissions";
 
 const toastError = vi.hoisted(() => vi.fn());
 vi.mock("sonner", () => ({ toast: Object.assign(vi.fn(), { error: toastError, success: vi.fn(), info: vi.fn(), warning: vi.fn() }) }));
@@ -13,20 +14,18 @@ vi.mock("@/shell", () => ({ isDesktopShell: () => false, getCurrentWindowLabel: 
 const REFUSAL = "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: kas:ambil-modal";
 
 describe("isPermissionError", () => {
-  it.each([
-    [REFUSAL, true, false],
-    ["Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: user:manage", true, true],
-    ["Request failed: 403 Forbidden", true, false],
-    ["HTTP 403", true, false],
-    [{ status: 403, message: "Ditolak" }, true, false],
-    ["403 Forbidden: permission denied", true, true],
-    ["Offline mode not supported for permissions query", true, true],
-    ["Nota NT-403 tidak ditemukan", false, false],
-    ["Saldo kurang dari Rp 1.403.000", false, false],
-    ["timeout", false, false],
-  ])("%j → %s (silent %s)", (error, permission, silent) => {
+  it.each<[unknown, boolean]>([
+    [new CallError(REFUSAL, "permission"), true],
+    [new CallError("Request failed: 403 Forbidden", "permission"), true],
+    // Offline, a direct call without a token is an outage: never "Akses Ditolak".
+    [new CallError("Unauthorized", "transport"), false],
+    [new Error("Unauthorized"), false],
+    [REFUSAL, false],
+    [new CallError("Anda tidak memiliki permission", "refused"), false],
+    [new CallError("Nota NT-403 tidak ditemukan", "not_found"), false],
+    [new CallError("timeout", "transport"), false],
+  ])("%o → %s", (error, permission) => {
     expect(isPermissionError(error)).toBe(permission);
-    expect(isSilentPermissionError(error)).toBe(silent);
   });
 
   it("reads the key and the endpoint of a refusal", () => {

@@ -1,45 +1,18 @@
 import { create } from "zustand";
 import { getErrorMessage } from "@/lib/errors";
-import { RIGHTS } from "@/lib/rights";
+import { errorKind } from "@/shell/errors";
 import { toast } from "@/lib/toast";
 import { useAuthStore } from "@/stores/auth-store";
 
 /** The back end's refusal when a command needs a key the user lacks. */
 export const PERMISSION_REFUSAL = "Anda tidak memiliki permission untuk melakukan aksi ini";
 
-function statusOf(error: unknown): number | undefined {
-  if (typeof error !== "object" || error === null) return undefined;
-  const e = error as { status?: unknown; statusCode?: unknown };
-  const s = typeof e.status === "number" ? e.status : e.statusCode;
-  return typeof s === "number" ? s : undefined;
-}
-
-// "403" counts only as an HTTP status ("status 403", "HTTP 403", "(403)", "403 Forbidden"), not
-// as any digits inside a text, so a record numbered 403 or "Rp 1.403.000" is an ordinary failure.
-const STATUS_403 = /(?:\b(?:status(?:\s*code)?|http(?:\/[\d.]+)?|code)\s*[:=]?\s*403\b|\(403\)|\b403\s+forbidden)/i;
-
-/** True when a failure is a refusal for lack of rights. */
+/**
+ * True when a failure is a refusal for lack of rights: the back end's missing right or the
+ * server's 403. A missing token offline is no refusal: it is told as the outage it is.
+ */
 export function isPermissionError(error: unknown): boolean {
-  if (statusOf(error) === 403) return true;
-  const t = getErrorMessage(error);
-  const l = t.toLowerCase();
-  return (
-    l.includes("permission") ||
-    l.includes(RIGHTS.user.manage) ||
-    l.includes("forbidden") ||
-    STATUS_403.test(t) ||
-    l.includes("unauthorized")
-  );
-}
-
-/** Permission failures that the calling screen handles itself. */
-export function isSilentPermissionError(error: unknown): boolean {
-  const l = getErrorMessage(error).toLowerCase();
-  return (
-    (l.includes(RIGHTS.user.manage) && (l.includes("permission") || l.includes("get_permission") || l.includes("/permission"))) ||
-    (l.includes("offline mode not supported") && l.includes("permissions query")) ||
-    (l.includes("permission") && (l.includes("forbidden") || l.includes("403") || l.includes("you do not have permission")))
-  );
+  return errorKind(error) === "permission";
 }
 
 export interface ParsedPermissionError {

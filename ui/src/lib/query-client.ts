@@ -1,23 +1,14 @@
 import { MutationCache, QueryCache, QueryClient } from "@tanstack/react-query";
 import { getErrorMessage } from "@/lib/errors";
-import { isPermissionError, isSilentPermissionError, showPermissionDenied } from "@/lib/permissions";
+import { isPermissionError, showPermissionDenied } from "@/lib/permissions";
+import { errorKind } from "@/shell/errors";
 
 // The one failure policy of a window: every command a screen runs through the query cache
-// ends here when it has failed for good.
+// ends here when it has failed for good. It decides by the failure's kind, never by its words.
 
-/**
- * True when a failure means the session has ended. A text that also holds "OFFLINE_MODE" is an
- * outage, never an ended session, whatever else it says.
- */
+/** True when a failure means the session has ended; an outage is never an ended session. */
 export function isSessionExpiredError(error: unknown): boolean {
-  const t = getErrorMessage(error, "");
-  if (t.includes("OFFLINE_MODE")) return false;
-  return (
-    t.includes("SESSION_EXPIRED") ||
-    t.includes("Refresh token invalid") ||
-    t.includes("Both tokens expired") ||
-    t.includes("No refresh token")
-  );
+  return errorKind(error) === "session_expired";
 }
 
 export type FailureKind = "session-expired" | "permission" | "ordinary";
@@ -27,6 +18,12 @@ export function classifyFailure(error: unknown): FailureKind {
   if (isPermissionError(error)) return "permission";
   return "ordinary";
 }
+
+/**
+ * What a query or mutation may declare in its `meta`: `permissionHandled: true` when its screen
+ * tells a missing right itself, so the global notice stays away.
+ */
+export type FailureMeta = Record<string, unknown>;
 
 /** Reads are tried once more after an ordinary failure; an ended session or a refusal is final. */
 export function shouldRetryQuery(failureCount: number, error: unknown): boolean {
@@ -47,12 +44,12 @@ export function setSessionExpiredHandler(handler: () => void): void {
 }
 
 /** What the policy does with a failure that is final; `tag` names the cache in the log. */
-export function handleFailure(tag: "QUERY-CACHE" | "MUTATION-CACHE", error: unknown): void {
+export function handleFailure(tag: "QUERY-CACHE" | "MUTATION-CACHE", error: unknown, meta?: FailureMeta): void {
   try {
     console.error(`[${tag}] Error caught:`, getErrorMessage(error));
     const kind = classifyFailure(error);
     if (kind === "session-expired") onSessionExpired();
-    else if (kind === "permission" && !isSilentPermissionError(error)) showPermissionDenied(error, "/");
+    else if (kind === "permission" && meta?.permissionHandled !== true) showPermissionDenied(error, "/");
     // An ordinary failure is reported by the screen that ran the command, in its own words.
   } catch (e) {
     console.error(`[${tag}] ❌ failure policy failed:`, e);
@@ -61,8 +58,10 @@ export function handleFailure(tag: "QUERY-CACHE" | "MUTATION-CACHE", error: unkn
 
 export function createQueryClient(): QueryClient {
   return new QueryClient({
-    queryCache: new QueryCache({ onError: (error) => handleFailure("QUERY-CACHE", error) }),
-    mutationCache: new MutationCache({ onError: (error) => handleFailure("MUTATION-CACHE", error) }),
+    queryCache: new QueryCache({ onError: (error, query) => handleFailure("QUERY-CACHE", error, query.meta) }),
+    mutationCache: new MutationCache({
+      onError: (error, _variables, _context, mutation) => handleFailure("MUTATION-CACHE", error, mutation.meta),
+    }),
     defaultOptions: {
       queries: {
         staleTime: 5 * 60_000,

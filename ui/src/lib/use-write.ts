@@ -1,5 +1,5 @@
 import { useMutation, useQueryClient, type QueryKey } from "@tanstack/react-query";
-import { useActionKeys } from "@/lib/action-key";
+import { useActionKeys, writeFailureText } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 
@@ -14,7 +14,8 @@ export interface WriteOptions<V, R> {
   success: string | ((result: R, vars: V) => string);
   /** Shown when the failure carries no text of its own. */
   fallback: string;
-  /** How a failure becomes the toast's text; by default its own text, else the fallback. */
+  /** How a failure becomes the toast's text; by default its own text, else the fallback. A lost
+   * answer is always told in its own words. */
   errorText?: (error: unknown, fallback: string) => string;
   /** Wait for the lists to be read again before the toast. */
   awaitRefetch?: boolean;
@@ -44,7 +45,7 @@ export function useWrite<V, R = unknown>(o: WriteOptions<V, R>) {
       toast.success(typeof o.success === "function" ? o.success(result, vars) : o.success);
     },
     onError: (error) => {
-      toast.error((o.errorText ?? getErrorMessage)(error, o.fallback));
+      toast.error(writeFailureText(error, (e) => (o.errorText ?? getErrorMessage)(e, o.fallback)));
     },
   });
 }

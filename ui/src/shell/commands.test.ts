@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { invoke, invokePlugin } from "@/shell";
+import { CallError } from "@/shell/errors";
 
 // A desktop shell that answers every call with `answer` and keeps what it was sent.
 function fakeDesktop(answer: unknown) {
@@ -22,10 +23,22 @@ describe("invoke", () => {
     expect(sent(1)).toEqual({ cmd: "calculate_saldo_after", args: { saldoSekarang: 100, debit: 5 }, label: "main" });
   });
 
-  it("rejects with the back end's text, for table and plugin commands alike", async () => {
-    fakeDesktop({ ok: false, error: "Akses ditolak" });
-    await expect(invoke("format_money", { amount: 1 })).rejects.toBe("Akses ditolak");
-    await expect(invokePlugin("plugin:app|name")).rejects.toBe("Akses ditolak");
+  it("rejects with the back end's text and kind, for table and plugin commands alike", async () => {
+    fakeDesktop({ ok: false, error: "Akses ditolak", kind: "permission" });
+    for (const call of [invoke("format_money", { amount: 1 }), invokePlugin("plugin:app|name")]) {
+      const error = await call.catch((e: unknown) => e);
+      expect(error).toBeInstanceOf(CallError);
+      expect(error).toMatchObject({ message: "Akses ditolak", kind: "permission" });
+    }
+  });
+
+  it.each([
+    [{ ok: false, error: "disk on fire" }, "disk on fire", "internal"],
+    [{ ok: false, error: "x", kind: "no_such_kind" }, "x", "internal"],
+    [{ ok: false, kind: "not_found" }, "unknown error", "not_found"],
+  ])("an answer %j without a known kind is an internal failure", async (answer, message, kind) => {
+    fakeDesktop(answer);
+    await expect(invoke("format_money", { amount: 1 })).rejects.toMatchObject({ message, kind });
   });
 });
 

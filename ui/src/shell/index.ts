@@ -6,6 +6,7 @@
 // /__events as Server-Sent Events).
 
 import type { CommandArgs, CommandName, CommandResults } from "./commands.gen";
+import { CallError, errorKind, isErrorKind } from "./errors";
 
 export type { CommandArgs, CommandName, CommandResults };
 
@@ -72,6 +73,7 @@ interface Envelope {
   ok: boolean;
   value?: unknown;
   error?: string;
+  kind?: string;
 }
 
 async function send(cmd: string, args: unknown): Promise<Envelope> {
@@ -79,13 +81,13 @@ async function send(cmd: string, args: unknown): Promise<Envelope> {
   const desktop = window.__CVV_SHELL__;
   if (desktop) return JSON.parse(await desktop.post(message)) as Envelope;
   const secret = bridgeSecret();
-  if (!secret) return { ok: false, error: "Aplikasi tidak berjalan di dalam shell desktop" };
+  if (!secret) return { ok: false, error: "Aplikasi tidak berjalan di dalam shell desktop", kind: "internal" };
   const response = await fetch("/__ipc", {
     method: "POST",
     headers: { "Content-Type": "application/json", "X-Bridge-Secret": secret },
     body: message,
   });
-  if (!response.ok) return { ok: false, error: `Bridge menolak panggilan (${response.status})` };
+  if (!response.ok) return { ok: false, error: `Bridge menolak panggilan (${response.status})`, kind: "internal" };
   return (await response.json()) as Envelope;
 }
 
@@ -94,9 +96,13 @@ async function call<T>(cmd: string, args: unknown): Promise<T> {
   try {
     envelope = await send(cmd, args);
   } catch (e) {
-    throw String(e instanceof Error ? e.message : e);
+    // The back end itself could not be asked (the bridge is gone, the answer is no JSON).
+    throw new CallError(String(e instanceof Error ? e.message : e), "internal");
   }
-  if (!envelope.ok) throw envelope.error ?? "unknown error";
+  if (!envelope.ok) {
+    const kind = isErrorKind(envelope.kind) ? envelope.kind : "internal";
+    throw new CallError(typeof envelope.error === "string" ? envelope.error : "unknown error", kind);
+  }
   return envelope.value as T;
 }
 
@@ -106,8 +112,8 @@ type ArgsOf<C extends CommandName> =
 
 /**
  * Calls a back-end command of the command table (its names, keys and answers are in
- * commands.gen.ts). Resolves with its value; rejects with the error text as a plain string, as
- * the failure policy of the pages expects.
+ * commands.gen.ts). Resolves with its value; rejects with a `CallError`: the sentence to show and
+ * the kind the page decides by.
  */
 export function invoke<C extends CommandName>(cmd: C, ...args: ArgsOf<C>): Promise<CommandResults[C]> {
   return call(cmd, args[0] ?? {});
@@ -131,9 +137,12 @@ export function invokePending<T = unknown>(cmd: PendingCommand, args: Record<str
   return call(cmd, args);
 }
 
-/** True when a failure is the dispatcher's answer for a command that is not registered. */
+/**
+ * True when a failure of a pending command is the dispatcher's answer for a name it does not
+ * know: these commands have no handler yet, so their "not found" can be nothing else.
+ */
 export function isCommandMissing(error: unknown): boolean {
-  return typeof error === "string" && /^Command \S+ not found$/.test(error);
+  return errorKind(error) === "not_found";
 }
 
 /** The answer of a command that may not be registered yet. */

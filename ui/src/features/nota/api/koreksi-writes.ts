@@ -1,17 +1,22 @@
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { notaKeys } from "@/entities/nota/keys";
-import { useActionKeys } from "@/lib/action-key";
+import { isUnknownOutcome, UNKNOWN_OUTCOME, useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
+import { CallError } from "@/shell/errors";
 import { isSameMethodRefusal, type MetodeForm } from "../lib/koreksi-rules";
 import { notaService } from "./nota-service";
 
 /** What a correction changes: the nota and every list. */
 export const koreksiKeys = (notaId: string) => [notaKeys.one(notaId), notaKeys.lists] as const;
 
-/** The command texts arrive as plain text: the fixed sentence leads, the server's reason follows. */
+/**
+ * A command's failure: the fixed sentence leads, the server's reason follows. A lost answer is
+ * told in its own words, so the user looks before correcting again.
+ */
 function failed(fallback: string, error: unknown) {
-  if (error instanceof Error) toast.error(error.message || fallback);
+  if (isUnknownOutcome(error)) toast.error(getErrorMessage(error, UNKNOWN_OUTCOME));
+  else if (error instanceof Error && !(error instanceof CallError)) toast.error(error.message || fallback);
   else toast.error(fallback, { description: getErrorMessage(error, "") || undefined });
 }
 

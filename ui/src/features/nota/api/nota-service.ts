@@ -2,6 +2,7 @@ import { invoke } from "@/shell";
 import { estimatePageMeta, type Paged } from "@/lib/paging";
 import type { CreateNotaArgs } from "./create-nota-args";
 import type { Nota, NotaApproval, NotaListParams } from "./types";
+import { CallError } from "@/shell/errors";
 
 export { buildCreateNotaArgs, readFileAsBase64, uploadPhotoFile } from "./create-nota-args";
 
@@ -95,7 +96,7 @@ export const notaService = {
 
   async getNotaById(notaId: string): Promise<Nota> {
     const answer = await invoke("get_notas", args({ id: notaId, filters: null }));
-    if (!Array.isArray(answer) || answer.length === 0) throw new Error("Nota not found");
+    if (!Array.isArray(answer) || answer.length === 0) throw new CallError("Nota not found", "not_found");
     return normalizeNota(answer[0]);
   },
 

@@ -20,6 +20,8 @@ import { LocalActionStore } from "@/lib/local-actions";
 import { createQueryClient } from "@/lib/query-client";
 import { useAuthStore } from "@/stores/auth-store";
 import { useNotaApprovalActions, type ApprovalDecision } from "./use-nota-approval-actions";
+import { UNKNOWN_OUTCOME } from "@/lib/action-key";
+import { CallError } from "@/shell/errors";
 
 function setup() {
   const client = createQueryClient();
@@ -77,7 +79,7 @@ describe("useNotaApprovalActions", () => {
     const result = setup();
     const keyOf = (i: number) => (vi.mocked(invoke).mock.calls[i]?.[1] as { idempotencyKey?: string }).idempotencyKey;
     const approve = { decision: "approve" as const, notaId: "n1", updatedAt: "2026-12-01T00:00:00.000Z" };
-    vi.mocked(invoke).mockRejectedValueOnce("Koneksi terputus sebelum server menjawab. Periksa data sebelum mengulang." as never);
+    vi.mocked(invoke).mockRejectedValueOnce(new CallError(UNKNOWN_OUTCOME, "unanswered") as never);
     await act(() => result.current.decideAsync(approve).catch(() => {}));
     vi.mocked(invoke).mockResolvedValueOnce({ id: "n1" } as never);
     await act(() => result.current.decideAsync(approve));

@@ -1,6 +1,8 @@
 // The day's delivery grid: its rows, the figures each row previews, the reading of a typed date,
 // the checks a save runs in order, the requests it sends (one per date and mill) and the draft
 // that keeps the typed rows across a restart.
+import { errorKind } from "@/shell/errors";
+import { getErrorMessage } from "@/lib/errors";
 
 export type Metode = "grading" | "manual";
 export type Jenis = "TBS" | "Brondolan";
@@ -258,9 +260,9 @@ export function groupRequests(supplierId: string, rows: readonly BulkRow[], comp
   return [...groups.values()];
 }
 
-/** A price failure as the row shows it. */
-export function priceErrorText(message: string): string {
-  return /tidak ditemukan|not found/i.test(message) ? "Harga belum di-set untuk mill/tanggal ini" : `Gagal ambil harga: ${message}`;
+/** A price failure as the row shows it: no price for the day is told apart by its kind. */
+export function priceErrorText(error: unknown): string {
+  return errorKind(error) === "not_found" ? "Harga belum di-set untuk mill/tanggal ini" : `Gagal ambil harga: ${getErrorMessage(error, "")}`;
 }
 
 export const priceKey = (millId: string, tanggal: string): string => `${millId}_${tanggal}`;

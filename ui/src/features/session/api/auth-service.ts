@@ -1,5 +1,6 @@
 import { AUTH_STORAGE_KEY, normalizeUser, useAuthStore } from "@/stores/auth-store";
 import { getErrorMessage } from "@/lib/errors";
+import { CallError } from "@/shell/errors";
 import { isSessionExpiredError, queryClient } from "@/lib/query-client";
 import { mapLoginError } from "../lib/login-errors";
 import { clearSessionManual } from "./clear-session-manual";
@@ -21,18 +22,14 @@ export const authService = {
     try {
       return await loginCommand(username, password);
     } catch (error) {
-      throw mapLoginError(getErrorMessage(error, ""));
+      throw mapLoginError(error);
     }
   },
 
   async getMe(): Promise<unknown> {
     const token = useAuthStore.getState().token;
-    if (!token) throw "No access token available";
-    try {
-      return await getMeCommand(token);
-    } catch (error) {
-      throw isSessionExpiredError(error) ? "SESSION_EXPIRED" : error;
-    }
+    if (!token) throw new CallError("No access token available", "refused");
+    return getMeCommand(token);
   },
 
   /** Ends the session everywhere it lives; never fails. */
@@ -80,9 +77,8 @@ export async function refreshUser(): Promise<void> {
     // Here the answer's own lists come first: they are the server's current word.
     useAuthStore.setState({ user: normalizeUser(answer, false) });
   } catch (error) {
-    const text = getErrorMessage(error, "");
-    if (/SESSION_EXPIRED|401|Unauthorized/.test(text))
+    if (isSessionExpiredError(error))
       console.warn("[AUTH] ⚠️ refreshUser: session ended, the global handler takes care of it");
-    else console.warn("[AUTH] ⚠️ refreshUser failed:", text);
+    else console.warn("[AUTH] ⚠️ refreshUser failed:", getErrorMessage(error, ""));
   }
 }

@@ -6,7 +6,6 @@ import { Button } from "@/components/ui/button";
 import { OfflineNotice } from "@/components/ui/composites";
 import { Skeleton } from "@/components/ui/small";
 import { reflasKeys } from "@/entities/reflas/api";
-import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { cn } from "@/lib/utils";
 import { closeAllChildWindows, isStandaloneWindow } from "@/lib/windows";
@@ -21,6 +20,7 @@ import { ReflasPickerDialog } from "../reflas-picker-dialog";
 import { ActionHints, DecisionBar, RemoveItemDialog, RevisionNotesDialog, RowActions } from "./approval-parts";
 import { DecisionDialog, type DecisionKind } from "./decision-dialogs";
 import { NotaApprovalPreview, previewRows, type PreviewRow } from "./nota-approval-preview";
+import { errorKind } from "@/shell/errors";
 
 export function NotaApprovalWindow({ notaId }: { notaId: string }) {
   const queryClient = useQueryClient();
@@ -90,7 +90,7 @@ export function NotaApprovalWindow({ notaId }: { notaId: string }) {
     );
   }
   if (nota.isError) {
-    const notFound = getErrorMessage(nota.error) === "Nota not found";
+    const notFound = errorKind(nota.error) === "not_found";
     return (
       <div className="space-y-3 p-6 text-center" data-testid="nota-approval-window">
         <p>{notFound ? "Nota tidak ditemukan." : "Gagal memuat nota. Periksa koneksi lalu coba lagi."}</p>

@@ -25,6 +25,7 @@ import { PembayaranDialog } from "../pembayaran/pembayaran-dialog";
 import { NotaPrintPreviewDialog } from "../print/nota-print-preview-dialog";
 import { ApprovalsCard, Fact, ItemsCard, PaymentsCard, PotonganCard, TotalsPanel } from "./detail-sections";
 import { RevisionHandback } from "./revision-handback";
+import { errorKind } from "@/shell/errors";
 
 type Open = "edit" | "koreksi" | "print" | "bayar" | null;
 
@@ -73,7 +74,7 @@ export function NotaDetailPage({ notaId }: { notaId?: string }) {
   if (!notaId) return <div className="p-6 text-muted-foreground">ID nota tidak ditemukan.</div>;
 
   let body: React.ReactNode;
-  const notFound = query.error instanceof Error && query.error.message === "Nota not found";
+  const notFound = errorKind(query.error) === "not_found";
   if (query.isLoading) {
     body = (
       <div className="space-y-4">

@@ -148,7 +148,7 @@ export function BulkReflasInputPage({ sources }: { sources: BulkNotaSources }) {
       },
       (error: unknown) => {
         asked.current.delete(key);
-        setPriceErrors((m) => ({ ...m, [key]: priceErrorText(getErrorMessage(error, "")) }));
+        setPriceErrors((m) => ({ ...m, [key]: priceErrorText(error) }));
       },
     );
   }, []);
