@@ -55,7 +55,7 @@ export function useKasMutations(done?: { onSuccess?: () => void }) {
   // The day's realisations: the report shows them, the history lists them.
   const realisasiInvalidates = [kasKeys.all, kasKeys.laporanHarianPembukuanAll, kasKeys.alokasiModalHistory, kasKeys.dashboard];
   const tambahRealisasiMutation = useWrite({
-    run: (v: TambahRealisasiValues) => kasService.tambahRealisasi(v),
+    run: (v: TambahRealisasiValues, key) => kasService.tambahRealisasi(v, key),
     invalidates: realisasiInvalidates,
     success: "Realisasi berhasil dicatat",
     fallback: "Gagal mencatat realisasi",
