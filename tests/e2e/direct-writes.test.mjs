@@ -232,3 +232,60 @@ for (const row of table) {
     }
   });
 }
+
+// ---- rights ----------------------------------------------------------------------------------
+
+async function as(username) {
+  const r = await fetch(`${standin.url}/auth/login`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ username, password: demoPassword }),
+  });
+  return (await r.json()).data.accessToken;
+}
+
+test("every direct write is refused to a user without its right, by the right's name, and stores nothing", async () => {
+  const staff = await as("staff");
+  const ba = rows(await serverGet(`/berita-acara?ptId=${PT}&limit=10`))[0];
+  const cases = rows(await serverGet("/salah-bayar"));
+  const aset = rows(await serverGet("/buku-kas/aset-non-kas?limit=100"));
+  const transfers = (await pool()).topUps ?? [];
+  assert.ok(ba && cases[0] && aset[0] && transfers[0], "the demo holds a BA, a wrong payment, an asset and a transfer");
+  const poolPath = `/buku-kas/mill-payments/pool/${PT}`;
+  const writes = [
+    ["POST", "/buku-kas/mill-payments", { ptId: PT, millId: null, tanggal: "2026-12-01", jumlah: 1, keterangan: null, buktiPath: "/uploads/x.png" }, "report:tagihan-mill"],
+    ["DELETE", `/buku-kas/mill-payments/${transfers[0].id}`, undefined, "report:tagihan-mill"],
+    ["POST", `${poolPath}/allocate`, { beritaAcaraId: ba.id, jumlah: 1, komponen: "keduanya" }, "report:tagihan-mill"],
+    ["POST", `${poolPath}/ba/${ba.id}/release`, undefined, "report:tagihan-mill"],
+    ["POST", `${poolPath}/auto-allocate?komponen=keduanya`, undefined, "report:tagihan-mill"],
+    ["POST", `/salah-bayar/${cases[0].id}/confirm`, { catatan: null }, "ba:salah-bayar"],
+    ["POST", `/salah-bayar/${cases[0].id}/resolve`, { catatan: null }, "ba:salah-bayar"],
+    ["DELETE", `/salah-bayar/${cases[0].id}`, undefined, "ba:salah-bayar"],
+    ["POST", "/buku-kas/aset-non-kas", { nama: "x", nominal: 1, tanggalPerolehan: null, status: "aktif", keterangan: null }, "buku-kas:modal-write"],
+    ["PATCH", `/buku-kas/aset-non-kas/${aset[0].id}`, { nominal: 1 }, "buku-kas:modal-write"],
+    ["DELETE", `/buku-kas/aset-non-kas/${aset[0].id}`, undefined, "buku-kas:modal-write"],
+    ["POST", "/buku-kas/dokumen", { nama: "x", kategori: "lainnya", filePath: "/uploads/x.pdf", fileType: "pdf", fileSize: 1, tags: [], keterangan: null }, "buku-kas:dokumen-write"],
+    ["POST", "/reports/approve", { jenisLaporan: "harian", tanggalLaporan: "2026-12-01", referensiId: null, catatan: null }, "report:approve"],
+    ["POST", "/reports/unapprove", { jenisLaporan: "harian", tanggalLaporan: "2026-12-01", referensiId: null }, "report:approve"],
+    ["PATCH", `/berita-acara/${ba.id}/ppn-pph`, { ppnPercent: 11, pphPercent: 0.25 }, "ba:reconcile"],
+    ["DELETE", `/berita-acara/${ba.id}/duplicate`, undefined, "ba:reconcile"],
+    ["POST", `/berita-acara/${ba.id}/merge-duplicates`, { sourceBaIds: [] }, "ba:reconcile"],
+    ["POST", "/berita-acara/ceklist-pembayaran-mill", { ptId: PT, reflasIds: [], tanggalVerifikasi: "2026-12-01", tahun: 2026 }, "report:checklist-pembayaran"],
+  ];
+  const snapshot = async () =>
+    JSON.stringify([await pool(), await serverGet("/salah-bayar"), await serverGet("/buku-kas/aset-non-kas?limit=100"), await serverGet("/buku-kas/dokumen"), await serverGet(`/berita-acara?ptId=${PT}&limit=10`)]);
+  const before = await snapshot();
+  const wrong = [];
+  for (const [method, path, body, right] of writes) {
+    const r = await fetch(`${standin.url}${path}`, {
+      method,
+      headers: { Authorization: `Bearer ${staff}`, "Content-Type": "application/json", "Idempotency-Key": `hak-${method}-${path}` },
+      ...(body === undefined ? {} : { body: JSON.stringify(body) }),
+    });
+    const answer = await r.json().catch(() => ({}));
+    const message = answer?.error?.message ?? answer?.message;
+    if (r.status !== 403 || message !== `Anda tidak memiliki akses: ${right}`) wrong.push(`${method} ${path}: ${r.status} ${message}`);
+  }
+  assert.deepEqual(wrong, []);
+  assert.equal(await snapshot(), before, "nothing was stored");
+});
