@@ -61,11 +61,14 @@ async function loseFirstAnswer(page, method, matches) {
   return keys;
 }
 
-async function lostThenPressedAgain(page, press, done) {
+// The server holds the record after the lost answer already, and still once after the press again.
+async function lostThenPressedAgain(page, press, done, check) {
   await press();
   await toast(page, UNKNOWN);
+  await check();
   await press();
   await toast(page, done);
+  await check();
 }
 
 function sameKeyTwice(keys) {
@@ -224,9 +227,8 @@ for (const row of table) {
       const state = {};
       await row.arrange(page, state);
       const keys = await loseFirstAnswer(page, row.method, row.path);
-      await lostThenPressedAgain(page, () => row.press(page), row.done);
+      await lostThenPressedAgain(page, () => row.press(page), row.done, () => row.check(state));
       sameKeyTwice(keys);
-      await row.check(state);
     } finally {
       await context.close();
     }
