@@ -8,15 +8,15 @@ import { apiUrl, errorText } from "@/lib/errors";
 import { CallError } from "@/shell/errors";
 import { useAuthStore } from "@/stores/auth-store";
 
-export const TRANSPORT_TEXT = "Koneksi ke server gagal";
-export const SESSION_TEXT = "Sesi habis, silakan login ulang";
+const TRANSPORT_TEXT = "Koneksi ke server gagal";
+const SESSION_TEXT = "Sesi habis, silakan login ulang";
 const REDIRECT_TEXT = "Server mengalihkan permintaan; pengalihan tidak diikuti";
 const NO_KEY_TEXT = "Perubahan tanpa kunci tindakan tidak dikirim";
 
 /** The largest reply body read as an answer (a server file has its own bound). */
 export const MAX_REPLY_BYTES = 16 * 1024 * 1024;
 
-const tooLarge = (max: number) => new CallError(`Jawaban server terlalu besar (maks ${Math.round(max / (1024 * 1024))} MB)`, "http_status");
+const tooLarge = (max: number) => new CallError(`Jawaban server terlalu besar (maks ${Math.ceil(max / (1024 * 1024))} MB)`, "http_status");
 
 const WRITES = new Set(["POST", "PUT", "PATCH", "DELETE"]);
 // The replies of writes: a body lost while it is read is an unknown outcome, not a failed read.
