@@ -31,6 +31,11 @@ const backEndSyntax = [
   { selector: "TemplateElement[value.raw=/^\\/__(ipc|events)\\b/]", message: BACK_END },
 ];
 
+// The pages reach the REST server only through src/lib/rest.ts (token, renewal, bounded reply,
+// the action's key on writes); the shell's IPC door is the other caller of fetch.
+const DIRECT_CALL = "Call the server through @/lib/rest (restRead, restWrite, restFetch), never fetch itself.";
+const directCallSyntax = [{ selector: "MemberExpression[object.name=/^(window|globalThis|self)$/][property.name='fetch']", message: DIRECT_CALL }];
+
 // A permission key written anywhere but the rights table. Server event names such as
 // "nota:created" or "reflas:updated" share the look of a key and are left alone.
 const AREAS = "ba|bank-account|berita-acara|buku-kas|harga-[a-z-]+|kas|master|mill|nota|pajak|pembukuan|perusahaan|reflas|report|supplier|user";
@@ -93,7 +98,8 @@ export default defineConfig([
       "import-x/no-cycle": ["error", { ignoreExternal: true }],
       "react-hooks/rules-of-hooks": "error",
       "react-hooks/exhaustive-deps": "error",
-      "no-restricted-syntax": ["error", ...backEndSyntax, ...permissionKeySyntax],
+      "no-restricted-syntax": ["error", ...backEndSyntax, ...permissionKeySyntax, ...directCallSyntax],
+      "no-restricted-globals": ["error", { name: "fetch", message: DIRECT_CALL }],
       "no-restricted-imports": [
         "error",
         {
@@ -114,9 +120,10 @@ export default defineConfig([
     rules: { "no-restricted-imports": "off" },
   },
   // Tests stand in for the back end by mocking the door itself, and hand users their keys.
-  { files: ["src/**/*.test.{ts,tsx}"], rules: { "no-restricted-imports": "off", "no-restricted-syntax": ["error", ...backEndSyntax] } },
-  { files: ["src/shell/**"], rules: { "no-restricted-syntax": "off" } },
-  { files: ["src/lib/rights.ts"], rules: { "no-restricted-syntax": ["error", ...backEndSyntax] } },
+  { files: ["src/**/*.test.{ts,tsx}"], rules: { "no-restricted-imports": "off", "no-restricted-syntax": ["error", ...backEndSyntax, ...directCallSyntax] } },
+  { files: ["src/shell/**"], rules: { "no-restricted-syntax": "off", "no-restricted-globals": "off" } },
+  { files: ["src/lib/rest.ts"], rules: { "no-restricted-globals": "off" } },
+  { files: ["src/lib/rights.ts"], rules: { "no-restricted-syntax": ["error", ...backEndSyntax, ...directCallSyntax] } },
   {
     files: ["*.{js,ts}"],
     languageOptions: { globals: globals.node },

@@ -1,9 +1,9 @@
 import { ImageIcon, Loader2Icon, RefreshCwIcon } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
-import { responseErrorText } from "@/lib/errors";
 import { protectedImageCache } from "@/lib/protected-image-cache";
-import { serverFileUrl } from "@/lib/server-files";
+import { readRestBytes, restFetch } from "@/lib/rest";
+import { MAX_SERVER_FILE_MB, serverFileUrl } from "@/lib/server-files";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth-store";
 
@@ -59,9 +59,9 @@ export function ProtectedImage({
       const target = serverFileUrl(src);
       if (!target) return done(null, "Alamat foto bukan dari server aplikasi");
       try {
-        const res = await fetch(target, { headers: { Authorization: `Bearer ${token}` }, signal: abort.signal });
-        if (!res.ok) throw new Error(await responseErrorText(res, `Gagal memuat gambar: ${res.status}`));
-        const blob = await res.blob();
+        const reply = await restFetch(target, { signal: abort.signal }, true);
+        const file = await readRestBytes(reply, MAX_SERVER_FILE_MB * 1024 * 1024, `Gagal memuat gambar: ${reply.status}`);
+        const blob = new Blob([file.bytes], file.type ? { type: file.type } : {});
         if (abort.signal.aborted) return;
         const objectUrl = URL.createObjectURL(blob);
         protectedImageCache.put(src, objectUrl);

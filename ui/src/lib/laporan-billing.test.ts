@@ -23,6 +23,6 @@ describe("the billing reads", () => {
     vi.stubGlobal("fetch", vi.fn(async () => new Response("{}", { status: 200 })));
     await expect(getTagihanMillRincian({ ptId: "x" })).rejects.toThrow("Invalid response from tagihan-mill-rincian API");
     useAuthStore.setState({ token: null });
-    await expect(getTagihanMill({ ptId: "x" })).rejects.toThrow("Unauthorized: no access token");
+    await expect(getTagihanMill({ ptId: "x" })).rejects.toThrow("Sesi habis, silakan login ulang");
   });
 });

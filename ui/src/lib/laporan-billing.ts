@@ -1,6 +1,6 @@
 // The three billing reads of the report service, straight from the server with the session's
 // token. The full report service spreads them in beside its other reads.
-import { apiUrl, errorText } from "@/lib/errors";
+import { CallError } from "@/shell/errors";
 import type {
   ChecklistParams,
   LaporanChecklistPembayaran,
@@ -8,7 +8,7 @@ import type {
   TagihanMillParams,
   TagihanMillRincian,
 } from "@/lib/laporan-billing-types";
-import { useAuthStore } from "@/stores/auth-store";
+import { readRestBody, restFetch } from "@/lib/rest";
 
 const TAG = "[LAPORAN-SERVICE]";
 
@@ -38,26 +38,17 @@ function tagihanPairs(p: TagihanMillParams): Pairs {
 }
 
 async function readBilling<T>(path: string, name: string, fallback: string): Promise<T> {
-  const token = useAuthStore.getState().token;
-  if (!token || token === "OFFLINE") throw new Error("Unauthorized: no access token");
-  const reply = await fetch(apiUrl(path), {
-    headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
-  });
-  let body: unknown;
+  let body: Record<string, unknown> | unknown[];
   try {
-    const text = await reply.text();
-    body = text.trim() === "" ? {} : JSON.parse(text);
-  } catch {
-    body = {};
+    body = await readRestBody(await restFetch(path));
+  } catch (error) {
+    if (!(error instanceof CallError)) throw error;
+    console.error(TAG, `${name} failed:`, error.kind);
+    // A bare status says nothing to the user: the screen's own words, the kind kept.
+    throw /^HTTP \d+$/.test(error.message) ? new CallError(fallback, error.kind) : error;
   }
-  if (!reply.ok) {
-    const message = errorText(body, fallback);
-    console.error(TAG, `${name} failed:`, reply.status);
-    throw new Error(message);
-  }
-  if (typeof body !== "object" || body === null || !("data" in body) || (body as { data: unknown }).data == null)
-    throw new Error(`Invalid response from ${name} API`);
-  return (body as { data: T }).data;
+  if (Array.isArray(body) || body.data == null) throw new CallError(`Invalid response from ${name} API`, "http_status");
+  return body.data as T;
 }
 
 export function getTagihanMill(params: TagihanMillParams): Promise<TagihanMill> {

@@ -1,8 +1,7 @@
 // The mill billing screens' own server calls of the report service: the month's production
 // report and the payment checklist's tick. REST only, with the session's token.
-import { apiUrl, errorText } from "@/lib/errors";
-import { restAuthHeaders } from "@/lib/rest";
-import { useAuthStore } from "@/stores/auth-store";
+import { readRestBody, restFetch, type RestInit } from "@/lib/rest";
+import { CallError } from "@/shell/errors";
 
 export interface LaporanProduksiParams {
   ptId: string;
@@ -20,17 +19,14 @@ export interface CeklistPembayaranBody {
 
 const TAG = "[LAPORAN-SERVICE]";
 
-function requireToken(): void {
-  const token = useAuthStore.getState().token;
-  if (!token || token === "OFFLINE") throw new Error("Unauthorized: no access token");
-}
-
-async function replyBody(reply: Response): Promise<unknown> {
+// A reply's body; a bare status is told in the call's own words, the kind kept.
+async function replyBody(path: string, init: RestInit, name: string, fallback: string): Promise<unknown> {
   try {
-    const text = await reply.text();
-    return text.trim() === "" ? {} : JSON.parse(text);
-  } catch {
-    return {};
+    return await readRestBody(await restFetch(path, init));
+  } catch (error) {
+    if (!(error instanceof CallError)) throw error;
+    console.error(TAG, `${name} failed:`, error.kind);
+    throw /^HTTP \d+$/.test(error.message) ? new CallError(fallback, error.kind) : error;
   }
 }
 
@@ -45,21 +41,13 @@ function query(pairs: [string, string | null | undefined][]): string {
 
 export const millReportReads = {
   async getLaporanProduksi(p: LaporanProduksiParams): Promise<unknown> {
-    const url = apiUrl(
-      `/berita-acara/laporan-produksi${query([
-        ["ptId", p.ptId],
-        ["tanggalFrom", p.tanggalFrom],
-        ["tanggalTo", p.tanggalTo],
-        ["millId", p.millId],
-      ])}`,
-    );
-    requireToken();
-    const reply = await fetch(url, { method: "GET", headers: restAuthHeaders() });
-    const body = await replyBody(reply);
-    if (!reply.ok) {
-      console.error(TAG, "laporan-produksi failed:", reply.status);
-      throw new Error(errorText(body, "Gagal memuat laporan produksi"));
-    }
+    const path = `/berita-acara/laporan-produksi${query([
+      ["ptId", p.ptId],
+      ["tanggalFrom", p.tanggalFrom],
+      ["tanggalTo", p.tanggalTo],
+      ["millId", p.millId],
+    ])}`;
+    const body = await replyBody(path, {}, "laporan-produksi", "Gagal memuat laporan produksi");
     const data = dataOf(body);
     if (typeof data !== "object" || data === null || Array.isArray(data) || !Array.isArray((data as { rows?: unknown }).rows))
       throw new Error("Invalid response from laporan-produksi API");
@@ -70,16 +58,9 @@ export const millReportReads = {
    * The tick, sent once: `key` names the user's action, so a press after a lost answer is
    * answered with the first answer instead of ticking again.
    */
-  async ceklistPembayaranMill(body: CeklistPembayaranBody, key?: string): Promise<{ updated: number }> {
-    const url = apiUrl("/berita-acara/ceklist-pembayaran-mill");
-    requireToken();
-    const headers = { ...restAuthHeaders(), ...(key ? { "Idempotency-Key": key } : {}) };
-    const reply = await fetch(url, { method: "POST", headers, body: JSON.stringify(body) });
-    const answer = await replyBody(reply);
-    if (!reply.ok) {
-      console.error(TAG, "ceklist-pembayaran-mill failed:", reply.status);
-      throw new Error(errorText(answer, "Gagal ceklis pembayaran mill"));
-    }
+  async ceklistPembayaranMill(body: CeklistPembayaranBody, key: string): Promise<{ updated: number }> {
+    const init = { method: "POST", key, body: JSON.stringify(body) };
+    const answer = await replyBody("/berita-acara/ceklist-pembayaran-mill", init, "ceklist-pembayaran-mill", "Gagal ceklis pembayaran mill");
     const data = dataOf(answer);
     return typeof data === "object" && data !== null ? (data as { updated: number }) : { updated: 0 };
   },

@@ -1,7 +1,7 @@
 // The operational tax report for the shared report service: the server's own report first, the
 // back end's local computation when the server gives none. Shared code calls no command: the
 // caller's api file hands in the local computation.
-import { apiUrl } from "@/lib/errors";
+import { readRestBody, restFetch } from "@/lib/rest";
 import { useAuthStore } from "@/stores/auth-store";
 
 export interface RekapKategoriPajak {
@@ -52,23 +52,9 @@ async function serverReport(
   const token = useAuthStore.getState().token;
   if (!token || token === "OFFLINE" || !tahun) return null;
   try {
-    const reply = await fetch(
-      apiUrl(
-        `/reports/pajak-operasional?${pajakOperasionalQuery(tahun, bulan)}`,
-      ),
-      {
-        headers: {
-          Authorization: `Bearer ${token}`,
-          "Content-Type": "application/json",
-        },
-      },
-    );
-    if (!reply.ok) return null;
-    const body = (await reply.json().catch(() => null)) as {
-      data?: unknown;
-    } | null;
-    const data = body && typeof body === "object" ? body.data : null;
-    return data && typeof data === "object"
+    const body = await readRestBody(await restFetch(`/reports/pajak-operasional?${pajakOperasionalQuery(tahun, bulan)}`));
+    const data = Array.isArray(body) ? null : body.data;
+    return data && typeof data === "object" && !Array.isArray(data)
       ? (data as LaporanPajakOperasional)
       : null;
   } catch (error) {

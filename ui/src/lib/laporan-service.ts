@@ -2,12 +2,13 @@
 // first (with the signed-in user's token) and fall back to the back end's local report; some come
 // only from the local store, some only from the server. The local reads are the reports
 // feature's commands, registered at page start (shared code calls no command).
-import { apiUrl, errorText } from "@/lib/errors";
+import { apiUrl } from "@/lib/errors";
 import { getLaporanChecklistPembayaran, getTagihanMill, getTagihanMillRincian } from "@/lib/laporan-billing";
 import { millReportReads } from "@/lib/laporan-mill-reports";
 import { laporanPajakService } from "@/lib/laporan-pajak";
 import { isSessionExpiredError } from "@/lib/query-client";
-import { restGet, toQueryString } from "@/lib/rest";
+import { readRestBody, restGet, toQueryString } from "@/lib/rest";
+import { CallError } from "@/shell/errors";
 import { useAuthStore } from "@/stores/auth-store";
 
 // ---- the reports' shapes ----
@@ -180,16 +181,14 @@ export function holdsServerToken(): boolean {
  * else its `message`, else `fallback`; a reply without `data` throws `missing`.
  */
 export async function readLaporanReply(reply: Response, fallback: string, missing: string): Promise<unknown> {
-  let body: unknown;
+  let body: Record<string, unknown> | unknown[];
   try {
-    const text = await reply.text();
-    body = text.trim() === "" ? {} : JSON.parse(text);
-  } catch {
-    body = {};
-  }
-  if (reply.status < 200 || reply.status > 299) {
+    body = await readRestBody(reply);
+  } catch (error) {
+    if (!(error instanceof CallError)) throw error;
     console.warn(TAG, `HTTP ${reply.status}`);
-    throw new Error(errorText(body, fallback));
+    // A bare status says nothing to the user: the report's own words, the kind kept.
+    throw /^HTTP \d+$/.test(error.message) ? new CallError(fallback, error.kind) : error;
   }
   if (!isObject(body) || body.data === undefined || body.data === null) throw new Error(missing);
   return body.data;

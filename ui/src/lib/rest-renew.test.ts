@@ -21,6 +21,6 @@ describe("restFetch", () => {
     const reply = await restFetch("/buku-kas/dokumen");
     expect(reply.status).toBe(final);
     expect(fetchMock.mock.calls.map((c) => bearer(c[1]))).toEqual(sent);
-    expect((fetchMock.mock.calls[0]?.[1] as RequestInit).redirect).toBe("error");
+    expect((fetchMock.mock.calls[0]?.[1] as RequestInit).redirect).toBe("manual");
   });
 });

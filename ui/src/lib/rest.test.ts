@@ -50,8 +50,13 @@ describe("restAuthHeaders", () => {
     expect(restAuthHeaders()).toEqual({ Authorization: "Bearer abc.def", "Content-Type": "application/json" });
   });
 
-  it.each([null, "", "OFFLINE"])("without a server token (%j) refuses before anything is sent", (token) => {
+  // Signed in offline is no lack of right: it must never read as "Akses Ditolak".
+  it.each([
+    [null, "session_expired"],
+    ["", "session_expired"],
+    ["OFFLINE", "transport"],
+  ])("without a server token (%j) refuses before anything is sent, as %s", (token, kind) => {
     useAuthStore.setState({ token });
-    expect(() => restAuthHeaders()).toThrow("Unauthorized");
+    expect(() => restAuthHeaders()).toThrow(expect.objectContaining({ kind }));
   });
 });

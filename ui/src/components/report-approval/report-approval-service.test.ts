@@ -39,12 +39,12 @@ describe("reportApprovalService", () => {
     expect(JSON.parse(init.body as string)).toEqual({ jenisLaporan: "produksi", tanggalLaporan: "2025-02-01", referensiId: "m-1", catatan: "ok" });
     expect((init.headers as Record<string, string>)["Idempotency-Key"]).toBe("aksi-1");
     answer(500, "");
-    await expect(reportApprovalService.unapprove({ jenisLaporan: "harian", tanggalLaporan: "2025-01-30" })).rejects.toThrow("HTTP 500");
+    await expect(reportApprovalService.unapprove({ jenisLaporan: "harian", tanggalLaporan: "2025-01-30" }, "aksi-2")).rejects.toThrow("HTTP 500");
   });
 
   it("sends nothing without a session", async () => {
     const f = answer(200, {});
-    await expect(reportApprovalService.getStatus({ jenisLaporan: "harian", tanggalLaporan: "2025-01-30" })).rejects.toThrow("Unauthorized");
+    await expect(reportApprovalService.getStatus({ jenisLaporan: "harian", tanggalLaporan: "2025-01-30" })).rejects.toThrow("Sesi habis, silakan login ulang");
     expect(f).not.toHaveBeenCalled();
   });
 });

@@ -1,6 +1,5 @@
 import { queryOptions } from "@tanstack/react-query";
-import { apiUrl } from "@/lib/errors";
-import { readRestReply, restAuthHeaders, toQueryString } from "@/lib/rest";
+import { restRead, restWrite, toQueryString } from "@/lib/rest";
 
 // The owner's check mark on a report, straight from the server with the session's token: the
 // daily bookkeeping report ("harian", its day) and the production report ("produksi", the
@@ -29,8 +28,6 @@ export const JENIS_LAPORAN_LABEL: Record<JenisLaporan, string> = {
   produksi: "Laporan Produksi",
 };
 
-const writeHeaders = (key?: string) => ({ ...restAuthHeaders(), ...(key ? { "Idempotency-Key": key } : {}) });
-
 /** The status read's answer: a record with members, or null for none. */
 function approvalOrNull(answer: unknown): ReportApproval | null {
   return typeof answer === "object" && answer !== null && !Array.isArray(answer) ? (answer as ReportApproval) : null;
@@ -38,19 +35,16 @@ function approvalOrNull(answer: unknown): ReportApproval | null {
 
 export const reportApprovalService = {
   async getStatus(ref: ReportRef): Promise<ReportApproval | null> {
-    const headers = restAuthHeaders();
     const query = toQueryString({ jenisLaporan: ref.jenisLaporan, tanggalLaporan: ref.tanggalLaporan, referensiId: ref.referensiId });
-    return approvalOrNull(await readRestReply(await fetch(apiUrl(`/reports/approval-status${query}`), { method: "GET", headers })));
+    return approvalOrNull(await restRead(`/reports/approval-status${query}`));
   },
-  async approve(ref: ReportRef & { catatan?: string | null }, key?: string): Promise<unknown> {
-    const headers = writeHeaders(key);
+  approve(ref: ReportRef & { catatan?: string | null }, key: string): Promise<unknown> {
     const body = { jenisLaporan: ref.jenisLaporan, tanggalLaporan: ref.tanggalLaporan, referensiId: ref.referensiId ?? null, catatan: ref.catatan ?? null };
-    return readRestReply(await fetch(apiUrl("/reports/approve"), { method: "POST", headers, body: JSON.stringify(body) }));
+    return restWrite("POST", "/reports/approve", key, body);
   },
-  async unapprove(ref: ReportRef, key?: string): Promise<void> {
-    const headers = writeHeaders(key);
+  async unapprove(ref: ReportRef, key: string): Promise<void> {
     const body = { jenisLaporan: ref.jenisLaporan, tanggalLaporan: ref.tanggalLaporan, referensiId: ref.referensiId ?? null };
-    await readRestReply(await fetch(apiUrl("/reports/unapprove"), { method: "POST", headers, body: JSON.stringify(body) }));
+    await restWrite("POST", "/reports/unapprove", key, body);
   },
 };
 

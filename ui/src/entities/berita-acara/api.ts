@@ -1,9 +1,8 @@
 import { invoke, invokePending } from "@/shell";
 import { asList } from "@/lib/records";
-import { apiUrl } from "@/lib/errors";
+import { readRestBytes, restFetch, restWrite } from "@/lib/rest";
 import {
   efakturBody,
-  replyError,
   restHeadersOrNull,
   type EfakturValues,
   type FakturPajakListParams,
@@ -19,6 +18,7 @@ export type * from "./pajak";
 export type { BaMill, BeritaAcara, BeritaAcaraFilters, BeritaAcaraPage, StatusRekonsiliasi } from "./types";
 
 const DEFAULT_LIMIT = 10;
+const CSV_MAX_BYTES = 64 * 1024 * 1024;
 
 /**
  * The `filters` of the list read: the texts when not empty, `hasInvoice` whenever given, paging
@@ -114,30 +114,20 @@ const beritaAcaraPajakMethods = {
     return ((await invoke("get_faktur_pajak_tagihan_detail", { id })) ??
       null) as FakturPajakTagihanDetail | null;
   },
+  /** `key` names the user's action: pressed again after a lost answer, the server applies it once. */
   async updateFakturPajakEfaktur(
     fakturPajakId: string,
     values: EfakturValues,
+    key: string,
   ): Promise<unknown> {
     const body = efakturBody(values);
-    const headers = restHeadersOrNull();
-    if (headers) {
-      const reply = await fetch(
-        apiUrl(
-          `/berita-acara/faktur-pajak/${encodeURIComponent(fakturPajakId)}`,
-        ),
-        {
-          method: "PATCH",
-          headers,
-          body: JSON.stringify(body),
-        },
+    if (restHeadersOrNull())
+      return restWrite(
+        "PATCH",
+        `/berita-acara/faktur-pajak/${encodeURIComponent(fakturPajakId)}`,
+        key,
+        body,
       );
-      const parsed: unknown = await reply.json().catch(() => ({}));
-      if (!reply.ok)
-        throw new Error(
-          replyError(parsed, reply.statusText, "Terjadi kesalahan"),
-        );
-      return parsed;
-    }
     return invoke("update_faktur_pajak_efaktur", { fakturPajakId, ...body });
   },
   createPembayaranPajak(input: PembayaranPajakInput) {
@@ -158,28 +148,14 @@ const beritaAcaraPajakMethods = {
     tahun: number;
     bulan?: number | null;
   }): Promise<Uint8Array> {
-    const headers = restHeadersOrNull();
-    if (!headers) throw new Error("Unauthorized");
     const query = new URLSearchParams({ tahun: String(p.tahun) });
     if (p.bulan !== null && p.bulan !== undefined)
       query.set("bulan", String(p.bulan));
-    const reply = await fetch(
-      apiUrl(`/berita-acara/laporan-pajak/export-csv?${query.toString()}`),
-      {
-        headers: { Authorization: headers.Authorization ?? "" },
-      },
+    const reply = await restFetch(
+      `/berita-acara/laporan-pajak/export-csv?${query.toString()}`,
     );
-    if (!reply.ok) {
-      const text = await reply.text().catch(() => "");
-      let body: unknown;
-      try {
-        body = JSON.parse(text);
-      } catch {
-        body = { message: reply.statusText };
-      }
-      throw new Error(replyError(body, "", "Gagal export CSV"));
-    }
-    return new Uint8Array(await reply.arrayBuffer());
+    return (await readRestBytes(reply, CSV_MAX_BYTES, "Gagal export CSV"))
+      .bytes;
   },
 };
 

@@ -130,23 +130,3 @@ export function restHeadersOrNull(): Record<string, string> | null {
     return null;
   }
 }
-
-/** A refused direct call's text: `error.message`, else `message`, else the status text, else `fallback`. */
-export function replyError(
-  body: unknown,
-  statusText: string,
-  fallback: string,
-): string {
-  const record =
-    typeof body === "object" && body !== null
-      ? (body as Record<string, unknown>)
-      : {};
-  const error = record.error;
-  if (typeof error === "object" && error !== null) {
-    const m = (error as Record<string, unknown>).message;
-    if (typeof m === "string" && m.trim() !== "") return m;
-  }
-  if (typeof record.message === "string" && record.message.trim() !== "")
-    return record.message.trim();
-  return statusText || fallback;
-}

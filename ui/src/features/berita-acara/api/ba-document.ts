@@ -1,6 +1,6 @@
 import { dialog, fs } from "@/shell";
-import { responseErrorText } from "@/lib/errors";
-import { serverFileUrl } from "@/lib/server-files";
+import { readRestBytes, restFetch } from "@/lib/rest";
+import { MAX_SERVER_FILE_MB, serverFileUrl } from "@/lib/server-files";
 import { toast } from "@/lib/toast";
 import { useAuthStore } from "@/stores/auth-store";
 import { previewImageType } from "../lib/ba-document-kind";
@@ -17,11 +17,16 @@ export async function openBaDocument(address: string): Promise<BaDocument> {
   if (!token) throw new BaDocumentError("Silakan login untuk membuka file");
   const target = serverFileUrl(address);
   if (!target) throw new BaDocumentError("Alamat file bukan dari server aplikasi");
-  const res = await fetch(target, { headers: { Authorization: `Bearer ${token}` } });
-  if (!res.ok) throw new BaDocumentError(await responseErrorText(res, `Gagal mengunduh: ${res.status}`));
-  const data = new Uint8Array(await res.arrayBuffer());
+  const reply = await restFetch(target, {}, true);
+  let file: { bytes: Uint8Array<ArrayBuffer>; type: string | null };
+  try {
+    file = await readRestBytes(reply, MAX_SERVER_FILE_MB * 1024 * 1024, `Gagal mengunduh: ${reply.status}`);
+  } catch (error) {
+    throw new BaDocumentError(error instanceof Error ? error.message : `Gagal mengunduh: ${reply.status}`, { cause: error });
+  }
+  const data = file.bytes;
   const name = fileNameOf(address) || "file-ba";
-  const type = previewImageType(res.headers.get("content-type"), data);
+  const type = previewImageType(file.type, data);
   if (type) return { kind: "preview", name, url: URL.createObjectURL(new Blob([data], { type })) };
   const path = await dialog.save({ defaultPath: name, title: "Simpan File BA" });
   if (!path) return { kind: "cancelled" };

@@ -2,8 +2,7 @@
 // delivery number, the BA document's upload and the server's duplicate check.
 import { millPajakRateService } from "@/entities/mill-pajak-rate/api";
 import { reflasService, type Reflas } from "@/entities/reflas/api";
-import { apiUrl } from "@/lib/errors";
-import { restAuthHeaders, toQueryString } from "@/lib/rest";
+import { readRestReply, restFetch, toQueryString } from "@/lib/rest";
 import { DEFAULT_PPH, DEFAULT_PPN } from "../lib/ba-input-form";
 import { uploadFile } from "./upload-image";
 
@@ -88,12 +87,13 @@ const NO_DUPLICATE: DuplicateCheck = { isDuplicate: false, existingBA: null };
 
 /** Whether a live BA of the same company, mill and period exists; an error status counts as none. */
 export async function checkDuplicateBA(q: { ptId: string; millId?: string | null; periodeAwal: string; periodeAkhir: string }): Promise<DuplicateCheck> {
-  const headers = restAuthHeaders();
   const query = toQueryString({ ptId: q.ptId, millId: q.millId || undefined, periodeAwal: q.periodeAwal, periodeAkhir: q.periodeAkhir });
-  const reply = await fetch(apiUrl(`/berita-acara/check-duplicate${query}`), { headers });
-  if (!reply.ok) return NO_DUPLICATE;
-  const body: unknown = await reply.json().catch(() => null);
-  const data = body && typeof body === "object" && "data" in body ? (body as { data: unknown }).data : body;
+  const reply = await restFetch(`/berita-acara/check-duplicate${query}`);
+  if (!reply.ok) {
+    void reply.body?.cancel().catch(() => {});
+    return NO_DUPLICATE;
+  }
+  const data = await readRestReply<unknown>(reply);
   if (!data || typeof data !== "object") return NO_DUPLICATE;
   const d = data as { isDuplicate?: unknown; existingBA?: unknown };
   return { isDuplicate: d.isDuplicate === true, existingBA: d.existingBA && typeof d.existingBA === "object" ? (d.existingBA as ExistingBa) : null };

@@ -1,5 +1,5 @@
-import { apiUrl } from "@/lib/errors";
-import { readRestReply, restAuthHeaders, toQueryString } from "@/lib/rest";
+import { CallError } from "@/shell/errors";
+import { readRestReply, restFetch, restRead, toQueryString, type RestInit } from "@/lib/rest";
 import type { MergeCandidate } from "../lib/rekonsiliasi-rules";
 
 // The reconciliation screen's direct calls to the server: the BA's open wrong payments and the
@@ -30,17 +30,18 @@ const DUPLICATE_FALLBACK = "Terjadi kesalahan. Silakan coba lagi.";
 /** The open "missing" wrong payments of one BA. */
 export async function listMissingPayments(baId: string): Promise<MissingPayment[]> {
   const query = toQueryString({ beritaAcaraId: baId, jenisKesalahan: "missing", status: "open" });
-  const rows = await readRestReply<unknown>(await fetch(apiUrl(`/salah-bayar${query}`), { headers: restAuthHeaders() }));
+  const rows = await restRead<unknown>(`/salah-bayar${query}`);
   return Array.isArray(rows) ? (rows as MissingPayment[]) : [];
 }
 
-async function duplicateCall<T>(path: string, init: RequestInit = {}): Promise<T> {
-  const reply = await fetch(apiUrl(path), { ...init, headers: { ...restAuthHeaders(), ...(init.headers ?? {}) } });
+async function duplicateCall<T>(path: string, init: RestInit = {}): Promise<T> {
+  const reply = await restFetch(path, init);
   try {
     return await readRestReply<T>(reply);
   } catch (error) {
-    const text = error instanceof Error ? error.message.trim() : "";
-    throw new Error(text === "" || text === `HTTP ${reply.status}` ? DUPLICATE_FALLBACK : text, { cause: error });
+    // A bare status says nothing to the user; the kind stays.
+    if (error instanceof CallError && error.message === `HTTP ${reply.status}`) throw new CallError(DUPLICATE_FALLBACK, error.kind);
+    throw error;
   }
 }
 
@@ -51,13 +52,13 @@ export function checkDuplicate(baId: string): Promise<DuplicateCheck> {
 }
 
 export async function deleteDuplicate(baId: string, idempotencyKey: string): Promise<void> {
-  await duplicateCall(baPath(baId, "/duplicate"), { method: "DELETE", headers: { "Idempotency-Key": idempotencyKey } });
+  await duplicateCall(baPath(baId, "/duplicate"), { method: "DELETE", key: idempotencyKey });
 }
 
 export function mergeDuplicates(targetId: string, sourceBaIds: string[], idempotencyKey: string): Promise<MergeResult> {
   return duplicateCall<MergeResult>(baPath(targetId, "/merge-duplicates"), {
     method: "POST",
-    headers: { "Idempotency-Key": idempotencyKey },
+    key: idempotencyKey,
     body: JSON.stringify({ sourceBaIds }),
   });
 }

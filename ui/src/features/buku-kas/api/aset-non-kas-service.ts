@@ -1,6 +1,5 @@
 import { queryOptions } from "@tanstack/react-query";
-import { apiUrl } from "@/lib/errors";
-import { readRestReply, restAuthHeaders, toQueryString } from "@/lib/rest";
+import { restRead, restWrite, toQueryString } from "@/lib/rest";
 import { useWrite } from "@/lib/use-write";
 import { REPORT_KEYS } from "./buku-kas-report-service";
 
@@ -27,9 +26,6 @@ export interface AsetFilters {
 const BASE = "/buku-kas/aset-non-kas";
 const one = (id: string) => `${BASE}/${encodeURIComponent(id)}`;
 
-/** A write's headers; `key` names the user's action, so a resend after a lost answer applies once. */
-const writeHeaders = (key?: string) => ({ ...restAuthHeaders(), ...(key ? { "Idempotency-Key": key } : {}) });
-
 /** The listed assets, whether the server nested them under `data` or not. */
 export function asetRows(answer: unknown): AsetNonKas[] {
   if (Array.isArray(answer)) return answer as AsetNonKas[];
@@ -38,25 +34,21 @@ export function asetRows(answer: unknown): AsetNonKas[] {
 }
 
 export const asetNonKasService = {
-  async list(filters: AsetFilters = {}): Promise<unknown> {
-    const headers = restAuthHeaders();
-    return readRestReply(await fetch(apiUrl(`${BASE}${toQueryString({ ...filters })}`), { method: "GET", headers }));
+  list(filters: AsetFilters = {}): Promise<unknown> {
+    return restRead(`${BASE}${toQueryString({ ...filters })}`);
   },
-  async getById(id: string): Promise<AsetNonKas> {
-    const headers = restAuthHeaders();
-    return readRestReply<AsetNonKas>(await fetch(apiUrl(one(id)), { method: "GET", headers }));
+  getById(id: string): Promise<AsetNonKas> {
+    return restRead<AsetNonKas>(one(id));
   },
-  async create(aset: AsetInput, key?: string): Promise<unknown> {
-    const headers = writeHeaders(key);
-    return readRestReply(await fetch(apiUrl(BASE), { method: "POST", headers, body: JSON.stringify(aset) }));
+  /** `key` names the user's action, so a resend after a lost answer applies once. */
+  create(aset: AsetInput, key: string): Promise<unknown> {
+    return restWrite("POST", BASE, key, aset);
   },
-  async update(id: string, aset: Partial<AsetInput>, key?: string): Promise<unknown> {
-    const headers = writeHeaders(key);
-    return readRestReply(await fetch(apiUrl(one(id)), { method: "PATCH", headers, body: JSON.stringify(aset) }));
+  update(id: string, aset: Partial<AsetInput>, key: string): Promise<unknown> {
+    return restWrite("PATCH", one(id), key, aset);
   },
-  async remove(id: string, key?: string): Promise<void> {
-    const headers = writeHeaders(key);
-    await readRestReply(await fetch(apiUrl(one(id)), { method: "DELETE", headers }));
+  async remove(id: string, key: string): Promise<void> {
+    await restWrite("DELETE", one(id), key);
   },
 };
 

@@ -34,8 +34,8 @@ describe("bukuKasReportService", () => {
 
   it("without a token sends nothing", async () => {
     useAuthStore.setState({ token: null });
-    await expect(bukuKasReportService.getNeraca("2026-12-01")).rejects.toThrow("Unauthorized");
-    await expect(asetNonKasService.remove("a1", "k")).rejects.toThrow("Unauthorized");
+    await expect(bukuKasReportService.getNeraca("2026-12-01")).rejects.toThrow("Sesi habis, silakan login ulang");
+    await expect(asetNonKasService.remove("a1", "k")).rejects.toThrow("Sesi habis, silakan login ulang");
     expect(fetchMock).not.toHaveBeenCalled();
   });
 });
@@ -52,8 +52,8 @@ describe("asetNonKasService", () => {
 
   it("a failed delete throws the body's message, else HTTP and the status", async () => {
     fetchMock.mockResolvedValueOnce(new Response('{"message":"Aset tidak ditemukan"}', { status: 404 }));
-    await expect(asetNonKasService.remove("a1")).rejects.toThrow("Aset tidak ditemukan");
+    await expect(asetNonKasService.remove("a1", "aksi-2")).rejects.toThrow("Aset tidak ditemukan");
     fetchMock.mockResolvedValueOnce(new Response("<html>", { status: 502 }));
-    await expect(asetNonKasService.remove("a1")).rejects.toThrow("HTTP 502");
+    await expect(asetNonKasService.remove("a1", "aksi-2")).rejects.toThrow("HTTP 502");
   });
 });

@@ -1,6 +1,5 @@
 import { invoke } from "@/shell";
-import { apiUrl } from "@/lib/errors";
-import { readRestReply, restAuthHeaders, toQueryString } from "@/lib/rest";
+import { restRead, toQueryString } from "@/lib/rest";
 
 // The open problems other features keep, as the insight cards count them.
 
@@ -14,8 +13,7 @@ const rowsOf = (v: unknown): Record<string, unknown>[] =>
  */
 export async function listOpenSalahBayar(): Promise<Record<string, unknown>[]> {
   const query = toQueryString({ status: "open", jenisKesalahan: "missing" });
-  const reply = await fetch(apiUrl(`/salah-bayar${query}`), { method: "GET", headers: restAuthHeaders() });
-  return rowsOf(await readRestReply(reply));
+  return rowsOf(await restRead(`/salah-bayar${query}`));
 }
 
 /** The active receivables of the ledger, carried by the back end with the session's token. */

@@ -1,6 +1,7 @@
 import { queryOptions, useMutation, useQueryClient } from "@tanstack/react-query";
+import { useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
-import { readRestReply, restFetch, toQueryString } from "@/lib/rest";
+import { restRead, restWrite, toQueryString } from "@/lib/rest";
 import { toast } from "@/lib/toast";
 
 // The company's important documents, kept by the server only; the file itself is uploaded first
@@ -47,21 +48,21 @@ export function dokumenQueryText(params: DokumenParams): string {
 
 export const dokumenService = {
   async list(params: DokumenParams): Promise<{ data?: Dokumen[] }> {
-    return readRestReply(await restFetch(`${BASE}${dokumenQueryText(params)}`));
+    return restRead(`${BASE}${dokumenQueryText(params)}`);
   },
   async getById(id: string): Promise<Dokumen> {
-    return readRestReply(await restFetch(one(id)));
+    return restRead(one(id));
   },
-  async create(body: DokumenCreate): Promise<Dokumen> {
+  /** Each write carries `key`, the user's action: pressed again after a lost answer, it applies once. */
+  async create(body: DokumenCreate, key: string): Promise<Dokumen> {
     if (body.filePath.startsWith("pending://")) throw new Error("Berkas belum ter-upload ke server; coba lagi saat online.");
-    return readRestReply(await restFetch(BASE, { method: "POST", body: JSON.stringify(body) }));
+    return restWrite("POST", BASE, key, body);
   },
-  async update(id: string, body: DokumenUpdate): Promise<Dokumen> {
-    return readRestReply(await restFetch(one(id), { method: "PATCH", body: JSON.stringify(body) }));
+  update(id: string, body: DokumenUpdate, key: string): Promise<Dokumen> {
+    return restWrite("PATCH", one(id), key, body);
   },
-  async remove(id: string): Promise<void> {
-    const reply = await restFetch(one(id), { method: "DELETE" });
-    if (reply.status < 200 || reply.status > 299) throw new Error(`HTTP ${reply.status}`);
+  async remove(id: string, key: string): Promise<void> {
+    await restWrite("DELETE", one(id), key);
   },
 };
 
@@ -71,11 +72,16 @@ export function dokumenListQuery(params: DokumenParams) {
   return queryOptions({ queryKey: [...DOKUMEN_KEY, params], queryFn: () => dokumenService.list(params) });
 }
 
-/** A document write: never repeated on its own, the list reloaded, a toast either way. */
-export function useDokumenWrite<V>(run: (v: V) => Promise<unknown>, success: string, done: () => void) {
+/**
+ * A document write: never repeated on its own, the list reloaded, a toast either way. `v` is what
+ * the action sends: the same again after a lost answer carries the same key.
+ */
+export function useDokumenWrite<V>(run: (v: V, key: string) => Promise<unknown>, success: string, done: () => void) {
   const client = useQueryClient();
+  const keys = useActionKeys();
   return useMutation({
-    mutationFn: run,
+    mutationFn: (v: V) => run(v, keys.keyFor(v)),
+    onSettled: (_r, error) => keys.settle(error ?? undefined),
     retry: false,
     onSuccess: () => {
       void client.invalidateQueries({ queryKey: DOKUMEN_KEY });

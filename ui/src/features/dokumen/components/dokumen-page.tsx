@@ -204,7 +204,7 @@ function UploadDokumenDialog({ open, onClose }: { open: boolean; onClose: () => 
     onClose();
   };
   const write = useDokumenWrite(
-    async () => {
+    async (_what: unknown, key: string) => {
       if (!file) throw new Error("Pilih file dulu");
       if (!useAuthStore.getState().token) throw new Error("Sesi habis, silakan login ulang");
       const up = await uploadImageFile(file, "dokumen", format(new Date(), "yyyy-MM-dd"));
@@ -216,7 +216,7 @@ function UploadDokumenDialog({ open, onClose }: { open: boolean; onClose: () => 
         fileSize: file.size,
         tags: parseTags(tags),
         keterangan: keterangan.trim() || null,
-      });
+      }, key);
     },
     "Dokumen terupload",
     close,
@@ -278,7 +278,7 @@ function UploadDokumenDialog({ open, onClose }: { open: boolean; onClose: () => 
           <Button variant="outline" onClick={close} disabled={write.isPending}>
             Batal
           </Button>
-          <Button onClick={() => write.mutate(undefined)} disabled={!file || write.isPending}>
+          <Button onClick={() => write.mutate({ file, nama, kategori, tags, keterangan })} disabled={!file || write.isPending}>
             {write.isPending ? "Mengupload..." : "Upload"}
           </Button>
         </DialogFooter>
@@ -293,13 +293,13 @@ function EditDokumenDialog({ dokumen, onClose }: { dokumen: Dokumen; onClose: ()
   const [tags, setTags] = useState((dokumen.tags ?? []).join(", "));
   const [keterangan, setKeterangan] = useState(dokumen.keterangan ?? "");
   const write = useDokumenWrite(
-    () =>
+    (_what: unknown, key: string) =>
       dokumenService.update(dokumen.id, {
         nama: nama.trim() || dokumen.nama,
         kategori,
         tags: parseTags(tags),
         keterangan: keterangan.trim() || null,
-      }),
+      }, key),
     "Dokumen diperbarui",
     onClose,
   );
@@ -332,7 +332,7 @@ function EditDokumenDialog({ dokumen, onClose }: { dokumen: Dokumen; onClose: ()
           <Button variant="outline" onClick={onClose} disabled={write.isPending}>
             Batal
           </Button>
-          <Button onClick={() => write.mutate(undefined)} disabled={write.isPending}>
+          <Button onClick={() => write.mutate({ nama, kategori, tags, keterangan })} disabled={write.isPending}>
             {write.isPending ? "Menyimpan..." : "Simpan Perubahan"}
           </Button>
         </DialogFooter>
@@ -342,7 +342,7 @@ function EditDokumenDialog({ dokumen, onClose }: { dokumen: Dokumen; onClose: ()
 }
 
 function HapusDokumenDialog({ dokumen, onClose }: { dokumen: Dokumen; onClose: () => void }) {
-  const write = useDokumenWrite(() => dokumenService.remove(dokumen.id), "Dokumen dihapus", onClose);
+  const write = useDokumenWrite((_id: string, key: string) => dokumenService.remove(dokumen.id, key), "Dokumen dihapus", onClose);
   return (
     <AlertDialog open onOpenChange={(o) => !o && !write.isPending && onClose()}>
       <AlertDialogContent>
@@ -358,7 +358,7 @@ function HapusDokumenDialog({ dokumen, onClose }: { dokumen: Dokumen; onClose: (
             disabled={write.isPending}
             onClick={(e) => {
               e.preventDefault();
-              write.mutate(undefined);
+              write.mutate(dokumen.id);
             }}
           >
             {write.isPending ? "Menghapus..." : "Ya, hapus"}

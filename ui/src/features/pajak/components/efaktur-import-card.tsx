@@ -5,6 +5,7 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
+import { useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { formatCurrency, terbilang } from "@/lib/format";
 import { toast } from "@/lib/toast";
@@ -46,9 +47,11 @@ export function EfakturImportCard({ fakturPajakId, initial, baId }: { fakturPaja
   const viewing = efakturInViewMode(current, editing);
   const hadData = efakturInViewMode(current, false);
 
+  const keys = useActionKeys();
   const save = useMutation({
     retry: false,
-    mutationFn: (values: ReturnType<typeof efakturSaveValues>) => beritaAcaraService.updateFakturPajakEfaktur(fakturPajakId, values),
+    mutationFn: (values: ReturnType<typeof efakturSaveValues>) => beritaAcaraService.updateFakturPajakEfaktur(fakturPajakId, values, keys.keyFor(values)),
+    onSettled: (_r, error) => keys.settle(error ?? undefined),
     onSuccess: (_r, values) => {
       const next: EfakturForm = {
         noFakturPajakDjp: values.noFakturPajakDjp ?? "",

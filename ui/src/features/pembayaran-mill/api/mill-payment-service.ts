@@ -1,7 +1,8 @@
 // The mills' transfers and the company's pool on the server, called straight with the session's
-// token; nothing is kept on the device.
-import { apiUrl } from "@/lib/errors";
-import { readRestReply, restAuthHeaders } from "@/lib/rest";
+// token; nothing is kept on the device. Each write carries the key of the user's action, so the
+// same action pressed again after a lost answer moves the money once.
+import { newActionKey } from "@/lib/action-key";
+import { restRead, restWrite } from "@/lib/rest";
 
 export type Komponen = "keduanya" | "tbs" | "ppn";
 
@@ -98,54 +99,41 @@ export interface BaForAllocation {
 const BASE = "/buku-kas/mill-payments";
 const seg = encodeURIComponent;
 
-async function send<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const reply = await fetch(apiUrl(path), {
-    method,
-    headers: restAuthHeaders(),
-    ...(body === undefined ? {} : { body: JSON.stringify(body) }),
-  });
-  return readRestReply<T>(reply);
-}
-
 function komponenQuery(komponen: Komponen, millId?: string | null): string {
   return `?komponen=${seg(komponen)}${millId ? `&millId=${seg(millId)}` : ""}`;
 }
 
 export const millPaymentService = {
-  create(record: NewTransfer): Promise<Transfer> {
-    return send("POST", BASE, record);
+  create(record: NewTransfer, key: string): Promise<Transfer> {
+    return restWrite("POST", BASE, key, record);
   },
-  async remove(id: string): Promise<void> {
-    await send("DELETE", `${BASE}/${seg(id)}`);
+  async remove(id: string, key: string): Promise<void> {
+    await restWrite("DELETE", `${BASE}/${seg(id)}`, key);
   },
   getPool(ptId: string, millId?: string | null): Promise<Pool> {
-    return send("GET", `${BASE}/pool/${seg(ptId)}${millId ? `?millId=${seg(millId)}` : ""}`);
+    return restRead(`${BASE}/pool/${seg(ptId)}${millId ? `?millId=${seg(millId)}` : ""}`);
   },
+  /** A preview changes nothing: each one is its own request. */
   previewPoolSnap(ptId: string, beritaAcaraId: string, jumlah: number, komponen: Komponen = "keduanya"): Promise<SnapPreview> {
-    return send("POST", `${BASE}/pool/${seg(ptId)}/preview-snap`, { beritaAcaraId, jumlah, komponen });
+    return restWrite("POST", `${BASE}/pool/${seg(ptId)}/preview-snap`, newActionKey(), { beritaAcaraId, jumlah, komponen });
   },
-  allocatePool(ptId: string, beritaAcaraId: string, jumlah: number, komponen: Komponen = "keduanya"): Promise<SnapPreview> {
-    return send("POST", `${BASE}/pool/${seg(ptId)}/allocate`, { beritaAcaraId, jumlah, komponen });
+  allocatePool(ptId: string, beritaAcaraId: string, jumlah: number, komponen: Komponen, key: string): Promise<SnapPreview> {
+    return restWrite("POST", `${BASE}/pool/${seg(ptId)}/allocate`, key, { beritaAcaraId, jumlah, komponen });
   },
-  releaseBaFromPool(ptId: string, beritaAcaraId: string): Promise<unknown> {
-    return send("POST", `${BASE}/pool/${seg(ptId)}/ba/${seg(beritaAcaraId)}/release`);
+  releaseBaFromPool(ptId: string, beritaAcaraId: string, key: string): Promise<unknown> {
+    return restWrite("POST", `${BASE}/pool/${seg(ptId)}/ba/${seg(beritaAcaraId)}/release`, key);
   },
   previewAutoAllocatePool(ptId: string, millId: string | null | undefined, komponen: Komponen = "keduanya"): Promise<AutoAllocate> {
-    return send("GET", `${BASE}/pool/${seg(ptId)}/preview-auto-allocate${komponenQuery(komponen, millId)}`);
+    return restRead(`${BASE}/pool/${seg(ptId)}/preview-auto-allocate${komponenQuery(komponen, millId)}`);
   },
-  autoAllocatePool(ptId: string, millId: string | null | undefined, komponen: Komponen = "keduanya"): Promise<AutoAllocate> {
-    return send("POST", `${BASE}/pool/${seg(ptId)}/auto-allocate${komponenQuery(komponen, millId)}`);
+  autoAllocatePool(ptId: string, millId: string | null | undefined, komponen: Komponen, key: string): Promise<AutoAllocate> {
+    return restWrite("POST", `${BASE}/pool/${seg(ptId)}/auto-allocate${komponenQuery(komponen, millId)}`, key);
   },
 };
 
 /** The company's reconciled BA, for the manual allocation. */
 export async function getBaForAllocation(ptId: string): Promise<BaForAllocation[]> {
-  const reply = await fetch(apiUrl(`/berita-acara?ptId=${seg(ptId)}&statusRekonsiliasi=selesai&limit=100`), {
-    headers: restAuthHeaders(),
-  });
-  if (!reply.ok) throw new Error(`HTTP ${reply.status}`);
-  const body: unknown = await reply.json().catch(() => ({}));
-  const list = body && typeof body === "object" && "data" in body ? (body as { data: unknown }).data : body;
+  const list = await restRead<unknown>(`/berita-acara?ptId=${seg(ptId)}&statusRekonsiliasi=selesai&limit=100`);
   if (Array.isArray(list)) return list as BaForAllocation[];
   const inner = list && typeof list === "object" && "data" in list ? (list as { data: unknown }).data : [];
   return Array.isArray(inner) ? (inner as BaForAllocation[]) : [];

@@ -6,6 +6,7 @@ import { InfoPopover } from "@/components/ui/composites";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
+import type { ActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { formatCurrency } from "@/lib/format";
 import { toast } from "@/lib/toast";
@@ -46,7 +47,7 @@ function useMoneyReload() {
 }
 
 /** "Auto alokasi pool": the pool to the oldest unpaid BA first, in whole reflas. */
-export function AutoAllocateDialog({ filter, onClose }: { filter: MillPaymentFilter; onClose: () => void }) {
+export function AutoAllocateDialog({ filter, keys, onClose }: { filter: MillPaymentFilter; keys: ActionKeys; onClose: () => void }) {
   const reload = useMoneyReload();
   const [komponen, setKomponen] = useState<Komponen>("keduanya");
   const [busy, setBusy] = useState(false);
@@ -59,11 +60,14 @@ export function AutoAllocateDialog({ filter, onClose }: { filter: MillPaymentFil
   const confirm = async () => {
     setBusy(true);
     try {
-      const r = await millPaymentService.autoAllocatePool(filter.ptId, filter.millId || null, komponen);
+      const what = { auto: filter.ptId, mill: filter.millId || null, komponen };
+      const r = await millPaymentService.autoAllocatePool(filter.ptId, filter.millId || null, komponen, keys.keyFor(what));
+      keys.settle();
       toast.success(`Auto alokasi Rp ${rupiahNearest(r.totalDelta)} ke ${num(r.baCount)} BA (${num(r.reflasCount)} reflas)`);
       reload();
       onClose();
     } catch (error) {
+      keys.settle(error);
       toast.error(getErrorMessage(error, "Gagal auto-alokasi pool"));
     } finally {
       setBusy(false);
@@ -137,7 +141,7 @@ function baEntry(ba: BaForAllocation): string {
 }
 
 /** "Alokasikan pool ke Berita Acara": one BA, one component, an amount snapped to whole reflas. */
-export function ManualAllocateDialog({ filter, pool, onClose }: { filter: MillPaymentFilter; pool: Pool; onClose: () => void }) {
+export function ManualAllocateDialog({ filter, pool, keys, onClose }: { filter: MillPaymentFilter; pool: Pool; keys: ActionKeys; onClose: () => void }) {
   const reload = useMoneyReload();
   const poolSisa = num(pool.poolSisa);
   const [onlyUnpaid, setOnlyUnpaid] = useState(true);
@@ -172,11 +176,14 @@ export function ManualAllocateDialog({ filter, pool, onClose }: { filter: MillPa
   const allocate = async () => {
     setBusy(true);
     try {
-      const r = await millPaymentService.allocatePool(filter.ptId, baId, jumlah, komponen);
+      const what = { allocate: filter.ptId, baId, jumlah, komponen };
+      const r = await millPaymentService.allocatePool(filter.ptId, baId, jumlah, komponen, keys.keyFor(what));
+      keys.settle();
       toast.success(`Alokasi Rp ${rupiahNearest(r.delta)} ke BA (${num(r.reflasCount)} reflas)`);
       reload();
       onClose();
     } catch (error) {
+      keys.settle(error);
       toast.error(getErrorMessage(error, "Gagal mengalokasikan pool ke BA"));
     } finally {
       setBusy(false);

@@ -9,6 +9,7 @@ import { InfoPopover } from "@/components/ui/composites";
 import { Label } from "@/components/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import { useActionKeys, type ActionKeys } from "@/lib/action-key";
 import { fromCalendarDay } from "@/lib/calendar-day";
 import { formatCurrency } from "@/lib/format";
 import { getErrorMessage } from "@/lib/errors";
@@ -102,6 +103,7 @@ function partLine(label: string, committed: unknown, sisa: unknown, tagihan: unk
 }
 
 function AllocationsCard({ filter, allocations }: { filter: MillPaymentFilter; allocations: PoolAllocation[] }) {
+  const keys = useActionKeys();
   const reload = useMoneyReload();
   const [release, setRelease] = useState<PoolAllocation | null>(null);
   const [busy, setBusy] = useState(false);
@@ -124,11 +126,13 @@ function AllocationsCard({ filter, allocations }: { filter: MillPaymentFilter; a
     if (!release) return;
     setBusy(true);
     try {
-      await millPaymentService.releaseBaFromPool(filter.ptId, release.beritaAcaraId);
+      await millPaymentService.releaseBaFromPool(filter.ptId, release.beritaAcaraId, keys.keyFor({ release: release.beritaAcaraId, pt: filter.ptId }));
+      keys.settle();
       toast.success("Alokasi BA dilepas — uang kembali ke pool");
       reload();
       setRelease(null);
     } catch (error) {
+      keys.settle(error);
       toast.error(errorOr(error, "Gagal melepas alokasi BA"));
     } finally {
       setBusy(false);
@@ -195,6 +199,7 @@ const EARLIEST = "__earliest__";
 const LATEST = "__latest__";
 
 function TransfersCard({ transfers }: { transfers: Transfer[] }) {
+  const keys = useActionKeys();
   const reload = useMoneyReload();
   const [from, setFrom] = useState(EARLIEST);
   const [to, setTo] = useState(LATEST);
@@ -217,11 +222,13 @@ function TransfersCard({ transfers }: { transfers: Transfer[] }) {
     if (!remove) return;
     setBusy(true);
     try {
-      await millPaymentService.remove(remove.id);
+      await millPaymentService.remove(remove.id, keys.keyFor({ remove: remove.id }));
+      keys.settle();
       toast.success("Transfer dihapus — pool & status BA disesuaikan");
       reload();
       setRemove(null);
     } catch (error) {
+      keys.settle(error);
       toast.error(errorOr(error, "Gagal menghapus transfer"));
     } finally {
       setBusy(false);
@@ -339,14 +346,16 @@ function TransfersCard({ transfers }: { transfers: Transfer[] }) {
 export function PoolSection({ filter }: { filter: MillPaymentFilter }) {
   const pool = usePool(filter.ptId, filter.millId);
   const [dialog, setDialog] = useState<"auto" | "manual" | null>(null);
+  // Kept by the section: an allocation whose answer was lost keeps its key when its dialog is opened again.
+  const keys: ActionKeys = useActionKeys();
   if (!pool.data) return pool.isLoading ? <p className="text-sm text-muted-foreground">Memuat pool…</p> : null;
   return (
     <div className="space-y-4">
       <PoolCard pool={pool.data} onAuto={() => setDialog("auto")} onManual={() => setDialog("manual")} />
       <AllocationsCard filter={filter} allocations={pool.data.alokasiPerBa ?? []} />
       <TransfersCard transfers={pool.data.topUps ?? []} />
-      {dialog === "auto" && <AutoAllocateDialog filter={filter} onClose={() => setDialog(null)} />}
-      {dialog === "manual" && <ManualAllocateDialog filter={filter} pool={pool.data} onClose={() => setDialog(null)} />}
+      {dialog === "auto" && <AutoAllocateDialog filter={filter} keys={keys} onClose={() => setDialog(null)} />}
+      {dialog === "manual" && <ManualAllocateDialog filter={filter} pool={pool.data} keys={keys} onClose={() => setDialog(null)} />}
     </div>
   );
 }

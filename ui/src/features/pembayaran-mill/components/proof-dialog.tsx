@@ -3,20 +3,16 @@ import { useState } from "react";
 import { ProtectedImage } from "@/components/protected-image";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "@/components/ui/dialog";
-import { responseErrorText } from "@/lib/errors";
 import { saveExportedFile } from "@/lib/export";
-import { serverFileUrl } from "@/lib/server-files";
+import { readRestBytes, restFetch } from "@/lib/rest";
+import { MAX_SERVER_FILE_MB, serverFileUrl } from "@/lib/server-files";
 import { toast } from "@/lib/toast";
-import { useAuthStore } from "@/stores/auth-store";
 
 /** A PDF proof of the server, fetched with the session's token from the configured server only. */
 async function fetchProofPdf(path: string): Promise<Uint8Array> {
   const url = serverFileUrl(path);
-  const token = useAuthStore.getState().token;
-  if (!url || !token || token === "OFFLINE") throw new Error("Gagal memuat PDF");
-  const reply = await fetch(url, { headers: { Authorization: `Bearer ${token}` } });
-  if (!reply.ok) throw new Error(await responseErrorText(reply, "Gagal memuat PDF"));
-  return new Uint8Array(await reply.arrayBuffer());
+  if (!url) throw new Error("Gagal memuat PDF");
+  return (await readRestBytes(await restFetch(url, {}, true), MAX_SERVER_FILE_MB * 1024 * 1024, "Gagal memuat PDF")).bytes;
 }
 
 /** The proof of a transfer: a picture shown here, a PDF offered to save. */

@@ -7,9 +7,12 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/com
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Textarea } from "@/components/ui/textarea";
+import { useActionKeys } from "@/lib/action-key";
 import { toCalendarDay } from "@/lib/calendar-day";
+import { getErrorMessage } from "@/lib/errors";
 import { readAsDataUrl } from "@/lib/paste-image";
 import { toast } from "@/lib/toast";
+import { errorKind } from "@/shell/errors";
 import { useAuthStore } from "@/stores/auth-store";
 import { millPaymentService } from "../api/mill-payment-service";
 import { billingParams, useTagihanMill, useTagihanMillRincian } from "../api/queries";
@@ -54,6 +57,7 @@ export function TransferInputCard({ filter }: { filter: MillPaymentFilter }) {
   const proof = useProofFile(TRANSFER_PROOF_TYPES);
   const [saving, setSaving] = useState(false);
   const [confirming, setConfirming] = useState(false);
+  const keys = useActionKeys();
 
   const sisa = summary.isError ? 0 : (summary.data?.sisa ?? 0);
   const blocked = sisa <= 0 && detail.data?.perluValidasiCeklis === true;
@@ -66,17 +70,26 @@ export function TransferInputCard({ filter }: { filter: MillPaymentFilter }) {
     }
     if (!proof.file) return;
     setSaving(true);
+    let sent = false;
     try {
+      const note = keterangan.trim() === "" ? null : keterangan;
+      // Taken before the upload: the same transfer pressed again re-uploads its proof under a new name.
+      const key = keys.keyFor({ ptId: filter.ptId, tanggal, jumlah, note, file: proof.file });
       const buktiPath = await uploadProof(proof.file, tanggal, "refused");
-      await millPaymentService.create({ ptId: filter.ptId, millId: null, tanggal, jumlah, keterangan: keterangan.trim() === "" ? null : keterangan, buktiPath });
+      sent = true;
+      await millPaymentService.create({ ptId: filter.ptId, millId: null, tanggal, jumlah, keterangan: note, buktiPath }, key);
+      keys.settle();
       toast.success("Pembayaran dari mill berhasil dicatat");
-      for (const key of SAVED_KEYS) void client.invalidateQueries({ queryKey: [key] });
+      for (const q of SAVED_KEYS) void client.invalidateQueries({ queryKey: [q] });
       setJumlah(0);
       setKeterangan("");
       proof.clear();
     } catch (error) {
       console.error("[PEMBAYARAN-MILL] transfer save failed:", error);
-      toast.error("Gagal menyimpan pembayaran");
+      // A failed upload sent nothing: a key kept from a lost answer stays.
+      if (sent) keys.settle(error);
+      // A lost answer is an unknown outcome, not a failure: the money may be booked.
+      toast.error(errorKind(error) === "unanswered" ? getErrorMessage(error) : "Gagal menyimpan pembayaran");
     } finally {
       setSaving(false);
     }

@@ -1,6 +1,6 @@
-// The wrong-payment cases on the server, called straight with the session's token.
-import { apiUrl } from "@/lib/errors";
-import { readRestReply, restAuthHeaders, toQueryString } from "@/lib/rest";
+// The wrong-payment cases on the server, called straight with the session's token. Each action
+// carries the key of the user's action: pressed again after a lost answer, it is applied once.
+import { restRead, restWrite, toQueryString } from "@/lib/rest";
 
 export type SalahBayarStatus = "open" | "confirmed" | "resolved";
 
@@ -46,28 +46,19 @@ export const JENIS_LABELS: Record<string, string> = {
 
 const seg = encodeURIComponent;
 
-async function send<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const reply = await fetch(apiUrl(path), {
-    method,
-    headers: restAuthHeaders(),
-    ...(body === undefined ? {} : { body: JSON.stringify(body) }),
-  });
-  return readRestReply<T>(reply);
-}
-
 export const salahBayarService = {
   async list(filters: SalahBayarFilters = {}): Promise<SalahBayar[]> {
-    const rows = await send<unknown>("GET", `/salah-bayar${toQueryString({ ...filters })}`);
+    const rows = await restRead<unknown>(`/salah-bayar${toQueryString({ ...filters })}`);
     return Array.isArray(rows) ? (rows as SalahBayar[]) : [];
   },
-  confirm(id: string, catatan: string | null) {
-    return send<SalahBayar>("POST", `/salah-bayar/${seg(id)}/confirm`, { catatan });
+  confirm(id: string, catatan: string | null, key: string) {
+    return restWrite<SalahBayar>("POST", `/salah-bayar/${seg(id)}/confirm`, key, { catatan });
   },
-  resolve(id: string, catatan: string | null) {
-    return send<SalahBayar>("POST", `/salah-bayar/${seg(id)}/resolve`, { catatan });
+  resolve(id: string, catatan: string | null, key: string) {
+    return restWrite<SalahBayar>("POST", `/salah-bayar/${seg(id)}/resolve`, key, { catatan });
   },
-  async remove(id: string): Promise<void> {
-    await send("DELETE", `/salah-bayar/${seg(id)}`);
+  async remove(id: string, key: string): Promise<void> {
+    await restWrite("DELETE", `/salah-bayar/${seg(id)}`, key);
   },
 };
 

@@ -22,6 +22,7 @@ import { Label } from "@/components/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { Textarea } from "@/components/ui/textarea";
+import { useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { formatDate } from "@/lib/format";
 import { toast } from "@/lib/toast";
@@ -68,6 +69,7 @@ export function SalahBayarPage({ beritaAcaraId }: { beritaAcaraId?: string }) {
     ...(to ? { tanggalTo: to } : {}),
     ...(beritaAcaraId ? { beritaAcaraId } : {}),
   };
+  const keys = useActionKeys();
   const list = useQuery({ queryKey: ["salah-bayar", filters], queryFn: () => salahBayarService.list(filters) });
   const rows = list.data ?? [];
   const open = rows.filter((r) => r.status === "open").length;
@@ -82,17 +84,20 @@ export function SalahBayarPage({ beritaAcaraId }: { beritaAcaraId?: string }) {
     if (!action) return;
     setBusy(true);
     try {
+      const key = keys.keyFor({ mode: action.mode, id: action.row.id, note: noteOf(action.note) });
       if (action.mode === "confirm") {
-        await salahBayarService.confirm(action.row.id, noteOf(action.note));
+        await salahBayarService.confirm(action.row.id, noteOf(action.note), key);
         toast.success("Salah bayar dikonfirmasi → piutang dibuat ke supplier");
         void client.invalidateQueries({ queryKey: ["buku-kas-utang-piutang"] });
       } else {
-        await salahBayarService.resolve(action.row.id, noteOf(action.note));
+        await salahBayarService.resolve(action.row.id, noteOf(action.note), key);
         toast.success("Salah bayar ditolak / diselesaikan");
       }
+      keys.settle();
       void client.invalidateQueries({ queryKey: ["salah-bayar"] });
       setAction(null);
     } catch (error) {
+      keys.settle(error);
       toast.error(getErrorMessage(error, "Gagal memproses salah bayar"));
     } finally {
       setBusy(false);
@@ -102,11 +107,13 @@ export function SalahBayarPage({ beritaAcaraId }: { beritaAcaraId?: string }) {
     if (!toDelete) return;
     setBusy(true);
     try {
-      await salahBayarService.remove(toDelete.id);
+      await salahBayarService.remove(toDelete.id, keys.keyFor({ remove: toDelete.id }));
+      keys.settle();
       toast.success("Salah Bayar dihapus");
       void client.invalidateQueries({ queryKey: ["salah-bayar"] });
       setToDelete(null);
     } catch (error) {
+      keys.settle(error);
       toast.error(getErrorMessage(error, "Gagal menghapus salah bayar"));
     } finally {
       setBusy(false);

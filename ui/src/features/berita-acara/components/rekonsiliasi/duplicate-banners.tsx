@@ -8,7 +8,7 @@ import { AlertDialog, AlertDialogCancel, AlertDialogContent, AlertDialogDescript
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
-import { newActionKey } from "@/lib/action-key";
+import { useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { cn } from "@/lib/utils";
@@ -46,17 +46,20 @@ export function DuplicateBanners({ baId, check, createdByNama, createdAt }: { ba
   const [mergeKey, setMergeKey] = useState(0);
   const [deleteOpen, setDeleteOpen] = useState(false);
   const [deleting, setDeleting] = useState(false);
+  const deleteKeys = useActionKeys();
   const shared = sharedNumbers(check);
 
   const removeThis = async () => {
     setDeleting(true);
     try {
-      await deleteDuplicate(baId, newActionKey());
+      await deleteDuplicate(baId, deleteKeys.keyFor({ deleteDuplicate: baId }));
+      deleteKeys.settle();
       toast.success("BA duplikat berhasil dihapus");
       setDeleteOpen(false);
       void queryClient.invalidateQueries({ queryKey: beritaAcaraKeys.lists });
       void navigate({ href: "/berita-acara/rekonsiliasi" });
     } catch (error) {
+      deleteKeys.settle(error);
       toast.error(getErrorMessage(error, "Gagal menghapus BA duplikat"));
     } finally {
       setDeleting(false);
@@ -171,6 +174,7 @@ function MergeDialog({ open, onOpenChange, baId, candidates }: { open: boolean; 
   const queryClient = useQueryClient();
   const [picked, setTarget] = useState<string | undefined>();
   const [merging, setMerging] = useState(false);
+  const mergeKeys = useActionKeys();
   // The default whenever the chosen target is no longer a candidate.
   const target = picked && candidates.some((c) => c.id === picked) ? picked : defaultMergeTarget(candidates);
   const sources = useMemo(() => mergeSources(candidates, target), [candidates, target]);
@@ -181,11 +185,9 @@ function MergeDialog({ open, onOpenChange, baId, candidates }: { open: boolean; 
     if (!target || sources.length === 0) return;
     setMerging(true);
     try {
-      const r = await mergeDuplicates(
-        target,
-        sources.map((s) => s.id),
-        newActionKey(),
-      );
+      const ids = sources.map((s) => s.id);
+      const r = await mergeDuplicates(target, ids, mergeKeys.keyFor({ merge: target, ids }));
+      mergeKeys.settle();
       const k = r.dedupedItems ?? 0;
       toast.success(`${r.movedItems ?? 0} item dipindah ke BA terpilih${k > 0 ? ` (${k} reflas kembar digabung otomatis)` : ""}, ${(r.deletedSources ?? []).length} BA sumber dihapus`);
       onOpenChange(false);
@@ -194,6 +196,7 @@ function MergeDialog({ open, onOpenChange, baId, candidates }: { open: boolean; 
       if (target !== baId) void navigate({ href: reconcilePath(target) });
       else void queryClient.invalidateQueries({ queryKey: beritaAcaraKeys.one(baId) });
     } catch (error) {
+      mergeKeys.settle(error);
       toast.error(getErrorMessage(error, "Gagal menggabungkan BA duplikat"));
     } finally {
       setMerging(false);
