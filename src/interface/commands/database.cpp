@@ -19,17 +19,17 @@ std::expected<std::string, std::string> db_init(Services& services) {
 
 std::expected<json::Json, std::string> db_select(Services& services, std::string query,
                                                  std::vector<json::Json> params) {
-  return on_store(services, [&](db::Pool& store) { return sql::select_rows(store, query, params); });
+  return on_store(services, [&](db::Pool& store) { return sql::select_rows(services, store, query, params); });
 }
 
 std::expected<json::Json, std::string> db_select_one(Services& services, std::string query,
                                                      std::vector<json::Json> params) {
-  return on_store(services, [&](db::Pool& store) { return sql::select_one(store, query, params); });
+  return on_store(services, [&](db::Pool& store) { return sql::select_one(services, store, query, params); });
 }
 
 std::expected<std::uint64_t, std::string> db_execute(Services& services, std::string query,
                                                      std::vector<json::Json> params) {
-  return on_store(services, [&](db::Pool& store) { return sql::execute(store, query, params); });
+  return on_store(services, [&](db::Pool& store) { return sql::execute(services, store, query, params); });
 }
 
 std::expected<void, std::string> db_delete_from_table(Services& services, std::string table_name, std::string id) {
