@@ -116,7 +116,14 @@ export function governingRoute(path: string): string {
   return "/";
 }
 
-/** True when a user holding `keys` may open the screen at `path`. */
-export function isPathAllowed(path: string, keys: readonly string[]): boolean {
-  return isRouteVisible(governingRoute(path), keys);
+// A screen that, opened on one record (`notaId`), is that record's reading: the review window
+// of one nota shows its maker the notes, though the approval list is the approvers'.
+const ONE_RECORD_SCREENS: Readonly<Record<string, string>> = { "/nota/approval": "/nota" };
+
+/** True when a user holding `keys` may open the screen at `path` (with the address's `search`). */
+export function isPathAllowed(path: string, keys: readonly string[], search = ""): boolean {
+  const route = governingRoute(path);
+  const one = ONE_RECORD_SCREENS[route];
+  const forOne = one !== undefined && new URLSearchParams(search).get("notaId");
+  return isRouteVisible(forOne ? one : route, keys);
 }

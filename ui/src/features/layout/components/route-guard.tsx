@@ -8,9 +8,10 @@ import { screenTitle } from "../lib/menu";
 /** Every screen checks the right of its route: an address typed in opens no more than the menu offers. */
 export function RouteGuard({ children }: { children: React.ReactNode }) {
   const path = useRouterState({ select: (s) => s.location.pathname });
+  const search = useRouterState({ select: (s) => s.location.searchStr });
   const keys = useAuthStore((s) => s.user?.permissions);
   // Until the user's rights are known the back end still refuses every write on its own.
-  if (!keys || isPathAllowed(path, keys)) return <>{children}</>;
+  if (!keys || isPathAllowed(path, keys, search)) return <>{children}</>;
   const title = screenTitle(governingRoute(path));
   return <AccessDeniedDialog message={`Anda tidak memiliki permission untuk mengakses halaman "${title}".`} />;
 }

@@ -29,6 +29,15 @@ describe("route permissions", () => {
     expect(isPathAllowed(path, keys)).toBe(open);
   });
 
+  it.each([
+    ["?notaId=n1&standalone=1", ["nota:read"], true],
+    ["?notaId=n1", [], false],
+    ["", ["nota:read"], false],
+    ["", ["nota:approve"], true],
+  ])("the approval screen with %s and %j opens: %s", (search, keys, open) => {
+    expect(isPathAllowed("/nota/approval", keys, search)).toBe(open);
+  });
+
   it("the table holds one row for each of the 58 paths", () => {
     expect(Object.keys(routePermissions)).toHaveLength(58);
     const paths = new Set<string>();
