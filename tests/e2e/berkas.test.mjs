@@ -9,7 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { control, goTo, home, launch, localToday, shot, signedIn, standin, waitForToast } from "./harness.mjs";
+import { control, goTo, home, launch, localToday, shot, signedIn, standin, until, waitForToast } from "./harness.mjs";
 
 let browser;
 let session;
@@ -26,6 +26,19 @@ const outDir = () => path.dirname(home);
 const lockOf = (page, step) => page.textContent(`[data-testid='step-${step}'] [data-testid='lock-reason']`);
 const seed = (resource, records) => standin.control({ action: "seed", resource, records });
 
+// The check is the server's answer of the moment: Refresh is pressed again, as a user would, until
+// the seeded change is in it (a read that failed on a loaded machine leaves the last answer shown).
+async function refreshUntil(page, selector) {
+  const shown = await until(async () => {
+    await page.click("button:has-text('Refresh')");
+    return page.waitForSelector(selector, { timeout: 10000 }).then(
+      () => true,
+      () => false,
+    );
+  });
+  assert.ok(shown, `not shown after Refresh: ${selector}`);
+}
+
 async function toast(page, start) {
   const r = await waitForToast(page, start);
   assert.ok(r.ok, `${start}: ${JSON.stringify(r.seen)}`);
@@ -40,15 +53,13 @@ test("data health: steps unlock in order, the delivery fix reports what it fille
 
   // A mill without a company locks both later steps.
   await seed("mills", [{ id: "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c77", kode: "PKS-UJI", nama: "PKS Uji", isActive: true }]);
-  await page.click("button:has-text('Refresh')");
-  await page.waitForSelector("[data-testid='step-2'][data-locked='true']");
+  await refreshUntil(page, "[data-testid='step-2'][data-locked='true']");
   assert.equal(await lockOf(page, 2), "Selesaikan Langkah 1 (Mill tanpa PT) dulu.");
   assert.equal(await lockOf(page, 3), "Selesaikan Langkah 1 & 2 dulu.");
   await page.waitForSelector("[data-testid='step-1'] :text('PKS-UJI')");
   await shot(page, "data-health-locked", { fullPage: true });
   await seed("mills", [{ id: "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c77", kode: "PKS-UJI", nama: "PKS Uji", ptId: "5b0c2f9e-1d3a-4c7e-9a41-0f6d2e8b7a01", isActive: true }]);
-  await page.click("button:has-text('Refresh')");
-  await page.waitForSelector("[data-testid='step-2'][data-locked='false'] [data-testid='reflas-rows'] button");
+  await refreshUntil(page, "[data-testid='step-2'][data-locked='false'] [data-testid='reflas-rows'] button");
 
   // The jump: the list's saved filters name the delivery and its day.
   const row = page.locator("[data-testid='reflas-rows'] button").first();

@@ -23,6 +23,7 @@ import {
   signedIn,
   signInToLayout,
   toasts,
+  until,
 } from "./harness.mjs";
 
 const ExcelJS = createRequire(path.join(path.dirname(fileURLToPath(import.meta.url)), "../../ui/package.json"))("exceljs");
