@@ -167,6 +167,25 @@ std::vector<std::string> role_ids_of(sqlite3* db, const std::string& user_id) {
   return out;
 }
 
+// Whether an active user still holds user:manage, through an active role and an active grant.
+bool administered(sqlite3* db) {
+  Stmt s(db,
+         "SELECT 1 FROM admin_users u JOIN admin_user_roles ur ON ur.user_id = u.id "
+         "JOIN admin_roles r ON r.id = ur.role_id AND r.is_active = 1 "
+         "JOIN admin_role_permissions rp ON rp.role_id = r.id "
+         "JOIN admin_permissions p ON p.id = rp.permission_id AND p.is_active = 1 "
+         "WHERE u.is_active = 1 AND p.slug = 'user:manage' LIMIT 1");
+  return s.step();
+}
+
+// A change inside `tx` that would leave nobody able to administer is refused (and rolled back
+// by the transaction); a store that had no administrator before is not blocked by it.
+std::optional<Answer> leaves_no_administrator(sqlite3* db, bool had_one) {
+  if (!had_one || administered(db)) return std::nullopt;
+  return refuse(409, "LAST_ADMINISTRATOR",
+                "Perubahan ditolak: minimal satu user aktif harus tetap memiliki permission user:manage.");
+}
+
 bool exists(sqlite3* db, const char* sql, const std::string& a, const std::string& b = {}) {
   Stmt s(db, sql);
   s.bind(1, a);
@@ -274,6 +293,7 @@ Answer save_user(Store& st, const Actor& who, std::string id, const std::string&
           return refuse(403, "FORBIDDEN", kOwnAccount);
       }
     }
+    const bool had_admin = administered(db);
     sql::Transaction tx(db);
     if (is_new) {
       Stmt s(db,
@@ -309,6 +329,7 @@ Answer save_user(Store& st, const Actor& who, std::string id, const std::string&
         ins.step();
       }
     }
+    if (auto refused = leaves_no_administrator(db, had_admin)) return *refused;
     tx.commit();
     return Answer{is_new ? 201 : 200, ok_envelope(*find_user(db, id))};
   });
@@ -318,12 +339,14 @@ Answer delete_user(Store& st, const Actor& who, const std::string& id) {
   if (id == who.id) return refuse(403, "FORBIDDEN", kOwnAccount);
   return st.with_db([&](sqlite3* db) -> Answer {
     if (!exists(db, "SELECT 1 FROM admin_users WHERE id = ?", id)) return missing("User tidak ditemukan");
+    const bool had_admin = administered(db);
     sql::Transaction tx(db);
     for (const char* q : {"DELETE FROM admin_user_roles WHERE user_id = ?", "DELETE FROM admin_users WHERE id = ?"}) {
       Stmt s(db, q);
       s.bind(1, id);
       s.step();
     }
+    if (auto refused = leaves_no_administrator(db, had_admin)) return *refused;
     tx.commit();
     return Answer{200, ok_envelope({{"id", id}})};
   });
@@ -387,6 +410,8 @@ Answer save_role(Store& st, std::string id, const std::string& text_body) {
                                  b["slug"].get<std::string>(), id.empty() ? "-" : id))
       return conflict("Slug role sudah digunakan");
     const std::string now = now_stamp();
+    const bool had_admin = administered(db);
+    sql::Transaction tx(db);
     if (!current) {
       if (id.empty()) id = new_uuid();
       if (id.size() > 128) return bad("ID tidak valid");
@@ -418,6 +443,8 @@ Answer save_role(Store& st, std::string id, const std::string& text_body) {
       if (has(b, "isActive")) set("is_active", b["isActive"].get<bool>() ? "1" : "0");
       set("updated_at", now);
     }
+    if (auto refused = leaves_no_administrator(db, had_admin)) return *refused;
+    tx.commit();
     return Answer{current ? 200 : 201, ok_envelope(*find_role(db, id))};
   });
 }
@@ -492,6 +519,8 @@ Answer save_permission(Store& st, std::string id, const std::string& text_body) 
                                  b["slug"].get<std::string>(), id.empty() ? "-" : id))
       return conflict("Slug permission sudah digunakan");
     const std::string now = now_stamp();
+    const bool had_admin = administered(db);
+    sql::Transaction tx(db);
     if (!current) {
       if (id.empty()) id = new_uuid();
       const std::string slug = b["slug"].get<std::string>();
@@ -515,6 +544,8 @@ Answer save_permission(Store& st, std::string id, const std::string& text_body) 
       if (has(b, "isActive")) set("is_active", b["isActive"].get<bool>() ? "1" : "0");
       set("updated_at", now);
     }
+    if (auto refused = leaves_no_administrator(db, had_admin)) return *refused;
+    tx.commit();
     return Answer{current ? 200 : 201, ok_envelope(*find_permission(db, id))};
   });
 }
@@ -558,9 +589,15 @@ Answer grant(Store& st, const std::string& role_id, const std::string& text_body
 Answer revoke(Store& st, const std::string& role_id, const std::string& permission_id) {
   return st.with_db([&](sqlite3* db) -> Answer {
     if (!find_role(db, role_id)) return missing("Role tidak ditemukan");
-    Stmt s(db, "DELETE FROM admin_role_permissions WHERE role_id = ? AND permission_id = ?");
-    s.bind(1, role_id).bind(2, permission_id);
-    s.step();
+    const bool had_admin = administered(db);
+    sql::Transaction tx(db);
+    {
+      Stmt s(db, "DELETE FROM admin_role_permissions WHERE role_id = ? AND permission_id = ?");
+      s.bind(1, role_id).bind(2, permission_id);
+      s.step();
+    }
+    if (auto refused = leaves_no_administrator(db, had_admin)) return *refused;
+    tx.commit();
     return Answer{200, ok_envelope(nullptr)};
   });
 }

@@ -109,7 +109,7 @@ void seed_demo(Store& s) {
                                "kas:read",           "kas:allocate",
                                "kas:edit-realisasi", "kas:edit-history",
                                "report:read",        "master:manage",
-                               "pajak:manage",       "berita-acara:manage"};
+                               "berita-acara:manage"};
   all.insert(all.end(), menu.begin(), menu.end());
   // The master-data writes of the menu's areas.
   std::vector<std::string> master_writes;
@@ -118,7 +118,8 @@ void seed_demo(Store& s) {
     for (const char* action : {"create", "update", "delete"})
       master_writes.push_back(fmt::format("{}:{}", area, action));
   all.insert(all.end(), master_writes.begin(), master_writes.end());
-  // The rights the program's permission matrix lists, menu by menu: the catalogue holds them all.
+  // The rights the program's permission matrix lists, menu by menu, and the other rights its back
+  // end checks: the catalogue holds them all, so each can be granted.
   const std::vector<std::string> vocabulary{"mill:read",
                                             "mill:create",
                                             "mill:update",
@@ -190,7 +191,10 @@ void seed_demo(Store& s) {
                                             "report:pajak-ba",
                                             "report:faktur-pajak",
                                             "report:pajak-operasional",
-                                            "user:manage"};
+                                            "user:manage",
+                                            "kas:allocate",
+                                            "master:manage",
+                                            "nota:delete"};
   all.insert(all.end(), vocabulary.begin(), vocabulary.end());
   s.add_permissions(vocabulary);
   s.add_role("owner", all);

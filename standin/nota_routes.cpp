@@ -2,6 +2,7 @@
 
 #include "body.hpp"
 #include "nota_rules.hpp"
+#include "settings_rules.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -53,7 +54,9 @@ std::vector<Route> NotaRoutes::routes() {
          Book book{rest_, q.who};
          auto body = object_body(q.body);
          if (!body) return bad("Data harus berupa objek");
-         return create_nota(book, *body, q.who, now_stamp(), required_approvals_, sequence_);
+         const int required = required_approvals_ > 0 ? required_approvals_
+                                                      : approval_count(rest_.find("kas/settings", kApprovalSetting));
+         return create_nota(book, *body, q.who, now_stamp(), required, sequence_);
        }},
       {"*", "/notas", "", [](const Request&) { return method_not_allowed(); }},
       {"GET", "/notas/{id}", "nota:read", on([](NotaCase& c, const Request&) { return read_nota(c); }), found},

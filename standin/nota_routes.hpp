@@ -21,7 +21,7 @@ class NotaRoutes {
 
   std::vector<Route> routes();
 
-  // Test control "nota_config": `requiredApprovals` (0: as the creation asks).
+  // Test control "nota_config": `requiredApprovals` (0: as the server's approval setting says).
   std::optional<Answer> control(const nlohmann::json& b);
 
   // Held while a nota changes; the payment routes change notas too.

@@ -343,8 +343,8 @@ Answer create_nota(Book& book, const json& b, const Actor& who, const std::strin
                         {"utangPiutangId", c.value("utangPiutangId", json())}});
   }
   if (auto refused = check_deductions(book, supplier_id, items, potongan)) return *refused;
-  const int required =
-      configured > 0 ? configured : static_cast<int>(std::clamp(number(b, "requiredApprovals", 2), 1.0, 10.0));
+  // The server's own count; whatever the body says is not the client's to choose.
+  const int required = std::max(configured, 1);
   const std::string compact = tanggal.substr(0, 4) + tanggal.substr(5, 2) + tanggal.substr(8, 2);
   json nota{{"id", nota_id},
             {"noNota", fmt::format("NT-{}-{:04}", compact, ++sequence)},

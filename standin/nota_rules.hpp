@@ -26,7 +26,7 @@ Answer nota_missing();
 nlohmann::json present_nota(Book& book, nlohmann::json nota);
 
 Answer list_notas(Book& book, std::string_view query, const Actor& who);
-// `configured`: the approvals a nota needs (0: as the creation asks); `sequence` numbers the notas.
+// `configured`: the approvals a nota needs, as the server decided it; `sequence` numbers the notas.
 Answer create_nota(Book& book, const nlohmann::json& body, const Actor& who, const std::string& now, int configured,
                    long& sequence);
 

@@ -13,10 +13,17 @@
 
 namespace standin {
 
+// How many different approvers a new nota needs: {"requiredApprovals": n} as text, set by an
+// administrator; the server alone decides it.
+inline constexpr std::string_view kApprovalSetting = "approval";
+
 // Whether the server keeps this key.
 bool known_setting(std::string_view key);
 // The right a change of the key needs.
 std::string_view setting_right(std::string_view key);
+
+// The approval count of the stored setting record (none, deleted or unreadable: 2).
+int approval_count(const std::optional<nlohmann::json>& setting);
 
 // Why the value cannot be stored, or nothing. `category_active` tells whether an id names a
 // live, active allocation category.

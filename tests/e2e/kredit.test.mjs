@@ -56,13 +56,14 @@ async function rest(token, method, route, body) {
   return answer.data;
 }
 
-// A nota of one new delivery with a credit deduction, approved and ready to pay.
+// A nota of one new delivery with a credit deduction, approved and ready to pay: the server's
+// own approval setting asks for one approval.
 async function approvedNota(owner, admin, kreditId, nominal) {
+  await rest(owner, "PUT", "/kas/settings/approval", { value: JSON.stringify({ requiredApprovals: 1 }) });
   const nota = await rest(owner, "POST", "/notas", {
     tanggalNota: localDay(),
     supplierId: KOPERASI,
     status: "draft",
-    requiredApprovals: 1,
     reflasBaru: [{ noReflas: `E2E-KR-${Date.now()}`, tanggalReflas: localDay(), millId: MILL, bruto: 2000, gradingPersen: 0, hargaTbs: 3000, supir: "", noPolisi: "", noSuratJalan: "" }],
     potongan: [{ jenisPotongan: "Angsuran Kredit", keterangan: "", nominal, kreditId }],
   });

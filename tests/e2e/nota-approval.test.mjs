@@ -134,7 +134,7 @@ test("two approvers approve a staff member's draft; each list follows through th
   assert.ok(nota.id && nota.noNota);
   // Without the approve right the screen is closed to the staff member.
   await goTo(staff.page, "/nota/approval");
-  await staff.page.waitForSelector("text=Anda tidak memiliki permission untuk mengakses halaman Approval Nota.");
+  await staff.page.waitForSelector('text=Anda tidak memiliki permission untuk mengakses halaman "Approval Nota".');
   await staff.context.close();
 
   const owner = await approveAs("owner", nota, "1/2", "nota-approval-review");

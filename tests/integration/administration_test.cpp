@@ -406,4 +406,72 @@ TEST_F(Administration, CatalogueReadAndWarmRightsCheckAnswer) {
   EXPECT_EQ(server_->count("/auth/me"), asked);
 }
 
+// The id of the server's record whose `slug` is `slug`, under a list path.
+std::string server_id(api::ApiClient& api, const std::string& path, const std::string& slug) {
+  auto list = api.get_list(path);
+  if (list && list->data && list->data->is_array())
+    for (const auto& r : *list->data)
+      if (r.value("slug", "") == slug) return r.value("id", "");
+  return {};
+}
+
+constexpr const char* kNoUserManage =
+    "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: user:manage";
+constexpr const char* kLastAdministrator = "minimal satu user aktif harus tetap memiliki permission user:manage";
+
+// The only holder of user:manage cannot lose it by any door: taking it from the role, switching
+// the permission or the role off; and the change is refused whole, with nothing applied.
+TEST_F(Administration, NoChangeLeavesTheBusinessWithoutAnAdministrator) {
+  auto& api = svc_.api();
+  const std::string owner_role = server_id(api, "/roles", "owner");
+  const std::string manage = server_id(api, "/permissions?limit=1000", "user:manage");
+  ASSERT_FALSE(owner_role.empty());
+  ASSERT_FALSE(manage.empty());
+  auto revoked = call("remove_permission_from_role", {{"roleId", owner_role}, {"permissionId", manage}});
+  ASSERT_FALSE(revoked.ok);
+  EXPECT_NE(revoked.error.find(kLastAdministrator), std::string::npos) << revoked.error;
+  for (const auto& [path, body] : {std::pair{"/permissions/" + manage, Json{{"isActive", false}}},
+                                   std::pair{"/roles/" + owner_role, Json{{"isActive", false}}}}) {
+    auto r = api.put(path, body);
+    ASSERT_FALSE(r) << path;
+    EXPECT_NE(r.error().text.find(kLastAdministrator), std::string::npos) << r.error().text;
+  }
+  auto me = api.get("/auth/me");
+  ASSERT_TRUE(me && me->data);
+  EXPECT_NE((*me->data)["permissions"].dump().find("\"user:manage\""), std::string::npos);
+  EXPECT_TRUE(call("get_users", {{"filters", {{"page", 1}, {"limit", 10}}}}).ok);
+}
+
+// Rights follow the server: once another user administers, the owner's user:manage is taken
+// away; the next online check refuses and reseals, and offline the right is gone too.
+TEST_F(Administration, ARevokedRightIsRefusedOnlineAndThenOffline) {
+  prepare();
+  auto& api = svc_.api();
+  const std::string owner_role = server_id(api, "/roles", "owner");
+  const std::string manage = server_id(api, "/permissions?limit=1000", "user:manage");
+  ASSERT_TRUE(call("assign_permission_to_role", {{"roleId", f_.role}, {"permissionId", manage}}).ok);
+  ASSERT_TRUE(call("save_user", {{"data", {{"id", f_.user}, {"roleIds", Json::array({f_.role})}}}}).ok);
+
+  struct Row {
+    const char* cmd;
+    Json args;
+  };
+  const Row rows[] = {
+      {"update_company_profile", {{"data", {{"nama", "CV. ORVI VARLO"}}}}},
+      {"get_email_configuration", Json::object()},
+      {"db_select", {{"query", "SELECT id FROM users"}, {"params", Json::array()}}},
+  };
+  for (const auto& r : rows) EXPECT_TRUE(call(r.cmd, r.args).ok) << r.cmd << ": " << call(r.cmd, r.args).error;
+
+  auto revoked = call("remove_permission_from_role", {{"roleId", owner_role}, {"permissionId", manage}});
+  ASSERT_TRUE(revoked.ok) << revoked.error;
+  EXPECT_EQ(call("update_approval_settings", {{"data", {{"requiredApprovals", 1}}}}).error, kNoUserManage);
+  for (const auto& r : rows) EXPECT_EQ(call(r.cmd, r.args).error, kNoUserManage) << r.cmd << " online";
+
+  transport_->down_ = true;
+  (void)svc_.network().check_and_update();
+  for (const auto& r : rows) EXPECT_EQ(call(r.cmd, r.args).error, kNoUserManage) << r.cmd << " offline";
+  EXPECT_FALSE(call("update_approval_settings", {{"data", {{"requiredApprovals", 1}}}}).ok);
+}
+
 }  // namespace

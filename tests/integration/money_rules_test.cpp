@@ -533,11 +533,17 @@ TEST_F(MoneyRules, AnApprovalOfANotaThatChangedIsRefusedAndChangedItemsStartTheR
 }
 
 TEST_F(MoneyRules, OnlyTheRequiredNumberOfDifferentApproversCompletesTheApproval) {
-  // The installation's approval setting travels with the new nota.
-  ASSERT_TRUE(db::set_setting(svc_.store(), "approval", R"({"requiredApprovals":3})"));
+  // The server's approval setting decides: neither this installation's copy nor the body does.
+  ok("update_approval_settings", {{"data", {{"requiredApprovals", 3}}}});
+  ASSERT_TRUE(db::set_setting(svc_.store(), "approval", R"({"requiredApprovals":1})"));
   sign_in_as("staff");
   const std::string id = draft({"R1"});
   EXPECT_EQ(nota(id)["requiredApprovals"], 3);
+  Json forged = create_args({"R3"});
+  forged["requiredApprovals"] = 1;
+  auto direct = svc_.api().post("/notas", forged);
+  ASSERT_TRUE(direct && direct->data) << (direct ? "no data" : direct.error().text);
+  EXPECT_EQ((*direct->data)["requiredApprovals"], 3);
   sign_in_as("admin");
   EXPECT_EQ(approve(id)["status"], "validasi_1");
   EXPECT_EQ(refusal("mark_approval_complete", {{"notaId", id}, {"userId", "u"}}),

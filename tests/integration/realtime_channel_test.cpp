@@ -174,8 +174,12 @@ TEST_F(RealtimeChannel, GatesWaitWithoutCountingAttempts) {
       {"not signed in", [&] { (void)svc_.session().remove({"current_user_id"}); }, 30, "User not logged in"},
       {"no token", [&] { (void)svc_.session().remove({"access_token"}); }, 5, "no token available"},
       {"offline token", [&] { ASSERT_TRUE(svc_.tokens().save_token("access_token", "OFFLINE")); }, 30, nullptr},
-      {"not a JWT", [&] { ASSERT_TRUE(svc_.tokens().save_token("access_token", "abc")); }, 10,
-       "Token expired (0 seconds ago)"},
+      {"not a JWT and nothing to renew it with",
+       [&] {
+         ASSERT_TRUE(svc_.tokens().save_token("access_token", "abc"));
+         ASSERT_TRUE(svc_.session().remove({"refresh_token"}));
+       },
+       10, "Token expired (0 seconds ago)"},
   };
   for (const auto& g : gates) {
     SCOPED_TRACE(g.name);
@@ -200,6 +204,18 @@ TEST_F(RealtimeChannel, GatesWaitWithoutCountingAttempts) {
     EXPECT_EQ(client_->attempts(), 0u);
     EXPECT_FALSE(logs_.contains("Connecting to"));
   }
+}
+
+// An idle channel whose token ran out renews it itself, as any request would, and connects.
+TEST_F(RealtimeChannel, AnExpiredTokenIsRenewedByTheChannelItself) {
+  sign_in_as("owner");
+  ASSERT_TRUE(svc_.tokens().save_token("access_token", "abc"));
+  StopsFirst stops_first{*this};
+  start(ws_url());
+  ASSERT_TRUE(eventually([&] { return !statuses().empty(); }, 60s));
+  EXPECT_TRUE(statuses()[0].first);
+  EXPECT_NE(svc_.tokens().get_access_token().value_or("abc"), "abc");
+  EXPECT_TRUE(logs_.contains("Token renewed for the connection"));
 }
 
 TEST_F(RealtimeChannel, SessionSubscribesPingsAndPassesMessagesOn) {

@@ -255,6 +255,15 @@ TEST_F(Settings, TheApprovalRuleRecordsTheSignedInUserAndStaysWithinItsBounds) {
   sign_in_as("staff");
   EXPECT_EQ(refusal("update_approval_settings", {{"data", {{"requiredApprovals", 1}}}}),
             "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: user:manage");
+
+  // The server keeps the rule it applies to new notas; offline it cannot change.
+  sign_in_as("owner");
+  auto kept = svc_.api().get("/kas/settings/approval");
+  ASSERT_TRUE(kept && kept->data) << (kept ? "no data" : kept.error().text);
+  EXPECT_EQ((*kept->data)["value"], "{\"requiredApprovals\":4}");
+  go_offline();
+  EXPECT_EQ(refusal("update_approval_settings", {{"data", {{"requiredApprovals", 1}}}}),
+            "Pengaturan approval memerlukan koneksi internet.");
 }
 
 TEST_F(Settings, TheCompanyProfileRoundTripsWholeUnderTheSignedInUser) {
@@ -309,37 +318,69 @@ class Mail : public Settings {
 TEST_F(Mail, ATestMailArrivesAndNoSecretIsStoredOrShown) {
   EXPECT_EQ(ok("get_email_configuration"), (Json{{"provider", "manual"}, {"isConfigured", false}}));
   EXPECT_EQ(refusal("test_email", test_mail()), "Mode Manual tidak mengirim email otomatis.");
-  ok("update_email_configuration", {{"data", smtp_config(false, "sandi-aplikasi-9")}});
-  EXPECT_EQ(setting_row("email_configuration").find("sandi-aplikasi-9"), std::string::npos);
-  Json read = ok("get_email_configuration");
-  EXPECT_EQ(read["smtp"]["password"], "");
-  EXPECT_EQ(read["smtp"]["passwordSet"], true);
-  EXPECT_EQ(read["smtp"]["port"], sink_.port());
-
+  // A server that takes mail without a login, over plain SMTP.
+  Json open_relay = smtp_config(false, "");
+  open_relay["smtp"]["username"] = "";
+  ok("update_email_configuration", {{"data", open_relay}});
   EXPECT_EQ(ok("test_email", test_mail())["message"], "Test email sent to mill@example.com");
   auto mails = sink_.mails();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].to, std::vector<std::string>{"<mill@example.com>"});
   EXPECT_NE(mails[0].data.find("Subject: Test Email - CV. ORVI VARLO"), std::string::npos) << mails[0].data;
   EXPECT_NE(mails[0].data.find("Baris satu\nBaris dua"), std::string::npos) << mails[0].data;
-  read = ok("get_email_configuration");
+  Json read = ok("get_email_configuration");
   EXPECT_EQ(read["isConfigured"], true);
   EXPECT_EQ(read["lastTestEmailTo"], "mill@example.com");
-  EXPECT_FALSE(logs_.contains("sandi-aplikasi-9"));
 
-  // Saved again without typing the password: the stored one stays, the test marks go.
-  Json again = smtp_config(true, "");
-  ok("update_email_configuration", {{"data", again}});
+  ok("update_email_configuration", {{"data", smtp_config(true, "sandi-aplikasi-9")}});
+  EXPECT_EQ(setting_row("email_configuration").find("sandi-aplikasi-9"), std::string::npos);
   read = ok("get_email_configuration");
+  EXPECT_EQ(read["smtp"]["password"], "");
   EXPECT_EQ(read["smtp"]["passwordSet"], true);
+  EXPECT_EQ(read["smtp"]["port"], sink_.port());
   EXPECT_FALSE(read.contains("isConfigured"));
 
+  // Saved again without typing the password, for the same server: the stored one stays.
+  ok("update_email_configuration", {{"data", smtp_config(true, "")}});
+  EXPECT_EQ(ok("get_email_configuration")["smtp"]["passwordSet"], true);
+
   // TLS demanded from a server without STARTTLS: no login, no mail.
-  const std::string before = sink_.transcript();
+  std::string before = sink_.transcript();
   EXPECT_FALSE(call("test_email", test_mail()).ok);
   EXPECT_EQ(sink_.mails().size(), 1u);
-  const std::string after = sink_.transcript().substr(before.size());
-  EXPECT_EQ(after.find("AUTH"), std::string::npos) << after;
+  EXPECT_EQ(sink_.transcript().substr(before.size()).find("AUTH"), std::string::npos) << sink_.transcript();
+
+  // With TLS off the stored password is not sent at all, typed again or not.
+  EXPECT_EQ(refusal("update_email_configuration", {{"data", smtp_config(false, "")}}),
+            "Password wajib diisi ulang saat server diubah");
+  ok("update_email_configuration", {{"data", smtp_config(false, "sandi-aplikasi-9")}});
+  before = sink_.transcript();
+  EXPECT_EQ(refusal("test_email", test_mail()), "Password SMTP hanya dikirim lewat TLS; aktifkan TLS untuk mengirim");
+  EXPECT_EQ(sink_.transcript(), before);
+  EXPECT_FALSE(logs_.contains("sandi-aplikasi-9"));
+}
+
+// Whoever may edit the configuration but never saw the password cannot send it to a server of
+// their own: a changed server, port or user name needs the password typed again.
+TEST_F(Mail, AStoredPasswordIsNeverSentToAChangedServer) {
+  ok("update_email_configuration", {{"data", smtp_config(true, "sandi-aplikasi-9")}});
+  test::SmtpSink elsewhere;
+  Json moved = smtp_config(false, "");
+  moved["smtp"]["useTls"] = true;
+  moved["smtp"]["port"] = elsewhere.port();
+  Json renamed = smtp_config(true, "");
+  renamed["smtp"]["username"] = "penyadap@example.com";
+  Json rehosted = smtp_config(true, "");
+  rehosted["smtp"]["server"] = "localhost";
+  for (const Json& change : {moved, renamed, rehosted}) {
+    EXPECT_EQ(refusal("update_email_configuration", {{"data", change}}),
+              "Password wajib diisi ulang saat server diubah")
+        << change["smtp"].dump();
+    EXPECT_FALSE(call("test_email", test_mail()).ok);
+  }
+  EXPECT_EQ(ok("get_email_configuration")["smtp"]["port"], sink_.port());
+  EXPECT_TRUE(elsewhere.transcript().empty()) << elsewhere.transcript();
+  EXPECT_EQ(sink_.transcript().find("AUTH"), std::string::npos) << sink_.transcript();
 }
 
 TEST_F(Mail, HeaderInjectionAndBadPortsAreRefusedBeforeAnythingIsSent) {

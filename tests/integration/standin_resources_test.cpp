@@ -1,5 +1,6 @@
 // The stand-in's business resources over loopback HTTP, as the client's generic reads and writes
 // meet them: the envelope, filters and paging, embeds, the schema manifest and error reports.
+#include "application/permissions.hpp"
 #include "helpers/standin.hpp"
 #include "helpers/test_host.hpp"
 #include "infrastructure/api/transport.hpp"
@@ -274,6 +275,37 @@ TEST_F(StandinResources, EveryBusinessRouteWantsAValidAccessToken) {
   }
   EXPECT_EQ(get("/mills").status, 200);
   EXPECT_EQ(get("/kas").status, 200);
+}
+
+// One right per resource, whichever path reaches it: a price written through the plain path
+// needs the same right as through the master-data path, and a mill's tax rate the TBS price's.
+TEST_F(StandinResources, APriceNeedsItsRightOnEveryDoor) {
+  auto in = send("POST", "/auth/login", Json{{"username", "staff"}, {"password", test::Standin::kPassword}}, "");
+  ASSERT_EQ(in.status, 200) << in.body.dump();
+  const std::string staff = in.body["data"]["accessToken"].get<std::string>();
+  const Json price{{"millId", "m1"}, {"tanggal", "2026-01-05"}, {"harga", 2500}};
+  const Json rate{{"millId", "m1"}, {"tanggal", "2026-01-05"}, {"ppn", 11}};
+  for (const auto& [path, body] : std::vector<std::pair<std::string, Json>>{{"/harga-tbs", price},
+                                                                            {"/masters/harga-tbs", price},
+                                                                            {"/harga-brondolan", price},
+                                                                            {"/harga-berat-mentah", price},
+                                                                            {"/mill-pajak-rates", rate}}) {
+    const auto r = send("POST", path, body, staff);
+    EXPECT_EQ(r.status, 403) << path << " " << r.body.dump();
+  }
+  EXPECT_TRUE(get("/harga-tbs").body["data"].empty());
+  EXPECT_TRUE(get("/mill-pajak-rates").body["data"].empty());
+}
+
+TEST_F(StandinResources, EveryRightTheClientChecksCanBeGranted) {
+  std::set<std::string> catalogue;
+  const auto listed = get("/permissions?limit=1000");
+  for (const auto& p : listed.body["data"]) catalogue.insert(p.value("slug", ""));
+  std::vector<std::string_view> checked{application::permissions::kUserManage};
+  for (const auto& t : application::permissions::kTableRights)
+    for (auto r : {t.create, t.update, t.remove})
+      if (!r.empty()) checked.push_back(r);
+  for (auto key : checked) EXPECT_TRUE(catalogue.contains(std::string(key))) << key;
 }
 
 TEST_F(StandinResources, SchemaManifestBuildsTheClientsTables) {

@@ -260,12 +260,16 @@ TEST_F(HostileRights, RightsWrittenIntoLocalTablesGrantNothingOffline) {
       "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: supplier:create";
   EXPECT_EQ(save_supplier(), refusal);
 
-  // The page writes itself a users row holding the right: a business table, so the write works.
+  // The page tries to write itself a users row holding the right: raw SQL is not staff's, and
+  // a row written behind the program's back grants nothing either.
   const json::Json grant{{"cmd", "db_execute"},
                          {"args",
                           {{"query", "INSERT INTO users (id, username, permissions) VALUES (?, ?, ?)"},
                            {"params", json::Json::array({"u-staff", "staff", R"(["supplier:create","nota:read"])"})}}}};
-  EXPECT_EQ(ask(grant.dump()).value("ok", false), true);
+  EXPECT_EQ(ask(grant.dump()).value("error", std::string("(answered ok)")),
+            "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: user:manage");
+  ASSERT_TRUE(db::db_execute_helper(svc_.store(), "INSERT INTO users (id, username, permissions) VALUES (?, ?, ?)",
+                                    {"u-staff", "staff", R"(["supplier:create","nota:read"])"}));
   EXPECT_EQ(save_supplier(), refusal);
   // The sealed rights themselves are out of the raw SQL commands' reach.
   for (const char* sql : {"UPDATE settings SET value = 'x' WHERE key = 'offline_rights'",

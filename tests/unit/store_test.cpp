@@ -627,7 +627,18 @@ class StoreCommands : public Store {
     Store::SetUp();
     services.store = pool_;
     test::attach_host(services, host);
+    // The raw SQL commands are the administrator's: one signed in offline, with the right sealed
+    // from the server's last word (kept in a store of its own).
+    ASSERT_TRUE(admin.error.empty()) << admin.error;
+    admin.set_online(false);
+    services.api = admin.s.api;
+    services.network = admin.s.network;
+    services.session = admin.s.session;
+    services.tokens = admin.s.tokens;
+    ASSERT_TRUE(admin.session().upsert("current_user_id", "u-owner", "u-owner"));
+    ASSERT_TRUE(admin.tokens().seal_offline_rights("u-owner", Json::array({"user:manage"})));
   }
+  test::TestServices admin{{.online = false}};
   test::Answer call(const std::string& name, const std::string& args) { return test::call(d, name, args); }
   Runtime rt{1, 2};
   Services services;
@@ -852,8 +863,7 @@ TEST_F(StoreCommands, RawSqlHasATimeAndSizeBudgetAndLeavesTheOtherCommandsTheirC
   SteppingClock clock;
   set_clock(&clock);
   Runtime wide{1, 8};
-  Services wide_services;
-  wide_services.store = services.store;
+  Services wide_services = services;
   commands::Dispatcher many{wide, wide_services};
   const std::string counting = Json{
       {"query",
@@ -893,6 +903,41 @@ TEST_F(StoreCommands, RawSqlHasATimeAndSizeBudgetAndLeavesTheOtherCommandsTheirC
   EXPECT_EQ(internal[0]["n"], 300000);
   EXPECT_EQ(internal[0]["big"], 40000000);
   set_clock(nullptr);
+}
+
+// Raw SQL is the administrator's alone, and its writes never reach the cached money, nor the
+// users whose profile an offline screen shows.
+TEST_F(StoreCommands, RawSqlIsTheAdministratorsAndLeavesTheMoneyAlone) {
+  ASSERT_TRUE(call("db_init", "{}").ok);
+  const std::vector<std::string> guarded{"modal",
+                                         "transaksi_history",
+                                         "kategori_alokasi_modal",
+                                         "pembayarans",
+                                         "kredits",
+                                         "pelunasan_kredits",
+                                         "invoices",
+                                         "users",
+                                         "roles"};
+  for (const auto& t : guarded) business_table(t, "sisa REAL");
+  business_table("notas", "sisa REAL");
+  exec("INSERT INTO modal (id, sisa) VALUES ('m1', 5000)");
+  for (const auto& t : guarded)
+    for (const std::string& sql : {"INSERT INTO " + t + " (id, sisa) VALUES ('x', 123456789012)",
+                                   "UPDATE " + t + " SET sisa = 123456789012", "DELETE FROM " + t}) {
+      auto a = call("db_execute", Json{{"query", sql}, {"params", Json::array()}}.dump());
+      EXPECT_FALSE(a.ok) << sql << " -> " << a;
+    }
+  EXPECT_FALSE(call("db_delete_from_table", R"({"tableName": "modal", "id": "m1"})").ok);
+  EXPECT_EQ(rows("SELECT sisa FROM modal")[0]["sisa"], 5000.0);
+  EXPECT_TRUE(call("db_execute", R"J({"query": "INSERT INTO notas (id, sisa) VALUES ('n1', 1)", "params": []})J").ok);
+
+  // Another user, with the rights the server last gave them, gets no raw SQL at all.
+  ASSERT_TRUE(admin.session().upsert("current_user_id", "u-staff", "u-staff"));
+  ASSERT_TRUE(admin.tokens().seal_offline_rights("u-staff", Json::array({"nota:read", "nota:create"})));
+  for (const char* cmd : {"db_select", "db_select_one", "db_execute"})
+    EXPECT_EQ(call(cmd, R"({"query": "SELECT id FROM notas", "params": []})").error,
+              "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: user:manage")
+        << cmd;
 }
 
 TEST_F(StoreCommands, DeleteAndCheckTakeOnlyLocalTableNames) {

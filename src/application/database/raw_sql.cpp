@@ -1,5 +1,7 @@
 #include "application/database/raw_sql.hpp"
 
+#include "application/online/frame.hpp"
+#include "application/permissions.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 
@@ -37,22 +39,34 @@ std::uint64_t count_of(const db::Rows& rows) {
   return rows[0]["count"].get<std::uint64_t>();
 }
 
+// Raw statements are the administrator's; offline the right sealed from the server's last word.
+std::optional<Error> not_administrator(Services& services) {
+  if (!services.api || !services.network) return Error::internal("service not set up: the server link");
+  return online::missing_right(services, services.server(), permissions::kUserManage);
+}
+
 }  // namespace
 
-Result<json::Json> select_rows(db::Pool& store, const std::string& sql, const std::vector<json::Json>& params) {
+Result<json::Json> select_rows(Services& services, db::Pool& store, const std::string& sql,
+                               const std::vector<json::Json>& params) {
+  if (auto refused = not_administrator(services)) return fail(std::move(*refused));
   auto rows = guarded(store, sql, params, db::Access::ReadOnly);
   if (!rows) return fail(std::move(rows.error()));
   return json::Json(std::move(*rows));
 }
 
-Result<json::Json> select_one(db::Pool& store, const std::string& sql, const std::vector<json::Json>& params) {
+Result<json::Json> select_one(Services& services, db::Pool& store, const std::string& sql,
+                              const std::vector<json::Json>& params) {
+  if (auto refused = not_administrator(services)) return fail(std::move(*refused));
   auto rows = guarded(store, sql, params, db::Access::ReadOnly);
   if (!rows) return fail(std::move(rows.error()));
   if (rows->empty()) return json::Json();
   return std::move(rows->back());
 }
 
-Result<std::uint64_t> execute(db::Pool& store, const std::string& sql, const std::vector<json::Json>& params) {
+Result<std::uint64_t> execute(Services& services, db::Pool& store, const std::string& sql,
+                              const std::vector<json::Json>& params) {
+  if (auto refused = not_administrator(services)) return fail(std::move(*refused));
   std::uint64_t changes = 0;
   auto rows = guarded(store, sql, params, db::Access::BusinessWrite, &changes);
   if (!rows) return fail(std::move(rows.error()));

@@ -4,7 +4,6 @@
 #include "application/nota/nota.hpp"
 #include "application/online/frame.hpp"
 #include "application/permissions.hpp"
-#include "application/settings/approval.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/base64.hpp"
@@ -300,13 +299,12 @@ Result<json::Json> create_nota(Services& services, const NewNota& n) {
   if (cuts && cuts->is_array())
     for (const auto& p : *cuts) sent_cuts.push_back(deduction_row(p));
 
-  // The installation's approval setting: how many different approvers the nota waits for.
+  // How many approvals the nota waits for is the server's to decide.
   json::Json body{{"tanggalNota", *tanggal},
                   {"supplierId", *supplier},
                   {"reflasBaru", std::move(sent_rows)},
                   {"potongan", std::move(sent_cuts)},
-                  {"status", "draft"},
-                  {"requiredApprovals", settings::required_approvals(services.store.get())}};
+                  {"status", "draft"}};
   if (foto_nota) body["fotoNota"] = *foto_nota;
 
   auto data = online::call(server, Method::Post, "/notas", &body, online::post_failure("CREATE-NOTA"));

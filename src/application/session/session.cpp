@@ -132,6 +132,7 @@ Result<json::Json> get_me(Services& services) {
     return fail(r.error().prefixed("Failed to get user info: "));
   }
   if (!r->data) return fail(Error::http(200, "API tidak mengembalikan data user"));
+  detail::parts_of(services).tokens.reseal_rights(*r->data);
   return *r->data;
 }
 

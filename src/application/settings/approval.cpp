@@ -38,13 +38,6 @@ int count_in(const std::optional<std::string>& value) {
 
 }  // namespace
 
-int required_approvals(db::Pool* store) {
-  if (!store) return kDefaultRequiredApprovals;
-  auto value = db::get_setting(*store, kApprovalKey);
-  if (!value) return kDefaultRequiredApprovals;
-  return count_in(*value);
-}
-
 Result<ApprovalSettings> get_approval_settings(Services& services) {
   auto row = read_local_row(services, kApprovalKey);
   if (!row) return fail(row.error().prefixed("Failed to query approval settings: "));
@@ -53,7 +46,12 @@ Result<ApprovalSettings> get_approval_settings(Services& services) {
 }
 
 Result<Done> update_approval_settings(Services& services, const json::Json& data) {
-  if (auto refused = online::missing_right(services, services.server(), permissions::kUserManage))
+  // The server decides every new nota's count from its own setting: a change made offline
+  // would show a rule the server does not apply.
+  const ServerLink server = services.server();
+  if (auto stop = online::offline_refusal(server, "Pengaturan approval memerlukan koneksi internet."))
+    return fail(std::move(*stop));
+  if (auto refused = online::missing_right(services, server, permissions::kUserManage))
     return fail(std::move(*refused));
   const auto it = data.is_object() ? data.find("requiredApprovals") : data.end();
   const auto n = data.is_object() && it != data.end() ? whole_count(*it) : std::nullopt;
@@ -64,7 +62,12 @@ Result<Done> update_approval_settings(Services& services, const json::Json& data
   // Who changed it is the signed-in user, whatever the page says.
   auto user = session_user(services);
   if (!user) return fail(std::move(user.error()));
-  auto written = write_local_row(services, kApprovalKey, json::Json{{"requiredApprovals", *n}}.dump(), *user);
+  const std::string value = json::Json{{"requiredApprovals", *n}}.dump();
+  const json::Json body{{"value", value}};
+  auto sent = online::send(server, online::Method::Put, "/kas/settings/approval", &body,
+                           {"APPROVAL", "❌ API PUT failed: ", "Gagal menyimpan pengaturan approval: "});
+  if (!sent) return fail(std::move(sent.error()));
+  auto written = write_local_row(services, kApprovalKey, value, *user);
   if (!written) return fail(std::move(written.error()));
   return Done{"Approval settings updated successfully"};
 }

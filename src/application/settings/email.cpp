@@ -1,7 +1,7 @@
 // The e-mail configuration of this installation and its test message. The secrets (mail
 // passwords, the OAuth client secret) are sealed at rest and never go back to a page: a read
 // answers each as empty text with a flag saying whether one is stored, and a save that leaves
-// one empty keeps the stored one.
+// one empty keeps the stored one only while server, port, user and TLS stay as they were.
 #include "application/online/frame.hpp"
 #include "application/permissions.hpp"
 #include "application/settings/local_rows.hpp"
@@ -25,11 +25,13 @@ struct Secret {
   const char* section;
   const char* field;
   const char* flag;
+  // Where the secret goes: a kept secret is only sent where it was typed for.
+  std::array<const char*, 4> bound_to;
 };
 constexpr std::array<Secret, 3> kSecrets{{
-    {"smtp", "password", "passwordSet"},
-    {"imap", "password", "passwordSet"},
-    {"gmailApi", "clientSecret", "clientSecretSet"},
+    {"smtp", "password", "passwordSet", {"server", "port", "username", "useTls"}},
+    {"imap", "password", "passwordSet", {"server", "port", "username", "useTls"}},
+    {"gmailApi", "clientSecret", "clientSecretSet", {"clientId", nullptr, nullptr, nullptr}},
 }};
 // Written by a successful test only; any save clears them.
 constexpr std::array<const char*, 3> kTestMarks{"isConfigured", "lastTestEmailAt", "lastTestEmailTo"};
@@ -111,7 +113,21 @@ json::Json without_secrets(json::Json config) {
   return config;
 }
 
-// Seals every secret the page typed, and keeps the stored one where it left the field empty.
+// Whether a section still names the destination the stored secret was typed for (an absent
+// field and null are the same).
+bool same_destination(const Secret& s, const json::Json& before, const json::Json& now) {
+  for (const char* f : s.bound_to) {
+    if (!f) break;
+    const json::Json* a = member(before, f);
+    const json::Json* b = member(now, f);
+    const bool a_none = !a || a->is_null(), b_none = !b || b->is_null();
+    if (a_none != b_none || (!a_none && *a != *b)) return false;
+  }
+  return true;
+}
+
+// Seals every secret the page typed, and keeps the stored one where it left the field empty
+// and the section still sends it to the same place.
 Result<json::Json> sealed(Services& services, json::Json data, const std::optional<json::Json>& before) {
   for (const char* k : kTestMarks) data.erase(k);
   for (const auto& s : kSecrets) {
@@ -126,7 +142,10 @@ Result<json::Json> sealed(Services& services, json::Json data, const std::option
       continue;
     }
     const json::Json* old = before ? member(*before, s.section) : nullptr;
-    (*it)[s.field] = old ? text_at(*old, s.field) : std::string();
+    const std::string kept = old ? text_at(*old, s.field) : std::string();
+    if (!kept.empty() && !same_destination(s, *old, *it))
+      return fail(Error::invalid_argument("Password wajib diisi ulang saat server diubah"));
+    (*it)[s.field] = kept;
   }
   return data;
 }
@@ -190,6 +209,9 @@ Result<Done> test_email(Services& services, const json::Json& data) {
   }
   const json::Json* tls = member(*smtp, "useTls");
   m.require_tls = !(tls && tls->is_boolean() && !tls->get<bool>());
+  // Without TLS the login would cross the network readable.
+  if (!m.require_tls && !m.password.empty())
+    return fail(Error::refused("Password SMTP hanya dikirim lewat TLS; aktifkan TLS untuk mengirim"));
   m.from = text_at(config, "senderEmail");
   m.from_name = text_at(config, "senderName");
   m.to = to;

@@ -5,6 +5,7 @@
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/server_link.hpp"
 #include "infrastructure/token_manager/session_store.hpp"
+#include "infrastructure/token_manager/token_manager.hpp"
 #include "support/log.hpp"
 
 #include <fmt/ranges.h>
@@ -84,6 +85,7 @@ Result<UserProfile> get_current_user_profile(Services& services) {
       kLog.err("⚠️ Failed to fetch from API: {}, falling back to local cache", me.error());
     } else if (me->data && !me->data->is_null()) {
       kLog.err("✅ User profile fetched from API");
+      if (services.tokens) services.tokens->reseal_rights(*me->data);
       UserProfile p = profile_of(*me->data, text_of(*me->data, "id"));
       log_found(p, "");
       return p;

@@ -498,7 +498,7 @@ int Connection::authorize(void* self, int action, const char* a, const char* b, 
         return SQLITE_OK;
       if (access != Access::BusinessWrite) return SQLITE_DENY;
       if (db_name && std::strcmp(db_name, "main") != 0) return SQLITE_DENY;
-      return is_infrastructure_table(table) ? SQLITE_DENY : SQLITE_OK;
+      return !is_infrastructure_table(table) && is_raw_writable(table) ? SQLITE_OK : SQLITE_DENY;
     default:
       // ATTACH, DETACH, transactions, savepoints and every schema change
       return SQLITE_DENY;

@@ -243,11 +243,35 @@ std::vector<TableTraits> infrastructure_tables() {
   return v;
 }
 
+// The tables the raw SQL writes may change: master data, prices, deliveries, receipts and the
+// mills' reports. The money the cash book and the payments hold is written by its commands only.
+constexpr std::string_view kRawWritable[]{"suppliers",
+                                          "supplier_bank_accounts",
+                                          "supplier_default_insentif",
+                                          "bank_accounts",
+                                          "mills",
+                                          "perusahaan",
+                                          "jenis_potongans",
+                                          "harga_tbs",
+                                          "harga_brondolan",
+                                          "harga_berat_mentah",
+                                          "mill_pajak_rates",
+                                          "reflas",
+                                          "notas",
+                                          "nota_items",
+                                          "potongans",
+                                          "nota_approvals",
+                                          "berita_acaras",
+                                          "berita_acara_items",
+                                          "kategori_transaksis"};
+
 const std::vector<TableTraits>& registry() {
   static const std::vector<TableTraits> tables = [] {
     std::vector<TableTraits> v;
     for (auto part : {plain_tables(), shaped_tables(), unstored_tables(), infrastructure_tables()})
       v.insert(v.end(), part.begin(), part.end());
+    for (auto& t : v)
+      t.raw_write = std::find(std::begin(kRawWritable), std::end(kRawWritable), t.name) != std::end(kRawWritable);
     return v;
   }();
   return tables;
@@ -263,6 +287,12 @@ const TableTraits& table_traits(std::string_view table) {
 }
 
 std::span<const TableTraits> all_table_traits() { return registry(); }
+
+bool is_raw_writable(std::string_view table) {
+  const auto& all = registry();
+  return std::any_of(all.begin(), all.end(),
+                     [&](const TableTraits& t) { return t.raw_write && text::ascii_iequals(t.name, table); });
+}
 
 bool is_infrastructure_table(std::string_view table) {
   if (std::any_of(kInfrastructureTables.begin(), kInfrastructureTables.end(),

@@ -70,6 +70,10 @@ struct TableTraits {
   // that a new id from the server reaches them too; empty: nothing points here.
   std::string_view reference_column;
   bool queue_only = false;  // a kind of queued change with no local table of its own
+  // Whether the raw SQL writes may change its rows: never the cached money (capital, its
+  // history and categories, payments, credits, invoices), nor the users and rights the
+  // offline screens show.
+  bool raw_write = false;
 
   bool infrastructure() const { return kind == TableKind::Infrastructure; }
   // Whether local changes are queued for the server.
@@ -84,6 +88,9 @@ std::span<const TableTraits> all_table_traits();
 // Whether a table is one of the device's own (or SQLite's), compared as SQLite compares table
 // names: without regard to ASCII case.
 bool is_infrastructure_table(std::string_view table);
+
+// Whether the raw SQL writes may change the table (compared as SQLite compares names).
+bool is_raw_writable(std::string_view table);
 
 // Keys of the session and the offline login: never shown through the raw SQL commands and never
 // overwritten by rows from the server.

@@ -76,6 +76,7 @@ Result<bool> check_user_permission(SessionStore& store, TokenManager& tokens, co
       }
     auto me = server.api.get("/auth/me");
     if (me) {
+      if (me->data) tokens.reseal_rights(*me->data);
       if (token && me->data && me->data->is_object())
         verdicts->keep(user, *token, keys_of(me->data->value("permissions", json::Json::array())));
       if (me->data && me->data->is_object() && me->data->contains("permissions") &&

@@ -1,6 +1,6 @@
 // The back end's gate before protected actions: the signed-in user must hold the permission key.
 // The server decides while it can be reached; without it only the rights the token manager
-// sealed at the user's last online sign-in count, never a row of the local tables.
+// sealed from the server's last word on the user count, never a row of the local tables.
 #pragma once
 
 #include "infrastructure/server_link.hpp"

@@ -435,6 +435,13 @@ bool WebSocketClient::gate_passes(std::string& token) {
   }
   auto [expired, left] = token_manager::TokenManager::check_token_expiry(*stored);
   if (expired) {
+    // Renewed here as any request renews it: an idle channel waits for no other request.
+    auto renewed = deps_.tokens->refresh_token();
+    if (renewed) {
+      kLog.err("✅ Token renewed for the connection");
+      token = std::move(*renewed);
+      return true;
+    }
     kLog.err("❌ Token expired ({} seconds ago) - skipping connection attempt", -left);
     kLog.err("💡 Wait for token refresh or user re-login");
     pause(seconds(10));

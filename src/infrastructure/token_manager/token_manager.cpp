@@ -258,6 +258,7 @@ std::optional<std::string> TokenManager::try_offline_reauth() {
   if (!store_reauth_tokens(access, refresh)) return std::nullopt;
   if (deps_.api) deps_.api->set_token(access);
   clear_offline_reauth_creds();
+  if (body->value["data"].is_object()) reseal_rights(body->value["data"].value("user", json::Json()));
   kLog.err("✅ Re-login otomatis sukses - sesi offline dipromosikan ke sesi online");
   return access;
 }
@@ -320,6 +321,22 @@ Result<void> TokenManager::seal_offline_rights(std::string_view user_id, const j
   auto sealed = protector_->protect(record.dump(-1, ' ', false, json::Json::error_handler_t::replace));
   if (!sealed) return std::unexpected(sealed.error());
   return deps_.session->upsert(kOfflineRightsKey, *sealed, user_id);
+}
+
+void TokenManager::reseal_rights(const json::Json& user) {
+  if (!user.is_object()) return;
+  const auto id = json::text_member(user, "id");
+  const auto keys = user.find("permissions");
+  if (!id || keys == user.end() || !keys->is_array()) return;
+  {
+    std::shared_lock l(handle_m_);
+    if (!initialized_ || !deps_.session) return;
+    auto current = deps_.session->read("current_user_id");
+    // Another user's answer says nothing about the signed-in user's rights.
+    if (!current || !*current || **current != *id) return;
+  }
+  if (auto sealed = seal_offline_rights(*id, *keys); !sealed)
+    kLog.err("⚠️ Failed to reseal offline rights: {}", sealed.error());
 }
 
 std::optional<std::vector<std::string>> TokenManager::offline_rights(std::string_view user_id) {

@@ -70,9 +70,13 @@ class TokenManager {
   Result<std::string> seal_secret(std::string_view plain);
   std::optional<std::string> open_secret(std::string_view stored);
 
-  // The rights the server gave the user at an online sign-in, sealed with the session key, so
+  // The rights the server gave the user online, sealed with the session key, so
   // that no row another writer put into the store can grant a right offline.
   Result<void> seal_offline_rights(std::string_view user_id, const json::Json& permissions);
+  // Every online answer that carries the signed-in user with its rights ("/auth/me", a re-login)
+  // reseals them, so that a right the server took away is gone offline too. An answer about
+  // another user, or one without a permission list, changes nothing.
+  void reseal_rights(const json::Json& user);
   // The sealed rights when they open and were given to this user; nothing otherwise.
   std::optional<std::vector<std::string>> offline_rights(std::string_view user_id);
 

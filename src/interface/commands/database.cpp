@@ -18,15 +18,15 @@ Answer<std::string> db_init(Services& services) {
 }
 
 Answer<json::Json> db_select(Services& services, std::string query, std::vector<json::Json> params) {
-  return on_store(services, [&](db::Pool& store) { return sql::select_rows(store, query, params); });
+  return on_store(services, [&](db::Pool& store) { return sql::select_rows(services, store, query, params); });
 }
 
 Answer<json::Json> db_select_one(Services& services, std::string query, std::vector<json::Json> params) {
-  return on_store(services, [&](db::Pool& store) { return sql::select_one(store, query, params); });
+  return on_store(services, [&](db::Pool& store) { return sql::select_one(services, store, query, params); });
 }
 
 Answer<std::uint64_t> db_execute(Services& services, std::string query, std::vector<json::Json> params) {
-  return on_store(services, [&](db::Pool& store) { return sql::execute(store, query, params); });
+  return on_store(services, [&](db::Pool& store) { return sql::execute(services, store, query, params); });
 }
 
 Answer<void> db_delete_from_table(Services& services, std::string table_name, std::string id) {

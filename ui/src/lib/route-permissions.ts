@@ -1,6 +1,6 @@
-// Which menu entries a user sees: route path → the key, or any of the keys, that shows it.
-// Menu visibility only: a page that must refuse a user guards itself, and an address typed in or
-// followed from a notification is not checked against this table.
+// Which screens a user may use: route path → the key, or any of the keys, that opens it. The menu
+// shows only these entries, and every navigation (an address typed in, a notification followed)
+// is checked against the same table: a path takes the row of its longest listed prefix.
 
 import { RIGHTS } from "@/lib/rights";
 
@@ -104,4 +104,26 @@ export function filterMenuByPermissions<T extends MenuNode>(menu: readonly T[], 
     }
   }
   return out;
+}
+
+/** The table's path that governs `path`: itself, else its nearest listed parent ("/nota/x" → "/nota"). */
+export function governingRoute(path: string): string {
+  let p = path.length > 1 ? path.replace(/\/+$/, "") : path;
+  while (p !== "") {
+    if (Object.prototype.hasOwnProperty.call(routePermissions, p)) return p;
+    p = p.slice(0, p.lastIndexOf("/"));
+  }
+  return "/";
+}
+
+// A screen that, opened on one record (`notaId`), is that record's reading: the review window
+// of one nota shows its maker the notes, though the approval list is the approvers'.
+const ONE_RECORD_SCREENS: Readonly<Record<string, string>> = { "/nota/approval": "/nota" };
+
+/** True when a user holding `keys` may open the screen at `path` (with the address's `search`). */
+export function isPathAllowed(path: string, keys: readonly string[], search = ""): boolean {
+  const route = governingRoute(path);
+  const one = ONE_RECORD_SCREENS[route];
+  const forOne = one !== undefined && new URLSearchParams(search).get("notaId");
+  return isRouteVisible(forOne ? one : route, keys);
 }

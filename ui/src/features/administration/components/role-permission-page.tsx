@@ -3,10 +3,12 @@ import { useMemo, useState } from "react";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader } from "@/components/ui/card";
+import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { InfoPopover } from "@/components/ui/composites";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/small";
 import { menuPermissionGroups } from "@/lib/rights";
 import { cn } from "@/lib/utils";
+import { useAuthStore } from "@/stores/auth-store";
 import { usePermissions } from "../api/permission-service";
 import { useRoleMutations, useRolesQuery, type Role, type RoleValues } from "../api/role-service";
 import { matrixGroups, tabValue, type Permission } from "../lib/matrix";
@@ -42,11 +44,20 @@ export function RolePermissionPage() {
   const busy = m.assignPermissionMutation.isPending || m.removePermissionMutation.isPending;
   const activeCount = (catalogue.data?.data ?? []).filter((p) => p.isAssigned === true).length;
 
+  const myRoles = useAuthStore((s) => s.user?.roles);
+  // A right taken from one's own role is taken from oneself: that asks first.
+  const [ownRevoke, setOwnRevoke] = useState<Permission | null>(null);
+
   const toggle = (p: Permission) => {
     if (!selected) return;
     const vars = { roleId: selected.id, permissionId: p.id };
-    if (p.isAssigned === true) m.removePermissionMutation.mutate(vars);
-    else m.assignPermissionMutation.mutate(vars);
+    if (p.isAssigned !== true) m.assignPermissionMutation.mutate(vars);
+    else if (myRoles?.includes(selected.slug)) setOwnRevoke(p);
+    else m.removePermissionMutation.mutate(vars);
+  };
+  const confirmOwnRevoke = () => {
+    if (selected && ownRevoke) m.removePermissionMutation.mutate({ roleId: selected.id, permissionId: ownRevoke.id });
+    setOwnRevoke(null);
   };
   const openDialog = (role: Role | null) => {
     setEditing(role);
@@ -190,6 +201,15 @@ export function RolePermissionPage() {
           isLoading={m.createMutation.isPending || m.updateMutation.isPending}
         />
       )}
+      <ConfirmDeleteDialog
+        open={ownRevoke !== null}
+        title="Cabut izin dari role Anda sendiri?"
+        description={`Anda memegang role ${selected?.name ?? ""}. Mencabut ${ownRevoke?.slug ?? ""} juga mengambil izin itu dari akun Anda.`}
+        isPending={m.removePermissionMutation.isPending}
+        confirmLabel="Cabut"
+        onConfirm={confirmOwnRevoke}
+        onCancel={() => setOwnRevoke(null)}
+      />
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { isRouteVisible, routePermissions } from "@/lib/route-permissions";
+import { isPathAllowed, isRouteVisible, routePermissions } from "@/lib/route-permissions";
 import { assembleMenu, kasMenu, mainMenu, type MenuEntry } from "./menu";
 
 const everything = () => true;
@@ -13,6 +13,31 @@ function menuFor(keys: string[], kas: string[] | null = null) {
 }
 
 describe("route permissions", () => {
+  it.each([
+    ["/master/bank-account", ["nota:read"], false],
+    ["/master/bank-account/", ["bank-account:read"], true],
+    ["/pengaturan/role-permissions", ["nota:read"], false],
+    ["/pengaturan/users", ["user:manage"], true],
+    ["/nota/buat", ["nota:read"], false],
+    ["/nota/detail/n1", ["nota:read"], true],
+    ["/nota/detail/n1", [], false],
+    ["/pengaturan/email", [], true],
+    ["/pengaturan/profile", [], true],
+    ["/laporan/pajak/ba", ["report:pajak-ba"], true],
+    ["/tidak-ada", [], true],
+  ])("the screen %s with %j opens: %s", (path, keys, open) => {
+    expect(isPathAllowed(path, keys)).toBe(open);
+  });
+
+  it.each([
+    ["?notaId=n1&standalone=1", ["nota:read"], true],
+    ["?notaId=n1", [], false],
+    ["", ["nota:read"], false],
+    ["", ["nota:approve"], true],
+  ])("the approval screen with %s and %j opens: %s", (search, keys, open) => {
+    expect(isPathAllowed("/nota/approval", keys, search)).toBe(open);
+  });
+
   it("the table holds one row for each of the 58 paths", () => {
     expect(Object.keys(routePermissions)).toHaveLength(58);
     const paths = new Set<string>();

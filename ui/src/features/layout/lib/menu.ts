@@ -215,3 +215,16 @@ export function assembleMenu({ keys, kasGroup, approvalPending, isBuilt }: MenuI
   }
   return withoutUnbuilt(filterMenuByPermissions(menu, keys), isBuilt);
 }
+
+/** The menu's name of the screen at a table path ("/pengaturan/approval" → "Pengaturan Approval"). */
+export function screenTitle(path: string): string {
+  const find = (menu: readonly MenuEntry[]): string | undefined => {
+    for (const m of menu) {
+      if (m.path === path) return m.title;
+      const inner = m.children && find(m.children);
+      if (inner) return inner;
+    }
+    return undefined;
+  };
+  return find(mainMenu) ?? kasMenuItems.find((k) => k.path === path)?.title ?? path;
+}

@@ -5,8 +5,10 @@ import { getStoredAccessToken } from "../api/get-stored-access-token";
 //
 // The UI's session (who, and the signed-in flag) persists in browser storage; its access token
 // lives in memory only and comes from the back end's session. So a new window or a reload takes
-// the back end's token, and a window whose token the back end no longer holds (signed out in
-// another window, or the session ended) is signed out here too.
+// the back end's token, and a window whose session the back end no longer holds (signed out in
+// another window, or the session ended) is signed out here too. The back end renews its token
+// on its own and promotes an offline session once the server is back: the same user's new token
+// is the same session, taken over here, not another one.
 
 export const LOGIN_TIMESTAMP_KEY = "login_timestamp";
 /** Right after a sign-in the back end may not hold the new token yet. */
@@ -46,6 +48,25 @@ function persistedSignedIn(): boolean {
   }
 }
 
+/** The user a server token was given to (its `sub`); none for the offline marker or a non-token. */
+export function tokenSubject(token: string): string | null {
+  const part = token.split(".")[1];
+  if (!part) return null;
+  try {
+    const text = atob(part.replace(/-/g, "+").replace(/_/g, "/").padEnd(Math.ceil(part.length / 4) * 4, "="));
+    const sub = (JSON.parse(text) as { sub?: unknown } | null)?.sub;
+    return typeof sub === "string" && sub !== "" ? sub : null;
+  } catch {
+    return null;
+  }
+}
+
+/** Whether the back end's token still belongs to this window's session: the same token, or a server token of the same user. */
+function sameSession(stored: string, mine: string | null, userId: string | undefined): boolean {
+  if (mine === null || stored === mine) return true;
+  return userId !== undefined && tokenSubject(stored) === userId;
+}
+
 function dropSession(): void {
   useAuthStore.getState().logout();
   try {
@@ -65,8 +86,8 @@ export async function resolveSignedIn(path: string, now = Date.now()): Promise<b
     for (let i = 0; i < READS; i++) {
       if (i > 0) await sleep(READ_PAUSE_MS);
       const stored = await getStoredAccessToken();
-      if (stored !== null && (mine === null || stored === mine)) {
-        if (mine === null) useAuthStore.getState().setToken(stored);
+      if (stored !== null && sameSession(stored, mine, store.user?.id)) {
+        if (stored !== mine) useAuthStore.getState().setToken(stored);
         return true;
       }
     }

@@ -83,6 +83,22 @@ describe("the root guard", () => {
     expect(await resolveSignedIn("/")).toBe(true);
   });
 
+  const jwt = (claims: object) => `h.${btoa(JSON.stringify(claims)).replace(/=+$/, "").replace(/\+/g, "-").replace(/\//g, "_")}.s`;
+
+  it.each([
+    ["a renewal by the back end", "t1", jwt({ sub: "u1", jti: "b" }), true],
+    ["an offline session promoted online", "OFFLINE", jwt({ sub: "u1" }), true],
+    ["another user's session", "t1", jwt({ sub: "u2" }), false],
+    ["an offline session of someone", "t1", "OFFLINE", false],
+    ["a token without a subject", "t1", jwt({ jti: "x" }), false],
+  ])("%s: still signed in %s", async (_, mine, stored, stays) => {
+    useAuthStore.getState().login(mine, user);
+    mockedInvoke.mockResolvedValue(stored as never);
+    expect(await resolveSignedIn("/nota")).toBe(stays);
+    expect(useAuthStore.getState().isAuthenticated).toBe(stays);
+    if (stays) expect(useAuthStore.getState().token).toBe(stored);
+  });
+
   it("a back end not answering leaves the decision to the UI's session", async () => {
     useAuthStore.getState().login("t1", user);
     mockedInvoke.mockRejectedValue("database is locked" as never);

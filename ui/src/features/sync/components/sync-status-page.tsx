@@ -16,6 +16,8 @@ import { Card, CardAction, CardContent, CardDescription, CardHeader, CardTitle }
 import { InfoPopover } from "@/components/ui/composites";
 import { Separator, Skeleton } from "@/components/ui/small";
 import { formatDate } from "@/lib/format";
+import { usePermission } from "@/lib/permissions";
+import { RIGHTS } from "@/lib/rights";
 import { toast } from "@/lib/toast";
 import { isDesktopShell } from "@/shell";
 import { useSyncCountsStore } from "@/stores/sync-counts";
@@ -187,6 +189,8 @@ export function SyncStatusPage() {
   const status = useSyncStatusQuery();
   const conflicts = useSyncConflictsQuery();
   const { triggerSyncMutation, clearSyncDataMutation, clearSyncConflictsMutation } = usePengaturanMutations();
+  // Dropping unsent changes is the administrator's call, not every user's.
+  const mayClear = usePermission(RIGHTS.user.manage);
   const [clearDataOpen, setClearDataOpen] = useState(false);
   const [clearConflictsOpen, setClearConflictsOpen] = useState(false);
   const update = useAppUpdate();
@@ -238,10 +242,12 @@ export function SyncStatusPage() {
               <RefreshCwIcon className={triggerSyncMutation.isPending ? "animate-spin" : undefined} />
               {triggerSyncMutation.isPending ? "Menyinkronkan..." : "Sync Sekarang (Push ke API)"}
             </Button>
-            <Button variant="destructive" disabled={clearSyncDataMutation.isPending} onClick={() => setClearDataOpen(true)}>
-              {clearSyncDataMutation.isPending ? <Loader2Icon className="animate-spin" /> : <Trash2Icon />}
-              Clear Data Sync
-            </Button>
+            {mayClear && (
+              <Button variant="destructive" disabled={clearSyncDataMutation.isPending} onClick={() => setClearDataOpen(true)}>
+                {clearSyncDataMutation.isPending ? <Loader2Icon className="animate-spin" /> : <Trash2Icon />}
+                Clear Data Sync
+              </Button>
+            )}
           </div>
           <Separator />
           <div className="flex flex-wrap items-center justify-between gap-2">
