@@ -250,10 +250,10 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
       {"mark_approval_complete",
        [&] {
          // Approved by two of three; then the server asks two only, and the round may be closed.
-         EXPECT_TRUE(db::set_setting(svc_.store(), "approval", R"({"requiredApprovals":3})"));
+         EXPECT_FALSE(server_->control({{"action", "nota_config"}, {"requiredApprovals", 3}}).is_null());
          sign_in_as("staff");
          nota_id = draft({"R8"});
-         EXPECT_TRUE(db::set_setting(svc_.store(), "approval", R"({"requiredApprovals":2})"));
+         EXPECT_FALSE(server_->control({{"action", "nota_config"}, {"requiredApprovals", 0}}).is_null());
          sign_in_as("admin");
          approve(nota_id);
          sign_in_as("owner");
