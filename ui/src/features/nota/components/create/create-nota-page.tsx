@@ -9,6 +9,8 @@ import { InfoPopover } from "@/components/ui/composites";
 import { millQueries } from "@/entities/mill/api";
 import { supplierQueries } from "@/entities/supplier/api";
 import { useNetworkStatus } from "@/lib/network-status";
+import { usePermission } from "@/lib/permissions";
+import { RIGHTS } from "@/lib/rights";
 import { toast } from "@/lib/toast";
 import { useCreateNota } from "../../api/create-nota";
 import type { CreateNotaSources } from "../../api/create-nota-sources";
@@ -60,10 +62,12 @@ export function CreateNotaPage({ sources }: CreateNotaPageProps) {
 
   const suppliers = useQuery({ ...supplierQueries.withOpenReflas(100), staleTime: 60_000 });
   const mills = useQuery({ ...millQueries.rows({ isActive: true, limit: 100 }), refetchOnMount: "always" });
+  // The supplier's open debts are an aid for whoever may read them; the nota is made without.
+  const mayReadDebts = usePermission(RIGHTS.bukuKas.utangPiutangRead);
   const debts = useQuery({
     queryKey: ["utang-piutang", "supplier", supplierId],
     queryFn: () => sources.activeDebts(supplierId),
-    enabled: !!supplierId,
+    enabled: !!supplierId && mayReadDebts,
     staleTime: 60_000,
   });
   const activeDebts = supplierId ? (debts.data ?? []) : [];
