@@ -114,6 +114,13 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
 
   void start() { read_header(); }
 
+  bool let_in() const { return known_; }
+  // Closed to make room: the pending read ends, and with it the connection.
+  void evict() {
+    beast::error_code ignored;
+    stream_.socket().close(ignored);
+  }
+
  private:
   using Request = http::request<http::string_body>;
   using Response = http::response<http::string_body>;
@@ -126,7 +133,8 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
     parser_->body_limit(boost::none);
     // A large body leaves a large buffer behind; an idle connection need not keep it.
     if (buffer_.size() == 0 && buffer_.capacity() > 64 * 1024) buffer_.shrink_to_fit();
-    stream_.expires_after(host_.settings_.io_timeout);
+    stream_.expires_after(known_ ? host_.settings_.io_timeout
+                                 : std::min(host_.settings_.io_timeout, host_.settings_.first_header_timeout));
     http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->close();
       self->on_header();
@@ -138,6 +146,7 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
     std::string_view target = req.target();
     std::string_view path = target.substr(0, target.find('?'));
     if (!allowed(req)) return refuse(http::status::forbidden);
+    known_ = true;
     if (path == "/__events" && req.method() == http::verb::get) return open_stream(req);
 
     auto length = parser_->content_length();
@@ -272,6 +281,7 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   bool from_query_ = false;
+  bool known_ = false;  // a request of it carried the secret
 };
 
 // ---- the host -----------------------------------------------------------------------------
@@ -302,12 +312,25 @@ std::string BridgeHost::address() const { return fmt::format("http://127.0.0.1:{
 void BridgeHost::accept() {
   acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
     if (!ec) {
-      // Over the cap the newcomer is closed at once; the connections already served go on.
-      if (connections_.load() >= settings_.max_connections) {
+      // Over the cap the oldest connection that never sent the secret makes room; when every
+      // one has, the newcomer is closed at once and the connections already served go on.
+      std::erase_if(strangers_, [](const std::weak_ptr<Connection>& w) {
+        auto c = w.lock();
+        return !c || c->let_in();
+      });
+      bool room = connections_.load() < settings_.max_connections;
+      if (!room && !strangers_.empty()) {
+        if (auto oldest = strangers_.front().lock()) oldest->evict();
+        strangers_.pop_front();
+        room = true;
+      }
+      if (!room) {
         beast::error_code ignored;
         socket.close(ignored);
       } else {
-        std::make_shared<Connection>(*this, std::move(socket))->start();
+        auto c = std::make_shared<Connection>(*this, std::move(socket));
+        strangers_.push_back(c);
+        c->start();
       }
     }
     if (acceptor_.is_open()) accept();

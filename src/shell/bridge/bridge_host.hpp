@@ -43,6 +43,10 @@ struct BridgeSettings {
   // A header or body read, or an answer's write, that takes longer closes the connection.
   // Event streams have none: they stay open as long as the page does.
   std::chrono::milliseconds io_timeout{30'000};
+  // A connection that has not yet sent the secret has this long (or io_timeout, if shorter) for
+  // its header, and is the first to be closed when the connections are at their cap, so that
+  // idle sockets of other local programs cannot lock the page out.
+  std::chrono::milliseconds first_header_timeout{5'000};
   std::size_t max_body = 16u * 1024 * 1024;
   std::size_t max_connections = 64;
   // A reader this far behind has stalled: its stream is closed.
@@ -122,6 +126,8 @@ class BridgeHost final : public ShellHost {
 
   mutable std::mutex m_;
   std::vector<std::shared_ptr<EventStream>> streams_;  // io thread only
+  // Connections not yet let in, oldest first (io thread only).
+  std::deque<std::weak_ptr<Connection>> strangers_;
   std::set<std::string> windows_;
   std::map<std::string, std::string> titles_;
   std::deque<json::Json> dialog_answers_;
