@@ -184,8 +184,10 @@ void drop_controls(json::Json& v) {
 std::optional<std::string> unfit_server_record(json::Json& record) {
   if (auto id = record.find("id"); id != record.end() && id->is_string()) {
     const auto& t = id->get_ref<const std::string&>();
-    if (t.empty() || t.size() > kMaxServerId || text::has_controls(t) || t.find_first_of("/\\") != std::string::npos ||
-        t == "." || t == "..")
+    // A "/" may be part of an id (it is encoded wherever the id goes into an address); a step up
+    // or a backslash is not.
+    if (t.empty() || t.size() > kMaxServerId || text::has_controls(t) || t.find('\\') != std::string::npos ||
+        t.find("..") != std::string::npos)
       return std::string("id is not a record id");
   }
   for (auto& [key, v] : record.items()) {
