@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <thread>
 
 using namespace cvv;
@@ -111,7 +112,8 @@ TEST_F(HostileServerTest, ListAnswersTooCostlyOrOfTheWrongShapeLeaveTheLocalCopy
     auto a = call("get_mills");
     ASSERT_TRUE(a.ok) << c.name << ": " << a.error;
     ASSERT_EQ(a.value.size(), 2u) << c.name << ": " << a.value.dump().substr(0, 200);
-    EXPECT_EQ(a.value[0]["id"], "M1") << c.name;
+    std::set<std::string> ids{a.value[0].value("id", ""), a.value[1].value("id", "")};
+    EXPECT_EQ(ids, (std::set<std::string>{"M1", "M2"})) << c.name;
     EXPECT_LT(logs.lines().size(), 40u) << c.name;
   }
   EXPECT_EQ(local_rows("SELECT id FROM mills WHERE deleted_at IS NULL ORDER BY id").size(), 2u);

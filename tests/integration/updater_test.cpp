@@ -178,7 +178,7 @@ TEST(Updater, DoesNothingUntilARealAddressIsConfigured) {
     EXPECT_EQ(r.error(), kNotConfigured) << endpoint;
   }
   // A real address but no key to check packages with: nothing is fetched either.
-  Server server({{"/latest.json", "{}"}});
+  Server server(std::map<std::string, std::string>{{"/latest.json", "{}"}});
   Updater keyless({server.url("/latest.json"), ""}, "2.6.0");
   auto r = keyless.check();
   ASSERT_FALSE(r);

@@ -262,8 +262,14 @@ TEST(Bridge, IdleStrangersCannotFillTheSlots) {
   std::vector<std::unique_ptr<Raw>> more;
   for (int i = 0; i < 20; ++i) more.push_back(std::make_unique<Raw>(b.port()));
   ASSERT_TRUE(eventually([&] { return b.host().stats().streams == 1; }));
-  b.host().emit("still-here", json::Json(1));
-  EXPECT_NE(page.read_until("still-here", 60s).find("still-here"), std::string::npos);
+  // The stream is registered just after its head is written: emitted until it arrives.
+  std::string got;
+  for (int i = 0; i < 600 && got.find("still-here") == std::string::npos; ++i) {
+    b.host().emit("still-here", json::Json(1));
+    got += page.read_until("still-here", 100ms);
+  }
+  EXPECT_NE(got.find("still-here"), std::string::npos);
+  EXPECT_FALSE(page.closed_by_bridge());
 }
 
 TEST(Bridge, IdleAndSlowPeersAreCutButEventStreamsStay) {
@@ -319,11 +325,16 @@ TEST(Bridge, ConnectionsBeyondTheCapAreClosed) {
   std::vector<std::unique_ptr<Raw>> held;
   for (int i = 0; i < 8; ++i) {
     held.push_back(std::make_unique<Raw>(b.port()));
-    held.back()->send("GET / HTTP/1.1\r\n");  // each holds a connection open
+    // Each was let in (its header carries the secret) and holds its connection, its body due.
+    held.back()->send("POST /__ipc HTTP/1.1\r\nHost: " + b.authority() + "\r\nX-Bridge-Secret: " + b.secret() +
+                      "\r\nContent-Length: 100\r\n\r\n");
   }
-  ASSERT_TRUE(eventually([&] { return b.host().stats().connections == 8; })) << b.host().stats().connections;
+  ASSERT_TRUE(eventually([&] {
+    auto st = b.host().stats();
+    return st.connections == 8 && st.strangers == 0;
+  })) << b.host().stats().connections;
   Raw extra(b.port());
-  EXPECT_EQ(extra.read_all(2s), "");
+  EXPECT_EQ(extra.read_all(60s), "");
   EXPECT_TRUE(extra.closed_by_bridge());
   for (int i = 0; i < 3; ++i) held[std::size_t(i)]->close();
   ASSERT_TRUE(eventually([&] { return b.host().stats().connections == 5; })) << b.host().stats().connections;

@@ -107,8 +107,14 @@ struct BridgeHost::EventStream {
 // The header is judged first: a request that is refused never has its body read.
 class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(BridgeHost& host, tcp::socket socket) : host_(host), stream_(std::move(socket)) { ++host_.connections_; }
-  ~Connection() { --host_.connections_; }
+  Connection(BridgeHost& host, tcp::socket socket) : host_(host), stream_(std::move(socket)) {
+    ++host_.connections_;
+    ++host_.strangers_open_;
+  }
+  ~Connection() {
+    if (!known_) --host_.strangers_open_;
+    --host_.connections_;
+  }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
@@ -146,6 +152,7 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
     std::string_view target = req.target();
     std::string_view path = target.substr(0, target.find('?'));
     if (!allowed(req)) return refuse(http::status::forbidden);
+    if (!known_) --host_.strangers_open_;
     known_ = true;
     if (path == "/__events" && req.method() == http::verb::get) return open_stream(req);
 
@@ -528,7 +535,9 @@ void BridgeHost::restart_process() {
   ++restarts_;
 }
 
-BridgeStats BridgeHost::stats() const { return {connections_.load(), live_streams_.load(), queued_bytes_.load()}; }
+BridgeStats BridgeHost::stats() const {
+  return {connections_.load(), live_streams_.load(), queued_bytes_.load(), strangers_open_.load()};
+}
 
 void BridgeHost::push_dialog_answer(json::Json answer) {
   std::lock_guard l(m_);

@@ -58,6 +58,7 @@ struct BridgeStats {
   std::size_t connections = 0;   // open sockets, event streams included
   std::size_t streams = 0;       // event streams still alive
   std::size_t queued_bytes = 0;  // event bytes not yet written to a stream
+  std::size_t strangers = 0;     // connections that have not yet sent the secret
 };
 
 class BridgeHost final : public ShellHost {
@@ -114,6 +115,7 @@ class BridgeHost final : public ShellHost {
   std::atomic<std::size_t> connections_{0};
   std::atomic<std::size_t> live_streams_{0};
   std::atomic<std::size_t> queued_bytes_{0};
+  std::atomic<std::size_t> strangers_open_{0};
   // Commands whose answer callback still lives on a pool thread: it reaches io_ and holds its
   // connection, so the host outlives them.
   std::atomic<std::size_t> answers_due_{0};
