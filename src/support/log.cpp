@@ -74,6 +74,11 @@ struct Kind {
 constexpr std::size_t kMaxKinds = 4096;
 constexpr std::size_t kKindWords = 6;
 
+std::size_t& fold_after() {
+  static std::size_t n = kFoldAfter;
+  return n;
+}
+
 std::map<std::string, Kind>& kinds() {
   static std::map<std::string, Kind> k;
   return k;
@@ -150,12 +155,17 @@ void line(Stream stream, std::string_view raw) {
   }
   auto [it, fresh] = kinds().try_emplace(kind_of(stream, text), Kind{stream, std::string(tag_of(text)), now});
   Kind& k = it->second;
-  if (k.written >= kFoldAfter) {
+  if (k.written >= fold_after()) {
     ++k.held;
     return;
   }
   ++k.written;
   write_locked(stream, text);
+}
+
+void set_fold_after(std::size_t lines) {
+  std::lock_guard lock(mutex());
+  fold_after() = lines;
 }
 
 void flush_folded() {

@@ -9,10 +9,13 @@
 
 namespace cvv::log {
 
-inline constexpr std::size_t kFoldAfter = 32;
+inline constexpr std::size_t kFoldAfter = 128;
 inline constexpr std::chrono::seconds kFoldWindow{60};
 
 // Writes the counts of every kind folded so far now (tests; a window that has passed does it).
 void flush_folded();
+// Lines of one kind written per window before folding starts (kFoldAfter unless set; a test that
+// counts every line of a kind sets it out of reach while it counts).
+void set_fold_after(std::size_t lines);
 
 }  // namespace cvv::log

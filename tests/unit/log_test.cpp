@@ -74,7 +74,7 @@ TEST(Log, RepeatedLinesAreFoldedIntoACount) {
   ASSERT_EQ(lines.size(), log::kFoldAfter + 2);
   EXPECT_EQ(lines.front(), "[FLOOD] ⚠️ record 0 refused");
   EXPECT_EQ(lines[log::kFoldAfter], "[OTHER] ✅ still heard");
-  EXPECT_EQ(lines.back(), "[FLOOD] … 99,968 more like this");
+  EXPECT_EQ(lines.back(), "[FLOOD] … 99,872 more like this");
   // The count was told: the next window starts afresh.
   a.err("⚠️ record {} refused", -1);
   EXPECT_EQ(logs.take(), std::vector<std::string>{"[FLOOD] ⚠️ record -1 refused"});
