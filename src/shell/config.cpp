@@ -16,11 +16,6 @@
 namespace cvv::shell {
 
 namespace {
-std::string env_or(const char* name, const char* fallback) {
-  const char* v = std::getenv(name);
-  return (v && *v) ? std::string(v) : std::string(fallback);
-}
-
 // scheme://host[:port] of an address, or empty when it has none.
 std::string origin_of(const std::string& url) {
   auto scheme_end = url.find("://");
@@ -39,8 +34,10 @@ AppConfig build_app_config() {
   c.version = CVV_VERSION;
   c.identifier = "com.user.cv-varlo";
   c.main_window = WindowConfig{"main", "index.html", "CV. ORVI v" CVV_VERSION, 1400, 900, 1024, 768};
-  c.updater.endpoint = env_or("CV_VARLO_UPDATER_ENDPOINT", CVV_UPDATER_ENDPOINT);
-  c.updater.pubkey = env_or("CV_VARLO_UPDATER_PUBKEY", CVV_UPDATER_PUBKEY);
+  // Build settings only: no variable and no .env file can point the updater at another
+  // manifest or make it trust another key.
+  c.updater.endpoint = CVV_UPDATER_ENDPOINT;
+  c.updater.pubkey = CVV_UPDATER_PUBKEY;
   return c;
 }
 

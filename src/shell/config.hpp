@@ -31,8 +31,7 @@ struct AppConfig {
   UpdaterConfig updater;
 };
 
-// The built-in values. The updater's endpoint and key are build settings; the environment
-// variables CV_VARLO_UPDATER_ENDPOINT and CV_VARLO_UPDATER_PUBKEY override them (tests, staging).
+// The built-in values. The updater's endpoint and key are build settings only.
 AppConfig build_app_config();
 
 // Built once on first use, read-only afterwards.

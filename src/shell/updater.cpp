@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <memory>
@@ -81,8 +82,8 @@ std::optional<std::string> blake2b512(std::string_view data) {
 
 }  // namespace
 
-std::expected<void, std::string> verify_minisign(std::string_view data, std::string_view signature_b64,
-                                                 std::string_view pubkey_b64) {
+std::expected<std::string, std::string> verify_minisign(std::string_view data, std::string_view signature_b64,
+                                                        std::string_view pubkey_b64) {
   auto fail = [](std::string_view why) {
     return std::unexpected(fmt::format("signature verification failed: {}", why));
   };
@@ -121,7 +122,7 @@ std::expected<void, std::string> verify_minisign(std::string_view data, std::str
   std::string global_msg = sig->substr(10, 64) + trusted->substr(17);
   if (!ed25519_verify(pk, global_msg, reinterpret_cast<const unsigned char*>(global->data())))
     return fail("the trusted comment does not match its signature");
-  return {};
+  return trusted->substr(17);
 }
 
 // ---- HTTP ----------------------------------------------------------------------------------
@@ -148,10 +149,15 @@ size_t on_write(char* ptr, size_t size, size_t n, void* user) {
 }
 }  // namespace
 
-std::expected<std::string, std::string> http_get(const std::string& url,
-                                                 const std::function<void(std::size_t, std::size_t)>& on_chunk) {
+std::expected<void, std::string> http_get_allowed(const std::string& url) {
   if (!url.starts_with("https://") && !loopback_http(url))
     return std::unexpected(fmt::format("refusing to fetch {}: only https addresses are allowed", url));
+  return {};
+}
+
+std::expected<std::string, std::string> http_get(const std::string& url,
+                                                 const std::function<void(std::size_t, std::size_t)>& on_chunk) {
+  if (auto allowed = http_get_allowed(url); !allowed) return std::unexpected(allowed.error());
   static const bool init = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
   (void)init;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -178,15 +184,77 @@ std::expected<std::string, std::string> http_get(const std::string& url,
 
 // ---- the plugin's state ----------------------------------------------------------------------
 
+bool release_version_text(std::string_view t) {
+  // Three numbers, then at most a pre-release of letters, digits, dots and dashes: a folder name
+  // that cannot leave the updates folder.
+  if (t.empty() || t.size() > 64) return false;
+  std::string_view core = t.substr(0, t.find('-'));
+  std::size_t dots = 0;
+  bool digit_before = false;
+  for (char c : core) {
+    if (c == '.') {
+      if (!digit_before) return false;
+      ++dots;
+      digit_before = false;
+    } else if (c >= '0' && c <= '9') {
+      digit_before = true;
+    } else {
+      return false;
+    }
+  }
+  if (dots != 2 || !digit_before) return false;
+  if (core.size() == t.size()) return true;
+  std::string_view pre = t.substr(core.size() + 1);
+  if (pre.empty() || pre.front() == '.' || pre.back() == '.' || pre.find("..") != std::string_view::npos) return false;
+  return std::all_of(pre.begin(), pre.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-';
+  });
+}
+
+bool trusted_comment_names(std::string_view trusted, std::string_view version) {
+  // Tab-separated fields; one of them is "version:<the manifest's version>".
+  const std::string want = "version:" + std::string(version);
+  while (true) {
+    auto tab = trusted.find('\t');
+    if (trusted.substr(0, tab) == want) return true;
+    if (tab == std::string_view::npos) return false;
+    trusted.remove_prefix(tab + 1);
+  }
+}
+
+bool updater_configured(const UpdaterConfig& c) {
+  // The built-in placeholder lives under the reserved ".invalid" domain: no real address.
+  if (c.endpoint.empty()) return false;
+  const auto scheme = c.endpoint.find("://");
+  std::string_view host = std::string_view(c.endpoint).substr(scheme == std::string::npos ? 0 : scheme + 3);
+  host = host.substr(0, host.find_first_of(":/?#"));
+  return !host.empty() && !host.ends_with(".invalid");
+}
+
 Updater::Updater(UpdaterConfig config, std::string current_version, std::string platform)
     : config_(std::move(config)), current_(std::move(current_version)), platform_(std::move(platform)) {}
 
 std::expected<json::Json, std::string> Updater::check() {
+  if (!updater_configured(config_)) {
+    kLog.err("⚠️ no update address configured: nothing checked");
+    return std::unexpected(std::string(kNotConfigured));
+  }
+  if (auto refused = http_get_allowed(config_.endpoint); !refused) return std::unexpected(refused.error());
+  if (config_.pubkey.empty()) {
+    // No key to check packages against: nothing is fetched.
+    kLog.err("⚠️ no update key configured: nothing checked");
+    return std::unexpected(std::string(kNotConfigured));
+  }
   auto body = http_get(config_.endpoint);
-  if (!body) return std::unexpected(body.error());
+  if (!body) {
+    kLog.err("⚠️ update check failed: {}", body.error());
+    return std::unexpected(std::string("Gagal mengecek update. Periksa koneksi internet."));
+  }
   json::Json m = json::parse_or_discarded(*body);
   if (!m.is_object() || !m.contains("version") || !m["version"].is_string())
     return std::unexpected(std::string("the release manifest is not valid"));
+  if (!release_version_text(m["version"].get_ref<const std::string&>()))
+    return std::unexpected(std::string("the release manifest's version is not valid"));
   auto latest = parse_semver(m["version"].get<std::string>());
   auto current = parse_semver(current_);
   if (!latest || !current) return std::unexpected(std::string("the release manifest's version is not valid"));
@@ -229,9 +297,15 @@ std::expected<void, std::string> Updater::download(ShellHost& host, std::string_
     host.emit_to(label, "updater:progress", {{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
   });
   if (!bytes) return std::unexpected(bytes.error());
-  if (auto ok = verify_minisign(*bytes, release->signature, config_.pubkey); !ok) {
-    kLog.err("❌ package of {} refused: {}", release->version, ok.error());
-    return std::unexpected(ok.error());
+  auto trusted = verify_minisign(*bytes, release->signature, config_.pubkey);
+  if (!trusted) {
+    kLog.err("❌ package of {} refused: {}", release->version, trusted.error());
+    return std::unexpected(trusted.error());
+  }
+  // The manifest itself is not signed: its version counts only when the signed comment names it.
+  if (!trusted_comment_names(*trusted, release->version)) {
+    kLog.err("❌ package of {} refused: its signature does not name that version", release->version);
+    return std::unexpected(std::string("signature verification failed: the signature does not name the version"));
   }
   host.emit_to(label, "updater:progress", {{"event", "Finished"}});
   std::lock_guard l(m_);
@@ -250,6 +324,8 @@ std::expected<std::filesystem::path, std::string> Updater::install(ShellHost& ho
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') c = '_';
   if (name.empty() || name == "." || name == "..") name = "package";
+  // Checked when it was read; checked again here, as it becomes a folder name.
+  if (!release_version_text(found_->version)) return std::unexpected(std::string("the release's version is not valid"));
   std::error_code ec;
   auto target_dir = *dir / "updates" / found_->version;
   std::filesystem::create_directories(target_dir, ec);

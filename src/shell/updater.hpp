@@ -26,9 +26,23 @@ int compare_semver(const SemVer& a, const SemVer& b);       // <0, 0, >0
 // Checks a minisign signature (Base64 of the .minisig file) of data against a public key
 // (Base64 of the minisign public-key file). Both the signature and the trusted comment's
 // global signature must verify.
-std::expected<void, std::string> verify_minisign(std::string_view data, std::string_view signature_b64,
-                                                 std::string_view pubkey_b64);
+// Answers the trusted comment.
+std::expected<std::string, std::string> verify_minisign(std::string_view data, std::string_view signature_b64,
+                                                        std::string_view pubkey_b64);
 
+// Whether a release's version text is "N.N.N" with an optional "-pre" of letters, digits, dots
+// and dashes: it names the folder the package is kept in.
+bool release_version_text(std::string_view text);
+// Whether a signature's trusted comment has the field "version:<version>".
+bool trusted_comment_names(std::string_view trusted, std::string_view version);
+// Whether the updater has a real manifest address (not empty, not the built-in placeholder).
+bool updater_configured(const UpdaterConfig& config);
+// What "check" answers while there is none, or no key to check packages with.
+inline constexpr std::string_view kNotConfigured =
+    "Alamat update belum diatur pada aplikasi ini, jadi update belum dapat dicek.";
+
+// Whether http_get would fetch the address at all.
+std::expected<void, std::string> http_get_allowed(const std::string& url);
 // GET over HTTPS; plain HTTP only to a loopback host. on_chunk sees each received piece.
 std::expected<std::string, std::string> http_get(
     const std::string& url, const std::function<void(std::size_t total, std::size_t chunk)>& on_chunk = {});
@@ -41,7 +55,8 @@ class Updater {
   std::expected<json::Json, std::string> check();
   // Downloads and verifies the package of the last check; emits "updater:progress" to label.
   std::expected<void, std::string> download(ShellHost& host, std::string_view label);
-  // Stages the verified package under the data directory's "updates" folder.
+  // Keeps the verified package under the data directory's "updates/<version>" folder and answers
+  // its path; it does not apply it (the README says how a kept package is installed).
   std::expected<std::filesystem::path, std::string> install(ShellHost& host);
 
  private:

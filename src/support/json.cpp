@@ -1,4 +1,5 @@
 #include "support/json.hpp"
+#include "support/json_budget.hpp"
 
 #include <fmt/format.h>
 
@@ -34,7 +35,7 @@ class DomBuilder {
   using string_t = Json::string_t;
   using binary_t = Json::binary_t;
 
-  explicit DomBuilder(Json& root, Duplicates& dups) : root_(root), dups_(dups) {}
+  DomBuilder(Json& root, Duplicates& dups, std::size_t budget) : root_(root), dups_(dups), budget_(budget) {}
 
   bool null() { return put(nullptr); }
   bool boolean(bool v) { return put(v); }
@@ -48,15 +49,22 @@ class DomBuilder {
     }
     return put(v);
   }
-  bool string(string_t& v) { return put(std::move(v)); }
-  bool binary(binary_t& v) { return put(Json::binary(std::move(v))); }
+  bool string(string_t& v) {
+    if (!spend(kStringCost + heap_text(v.size()))) return false;
+    return put(std::move(v));
+  }
+  bool binary(binary_t& v) {
+    if (!spend(kStringCost + v.size())) return false;
+    return put(Json::binary(std::move(v)));
+  }
 
   bool start_object(std::size_t) {
-    if (!deeper()) return false;
+    if (!deeper() || !slot() || !spend(kObjectCost)) return false;
     stack_.push_back(place(Json::object()));
     return true;
   }
   bool key(string_t& k) {
+    if (!spend(kNodeCost + heap_text(k.size()))) return false;
     auto* obj = stack_.back()->get_ptr<Json::object_t*>();
     if (obj->contains(k)) dups_[obj].push_back(k);
     pending_ = &(*obj)[k];
@@ -68,7 +76,7 @@ class DomBuilder {
     return true;
   }
   bool start_array(std::size_t) {
-    if (!deeper()) return false;
+    if (!deeper() || !slot() || !spend(kArrayCost)) return false;
     stack_.push_back(place(Json::array()));
     return true;
   }
@@ -84,12 +92,30 @@ class DomBuilder {
   const std::string& error() const { return error_; }
 
  private:
+  // Estimated heap bytes, allocator overhead included: a value slot in an array (twice, as the
+  // array grows by doubling), an object's map, a map node with its key, a string's own block.
+  static constexpr std::size_t kSlotCost = 2 * sizeof(Json);
+  static constexpr std::size_t kObjectCost = sizeof(Json::object_t) + 16;
+  static constexpr std::size_t kArrayCost = sizeof(Json::array_t) + 16;
+  static constexpr std::size_t kNodeCost = 32 + sizeof(std::string) + sizeof(Json) + 16;
+  static constexpr std::size_t kStringCost = sizeof(std::string) + 16;
+  // A text beyond the short-string buffer has a block of its own.
+  static std::size_t heap_text(std::size_t n) { return n < 16 ? 0 : n + 17; }
+
+  bool spend(std::size_t bytes) {
+    spent_ += bytes;
+    if (spent_ <= budget_) return true;
+    error_ = std::string(kTooCostly);
+    return false;
+  }
+  bool slot() { return stack_.empty() || !stack_.back()->is_array() || spend(kSlotCost); }
   bool deeper() {
     if (stack_.size() < max_depth) return true;
     error_ = fmt::format("nesting deeper than {} levels", max_depth);
     return false;
   }
   bool put(Json v) {
+    if (!slot()) return false;
     place(std::move(v));
     return true;
   }
@@ -112,6 +138,8 @@ class DomBuilder {
   std::vector<Json*> stack_;
   Json* pending_ = nullptr;
   std::string error_;
+  std::size_t budget_;
+  std::size_t spent_ = 0;
 };
 
 std::string debug_string(std::string_view s) {
@@ -156,10 +184,16 @@ Document Document::take(std::string_view key) {
   return Document(std::move(*it), duplicates);
 }
 
+std::size_t tree_budget(std::size_t text_size) {
+  const std::size_t scaled =
+      text_size > kTreeCostCeiling / kTreeCostFactor ? kTreeCostCeiling : text_size * kTreeCostFactor;
+  return std::min(kTreeCostCeiling, std::max(kTreeCostFloor, scaled));
+}
+
 std::expected<Document, std::string> parse(std::string_view text) {
   Json root;
   auto dups = std::make_shared<Duplicates>();
-  DomBuilder builder(root, *dups);
+  DomBuilder builder(root, *dups, tree_budget(text.size()));
   bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
   if (!ok) return std::unexpected(builder.error().empty() ? std::string("invalid JSON") : builder.error());
   if (auto nul = trailing_nul(text)) return std::unexpected(std::move(*nul));

@@ -1,4 +1,5 @@
 #include "support/text.hpp"
+#include "support/text_controls.hpp"
 
 #include <cctype>
 #include <cstdint>
@@ -62,5 +63,42 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
+
+namespace {
+
+bool is_bidi_control(std::uint32_t cp) {
+  return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0x200E || cp == 0x200F ||
+         cp == 0x061C;
+}
+
+bool is_control(std::uint32_t cp) {
+  if (cp == '\t' || cp == '\n' || cp == '\r') return false;
+  return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || is_bidi_control(cp);
+}
+
+// Calls keep(cp) for every character of valid UTF-8 text; appends those it keeps.
+template <class Drop>
+std::string filtered(std::string_view raw, Drop drop) {
+  const std::string text = is_valid_utf8(raw) ? std::string(raw) : utf8_lossy(raw);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    std::uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1Fu : len == 3 ? c & 0x0Fu : c & 0x07u;
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    if (!drop(cp)) out.append(text, i, len);
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string without_controls(std::string_view s) { return filtered(s, is_control); }
+
+bool has_controls(std::string_view s) { return !is_valid_utf8(s) || without_controls(s).size() != s.size(); }
+
+std::string without_bidi_controls(std::string_view s) { return filtered(s, is_bidi_control); }
 
 }  // namespace cvv::text

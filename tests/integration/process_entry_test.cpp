@@ -59,12 +59,18 @@ TEST(ProcessEntry, StopsWithCode101WithoutABaseAddress) {
   EXPECT_EQ(r.output.find("[PROD]"), std::string::npos);
 }
 
-TEST(ProcessEntry, ReadsTheBaseAddressFromAnEnvFileAboveTheWorkingDirectory) {
+// The .env of the working directory is read; one in a folder above belongs to someone else and
+// could name another server: the program stops as if there were none.
+TEST(ProcessEntry, ReadsTheBaseAddressFromTheWorkingDirectoryNeverFromAFolderAbove) {
   cvv::test::TempDir dir;
   std::ofstream(dir.path() / ".env") << "VITE_API_BASE_URL=https://api.contoh.co.id/\n";
   fs::create_directories(dir.path() / "sub");
-  auto r =
-      run_program("HOME=" + dir.path().string(), dir.path() / "sub", R"({"cmd":"format_money","args":{"amount":2.5}})");
+  auto above = run_program("HOME=" + dir.path().string(), dir.path() / "sub");
+  EXPECT_EQ(above.exit_code, 101) << above.output;
+  EXPECT_NE(above.output.find("[ENV] VITE_API_BASE_URL tidak ditemukan."), std::string::npos) << above.output;
+  EXPECT_EQ(above.output.find("[PROD]"), std::string::npos) << above.output;
+
+  auto r = run_program("HOME=" + dir.path().string(), dir.path(), R"({"cmd":"format_money","args":{"amount":2.5}})");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("[PROD] API URL: https://api.contoh.co.id/"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("[ENV]   WebSocket URL: wss://api.contoh.co.id/ws"), std::string::npos) << r.output;

@@ -9,6 +9,7 @@
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/realtime/client.hpp"
 #include "infrastructure/sync/smart_sync_manager.hpp"
+#include "support/log_fold.hpp"
 #include "support/time.hpp"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,11 @@ TEST_F(RealtimeChannel, AcceptThenCloseWaitsTwoSecondsEachTime) {
 }
 
 TEST_F(RealtimeChannel, GatesWaitWithoutCountingAttempts) {
+  // Every pass's line is counted: none may be folded into a count.
+  struct Unfolded {
+    Unfolded() { log::set_fold_after(static_cast<std::size_t>(-1)); }
+    ~Unfolded() { log::set_fold_after(log::kFoldAfter); }
+  } unfolded;
   struct Gate {
     const char* name;
     std::function<void()> arrange;

@@ -6,8 +6,10 @@
 #include "helpers/test_services.hpp"
 #include "infrastructure/realtime/messages.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,25 @@ TEST_F(RealtimeEffects, ReconciledBeritaAcaraIsCachedWithoutAQueueRow) {
   apply(
       R"({"type":"ba:reconciled","data":{"berita_acara_id":"ba2","mill_id":"m","mill_name":"M","matched_count":0,"unmatched_count":0,"total_items":0,"user_id":"u","username":"x"}})");
   EXPECT_TRUE(row("berita_acaras", "ba2").is_null());
+}
+
+// A burst that names the same berita acara thousands of times reads it once.
+TEST_F(RealtimeEffects, ABurstOfReconciliationsReadsEachBeritaAcaraOnce) {
+  std::atomic<int> reads{0};
+  transport_->on([&reads](const api::HttpRequest& r) -> api::HttpResult {
+    if (r.url.find("/berita-acara/") != std::string::npos) ++reads;
+    return api::HttpResponse{200, R"({"success":true,"data":{"id":"ba1","nomor":"BA-1"}})"};
+  });
+  std::vector<realtime::WebSocketMessage> batch;
+  for (int i = 0; i < 5000; ++i) {
+    auto m = decode_message(fmt::format(
+        R"({{"type":"ba:reconciled","data":{{"berita_acara_id":"{}","mill_id":"m","mill_name":"M","matched_count":0,"unmatched_count":0,"total_items":0,"user_id":"u","username":"x"}}}})",
+        i % 2 ? "ba1" : "ba2"));
+    ASSERT_TRUE(m) << m.error();
+    batch.push_back(std::move(*m));
+  }
+  application::realtime::process_messages(svc_.s, batch);
+  EXPECT_EQ(reads.load(), 2);
 }
 
 }  // namespace

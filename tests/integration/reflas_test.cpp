@@ -242,6 +242,29 @@ TEST_F(ReflasCommands, ANameThatCannotTravelIsRefusedBeforeAnythingIsKept) {
   EXPECT_TRUE(call("upload_image", upload(std::string(196, 'x') + ".jpg", "QUJD")).ok);
 }
 
+// The server went away and the monitor has not seen it yet: the upload that could not reach it
+// is kept offline like any other. A photo's type and date are bounded, and the meta files count
+// towards the store's bytes.
+TEST_F(ReflasCommands, AnUploadThatCannotReachTheServerIsKeptAndItsMetaIsBounded) {
+  transport_->down_ = true;  // the monitor still says online
+  auto up = call("upload_image", upload("a.jpg", "QUJD"));
+  ASSERT_TRUE(up.ok) << up.error;
+  EXPECT_EQ(up.value["offline"], true);
+  EXPECT_TRUE(up.value["url"].get<std::string>().starts_with("pending://"));
+
+  go_offline();
+  const std::pair<Json, std::string> refused[] = {
+      {upload("b.jpg", "QUJD", std::string(65, 't')), "Gagal menyimpan foto pending: jenis foto tidak valid"},
+      {upload("b.jpg", "QUJD", std::string("re\0flas", 7)), "Gagal menyimpan foto pending: jenis foto tidak valid"},
+  };
+  for (const auto& [args, error] : refused) EXPECT_EQ(call("upload_image", args).error, error) << args.dump();
+  Json long_date = upload("c.jpg", "QUJD");
+  long_date["date"] = std::string(10'000, '9');
+  EXPECT_EQ(call("upload_image", long_date).error, "Gagal menyimpan foto pending: tanggal foto tidak valid");
+  // Only the first photo's two files are there.
+  EXPECT_EQ(std::distance(fs::directory_iterator(store_dir()), fs::directory_iterator()), 2);
+}
+
 // Nobody signed in: no photo is sent or kept. The offline store holds a bounded number of
 // photos and bytes, and says so when it is full.
 TEST_F(ReflasCommands, PhotosNeedASessionAndTheOfflineStoreIsBounded) {

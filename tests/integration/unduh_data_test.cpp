@@ -308,10 +308,23 @@ TEST_F(UnduhData, AnAttachmentWritesTheUploadedPathAndAPendingOneIsRefused) {
 
 TEST(Ekstensi, TheExtensionComesFromTheLastSegmentAndFallsBackToJpg) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/bukti/foto", "jpg"}, {"/bukti/a.b/foto", "jpg"}, {"/x/y.JPEG", "jpeg"}, {"/x/y.pdf?v=1#p", "pdf"},
-      {"/x/y.tar.gz", "gz"},  {"/x/y.backup", "jpg"},     {"/x/y.", "jpg"},      {"/x/Y.ÉPS", "éps"},
-      {"nama.PNG", "png"},    {"/x/y.#a", "jpg"}};
+      {"/bukti/foto", "jpg"},  {"/bukti/a.b/foto", "jpg"}, {"/x/y.JPEG", "jpeg"},      {"/x/y.pdf?v=1#p", "pdf"},
+      {"/x/y.tar.gz", "gz"},   {"/x/y.backup", "jpg"},     {"/x/y.", "jpg"},           {"/x/Y.ÉPS", "éps"},
+      {"nama.PNG", "png"},     {"/x/y.#a", "jpg"},         {"/x/y.jpg?x=.exe", "jpg"}, {"/x/foto?x=a.exe", "jpg"},
+      {"/x/y.png#.bat", "png"}};
   for (const auto& [path, ext] : cases) EXPECT_EQ(unduh::ekstensi(path), ext) << path;
+}
+
+TEST(BuktiNames, BidiControlsAreDroppedAndFormulaCellsStayText) {
+  unduh::BuktiFile f;
+  f.folder = "Nota\u202E/2025";
+  f.nama = "foto\u202Egpj\u2066";
+  f.path = "/bukti/a.jpg?x=.exe";
+  EXPECT_EQ(unduh::zip_entry_name(f, {}), "Nota/2025/fotogpj.jpg");
+
+  const std::string csv = unduh::failure_list_csv({{"=cmd|' /C calc'!A0", "+1", "@SUM(A1)", "-2"}}, 1);
+  // Kategori, Nama Berkas, Alasan Gagal, Path di Server.
+  EXPECT_NE(csv.find("\"'+1\",\"'@SUM(A1)\",\"'=cmd|' /C calc'!A0\",\"'-2\""), std::string::npos) << csv;
 }
 
 }  // namespace

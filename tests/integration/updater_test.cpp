@@ -88,9 +88,10 @@ TEST(Updater, StagesAPackageOnlyWhenItsSignatureVerifies) {
   const std::string package = "the new program";
   Server server({});
   server.files_["/cv-varlo_2.7.0.deb"] = package;
-  server.files_["/latest.json"] = manifest(server, "2.7.0", keys.signature_b64(package));
-  server.files_["/tampered.json"] = manifest(server, "2.7.0", keys.signature_b64("another program"));
-  server.files_["/same.json"] = manifest(server, "2.6.0", keys.signature_b64(package));
+  const std::string names_it = "timestamp:1\tfile:pkg\tversion:2.7.0";
+  server.files_["/latest.json"] = manifest(server, "2.7.0", keys.signature_b64(package, names_it));
+  server.files_["/tampered.json"] = manifest(server, "2.7.0", keys.signature_b64("another program", names_it));
+  server.files_["/same.json"] = manifest(server, "2.6.0", keys.signature_b64(package, names_it));
 
   cvv::test::TempDir dir;
   cvv::test::TestHost host(dir.path());
@@ -129,6 +130,64 @@ TEST(Updater, StagesAPackageOnlyWhenItsSignatureVerifies) {
   Updater wrong_key({server.url("/latest.json"), other.pubkey_b64()}, "2.6.0");
   ASSERT_TRUE(wrong_key.check());
   EXPECT_FALSE(wrong_key.download(host2, "main"));
+}
+
+// The manifest is not signed: its version must be a plain version (it names a folder) and the
+// package's signed comment must name it, or nothing is kept.
+TEST(Updater, TheVersionIsStrictAndCoveredByTheSignature) {
+  KeyPair keys;
+  const std::string package = "the new program";
+  Server server({});
+  server.files_["/cv-varlo_2.7.0.deb"] = package;
+  server.files_["/climbs.json"] =
+      manifest(server, "9.0.0-a/../../../escaped", keys.signature_b64(package, "version:9.0.0-a/../../../escaped"));
+  server.files_["/dots.json"] = manifest(server, "9.0.0-..", keys.signature_b64(package, "version:9.0.0-.."));
+  server.files_["/unsigned.json"] = manifest(server, "9.0.0", keys.signature_b64(package, "timestamp:1\tfile:pkg"));
+  server.files_["/other.json"] = manifest(server, "9.0.0", keys.signature_b64(package, "version:2.7.0"));
+
+  for (const char* path : {"/climbs.json", "/dots.json"}) {
+    Updater u({server.url(path), keys.pubkey_b64()}, "2.6.0");
+    auto r = u.check();
+    ASSERT_FALSE(r) << path;
+    EXPECT_EQ(r.error(), "the release manifest's version is not valid") << path;
+  }
+  for (const char* path : {"/unsigned.json", "/other.json"}) {
+    cvv::test::TempDir dir;
+    cvv::test::TestHost host(dir.path());
+    Updater u({server.url(path), keys.pubkey_b64()}, "2.6.0");
+    ASSERT_TRUE(u.check()) << path;
+    auto refused = u.download(host, "main");
+    ASSERT_FALSE(refused) << path;
+    EXPECT_NE(refused.error().find("does not name the version"), std::string::npos) << refused.error();
+    EXPECT_FALSE(u.install(host)) << path;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "updates")) << path;
+  }
+  const std::pair<const char*, bool> versions[] = {
+      {"2.7.0", true},   {"10.0.1-rc.1", true}, {"2.7", false},       {"2.7.0.1", false}, {"2.7.0+b", false},
+      {"2.7.0-", false}, {"2.7.0-a..b", false}, {"2.7.0-a/b", false}, {"..", false},      {"2.7.0-\u202e", false},
+  };
+  for (const auto& [v, ok] : versions) EXPECT_EQ(release_version_text(v), ok) << v;
+}
+
+// The built-in placeholder is no address: "Cek Update" sends nothing and says why in Indonesian.
+TEST(Updater, DoesNothingUntilARealAddressIsConfigured) {
+  for (const char* endpoint : {"", "https://updates.cv-varlo.invalid/latest.json", "https://x.invalid:8443/m.json"}) {
+    Updater u({endpoint, "a-key"}, "2.6.0");
+    auto r = u.check();
+    ASSERT_FALSE(r) << endpoint;
+    EXPECT_EQ(r.error(), kNotConfigured) << endpoint;
+  }
+  // A real address but no key to check packages with: nothing is fetched either.
+  Server server(std::map<std::string, std::string>{{"/latest.json", "{}"}});
+  Updater keyless({server.url("/latest.json"), ""}, "2.6.0");
+  auto r = keyless.check();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), kNotConfigured);
+  // A server that cannot be reached is told as such, in the user's words.
+  Updater gone({"http://127.0.0.1:1/latest.json", "a-key"}, "2.6.0");
+  auto down = gone.check();
+  ASSERT_FALSE(down);
+  EXPECT_EQ(down.error(), "Gagal mengecek update. Periksa koneksi internet.");
 }
 
 TEST(Updater, RefusesPlainHttpToOtherHosts) {

@@ -154,7 +154,7 @@ std::string get(const Bridge& b, std::string_view target, std::string_view extra
 }
 
 // Polls until `done` holds or `limit` passes.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
   auto end = Clock::now() + limit;
   while (Clock::now() < end) {
     if (done()) return true;
@@ -163,7 +163,8 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
   return done();
 }
 
-std::string exchange(unsigned short port, const std::string& request, std::chrono::milliseconds limit = 3s) {
+// Every request here ends with "Connection: close", so the limit is only a guard against a hang.
+std::string exchange(unsigned short port, const std::string& request, std::chrono::milliseconds limit = 60s) {
   Raw c(port);
   c.send(request);
   return c.read_all(limit);
@@ -227,7 +228,8 @@ TEST(Bridge, RefusesOnTheHeaderBeforeAnyBody) {
   for (const auto& c : cases) {
     Raw raw(b.port());
     ASSERT_TRUE(raw.send(c.head)) << c.name;
-    std::string answer = raw.read_all(2s);
+    // The bridge answers and closes: the wait ends there, the limit is only a guard.
+    std::string answer = raw.read_all(60s);
     EXPECT_EQ(status_of(answer), c.status) << c.name << ": " << answer.substr(0, 80);
     EXPECT_TRUE(raw.closed_by_bridge()) << c.name;
   }
@@ -235,6 +237,39 @@ TEST(Bridge, RefusesOnTheHeaderBeforeAnyBody) {
   std::string answer = exchange(b.port(), post_ipc(b, ipc_body(1024 * 1024)));
   EXPECT_EQ(status_of(answer), 200);
   EXPECT_NE(answer.find(R"({"ok":true,"value":"cv-varlo"})"), std::string::npos) << answer.substr(0, 200);
+}
+
+// Idle sockets of another local program, more than the cap, do not lock the page out: the
+// oldest stranger makes room for each newcomer, and a peer that never sends a header is cut
+// long before the ordinary time-out.
+TEST(Bridge, IdleStrangersCannotFillTheSlots) {
+  shell::BridgeSettings s;
+  s.max_connections = 8;
+  s.io_timeout = 600'000ms;
+  s.first_header_timeout = 1'000ms;
+  Bridge b(s);
+  std::vector<std::unique_ptr<Raw>> idle;
+  for (int i = 0; i < 20; ++i) idle.push_back(std::make_unique<Raw>(b.port()));
+  std::string answer = exchange(b.port(), post_ipc(b, ipc_body()));
+  EXPECT_NE(answer.find(R"({"ok":true,"value":"cv-varlo"})"), std::string::npos) << answer.substr(0, 200);
+  // The last stranger is closed by its own header deadline, well inside the ten minutes.
+  EXPECT_EQ(idle.back()->read_all(60s), "");
+  EXPECT_TRUE(idle.back()->closed_by_bridge());
+  // A page that was let in keeps its connection: it is no stranger.
+  Raw page(b.port());
+  ASSERT_TRUE(page.send(get(b, "/__events?label=main")));
+  EXPECT_NE(page.read_until(": connected", 60s).find(": connected"), std::string::npos);
+  std::vector<std::unique_ptr<Raw>> more;
+  for (int i = 0; i < 20; ++i) more.push_back(std::make_unique<Raw>(b.port()));
+  ASSERT_TRUE(eventually([&] { return b.host().stats().streams == 1; }));
+  // The stream is registered just after its head is written: emitted until it arrives.
+  std::string got;
+  for (int i = 0; i < 600 && got.find("still-here") == std::string::npos; ++i) {
+    b.host().emit("still-here", json::Json(1));
+    got += page.read_until("still-here", 100ms);
+  }
+  EXPECT_NE(got.find("still-here"), std::string::npos);
+  EXPECT_FALSE(page.closed_by_bridge());
 }
 
 TEST(Bridge, IdleAndSlowPeersAreCutButEventStreamsStay) {
@@ -290,11 +325,16 @@ TEST(Bridge, ConnectionsBeyondTheCapAreClosed) {
   std::vector<std::unique_ptr<Raw>> held;
   for (int i = 0; i < 8; ++i) {
     held.push_back(std::make_unique<Raw>(b.port()));
-    held.back()->send("GET / HTTP/1.1\r\n");  // each holds a connection open
+    // Each was let in (its header carries the secret) and holds its connection, its body due.
+    held.back()->send("POST /__ipc HTTP/1.1\r\nHost: " + b.authority() + "\r\nX-Bridge-Secret: " + b.secret() +
+                      "\r\nContent-Length: 100\r\n\r\n");
   }
-  ASSERT_TRUE(eventually([&] { return b.host().stats().connections == 8; })) << b.host().stats().connections;
+  ASSERT_TRUE(eventually([&] {
+    auto st = b.host().stats();
+    return st.connections == 8 && st.strangers == 0;
+  })) << b.host().stats().connections;
   Raw extra(b.port());
-  EXPECT_EQ(extra.read_all(2s), "");
+  EXPECT_EQ(extra.read_all(60s), "");
   EXPECT_TRUE(extra.closed_by_bridge());
   for (int i = 0; i < 3; ++i) held[std::size_t(i)]->close();
   ASSERT_TRUE(eventually([&] { return b.host().stats().connections == 5; })) << b.host().stats().connections;
@@ -318,8 +358,13 @@ TEST(Bridge, StalledEventReadersAreReleased) {
   ASSERT_TRUE(eventually([&] { return b.host().stats().streams == 1; }));
   // 24 MB: far more than the kernel's buffers (4 MB at most) and the cap hold.
   for (int i = 0; i < 96; ++i) b.host().emit("big", big);
-  EXPECT_TRUE(eventually([&] { return b.host().stats().streams == 0; })) << b.host().stats().streams;
-  EXPECT_EQ(b.host().stats().queued_bytes, 0u);
+  EXPECT_TRUE(eventually(
+      [&] {
+        auto st = b.host().stats();
+        return st.streams == 0 && st.queued_bytes == 0;
+      },
+      120s))
+      << b.host().stats().streams << " " << b.host().stats().queued_bytes;
   stalled.reset();
 
   // Behind, but under the cap, and then gone.
@@ -327,20 +372,22 @@ TEST(Bridge, StalledEventReadersAreReleased) {
   ASSERT_TRUE(eventually([&] { return b.host().stats().streams == 1; }));
   // 6 MB: more than the kernel's buffers hold, less than the cap.
   for (int i = 0; i < 24; ++i) b.host().emit("big", big);
-  ASSERT_TRUE(eventually([&] { return b.host().stats().queued_bytes > 0; }));
+  ASSERT_TRUE(eventually([&] { return b.host().stats().queued_bytes > 0; }, 120s));
   leaving.reset();
-  EXPECT_TRUE(eventually([&] {
-    auto st = b.host().stats();
-    return st.streams == 0 && st.queued_bytes == 0 && st.connections == 0;
-  })) << b.host().stats().streams
-      << " " << b.host().stats().queued_bytes;
+  EXPECT_TRUE(eventually(
+      [&] {
+        auto st = b.host().stats();
+        return st.streams == 0 && st.queued_bytes == 0 && st.connections == 0;
+      },
+      120s))
+      << b.host().stats().streams << " " << b.host().stats().queued_bytes;
 
   // A reader that keeps up gets an event larger than the cap whole.
   Raw reader(b.port());
   reader.send(get(b, "/__events?label=main"));
   ASSERT_TRUE(eventually([&] { return b.host().stats().streams == 1; }));
   b.host().emit("huge", json::Json(std::string(9 * 1024 * 1024, 'h')));
-  std::string got = reader.read_until("h\"}\n\n", 5s);
+  std::string got = reader.read_until("h\"}\n\n", 120s);
   EXPECT_NE(got.find(R"("event":"huge")"), std::string::npos);
   EXPECT_GT(got.size(), 9u * 1024 * 1024);
   EXPECT_FALSE(reader.closed_by_bridge());

@@ -35,8 +35,7 @@ class EnvFiles : public ::testing::Test {
 
 TEST_F(EnvFiles, TheFirstSourceThatSetsAVariableWins) {
   vars.vars["VITE_API_BASE_URL"] = "http://from-process";
-  write(root.path() / "work" / ".env",
-        "VITE_API_BASE_URL=http://from-parent\nWEBSOCKET_URL=ws://parent/ws\nA=parent\n");
+  write(cwd() / ".env", "VITE_API_BASE_URL=http://from-cwd\nWEBSOCKET_URL=ws://parent/ws\nA=parent\n");
   write(exe() / ".env", "WEBSOCKET_URL=ws://exe/ws\nA=exe\nB=exe\n");
   write(exe() / "resources" / ".env", "C=resources\n");
   load();
@@ -71,11 +70,16 @@ TEST_F(EnvFiles, NothingFoundIsOneWarningAndAFileFoundUpwardsIsNeverReported) {
   EXPECT_EQ(vars.vars["X"], "1");
 }
 
-TEST_F(EnvFiles, ADirectoryNamedEnvDoesNotStopTheUpwardSearch) {
-  fs::create_directories(cwd() / ".env");
-  write(root.path() / "work" / ".env", "FOUND=parent\n");
+// A .env in a folder above the working directory is someone else's: it could name another
+// server. Only the working directory and the program's own folder count.
+TEST_F(EnvFiles, AFileInAFolderAboveIsNeverRead) {
+  write(root.path() / "work" / ".env", "VITE_API_BASE_URL=http://elsewhere\nFOUND=parent\n");
+  write(root.path() / ".env", "FOUND=grandparent\n");
   load();
-  EXPECT_EQ(vars.vars["FOUND"], "parent");
+  EXPECT_FALSE(vars.vars.contains("FOUND"));
+  EXPECT_FALSE(vars.vars.contains("VITE_API_BASE_URL"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("No .env file found"), std::string::npos);
 }
 
 TEST_F(EnvFiles, ParsesCommentsQuotesAndExportsAndKeepsLinesBeforeAFailure) {

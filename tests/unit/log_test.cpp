@@ -1,6 +1,7 @@
 // Every message is one line of valid UTF-8, whatever text a server put into it.
 #include "support/log.hpp"
 #include "helpers/log_capture.hpp"
+#include "support/log_fold.hpp"
 #include "support/text.hpp"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,25 @@ TEST(Log, TheStreamGetsOneLinePerMessage) {
   ss << in.rdbuf();
   unlink(path);
   EXPECT_EQ(ss.str(), "one\\ntwo\\rthree\nfour\n");
+}
+
+// A flood of one kind of line (one per faulty record, one per message) costs a few lines and a
+// count; other kinds go on being written.
+TEST(Log, RepeatedLinesAreFoldedIntoACount) {
+  test::LogCapture logs;
+  const log::Logger a{"FLOOD"};
+  const log::Logger b{"OTHER"};
+  for (int i = 0; i < 100'000; ++i) a.err("⚠️ record {} refused", i);
+  b.err("✅ still heard");
+  log::flush_folded();
+  const auto lines = logs.take();
+  ASSERT_EQ(lines.size(), log::kFoldAfter + 2);
+  EXPECT_EQ(lines.front(), "[FLOOD] ⚠️ record 0 refused");
+  EXPECT_EQ(lines[log::kFoldAfter], "[OTHER] ✅ still heard");
+  EXPECT_EQ(lines.back(), "[FLOOD] … 99,872 more like this");
+  // The count was told: the next window starts afresh.
+  a.err("⚠️ record {} refused", -1);
+  EXPECT_EQ(logs.take(), std::vector<std::string>{"[FLOOD] ⚠️ record -1 refused"});
 }
 
 }  // namespace

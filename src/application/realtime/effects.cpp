@@ -7,6 +7,7 @@
 #include "support/log.hpp"
 #include "support/percent.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -209,7 +210,10 @@ void apply(const WebSocketMessage& m, Batch& batch, std::vector<std::string>& re
     case MessageType::BAReconciled:
       kLog.err("BA Reconciled: BA {} - {}/{} matched", m.text("berita_acara_id"), m.count("matched_count"),
                m.count("total_items"));
-      reconciled.push_back(m.text("berita_acara_id"));
+      // A burst that names one berita acara many times reads it once.
+      if (const std::string id = m.text("berita_acara_id");
+          !id.empty() && std::find(reconciled.begin(), reconciled.end(), id) == reconciled.end())
+        reconciled.push_back(id);
       return;
   }
 }

@@ -53,11 +53,11 @@ UploadLimit limit_of(std::string_view image_type) {
 
 std::string too_big(const UploadLimit& l) { return fmt::format("Berkas terlalu besar: maksimal {} MB", l.megabytes); }
 
-Result<json::Json> upload_online(const ServerLink& server, const Upload& u, std::string bytes) {
+Result<json::Json> upload_online(const ServerLink& server, const Upload& u, const std::string& bytes) {
   std::vector<api::MultipartPart> form;
   form.push_back({"type", u.imageType, std::nullopt, std::nullopt});
   form.push_back({"date", u.date, std::nullopt, std::nullopt});
-  form.push_back({"image", std::move(bytes), u.fileName, std::string(upload_content_type(u.fileName))});
+  form.push_back({"image", bytes, u.fileName, std::string(upload_content_type(u.fileName))});
   auto reply = server.api.post_multipart(online::kUploadImagePath, std::move(form));
   // The client's text is kept whole, so "SESSION_EXPIRED" stays visible to the pages.
   if (!reply) return fail(reply.error().prefixed("Upload failed: "));
@@ -119,7 +119,13 @@ Result<json::Json> upload_image(Services& services, const Upload& u) {
   if (bytes->size() > limit.bytes) return fail(Error::invalid_argument(too_big(limit)));
   kLog.err("Decoded {} bytes", bytes->size());
   const ServerLink server = services.server();
-  if (server.online()) return upload_online(server, u, std::move(*bytes));
+  if (server.online()) {
+    auto sent = upload_online(server, u, *bytes);
+    // The monitor may not have seen the outage yet: a file that never reached the server is kept
+    // like any other offline upload. One that went out unanswered may be there already: not kept.
+    if (sent || !sent.error().is(ErrorKind::Transport)) return sent;
+    kLog.err("📴 Server tidak terjangkau - foto disimpan pending: {}", sent.error().text);
+  }
   return upload_offline(services, u, *bytes);
 }
 

@@ -6,6 +6,7 @@
 #include "infrastructure/files/zip_writer.hpp"
 #include "support/percent.hpp"
 #include "support/text.hpp"
+#include "support/text_controls.hpp"
 
 #include <fmt/format.h>
 #include <unicode/locid.h>
@@ -48,7 +49,10 @@ std::string bukti_cut_utf8(std::string text, std::size_t max) {
 }
 
 // One path segment safe on every system an archive is opened on.
-std::string bukti_safe_segment(std::string_view segment, std::size_t max) {
+std::string bukti_safe_segment(std::string_view raw, std::size_t max) {
+  // A right-to-left override would show "gpj.exe" as "exe.jpg"; the bidirectional controls go.
+  const std::string clean = text::without_bidi_controls(raw);
+  std::string_view segment = clean;
   std::string out;
   out.reserve(segment.size());
   for (unsigned char c : segment) {
@@ -109,12 +113,13 @@ std::string bukti_files_path(const ListBuktiFilesArgs& args) {
 }
 
 std::string ekstensi(std::string_view path) {
+  // Only the address's path names the file: a query or fragment ("?x=.exe") does not.
+  path = path.substr(0, path.find_first_of("?#"));
   const auto slash = path.rfind('/');
   const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const auto dot = last.rfind('.');
   if (dot == std::string_view::npos) return "jpg";
   std::string_view ext = last.substr(dot + 1);
-  ext = ext.substr(0, ext.find_first_of("?#"));
   std::string lowered = bukti_lower_unicode(ext);
   if (lowered.empty() || lowered.size() > 5) return "jpg";
   return lowered;
@@ -145,6 +150,8 @@ std::string failure_list_csv(const std::vector<BerkasGagal>& failures, std::size
   auto field = [](std::string v) {
     for (char& c : v)
       if (c == '"') c = '\'';
+    // A cell a spreadsheet would run as a formula is kept as text.
+    if (!v.empty() && std::string_view("=+-@\t\r").find(v.front()) != std::string_view::npos) v.insert(0, "'");
     return "\"" + v + "\"";
   };
   std::string out = "Kategori,Nama Berkas,Alasan Gagal,Path di Server\n";

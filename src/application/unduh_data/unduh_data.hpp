@@ -100,12 +100,12 @@ std::string bukti_files_path(const ListBuktiFilesArgs& args);
 std::string berkas_ringkasan_path(const RentangArgs& args);
 std::string berkas_daftar_path(const BerkasDaftarArgs& args);
 
-// The extension an entry takes from the file's server path: the last segment's text after its
-// last ".", cut at "?" or "#", lower-cased; "jpg" unless that is 1 to 5 bytes.
+// The extension an entry takes from the file's server path (what comes before "?" or "#"): the
+// last segment's text after its last ".", lower-cased; "jpg" unless that is 1 to 5 bytes.
 std::string ekstensi(std::string_view path);
 
 // "{folder}/{nama}.{ext}" with every segment made safe to extract: no "." or "..", no leading
-// "/", drive letter, backslash or control character, an empty segment "_", at most
+// "/", drive letter, backslash, control or bidirectional control character, an empty segment "_", at most
 // kMaxSegmentBytes each. A name the archive already holds gets "-2", "-3", … before its extension.
 std::string zip_entry_name(const BuktiFile& file, const std::set<std::string>& taken);
 

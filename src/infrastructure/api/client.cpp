@@ -2,6 +2,7 @@
 
 #include "infrastructure/api/file_fetch.hpp"
 
+#include "support/json_budget.hpp"
 #include "support/log.hpp"
 #include "support/text.hpp"
 #include "support/uuid.hpp"
@@ -51,19 +52,26 @@ std::optional<std::string> origin_of_url(const std::string& url) {
   return out;
 }
 
-// The envelope, or nothing when the text is not one.
-std::optional<ApiResponse> read_envelope(std::string_view body, bool list_form) {
-  json::Json j = json::parse_or_discarded(body);
-  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+// The envelope, or nothing when the text is not one. `too_costly` is set when the text could
+// not be read because its tree would not fit the memory it may take.
+std::optional<ApiResponse> read_envelope(std::string_view body, bool list_form, bool* too_costly = nullptr) {
+  auto doc = json::parse(body);
+  if (!doc) {
+    if (too_costly) *too_costly = doc.error() == json::kTooCostly;
+    return std::nullopt;
+  }
+  json::Json& j = doc->value;
+  if (!j.is_object()) return std::nullopt;
   auto s = j.find("success");
   if (s == j.end() || !s->is_boolean()) return std::nullopt;
   ApiResponse r;
   r.success = s->get<bool>();
   if (auto d = j.find("data"); d != j.end() && !d->is_null()) {
     if (list_form && !d->is_array()) return std::nullopt;
-    r.data = *d;
+    // Moved, not copied: a long list is held once.
+    r.data = std::move(*d);
   }
-  if (auto m = j.find("meta"); m != j.end() && !m->is_null()) r.meta = *m;
+  if (auto m = j.find("meta"); m != j.end() && !m->is_null()) r.meta = std::move(*m);
   if (auto e = j.find("error"); e != j.end() && !e->is_null()) {
     if (!e->is_object()) return std::nullopt;
     auto c = e->find("code");
@@ -231,11 +239,15 @@ ApiResult ApiClient::parse_response(const HttpResponse& response, bool list_form
   if (response.body_error)
     return fail(
         Error::http(s, fmt::format("Failed to read response body ({}): {}", full_status(s), *response.body_error)));
-  if (auto env = read_envelope(response.body, list_form)) {
-    if (env->success) return *env;
+  bool too_costly = false;
+  if (auto env = read_envelope(response.body, list_form, &too_costly)) {
+    if (env->success) return std::move(*env);
     return fail(
         by_status(Error::refused(env->error ? answer_excerpt(env->error->message) : std::string("Unknown error"), s)));
   }
+  if (too_costly)
+    return fail(Error::http(s, fmt::format("Failed to parse response ({}): answer too large to read ({} bytes)",
+                                           full_status(s), response.body.size())));
   if (s < 400)
     return fail(Error::http(s, fmt::format("Failed to parse response ({}): Invalid JSON format", full_status(s))));
   json::Json j = json::parse_or_discarded(response.body);

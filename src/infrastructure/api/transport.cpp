@@ -1,9 +1,13 @@
 #include "infrastructure/api/transport.hpp"
+#include "infrastructure/api/request_gate.hpp"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "support/runtime.hpp"
+
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 
@@ -34,6 +38,30 @@ std::string size_text(std::size_t bytes) {
   return fmt::format("{} bytes", bytes);
 }
 
+// Requests waiting for a server, over every transport of the process. Each holds a worker of
+// the runtime's pool while it waits; past this many a new request is not sent, so that a server
+// that hangs leaves workers for the store's work and the local reads.
+std::atomic<std::size_t>& in_flight() {
+  static std::atomic<std::size_t> n{0};
+  return n;
+}
+
+struct InFlightSlot {
+  bool taken = false;
+  InFlightSlot() {
+    const std::size_t cap = max_requests_in_flight();
+    std::size_t n = in_flight().load();
+    while (n < cap && !in_flight().compare_exchange_weak(n, n + 1)) {
+    }
+    taken = n < cap;
+  }
+  ~InFlightSlot() {
+    if (taken) --in_flight();
+  }
+  InFlightSlot(const InFlightSlot&) = delete;
+  InFlightSlot& operator=(const InFlightSlot&) = delete;
+};
+
 class CurlTransport final : public Transport {
  public:
   CurlTransport() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -53,6 +81,10 @@ class CurlTransport final : public Transport {
             !is_header_safe(p.content_type.value_or("")))
           return std::unexpected(
               TransportError{TransportFailure::Send, "error sending request: control character in a header"});
+    InFlightSlot slot;
+    if (!slot.taken)
+      return std::unexpected(TransportError{TransportFailure::Connect,
+                                            "failed to connect: too many requests are already waiting for the server"});
     CURL* h = acquire();
     if (!h) return std::unexpected(TransportError{TransportFailure::Send, "error sending request: no handle"});
     BodySink sink;
@@ -162,6 +194,13 @@ class CurlTransport final : public Transport {
 };
 
 }  // namespace
+
+std::size_t max_requests_in_flight() {
+  const std::size_t workers = Runtime::default_workers();
+  return workers - std::max<std::size_t>(2, workers / 4);
+}
+
+std::size_t requests_in_flight() { return in_flight().load(); }
 
 bool is_write(std::string_view method) { return method != "GET" && method != "HEAD"; }
 

@@ -195,7 +195,13 @@ auto server_first(Pool& store, const ServerLink& server, std::string_view table,
     return local();
   }
   Rows records;
-  if (reply->data) records = reply->data->get<Rows>();
+  if (reply->data) records = std::move(reply->data->get_ref<json::Json::array_t&>());
+  // A list of records holds records only: any other shape is a faulty answer, not a list.
+  if (std::any_of(records.begin(), records.end(), [](const json::Json& r) { return !r.is_object(); })) {
+    kList.err("⚠️ API failed: the list holds items that are not records (endpoint={}, falling back to local cache)",
+              endpoint);
+    return local();
+  }
   kList.err("✅ API success: {} records from {}", records.size(), path);
   if (is_online_only_table(table)) return shape(std::move(records));
 

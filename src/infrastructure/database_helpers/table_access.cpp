@@ -10,6 +10,7 @@
 #include "infrastructure/database_helpers/table_rules.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
+#include "support/text_controls.hpp"
 #include "support/time.hpp"
 
 #include <algorithm>
@@ -165,6 +166,38 @@ Result<json::Json> read_back(Connection& c, const TableTraits& traits, std::stri
   return answer;
 }
 
+// What a server's record may hold before it is kept: an id that can name a row (and a file) and
+// texts of a bounded size without control characters.
+constexpr std::size_t kMaxServerId = 128;
+constexpr std::size_t kMaxServerText = 256u * 1024;
+
+void drop_controls(json::Json& v) {
+  if (v.is_string()) {
+    auto& t = v.get_ref<std::string&>();
+    if (text::has_controls(t)) t = text::without_controls(t);
+  } else if (v.is_structured()) {
+    for (auto& child : v) drop_controls(child);
+  }
+}
+
+// Why the server's record cannot be kept, or nothing; its texts are cleaned on the way.
+std::optional<std::string> unfit_server_record(json::Json& record) {
+  if (auto id = record.find("id"); id != record.end() && id->is_string()) {
+    const auto& t = id->get_ref<const std::string&>();
+    // A "/" may be part of an id (it is encoded wherever the id goes into an address); a step up
+    // or a backslash is not.
+    if (t.empty() || t.size() > kMaxServerId || text::has_controls(t) || t.find('\\') != std::string::npos ||
+        t.find("..") != std::string::npos)
+      return std::string("id is not a record id");
+  }
+  for (auto& [key, v] : record.items()) {
+    if (v.is_string() && v.get_ref<const std::string&>().size() > kMaxServerText)
+      return fmt::format("{} is longer than {} bytes", key.size() > 64 ? key.substr(0, 64) : key, kMaxServerText);
+  }
+  drop_controls(record);
+  return std::nullopt;
+}
+
 // The save of one record on one connection; queue_it adds the queue row on the same connection.
 // A batch gives the columns and the user it read before, and wants no answer (null on success).
 Result<json::Json> save_on(Connection& c, std::string_view table, json::Json record, bool queue_it,
@@ -175,6 +208,8 @@ Result<json::Json> save_on(Connection& c, std::string_view table, json::Json rec
   const bool server_copy = !queue_it && traits.conflict_key == "id" && !traits.infrastructure();
   const std::optional<std::string> version = server_copy ? server_version_of(record) : std::nullopt;
   json::Json work = std::move(record);
+  if (server_copy)
+    if (auto why = unfit_server_record(work)) return fail(Error::invalid_answer(*why));
   SaveContext ctx{c, lookup, table, work, nullptr, nullptr};
   adapt_record(ctx);
 

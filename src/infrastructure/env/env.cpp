@@ -167,16 +167,11 @@ std::optional<std::string> load_env_file(const fs::path& file, Environment& env)
 
 void load_env_files(Environment& env, const fs::path& cwd, const std::optional<fs::path>& exe_dir) {
   bool loaded = false;
-  // 1. Upwards from the working directory; failures are dropped silently.
+  // 1. The working directory only: a file in a folder above belongs to someone else and could
+  // point the program at another server. A failure is dropped silently.
   std::error_code ec;
-  for (fs::path dir = cwd;; dir = dir.parent_path()) {
-    fs::path candidate = dir / ".env";
-    if (fs::is_regular_file(candidate, ec)) {
-      loaded = !load_env_file(candidate, env).has_value();
-      break;
-    }
-    if (dir == dir.parent_path() || dir.empty()) break;
-  }
+  if (fs::path candidate = cwd / ".env"; fs::is_regular_file(candidate, ec))
+    loaded = !load_env_file(candidate, env).has_value();
   // 2-3. Beside the executable, else in its resources directory.
   if (exe_dir) {
     fs::path beside = *exe_dir / ".env";

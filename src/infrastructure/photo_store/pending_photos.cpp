@@ -1,5 +1,7 @@
 #include "infrastructure/photo_store/pending_photos.hpp"
 
+#include "support/text_controls.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,27 +86,38 @@ Meta meta_of(const json::Json& parsed) {
   return m;
 }
 
+std::optional<std::string> meta_fault(const Meta& meta) {
+  if (meta.type.size() > kMaxMetaTextBytes || text::has_controls(meta.type))
+    return std::string("jenis foto tidak valid");
+  if (meta.date.size() > kMaxMetaTextBytes || text::has_controls(meta.date))
+    return std::string("tanggal foto tidak valid");
+  if (auto why = file_name_fault(meta.file_name)) return why;
+  return std::nullopt;
+}
+
 Result<void> store(const fs::path& data_dir, std::string_view id, std::string_view bytes, const Meta& meta) {
   if (!plain_id(id)) return fail(Error::internal("Gagal menyimpan foto pending: id bukan nama berkas"));
+  if (auto why = meta_fault(meta)) return fail(Error::invalid_argument("Gagal menyimpan foto pending: " + *why));
+  const std::string meta_bytes = meta_text(meta);
   const fs::path dir = folder(data_dir);
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return fail(Error::local_store("Gagal membuat folder foto pending: " + ec.message()));
   std::size_t photos = 0;
   std::uintmax_t held = 0;
+  // Every file of the folder counts towards the bytes held, the meta files too.
   for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    if (it->path().extension() != ".bin") continue;
-    ++photos;
+    if (it->path().extension() == ".bin") ++photos;
     std::error_code size_ec;
-    const auto size = it->file_size(size_ec);
+    const auto size = it->is_regular_file(size_ec) ? it->file_size(size_ec) : 0;
     if (!size_ec) held += size;
   }
   if (ec) return fail(Error::local_store("Gagal membaca folder foto pending: " + ec.message()));
-  if (photos >= kMaxPhotos || held + bytes.size() > kMaxStoreBytes)
+  if (photos >= kMaxPhotos || held + bytes.size() + meta_bytes.size() > kMaxStoreBytes)
     return fail(Error::refused(std::string(kStoreFull)));
   if (auto e = write_new(bytes_file(dir, id), bytes))
     return fail(Error::local_store("Gagal menyimpan foto pending: " + *e));
-  if (auto e = write_new(meta_file(dir, id), meta_text(meta)))
+  if (auto e = write_new(meta_file(dir, id), meta_bytes))
     return fail(Error::local_store("Gagal menyimpan meta foto pending: " + *e));
   return {};
 }

@@ -26,6 +26,8 @@ inline constexpr std::string_view kStoreFull =
     "menunggu terkirim, lalu coba lagi.";
 // The longest file name a photo keeps, in bytes.
 inline constexpr std::size_t kMaxFileNameBytes = 200;
+// The longest type and date a photo keeps, in bytes.
+inline constexpr std::size_t kMaxMetaTextBytes = 64;
 
 // What the meta file says of a file; a missing or unreadable member takes the default.
 struct Meta {
@@ -54,8 +56,13 @@ std::string meta_text(const Meta& meta);
 // The meta of a parsed meta file; anything but an object gives the defaults.
 Meta meta_of(const json::Json& parsed);
 
+// Why a photo's meta cannot be kept (a type or date over kMaxMetaTextBytes or with a control
+// character, a file name file_name_fault refuses); nothing when it can.
+std::optional<std::string> meta_fault(const Meta& meta);
+
 // Writes both files of a new id (never over an existing file), creating the folder with its
-// parents. A full store refuses (kStoreFull). Fails with the sentence of the step that failed;
+// parents. Meta that meta_fault refuses is refused; a full store (its .bin and .json files
+// together) refuses with kStoreFull. Fails with the sentence of the step that failed;
 // a failed meta write leaves the bytes file behind.
 Result<void> store(const std::filesystem::path& data_dir, std::string_view id, std::string_view bytes,
                    const Meta& meta);

@@ -107,12 +107,25 @@ struct BridgeHost::EventStream {
 // The header is judged first: a request that is refused never has its body read.
 class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(BridgeHost& host, tcp::socket socket) : host_(host), stream_(std::move(socket)) { ++host_.connections_; }
-  ~Connection() { --host_.connections_; }
+  Connection(BridgeHost& host, tcp::socket socket) : host_(host), stream_(std::move(socket)) {
+    ++host_.connections_;
+    ++host_.strangers_open_;
+  }
+  ~Connection() {
+    if (!known_) --host_.strangers_open_;
+    --host_.connections_;
+  }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   void start() { read_header(); }
+
+  bool let_in() const { return known_; }
+  // Closed to make room: the pending read ends, and with it the connection.
+  void evict() {
+    beast::error_code ignored;
+    stream_.socket().close(ignored);
+  }
 
  private:
   using Request = http::request<http::string_body>;
@@ -126,7 +139,8 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
     parser_->body_limit(boost::none);
     // A large body leaves a large buffer behind; an idle connection need not keep it.
     if (buffer_.size() == 0 && buffer_.capacity() > 64 * 1024) buffer_.shrink_to_fit();
-    stream_.expires_after(host_.settings_.io_timeout);
+    stream_.expires_after(known_ ? host_.settings_.io_timeout
+                                 : std::min(host_.settings_.io_timeout, host_.settings_.first_header_timeout));
     http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->close();
       self->on_header();
@@ -138,6 +152,8 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
     std::string_view target = req.target();
     std::string_view path = target.substr(0, target.find('?'));
     if (!allowed(req)) return refuse(http::status::forbidden);
+    if (!known_) --host_.strangers_open_;
+    known_ = true;
     if (path == "/__events" && req.method() == http::verb::get) return open_stream(req);
 
     auto length = parser_->content_length();
@@ -272,6 +288,7 @@ class BridgeHost::Connection : public std::enable_shared_from_this<Connection> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   bool from_query_ = false;
+  bool known_ = false;  // a request of it carried the secret
 };
 
 // ---- the host -----------------------------------------------------------------------------
@@ -302,12 +319,25 @@ std::string BridgeHost::address() const { return fmt::format("http://127.0.0.1:{
 void BridgeHost::accept() {
   acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
     if (!ec) {
-      // Over the cap the newcomer is closed at once; the connections already served go on.
-      if (connections_.load() >= settings_.max_connections) {
+      // Over the cap the oldest connection that never sent the secret makes room; when every
+      // one has, the newcomer is closed at once and the connections already served go on.
+      std::erase_if(strangers_, [](const std::weak_ptr<Connection>& w) {
+        auto c = w.lock();
+        return !c || c->let_in();
+      });
+      bool room = connections_.load() < settings_.max_connections;
+      if (!room && !strangers_.empty()) {
+        if (auto oldest = strangers_.front().lock()) oldest->evict();
+        strangers_.pop_front();
+        room = true;
+      }
+      if (!room) {
         beast::error_code ignored;
         socket.close(ignored);
       } else {
-        std::make_shared<Connection>(*this, std::move(socket))->start();
+        auto c = std::make_shared<Connection>(*this, std::move(socket));
+        strangers_.push_back(c);
+        c->start();
       }
     }
     if (acceptor_.is_open()) accept();
@@ -505,7 +535,9 @@ void BridgeHost::restart_process() {
   ++restarts_;
 }
 
-BridgeStats BridgeHost::stats() const { return {connections_.load(), live_streams_.load(), queued_bytes_.load()}; }
+BridgeStats BridgeHost::stats() const {
+  return {connections_.load(), live_streams_.load(), queued_bytes_.load(), strangers_open_.load()};
+}
 
 void BridgeHost::push_dialog_answer(json::Json answer) {
   std::lock_guard l(m_);

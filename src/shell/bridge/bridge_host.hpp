@@ -43,6 +43,10 @@ struct BridgeSettings {
   // A header or body read, or an answer's write, that takes longer closes the connection.
   // Event streams have none: they stay open as long as the page does.
   std::chrono::milliseconds io_timeout{30'000};
+  // A connection that has not yet sent the secret has this long (or io_timeout, if shorter) for
+  // its header, and is the first to be closed when the connections are at their cap, so that
+  // idle sockets of other local programs cannot lock the page out.
+  std::chrono::milliseconds first_header_timeout{5'000};
   std::size_t max_body = 16u * 1024 * 1024;
   std::size_t max_connections = 64;
   // A reader this far behind has stalled: its stream is closed.
@@ -54,6 +58,7 @@ struct BridgeStats {
   std::size_t connections = 0;   // open sockets, event streams included
   std::size_t streams = 0;       // event streams still alive
   std::size_t queued_bytes = 0;  // event bytes not yet written to a stream
+  std::size_t strangers = 0;     // connections that have not yet sent the secret
 };
 
 class BridgeHost final : public ShellHost {
@@ -110,6 +115,7 @@ class BridgeHost final : public ShellHost {
   std::atomic<std::size_t> connections_{0};
   std::atomic<std::size_t> live_streams_{0};
   std::atomic<std::size_t> queued_bytes_{0};
+  std::atomic<std::size_t> strangers_open_{0};
   // Commands whose answer callback still lives on a pool thread: it reaches io_ and holds its
   // connection, so the host outlives them.
   std::atomic<std::size_t> answers_due_{0};
@@ -122,6 +128,8 @@ class BridgeHost final : public ShellHost {
 
   mutable std::mutex m_;
   std::vector<std::shared_ptr<EventStream>> streams_;  // io thread only
+  // Connections not yet let in, oldest first (io thread only).
+  std::deque<std::weak_ptr<Connection>> strangers_;
   std::set<std::string> windows_;
   std::map<std::string, std::string> titles_;
   std::deque<json::Json> dialog_answers_;

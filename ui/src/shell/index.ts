@@ -337,7 +337,8 @@ export interface Update {
   currentVersion: string;
   date?: string;
   body?: string;
-  downloadAndInstall(onEvent?: (e: UpdateEvent) => void): Promise<void>;
+  /** Downloads and verifies the package and keeps it; resolves with the kept file's path. */
+  downloadAndInstall(onEvent?: (e: UpdateEvent) => void): Promise<string>;
 }
 
 export const updater = {
@@ -354,7 +355,7 @@ export const updater = {
           ? await listen<UpdateEvent>("updater:progress", (e) => onEvent(e.payload))
           : undefined;
         try {
-          await invokePlugin("plugin:updater|download_and_install");
+          return await invokePlugin<string>("plugin:updater|download_and_install");
         } finally {
           unlisten?.();
         }

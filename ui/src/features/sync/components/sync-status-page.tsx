@@ -21,7 +21,7 @@ import { RIGHTS } from "@/lib/rights";
 import { toast } from "@/lib/toast";
 import { isDesktopShell } from "@/shell";
 import { useSyncCountsStore } from "@/stores/sync-counts";
-import { checkForUpdate, restartApp } from "../api/app-update";
+import { checkForUpdate } from "../api/app-update";
 import { SYNC_CONFLICTS_KEY, SYNC_STATUS_KEY, useSyncConflictsQuery, useSyncStatusQuery } from "../api/queries";
 import { usePengaturanMutations } from "../hooks/use-pengaturan-mutations";
 import { allSynced, canSync, type SyncStatusReport } from "../lib/labels";
@@ -85,7 +85,8 @@ function useAppUpdate() {
       }
     } catch (error) {
       console.error("[SyncStatusPage] Check update error:", error);
-      toast.error("Gagal mengecek update. Periksa koneksi internet.");
+      // The back end's sentence says why (no update address configured, no connection, …).
+      toast.error(typeof error === "string" && error.length > 0 ? error : "Gagal mengecek update. Periksa koneksi internet.");
     } finally {
       setChecking(false);
     }
@@ -103,14 +104,17 @@ function useAppUpdate() {
     try {
       const update = await checkForUpdate();
       if (update) {
-        await update.downloadAndInstall((e) => {
-          if (e.event === "Finished") toast.success("Update berhasil diunduh. Aplikasi akan restart.");
-        });
-        await restartApp();
+        // The package is downloaded, verified and kept; it is not applied to the running program.
+        const kept = await update.downloadAndInstall();
+        toast.success(
+          `Update ${update.version} sudah diunduh dan terverifikasi, lalu disimpan di ${kept}. ` +
+            "Pasang paket itu untuk memakai versi baru; aplikasi yang berjalan belum berubah.",
+        );
       }
     } catch (error) {
       console.error("[SyncStatusPage] Install update error:", error);
       toast.error("Gagal menginstall update");
+    } finally {
       setInstalling(false);
     }
   };
