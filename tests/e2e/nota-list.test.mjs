@@ -22,6 +22,7 @@ import {
   shot,
   signedIn,
   signInToLayout,
+  startSecondProgram,
   toasts,
   until,
 } from "./harness.mjs";
@@ -140,11 +141,12 @@ test("the list shows this month's notas with their states, offers actions by sta
   await waitToast(page, "Nota berhasil dihapus (soft delete)");
   await page.waitForFunction((no) => ![...document.querySelectorAll("[data-testid='list-table'] tbody tr")].some((tr) => tr.textContent.includes(no)), made.draft.noNota);
 
-  // Another user's nota appears on the server's message, without a reload.
-  await login(page, "staff");
-  const fresh = await createNota(page, [2100]);
-  await login(page, "owner");
-  assert.ok(!(await rows(page)).some((r) => r.includes(fresh.noNota)));
+  // Another user's nota, made on another device, reaches this list through the server's message,
+  // without a reload.
+  const other = await signedIn(browser, { username: "staff", program: await startSecondProgram("nota-list-staff") });
+  const fresh = await createNota(other.page, [2100]);
+  await other.context.close();
+  // The message as the server sends it, should the live channel not have brought it yet.
   await invokeOk(page, "plugin:event|emit", { event: "websocket:message", payload: { type: "nota:created", data: { nota_id: fresh.id } } });
   await page.waitForSelector(`text=${fresh.noNota}`);
   await context.close();

@@ -11,6 +11,9 @@ let handling = false;
 
 /** Ends the session on this window's side, tells the user and leaves for the sign-in page. */
 export async function handleSessionExpired(redirect?: () => void): Promise<void> {
+  // Nobody signed in: a call refused for want of a session ends nothing, and reloading the sign-in
+  // page would wipe what it is telling the user.
+  if (!useAuthStore.getState().isAuthenticated) return;
   if (handling) {
     console.log("[SESSION-HANDLER] Already handling session expiration");
     return;

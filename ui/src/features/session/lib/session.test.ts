@@ -20,9 +20,12 @@ describe("ended sessions", () => {
     vi.clearAllMocks();
   });
 
+  const signIn = () => useAuthStore.getState().login("token", { id: "u1", username: "owner" });
+
   it("three at once give one clear, one toast and one redirect 500 ms later; one after the quiet time another", async () => {
     mockedInvoke.mockResolvedValue(null as never);
     const redirect = vi.fn();
+    signIn();
     await Promise.all([handleSessionExpired(redirect), handleSessionExpired(redirect), handleSessionExpired(redirect)]);
     expect(mockedInvoke).toHaveBeenCalledTimes(1);
     expect(toast.error).toHaveBeenCalledTimes(1);
@@ -31,11 +34,22 @@ describe("ended sessions", () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(redirect).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(1000);
+    signIn();
     await handleSessionExpired(redirect);
     expect(toast.error).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(1000);
     await handleSessionExpired(redirect);
     expect(toast.error).toHaveBeenCalledTimes(2);
+  });
+
+  it("with nobody signed in a refusal for want of a session ends nothing: no clear, no toast, no reload", async () => {
+    useAuthStore.getState().logout();
+    const redirect = vi.fn();
+    await handleSessionExpired(redirect);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(mockedInvoke).not.toHaveBeenCalled();
+    expect(toast.error).not.toHaveBeenCalled();
+    expect(redirect).not.toHaveBeenCalled();
   });
 
   it.each([
