@@ -72,7 +72,7 @@ test("requests without the secret or from a foreign origin get 403", async () =>
 test("IPC round trips and their error texts", async () => {
   const page = await openWindow(context);
   assert.deepEqual(await invokeIn(page, "format_money", { amount: 1500000 }), { ok: true, value: "Rp 1.500.000" });
-  assert.deepEqual(await invokeIn(page, "no_such_command"), { ok: false, error: "Command no_such_command not found" });
+  assert.deepEqual(await invokeIn(page, "no_such_command"), { ok: false, error: "Command no_such_command not found", kind: "not_found" });
   const missing = await invokeIn(page, "format_money", {});
   assert.equal(missing.ok, false);
   assert.match(missing.error, /missing required key amount/);
@@ -117,8 +117,8 @@ test("fs writes and reads inside the scope and refuses paths outside it", async 
     value: { isDirectory: false, isFile: true, size: 10 },
   });
   for (const p of ["/etc/passwd", `${home}/../escape.txt`]) {
-    assert.deepEqual(await invokeIn(page, "plugin:fs|read_file", { path: p }), { ok: false, error: `forbidden path: ${p}` });
-    assert.deepEqual(await invokeIn(page, "plugin:fs|stat", { path: p }), { ok: false, error: `forbidden path: ${p}` });
+    assert.deepEqual(await invokeIn(page, "plugin:fs|read_file", { path: p }), { ok: false, error: `forbidden path: ${p}`, kind: "permission" });
+    assert.deepEqual(await invokeIn(page, "plugin:fs|stat", { path: p }), { ok: false, error: `forbidden path: ${p}`, kind: "permission" });
   }
   // A path picked in the save dialog becomes writable.
   const picked = path.join(path.dirname(home), "picked.txt");
@@ -155,7 +155,7 @@ test("events reach the pages that listen, and windows are created once per label
   // The back end's own events cannot come from a page (here: closing another window).
   for (const [cmd, event] of [["emit_to", "__cvv:close"], ["emit", "auth:session-expired"], ["emit", "window:destroyed"]]) {
     assert.deepEqual(await invokeIn(main, `plugin:event|${cmd}`, { target: "nota-42", event }), {
-      ok: false, error: `the event ${event} can only be sent by the application itself`,
+      ok: false, error: `the event ${event} can only be sent by the application itself`, kind: "permission",
     });
   }
   await other.waitForFunction(() => window.__got.some((e) => e.event === "only-nota"));
@@ -171,7 +171,7 @@ test("events reach the pages that listen, and windows are created once per label
   });
   assert.deepEqual(made, { ok: true, value: null });
   const again = await invokeIn(main, "plugin:webview|create_webview_window", { label: "standalone-x", url: "/" });
-  assert.deepEqual(again, { ok: false, error: "a window with label `standalone-x` already exists" });
+  assert.deepEqual(again, { ok: false, error: "a window with label `standalone-x` already exists", kind: "internal" });
   const external = await invokeIn(main, "plugin:webview|create_webview_window", { label: "standalone-y", url: "https://evil.example/" });
   assert.equal(external.ok, false);
   await main.waitForFunction(() => window.__got.some((e) => e.event === "window:created" && e.payload.label === "standalone-x"));
@@ -185,7 +185,7 @@ test("the opener only takes the allowed kinds of address; notifications are reco
   const page = await openWindow(context);
   assert.deepEqual(await invokeIn(page, "plugin:opener|open_url", { url: "https://contoh.co.id" }), { ok: true, value: null });
   assert.deepEqual(await invokeIn(page, "plugin:opener|open_url", { url: "file:///etc/passwd" }), {
-    ok: false, error: "Not allowed to open url file:///etc/passwd",
+    ok: false, error: "Not allowed to open url file:///etc/passwd", kind: "permission",
   });
   await invokeIn(page, "plugin:notification|notify", { options: { title: "Sinkronisasi", body: "Selesai" } });
   const state = await control("/__test/state");

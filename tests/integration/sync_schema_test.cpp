@@ -293,7 +293,13 @@ TEST_F(MasterPrewarm, FirstCallStoresTheTenTablesInOrderAndTheSecondIsSkipped) {
   ASSERT_TRUE(second.ok) << second.error;
   EXPECT_EQ(second.value, "Master data sync completed successfully");
   EXPECT_EQ(master_requests(), asked);
-  EXPECT_TRUE(logs_.contains("[SmartSync] Master data sync skipped - next sync in 86399."));
+  // The wait left is a day less the time since the first sync, however slow the machine.
+  const std::string skipped = "[SmartSync] Master data sync skipped - next sync in ";
+  double left = 0;
+  for (const auto& l : logs_.lines())
+    if (l.starts_with(skipped)) left = std::stod(l.substr(skipped.size()));
+  EXPECT_GT(left, 86'400 - 120) << "no skip line with the wait left";
+  EXPECT_LT(left, 86'400);
   EXPECT_FALSE(logs_.contains("[SmartSync] Pulling master data..."));
 }
 

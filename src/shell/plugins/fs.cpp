@@ -15,7 +15,7 @@ using plugin_args::str_arg;
 void register_fs_plugin(IpcRouter& router, FsScope& scope) {
   router.add("fs", "read_file", [&scope](PluginCall& c) -> PluginResult {
     std::string path = str_arg(c.args, "path");
-    if (!scope.permits(path)) return std::unexpected(FsScope::refusal(path));
+    if (!scope.permits(path)) return std::unexpected(IpcFailure(FsScope::refusal(path), ErrorKind::Permission));
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::unexpected(fmt::format("failed to open file at path: {}", path));
     std::ostringstream s;
@@ -25,7 +25,7 @@ void register_fs_plugin(IpcRouter& router, FsScope& scope) {
   // Size and kind without reading: a page can refuse a large file before it travels over IPC.
   router.add("fs", "stat", [&scope](PluginCall& c) -> PluginResult {
     std::string path = str_arg(c.args, "path");
-    if (!scope.permits(path)) return std::unexpected(FsScope::refusal(path));
+    if (!scope.permits(path)) return std::unexpected(IpcFailure(FsScope::refusal(path), ErrorKind::Permission));
     std::error_code ec;
     const auto st = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(st))
@@ -37,7 +37,7 @@ void register_fs_plugin(IpcRouter& router, FsScope& scope) {
   });
   router.add("fs", "write_file", [&scope](PluginCall& c) -> PluginResult {
     std::string path = str_arg(c.args, "path");
-    if (!scope.permits(path)) return std::unexpected(FsScope::refusal(path));
+    if (!scope.permits(path)) return std::unexpected(IpcFailure(FsScope::refusal(path), ErrorKind::Permission));
     auto data = base64::decode(str_arg(c.args, "data"));
     if (!data) return std::unexpected(std::string("the file's data is not Base64"));
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
