@@ -159,9 +159,11 @@ test("events reach the pages that listen, and windows are created once per label
     });
   }
   await other.waitForFunction(() => window.__got.some((e) => e.event === "only-nota"));
-  await main.waitForFunction(() => window.__got.some((e) => e.event === "sync-progress"));
+  // The back end's own sync may tell its progress too: the page's event is the one with phase "x".
+  for (const page of [main, other])
+    await page.waitForFunction(() => window.__got.some((e) => e.event === "sync-progress" && e.payload?.phase === "x"));
   assert.deepEqual(
-    (await other.evaluate(() => window.__got)).find((e) => e.event === "sync-progress"),
+    (await other.evaluate(() => window.__got)).find((e) => e.event === "sync-progress" && e.payload?.phase === "x"),
     { event: "sync-progress", payload: { phase: "x" } },
   );
   assert.equal((await main.evaluate(() => window.__got)).some((e) => e.event === "only-nota"), false);
