@@ -49,6 +49,7 @@ std::string_view kind_name(ErrorKind kind) {
     case ErrorKind::HttpStatus: return "http_status";
     case ErrorKind::Refused: return "refused";
     case ErrorKind::SessionExpired: return "session_expired";
+    case ErrorKind::Conflict: return "conflict";
     case ErrorKind::NotFound: return "not_found";
     case ErrorKind::InvalidArgument: return "invalid_argument";
     case ErrorKind::LocalStore: return "local_store";

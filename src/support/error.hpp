@@ -22,6 +22,7 @@ enum class ErrorKind {
   HttpStatus,      // an answer arrived with a failing status or a body that is not the envelope
   Refused,         // the server answered and said no (envelope with success false, wrong password)
   SessionExpired,  // the session really ended: the user must log in again
+  Conflict,        // the server holds a newer version of the record than the write was made from
   NotFound,
   InvalidArgument,  // input from a page or a server answer that does not fit
   LocalStore,       // the local SQLite store failed

@@ -149,6 +149,13 @@ void cache_rows(Pool& store, const ServerLink& server, std::string_view table, c
   cache_list(**lease, table, refresh, prepared);
 }
 
+// The local copy answers only for a server that could not be reached (no answer, or a gateway
+// answering for it); a refusal (403, a 401 the renewal could not mend) or any other answer is
+// the user's to see: the local copy may hold rows another user read.
+bool may_answer_locally(const Error& e) {
+  return e.is(ErrorKind::Transport) || e.status == 502 || e.status == 503 || e.status == 504;
+}
+
 Result<json::Json> local_single(Pool& store, std::string_view table, std::string_view id) {
   if (is_online_only_table(table))
     return fail(Error::transport("Kas data requires online connection. Please check your internet connection."));
@@ -191,6 +198,10 @@ auto server_first(Pool& store, const ServerLink& server, std::string_view table,
   auto reply = server.api.get_list(path);
   if (!reply) {
     if (reply.error().is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
+    if (!may_answer_locally(reply.error())) {
+      kList.err("❌ API refused: {} (endpoint={})", reply.error().text, endpoint);
+      return fail(reply.error());
+    }
     kList.err("⚠️ API failed: {} (endpoint={}, falling back to local cache)", reply.error().text, endpoint);
     return local();
   }
@@ -240,6 +251,16 @@ Result<json::Json> api_first_get_single(Pool& store, const ServerLink& server, s
   auto reply = server.api.get(path);
   if (!reply) {
     if (reply.error().is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
+    if (reply.error().status == 404) {
+      // The server has no such record (any more): the local copy is not answered as live.
+      kSingle.err("❌ Not on the server: endpoint={}, id={}", endpoint, id);
+      gone_on_server(store, table, id);
+      return fail(Error::record_not_found(table, id));
+    }
+    if (!may_answer_locally(reply.error())) {
+      kSingle.err("❌ API refused: {} (endpoint={}, id={})", reply.error().text, endpoint, id);
+      return fail(reply.error());
+    }
     kSingle.err("⚠️ API failed: {} (endpoint={}, id={}, falling back to local cache)", reply.error().text, endpoint,
                 id);
     return local_single(store, table, id);
