@@ -119,7 +119,13 @@ Result<json::Json> upload_image(Services& services, const Upload& u) {
   if (bytes->size() > limit.bytes) return fail(Error::invalid_argument(too_big(limit)));
   kLog.err("Decoded {} bytes", bytes->size());
   const ServerLink server = services.server();
-  if (server.online()) return upload_online(server, u, std::move(*bytes));
+  if (server.online()) {
+    auto sent = upload_online(server, u, *bytes);
+    // No answer: the photo waits offline like one taken while offline. Sent again later it
+    // carries the same key, so a copy the server did store is not stored twice.
+    if (sent || !(sent.error().is(ErrorKind::Transport) || sent.error().is(ErrorKind::Unanswered))) return sent;
+    kLog.err("⚠️ Server unreachable ({}), keeping the photo offline", sent.error().text);
+  }
   return upload_offline(services, u, *bytes);
 }
 
