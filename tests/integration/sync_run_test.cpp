@@ -172,7 +172,7 @@ TEST_F(SyncRun, TriggerCountsTheChangesPushedAndRefusedInItsRun) {
       db::add_to_sync_queue_internal(svc_.store(), "suppliers", "UPDATE", "S1", Json{{"id", "S1"}, {"nama", "lama"}}));
   auto c = call("trigger_sync");
   ASSERT_TRUE(c.ok) << c.error;
-  EXPECT_EQ(c.value["syncedCount"], 0);
+  EXPECT_EQ(c.value["syncedCount"], 1);  // S2, refused before, went out again
   EXPECT_EQ(c.value["conflictCount"], 1);
 }
 

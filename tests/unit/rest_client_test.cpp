@@ -467,10 +467,10 @@ TEST(NetworkMonitor, ACallWithoutAnswerMarksTheServerAwayAndProbesUntilItIsBack)
   auto ns = std::make_shared<network_service::NetworkService>("http://srv", health);
   test::TempDir dir;
   test::TestHost host(dir.path());
-  std::atomic<int> reconnects{0};
-  ns->set_reconnect_hook([&] { ++reconnects; });
   ns->init(&host);
   ASSERT_TRUE(ns->status_json()["isOnline"].get<bool>());
+  std::atomic<int> reconnects{0};
+  ns->set_reconnect_hook([&] { ++reconnects; });  // after the first probe's own coming online
 
   health->up = false;
   ns->report_transport_failure();
