@@ -149,11 +149,12 @@ void cache_rows(Pool& store, const ServerLink& server, std::string_view table, c
   cache_list(**lease, table, refresh, prepared);
 }
 
-// The local copy answers only for a server that could not be reached (no answer, or a gateway
-// answering for it); a refusal (403, a 401 the renewal could not mend) or any other answer is
-// the user's to see: the local copy may hold rows another user read.
+// A refusal (403, a 401 the renewal could not mend, any other 4xx, an envelope that says no) is
+// the user's to see and never answered from the local copy, which may hold rows another user
+// read; a server that could not be reached or failed (no answer, 5xx, an unreadable body) is.
 bool may_answer_locally(const Error& e) {
-  return e.is(ErrorKind::Transport) || e.status == 502 || e.status == 503 || e.status == 504;
+  if (e.status >= 400 && e.status <= 499) return false;
+  return !(e.is(ErrorKind::Refused) && e.status < 500);
 }
 
 Result<json::Json> local_single(Pool& store, std::string_view table, std::string_view id) {
