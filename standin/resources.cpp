@@ -103,6 +103,11 @@ Answer validation(std::string field, std::string message) {
 
 Answer not_found() { return {404, error_envelope("NOT_FOUND", "Data tidak ditemukan")}; }
 
+bool is_deleted(const json& rec) {
+  auto it = rec.find("deletedAt");
+  return it != rec.end() && !it->is_null();
+}
+
 // ---- Resources -------------------------------------------------------------------------------
 
 constexpr std::string_view kIncentives = "supplier-default-insentif";
@@ -760,8 +765,12 @@ Answer create(sqlite3* db, const Resource& r, const std::string& text, const Act
   if (auto bad = clean_body(r, body, nested)) return *bad;
   std::string id = body.contains("id") && body["id"].is_string() ? body["id"].get<std::string>() : "";
   if (id.empty()) id = new_uuid();
+  body.erase("baseUpdatedAt");
   Transaction tx(db);
-  if (load_live(db, r.path, id)) return {409, error_envelope("CONFLICT", "Data sudah ada")};
+  if (auto there = load_any(db, r.path, id)) {
+    if (is_deleted(*there)) return record_deleted();
+    return {409, error_envelope("CONFLICT", "Data sudah ada")};
+  }
   const std::string now = now_stamp();
   body["id"] = id;
   body = created(std::move(body), who, now);
@@ -778,9 +787,12 @@ Answer update(sqlite3* db, const Resource& r, const std::string& id, const std::
   json body = std::move(*read);
   std::optional<json> nested;
   if (auto bad = clean_body(r, body, nested)) return *bad;
+  const auto base = take_base(body);
   Transaction tx(db);
-  auto rec = load_live(db, r.path, id);
+  auto rec = load_any(db, r.path, id);
   if (!rec) return not_found();
+  if (is_deleted(*rec)) return record_deleted();
+  if (auto stale = refuse_stale(present(db, r, *rec), base)) return *stale;
   for (auto& [k, v] : body.items())
     if (k != "id" && k != "createdAt" && k != "createdBy" && k != "createdByNama") (*rec)[k] = v;
   const std::string now = now_stamp();
@@ -792,10 +804,14 @@ Answer update(sqlite3* db, const Resource& r, const std::string& id, const std::
   return {200, ok_envelope(std::move(answer))};
 }
 
-Answer remove(sqlite3* db, const Resource& r, const std::string& id, const Actor& who) {
+Answer remove(sqlite3* db, const Resource& r, const std::string& id, std::string_view query, const Actor& who) {
+  std::optional<std::string> base;
+  if (auto opts = query_options(query); opts.contains("baseUpdatedAt")) base = opts["baseUpdatedAt"];
   Transaction tx(db);
-  auto rec = load_live(db, r.path, id);
+  auto rec = load_any(db, r.path, id);
   if (!rec) return not_found();
+  if (is_deleted(*rec)) return record_deleted();
+  if (auto stale = refuse_stale(present(db, r, *rec), base)) return *stale;
   soft_delete(*rec, who, now_stamp());
   put(db, r.path, *rec);
   if (!r.detached.empty()) {
@@ -839,6 +855,25 @@ std::string write_right(const Resource& r, std::string_view action) {
 }
 
 }  // namespace
+
+std::optional<std::string> take_base(json& body) {
+  std::optional<std::string> base;
+  auto it = body.find("baseUpdatedAt");
+  if (it == body.end()) return base;
+  if (it->is_string()) base = it->get<std::string>();
+  body.erase(it);
+  return base;
+}
+
+std::optional<Answer> refuse_stale(const json& current, const std::optional<std::string>& base) {
+  if (!base) return std::nullopt;
+  auto at = current.find("updatedAt");
+  const std::string now_at = at != current.end() && at->is_string() ? at->get<std::string>() : std::string();
+  if (*base == now_at) return std::nullopt;
+  return Answer{409, error_envelope("CONFLICT", "Server has a newer version", {{"serverData", current}})};
+}
+
+Answer record_deleted() { return {410, error_envelope("GONE", "Record deleted")}; }
 
 bool Records::has_live(std::string_view resource, std::string_view id) {
   std::lock_guard l(m_);
@@ -889,11 +924,14 @@ Records::~Records() { sqlite3_close(db_); }
 
 std::vector<Route> Records::routes() {
   auto serve = [this](const Request& q) { return handle(q.method, q.path, q.query, q.body, q.who); };
-  // An unknown id is not found for everyone; the right is asked of a record that exists.
+  // An unknown id is not found for everyone, a deleted one deleted; the right is asked of a
+  // record that exists.
   auto exists = [this](std::string_view resource) {
     return [this, resource](const Request& q) -> std::optional<Answer> {
-      if (has_live(resource, q.param(0))) return std::nullopt;
-      return not_found();
+      auto rec = find(resource, q.param(0));
+      if (!rec) return not_found();
+      if (is_deleted(*rec)) return record_deleted();
+      return std::nullopt;
     };
   };
   std::vector<Route> rows{{"POST", "/errors", "", serve}, {"GET", "/errors", "", serve}, {"*", "/errors", "", serve}};
@@ -935,7 +973,7 @@ Answer Records::handle(std::string_view method, std::string_view path, std::stri
     return {200, ok_envelope(present(db_, r, std::move(*rec), query_options(query)))};
   }
   if (method == "PUT") return update(db_, r, id, body, who);
-  if (method == "DELETE") return remove(db_, r, id, who);
+  if (method == "DELETE") return remove(db_, r, id, query, who);
   return method_not_allowed();
 }
 

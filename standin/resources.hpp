@@ -38,6 +38,14 @@ QueryOptions query_options(std::string_view query);
 std::string now_stamp();
 std::string new_uuid();
 
+// A client's write names the version it was made from: `baseUpdatedAt` in the body (taken out
+// here), or in the query of a delete. A write whose base is not the record's `updatedAt` is
+// refused (409, "Server has a newer version", the server's copy as `serverData`); a write of a
+// deleted record, also a create under its id, is refused (410, "Record deleted").
+std::optional<std::string> take_base(nlohmann::json& body);
+std::optional<Answer> refuse_stale(const nlohmann::json& current, const std::optional<std::string>& base);
+Answer record_deleted();
+
 class Records {
  public:
   explicit Records(const std::string& path);

@@ -372,12 +372,43 @@ struct Server::Impl {
     const auto q = target.find('?');
     const std::string query = q == std::string::npos ? std::string() : target.substr(q + 1);
     const auto ct = req.find(http::field::content_type);
+    std::string body = req.body();
+    if (auto stop = version_gate(method, path, query, body)) return *stop;
     const json before = snapshot(method, path);
-    Reply r = answer(*row, Request{method, path, query, req.body(),
-                                   ct == req.end() ? std::string_view() : std::string_view(ct->value()), who,
-                                   std::move(params), token});
+    Reply r = answer(
+        *row, Request{method, path, query, body, ct == req.end() ? std::string_view() : std::string_view(ct->value()),
+                      who, std::move(params), token});
     publish(method, path, req.body(), r, before, who);
     return r;
+  }
+
+  // A write of one record that names the version it was made from: refused when the record was
+  // deleted (410) or changed since (409); the name is taken out of the body, so no route stores it.
+  std::optional<Reply> version_gate(std::string_view method, const std::string& path, const std::string& query,
+                                    std::string& body) {
+    if (method != "PUT" && method != "PATCH" && method != "DELETE") return std::nullopt;
+    std::optional<std::string> base;
+    if (body.find("baseUpdatedAt") != std::string::npos) {
+      json parsed = json::parse(body, nullptr, false);
+      if (parsed.is_object() && parsed.contains("baseUpdatedAt")) {
+        base = take_base(parsed);
+        body = parsed.dump();
+      }
+    }
+    if (!base) {
+      auto opts = query_options(query);
+      if (auto it = opts.find("baseUpdatedAt"); it != opts.end()) base = it->second;
+    }
+    const auto slash = path.rfind('/');
+    if (!base || slash == std::string::npos || slash < 2) return std::nullopt;
+    const std::string resource = path.substr(1, slash - 1), id = pct_decode(path.substr(slash + 1));
+    auto current = records_.find(resource, id);
+    if (!current) return std::nullopt;
+    if (current->contains("deletedAt") && !(*current)["deletedAt"].is_null()) {
+      return record_deleted();
+    }
+    // The server's copy is not shown here: the right to read it is not asked yet.
+    return refuse_stale(json{{"updatedAt", current->value("updatedAt", "")}}, base);
   }
 
   // The record a write changes, as it was before it (for the old status its message tells).

@@ -53,6 +53,9 @@ Services build_services(ServiceSetup setup) {
                                                                                  return n && n->is_online();
                                                                                },
                                                                                url, s.api, s.session, s.events});
+  s.api->set_unreachable_hook([network] {
+    if (auto n = network.lock()) n->report_transport_failure();
+  });
   // Synchronisation has an HTTP client of its own, unless the caller gave the one to use.
   s.sync = std::make_shared<sync::SyncService>(url, given_transport ? s.transport : nullptr);
   s.smart_sync = std::make_shared<sync::SmartSyncManager>();

@@ -249,8 +249,8 @@ TEST_F(HybridData, SingleReadCachesAndFallsBack) {
 
   auto missing = db::api_first_get_single(store(), server(), "mills", "mills", "ZZ");
   EXPECT_EQ(missing.error().text, "Record not found: mills with id=ZZ");
-  EXPECT_TRUE(logged(
-      "[API-FIRST-GET-SINGLE] ⚠️ API failed: Data tidak ditemukan (endpoint=mills, id=ZZ, falling back to local cache)"));
+  // Not on the server: not answered from the local copy.
+  EXPECT_TRUE(logged("[API-FIRST-GET-SINGLE] ❌ Not on the server: endpoint=mills, id=ZZ"));
 
   go_offline();
   auto offline = db::api_first_get_single(store(), server(), "mills", "mills", "a/b?c");

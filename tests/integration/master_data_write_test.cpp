@@ -336,3 +336,99 @@ TEST_F(MasterDataWrite, SupplierBankAccountsAreQueuedInOneTransactionEach) {
 }
 
 }  // namespace
+
+namespace {
+
+class OnlineVersions : public MasterDataWrite {
+ protected:
+  Json on_server(const std::string& id) {
+    auto state = server_->control({{"action", "sync_state"}})["data"]["tables"]["suppliers"];
+    for (const auto& r : state)
+      if (r["id"] == id) return r;
+    return Json();
+  }
+  // Another office changes the record on the server.
+  void office_writes(Json rec) {
+    ASSERT_FALSE(server_->control({{"action", "pull_write"}, {"table", "suppliers"}, {"records", Json::array({rec})}})
+                     .is_null());
+  }
+  std::string local_nama(const std::string& id) {
+    auto r = rows("SELECT nama FROM suppliers WHERE id = ?", {id});
+    return r.empty() ? std::string() : r[0]["nama"].get<std::string>();
+  }
+};
+
+TEST_F(OnlineVersions, ASaveMadeFromAnOlderCopyIsRefusedAndTheLocalCopyBecomesTheServers) {
+  seed("suppliers", Json::array({{{"id", "S1"}, {"nama", "Budi"}, {"alamat", "Jalan Satu"}}}));
+  auto screen = call("get_suppliers", {{"id", "S1"}});  // the dialog opens
+  ASSERT_TRUE(screen.ok) << screen.error;
+  const std::string read_at = screen.value[0]["updatedAt"];
+  Json rec = on_server("S1");
+  rec["alamat"] = "Jalan Dua";
+  office_writes(rec);
+
+  auto stale = call("save_supplier", {{"data", {{"id", "S1"}, {"nama", "Budi Baru"}, {"baseUpdatedAt", read_at}}}});
+  EXPECT_FALSE(stale.ok);
+  EXPECT_EQ(stale.error, "Server has a newer version");
+  EXPECT_EQ(on_server("S1")["nama"], "Budi");
+  EXPECT_EQ(on_server("S1")["alamat"], "Jalan Dua");
+  EXPECT_EQ(rows("SELECT alamat FROM suppliers WHERE id = 'S1'")[0]["alamat"], "Jalan Dua");
+  EXPECT_EQ(queued(), 0u);
+
+  // Saved again from the server's copy it now shows, the save is taken; the one after it is
+  // made from the version that save left.
+  auto again = call("get_suppliers", {{"id", "S1"}});
+  ASSERT_TRUE(again.ok) << again.error;
+  auto taken = call("save_supplier",
+                    {{"data", {{"id", "S1"}, {"nama", "Budi Baru"}, {"baseUpdatedAt", again.value[0]["updatedAt"]}}}});
+  ASSERT_TRUE(taken.ok) << taken.error;
+  EXPECT_EQ(on_server("S1")["nama"], "Budi Baru");
+  EXPECT_EQ(on_server("S1")["alamat"], "Jalan Dua");
+  auto next = call("save_supplier", {{"data", {{"id", "S1"}, {"nama", "Budi Lagi"}}}});
+  ASSERT_TRUE(next.ok) << next.error;
+  EXPECT_EQ(on_server("S1")["nama"], "Budi Lagi");
+  // The old screen is still refused.
+  EXPECT_FALSE(call("save_supplier", {{"data", {{"id", "S1"}, {"nama", "X"}, {"baseUpdatedAt", read_at}}}}).ok);
+  EXPECT_EQ(on_server("S1")["nama"], "Budi Lagi");
+}
+
+TEST_F(OnlineVersions, ARecordTheServerDeletedStaysDeleted) {
+  seed("suppliers", Json::array({{{"id", "S1"}, {"nama", "Budi"}}, {{"id", "S2"}, {"nama", "Siti"}}}));
+  ASSERT_TRUE(call("get_suppliers").ok);
+  for (const char* id : {"S1", "S2"}) {
+    Json rec = on_server(id);
+    rec["deletedAt"] = "2026-12-01T00:00:00.000Z";
+    office_writes(rec);
+  }
+  // A save of it: neither updated nor created again.
+  auto save = call("save_supplier", {{"data", {{"id", "S1"}, {"nama", "Budi Hidup"}}}});
+  EXPECT_FALSE(save.ok);
+  EXPECT_EQ(save.error, "Record deleted");
+  EXPECT_FALSE(on_server("S1")["deletedAt"].is_null());
+  EXPECT_EQ(on_server("S1")["nama"], "Budi");
+  EXPECT_EQ(live("suppliers", "S1"), 0u);
+  // A read by id is not answered from the local copy.
+  auto read = call("get_suppliers", {{"id", "S2"}});
+  EXPECT_FALSE(read.ok) << read;
+  EXPECT_EQ(live("suppliers", "S2"), 0u);
+  EXPECT_EQ(queued(), 0u);
+}
+
+TEST_F(OnlineVersions, ARefusedReadIsNeverAnsweredFromTheLocalCopy) {
+  seed("suppliers", Json::array({{{"id", "S1"}, {"nama", "Budi"}}}));
+  ASSERT_TRUE(call("get_suppliers").ok);
+  ASSERT_EQ(live("suppliers", "S1"), 1u);
+  for (const auto& [path, args] : std::vector<std::pair<std::string, Json>>{{"/suppliers", Json::object()},
+                                                                            {"/suppliers/S1", Json{{"id", "S1"}}}}) {
+    fail_next(path, 403);
+    auto refused = call("get_suppliers", args);
+    EXPECT_FALSE(refused.ok) << path << ": " << refused;
+  }
+  // A server that cannot be reached still leaves the local copy to answer.
+  drop_during_call();
+  auto away = call("get_suppliers", {{"id", "S1"}});
+  ASSERT_TRUE(away.ok) << away.error;
+  EXPECT_EQ(away.value[0]["nama"], "Budi");
+}
+
+}  // namespace

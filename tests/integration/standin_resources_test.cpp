@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <set>
+#include <tuple>
 
 using namespace cvv;
 using json::Json;
@@ -122,16 +123,33 @@ TEST_F(StandinResources, CrudRoundTripKeepsEveryFieldAndAnswersInTheEnvelope) {
   EXPECT_EQ(put.body["data"]["createdBy"], owner_["id"]);
   EXPECT_GE(put.body["data"]["updatedAt"].get<std::string>(), mill["updatedAt"].get<std::string>());
 
-  auto del = send("DELETE", "/mills/" + id);
-  ASSERT_EQ(del.status, 200);
+  // A write names the version it was made from: an older one is refused, the current one taken,
+  // and the name is not kept in the record.
+  const std::string seen = put.body["data"]["updatedAt"];
+  for (const auto& [method, path, body] :
+       {std::tuple<std::string, std::string, Json>{"PUT", "/mills/" + id,
+                                                   Json{{"nama", "lama"}, {"baseUpdatedAt", mill["updatedAt"]}}},
+        {"DELETE", "/mills/" + id + "?baseUpdatedAt=" + mill["updatedAt"].get<std::string>(), nullptr}})
+    expect_error(send(method, path, body), 409, "CONFLICT", "Server has a newer version");
+  EXPECT_EQ(get("/mills/" + id).body["data"]["nama"], "PKS Satu Baru");
+  auto current = send("PUT", "/mills/" + id, {{"nama", "PKS Satu Lagi"}, {"baseUpdatedAt", seen}});
+  ASSERT_EQ(current.status, 200) << current.body.dump();
+  EXPECT_FALSE(current.body["data"].contains("baseUpdatedAt"));
+  EXPECT_FALSE(get("/mills/" + id).body["data"].contains("baseUpdatedAt"));
+
+  auto del = send("DELETE", "/mills/" + id + "?baseUpdatedAt=" + current.body["data"]["updatedAt"].get<std::string>());
+  ASSERT_EQ(del.status, 200) << del.body.dump();
   EXPECT_EQ(del.body["data"], (Json{{"id", id}}));
-  for (const auto& [method, body] :
-       {std::pair<std::string, Json>{"GET", nullptr}, {"PUT", Json{{"nama", "x"}}}, {"DELETE", nullptr}})
-    expect_error(send(method, "/mills/" + id, body), 404, "NOT_FOUND", "Data tidak ditemukan");
+  expect_error(send("GET", "/mills/" + id), 404, "NOT_FOUND", "Data tidak ditemukan");
+  // A deleted record stays deleted: no change, no second delete, no creation under its id.
+  for (const auto& [method, path, body] :
+       {std::tuple<std::string, std::string, Json>{"PUT", "/mills/" + id, Json{{"nama", "x"}}},
+        {"DELETE", "/mills/" + id, nullptr},
+        {"POST", "/mills", Json{{"id", id}}}})
+    expect_error(send(method, path, body), 410, "GONE", "Record deleted");
   EXPECT_TRUE(get("/mills").body["data"].empty());
 
-  // A deleted id can be created again; an id with reserved characters travels as one segment.
-  EXPECT_EQ(send("POST", "/mills", {{"id", id}}).status, 201);
+  // An id with reserved characters travels as one segment.
   ASSERT_EQ(send("POST", "/kas/kategori-alokasi-modal", {{"id", "k/b ?c"}, {"kode", "K5"}}).status, 201);
   auto odd = get("/kas/kategori-alokasi-modal/k%2Fb%20%3Fc");
   ASSERT_EQ(odd.status, 200) << odd.body.dump();

@@ -13,6 +13,13 @@
 // rolled back when the store is closed), and the device is then started again on its files. The
 // real SIGKILL of a pushing process is tried by the fault test beside this one.
 //
+// The devices' users also save from screens opened at an earlier moment (the save carries the
+// version the screen read), read records by id after they were deleted, and a second user signs
+// in on a device between its offline periods. A screen's save the server takes although the
+// record changed since the screen read it counts as overwritten; a read by id answered live for
+// a record the server deleted counts as resurrected; a save refused as stale or deleted is shown
+// to the user and counts as neither.
+//
 // CVV_SYNC_MODEL_TRIALS sets the number of trials (split over the shards), CVV_SYNC_MODEL_SEED
 // replays one trial; every trial prints its seed and its tally.
 #include "application/master_data/kinds.hpp"
@@ -66,6 +73,7 @@ constexpr int kCiTrials = 20;
 constexpr int kCiTrials = 50;
 #endif
 constexpr std::uint32_t kBaseSeed = 20261216u;
+constexpr const char* kSecondUser = "kasir2";
 
 // The device's process ends here.
 struct DeviceKilled {};
@@ -179,10 +187,11 @@ class Device {
     start();
     set_online(!was_down);
   }
-  void sign_in() {
-    auto in = session::login(services_, "owner", test::Standin::kPassword);
+  void sign_in(const std::string& who = "owner") {
+    auto in = session::login(services_, who, test::Standin::kPassword);
     if (!in) throw std::runtime_error("login failed: " + in.error().text);
     services_.sync->wait_background();
+    user = who;
   }
   void set_online(bool up) {
     transport->down = !up;
@@ -199,6 +208,7 @@ class Device {
   void forget_events() { host_.clear_events(); }
 
   std::string name;
+  std::string user = "owner";
   std::shared_ptr<ModelTransport> transport;
   long long clock_offset = 0;  // seconds
 
@@ -228,12 +238,16 @@ struct ModelTally {
   long duplicated = 0;   // one record's tag on two live records
   long diverged = 0;     // a device that does not hold what the server holds
   long conflicts = 0;
-  long records = 0;  // records the script made
-  long judged = 0;   // of them, held to their last change (no conflict recorded)
-  long changes = 0;  // changes the script made
-  long kills = 0;    // device processes ended
-  long refused = 0;  // writes a user was refused (not counted as changes)
+  long records = 0;      // records the script made
+  long judged = 0;       // of them, held to their last change (no conflict recorded)
+  long changes = 0;      // changes the script made
+  long kills = 0;        // device processes ended
+  long refused = 0;      // writes a user was refused (not counted as changes)
+  long overwritten = 0;  // a screen's save taken over a change it never saw
+  long shown = 0;        // screen saves refused as made from an old or deleted record
   void add(const ModelTally& t) {
+    overwritten += t.overwritten;
+    shown += t.shown;
     lost += t.lost;
     resurrected += t.resurrected;
     duplicated += t.duplicated;
@@ -245,12 +259,13 @@ struct ModelTally {
     kills += t.kills;
     refused += t.refused;
   }
-  bool clean() const { return lost == 0 && resurrected == 0 && duplicated == 0 && diverged == 0; }
+  bool clean() const { return lost == 0 && resurrected == 0 && duplicated == 0 && diverged == 0 && overwritten == 0; }
   std::string text() const {
     return fmt::format(
-        "lost {} / resurrected {} / duplicated {} / diverged {} / conflicts {} / records {} / judged {} / changes {} "
-        "/ kills {} / refused {}",
-        lost, resurrected, duplicated, diverged, conflicts, records, judged, changes, kills, refused);
+        "lost {} / resurrected {} / duplicated {} / diverged {} / overwritten {} / conflicts {} / records {} / "
+        "judged {} / changes {} / kills {} / refused {} / shown {}",
+        lost, resurrected, duplicated, diverged, overwritten, conflicts, records, judged, changes, kills, refused,
+        shown);
   }
 };
 
@@ -296,6 +311,19 @@ class Trial {
                               "DELETE FROM settings WHERE key = 'last_sync_at'"})
         test::exec_ok(d->store(), sql);
     }
+    for (Device* d : devices_)
+      if (d->user != "owner") d->sign_in("owner");
+    // The wipe took the second user away: made again, with the owner's role.
+    auto roles = devices_[0]->s().api->get("/roles");
+    std::string owner_role;
+    if (roles && roles->data && roles->data->is_array())
+      for (const auto& r : *roles->data)
+        if (text_of(r, "slug") == "owner") owner_role = text_of(r, "id");
+    auto made_user = devices_[0]->s().api->post("/users", Json{{"username", kSecondUser},
+                                                               {"nama", "Kasir Kedua"},
+                                                               {"password", test::Standin::kPassword},
+                                                               {"roleIds", Json::array({owner_role})}});
+    if (!made_user) notes.push_back("second user not made: " + made_user.error().text);
   }
 
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
@@ -355,6 +383,98 @@ class Trial {
     auto r = md::delete_record(d.s(), md::delete_kind(md::Delete::Supplier), id);
     if (r) made(id, step, true);
     else refusal(d, "delete", r.error().text);
+  }
+
+  int index_of(Device& d) { return &d == devices_[0] ? 0 : 1; }
+
+  // The server's copy of a supplier as it is now; null when it never had it.
+  Json server_record(const std::string& id) {
+    auto state = server_.control({{"action", "sync_state"}})["data"]["tables"];
+    if (state.contains("suppliers"))
+      for (const auto& r : state["suppliers"])
+        if (r["id"] == id) return r;
+    return Json();
+  }
+  static bool gone(const Json& r) { return r.is_null() || (r.contains("deletedAt") && !r["deletedAt"].is_null()); }
+  static Content content_of(const Json& r) {
+    return Content{text_of(r, "nama"), text_of(r, "noHp"), text_of(r, "alamat")};
+  }
+
+  // A user opens a supplier's dialog: the record as the screen reads it.
+  void open_screen(Device& d) {
+    as(d);
+    std::vector<std::string> ids = live_ids(d);
+    if (ids.empty()) return;
+    const std::string id = ids[static_cast<std::size_t>(pick(static_cast<int>(ids.size())))];
+    auto read = db::api_first_get_single(d.store(), d.s().server(), "suppliers", "suppliers", id);
+    if (read && read->is_object()) screens_[index_of(d)][id] = *read;
+  }
+
+  // The dialog opened earlier is saved, with the version it read.
+  void screen_save(Device& d, int step) {
+    as(d);
+    auto& open = screens_[index_of(d)];
+    if (open.empty()) return;
+    auto it = open.begin();
+    std::advance(it, pick(static_cast<int>(open.size())));
+    const std::string id = it->first;
+    const Json seen = it->second;
+    open.erase(it);
+    const Json before = server_record(id);
+    Content c{fmt::format("{}-s{}", d.name, step), std::to_string(step), text_of(seen, "alamat")};
+    Json rec{{"id", id}, {"nama", c.nama}, {"noHp", c.no_hp}, {"alamat", c.alamat}, {"isActive", true}};
+    if (seen.contains("updatedAt")) rec["baseUpdatedAt"] = seen["updatedAt"];
+    auto r = md::save_record(d.s(), md::save_kind(md::Save::Supplier), rec);
+    if (!r) {
+      if (r.error().is(ErrorKind::Conflict) || r.error().status == 410) {
+        ++shown_;
+        return;
+      }
+      refusal(d, "screen save", r.error().text);
+      return;
+    }
+    made(id, step, false, c);
+    const Json after = server_record(id);
+    if (gone(after) || content_of(after) != c) return;  // queued: the push is judged at the end
+    if (gone(before)) {
+      ++resurrected_now_;
+      notes.push_back(fmt::format("{}: a screen's save at step {} brought a deleted record back", id, step));
+    } else if (content_of(before) != content_of(seen)) {
+      ++overwritten_;
+      notes.push_back(
+          fmt::format("{}: a screen's save at step {} overwrote {} it never saw", id, step, text_of(before, "nama")));
+    }
+  }
+
+  // A record read by id, also one deleted since: never answered live when the server has it deleted.
+  void read_by_id(Device& d) {
+    as(d);
+    if (model_.empty() || !d.online()) return;
+    auto it = model_.begin();
+    std::advance(it, pick(static_cast<int>(model_.size())));
+    const std::string id = it->first;
+    const long waiting = test::select_ok(d.store(),
+                                         "SELECT COUNT(*) AS n FROM sync_queue WHERE record_id = ? AND status IN "
+                                         "('pending', 'syncing', 'failed')",
+                                         {Json(id)})[0]["n"]
+                             .get<long>();
+    const Json there = server_record(id);
+    auto read = db::api_first_get_single(d.store(), d.s().server(), "suppliers", "suppliers", id);
+    if (read && waiting == 0 && gone(there) && d.online()) {
+      ++resurrected_now_;
+      notes.push_back(fmt::format("{}: read by id as live, the server has it deleted", id));
+    }
+  }
+
+  // The other user signs in on the device (only online: an offline login needs a cached one).
+  void switch_user(Device& d) {
+    as(d);
+    if (!d.online()) return;
+    try {
+      d.sign_in(d.user == "owner" ? kSecondUser : "owner");
+    } catch (const std::exception& e) {
+      notes.push_back(fmt::format("{}: sign-in failed: {}", d.name, e.what()));
+    }
   }
 
   void refusal(Device& d, const char* what, const std::string& text) {
@@ -423,8 +543,16 @@ class Trial {
     const int roll = pick(100);
     if (trace_)
       std::printf("[MODEL] step %d device %s roll %d online %d\n", step, d.name.c_str(), roll, d.online() ? 1 : 0);
-    if (roll < 38) {
+    if (roll < 30) {
       device_write(d, step);
+    } else if (roll < 34) {
+      open_screen(d);
+    } else if (roll < 38) {
+      screen_save(d, step);
+    } else if (roll < 40) {
+      read_by_id(d);
+    } else if (roll < 42) {
+      switch_user(d);
     } else if (roll < 48) {
       server_write(step);
     } else if (roll < 58) {
@@ -473,9 +601,13 @@ class Trial {
     for (int round = 0; round < 8; ++round) {
       for (Device* d : devices_) {
         as(*d);
-        // "Sync Sekarang" sends the failed changes again.
-        test::exec_ok(d->store(), "UPDATE sync_queue SET status = 'pending' WHERE status = 'failed'");
-        synchronise(*d, false);
+        // Each user of the device signs in in turn, so the changes of both are sent.
+        for (const char* who : {"owner", kSecondUser}) {
+          if (d->user != who) switch_user(*d);
+          // "Sync Sekarang" sends the failed changes again.
+          test::exec_ok(d->store(), "UPDATE sync_queue SET status = 'pending' WHERE status = 'failed'");
+          synchronise(*d, false);
+        }
       }
       if (unsent(*devices_[0]) == 0 && unsent(*devices_[1]) == 0 && round > 0) break;
     }
@@ -507,6 +639,9 @@ class Trial {
   ModelTally judge() {
     ModelTally t;
     t.refused = refused_;
+    t.overwritten = overwritten_;
+    t.shown = shown_;
+    t.resurrected = resurrected_now_;
     t.kills = kills_;
     t.records = static_cast<long>(model_.size());
     for (const auto& [id, history] : model_) t.changes += static_cast<long>(history.size());
@@ -591,6 +726,10 @@ class Trial {
   std::map<std::string, std::string> tags_;
   long refused_ = 0;
   long kills_ = 0;
+  long overwritten_ = 0;
+  long shown_ = 0;
+  long resurrected_now_ = 0;
+  std::map<int, std::map<std::string, Json>> screens_;
   bool trace_ = std::getenv("CVV_SYNC_MODEL_TRACE") != nullptr;
 };
 
@@ -652,6 +791,7 @@ TEST_P(SyncModel, TwoDevicesAndTheServerEndWithTheSameRecordsAsTheModel) {
   EXPECT_EQ(sum.resurrected, 0);
   EXPECT_EQ(sum.duplicated, 0);
   EXPECT_EQ(sum.diverged, 0);
+  EXPECT_EQ(sum.overwritten, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, SyncModel, ::testing::Range(0, kShards));

@@ -115,9 +115,11 @@ void expect_run_events(const std::vector<Json>& events) {
 TEST_F(SyncRun, TriggerAnswersAfterAWholeRunWithItsLinesAndEvents) {
   auto a = call("trigger_sync");
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(
-      a.value,
-      (Json{{"success", true}, {"message", "Sync triggered successfully"}, {"syncedCount", 0}, {"failedCount", 0}}));
+  EXPECT_EQ(a.value, (Json{{"success", true},
+                           {"message", "Sync triggered successfully"},
+                           {"syncedCount", 0},
+                           {"failedCount", 0},
+                           {"conflictCount", 0}}));
   EXPECT_EQ(run_lines(logs_.take()),
             (std::vector<std::string>{kSeparator, kStarted, kSeparator, kCompleted, kSeparator}));
   expect_run_events(progress());
@@ -160,6 +162,18 @@ TEST_F(SyncRun, TriggerCountsTheChangesPushedAndRefusedInItsRun) {
   EXPECT_EQ(b.value["syncedCount"], 0);
   EXPECT_EQ(b.value["failedCount"], 1);
   EXPECT_EQ(b.value["success"], true);
+
+  // A change made from a version the server has left behind is a conflict, not a synced change.
+  ASSERT_TRUE(db::db_execute_helper(svc_.store(),
+                                    "INSERT OR REPLACE INTO sync_records (table_name, record_id, server_updated_at, "
+                                    "refetch) VALUES ('suppliers', 'S1', '2000-01-01T00:00:00.000Z', 0)",
+                                    {}));
+  ASSERT_TRUE(
+      db::add_to_sync_queue_internal(svc_.store(), "suppliers", "UPDATE", "S1", Json{{"id", "S1"}, {"nama", "lama"}}));
+  auto c = call("trigger_sync");
+  ASSERT_TRUE(c.ok) << c.error;
+  EXPECT_EQ(c.value["syncedCount"], 1);  // S2, refused before, went out again
+  EXPECT_EQ(c.value["conflictCount"], 1);
 }
 
 TEST_F(SyncRun, AnOfflineRunStillCompletesWithItsEvents) {

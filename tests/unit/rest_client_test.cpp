@@ -434,4 +434,55 @@ TEST(NetworkMonitor, CachesByAgeAndProbesHealthThenBase) {
   set_clock(nullptr);
 }
 
+// The monitor's server, switched on and off by the test; counts the probes.
+class SwitchedHealth final : public api::Transport {
+ public:
+  api::HttpResult send(const api::HttpRequest&) override {
+    ++probes;
+    if (up) return api::HttpResponse{200, "{}"};
+    return std::unexpected(api::TransportError{api::TransportFailure::Connect, "failed to connect"});
+  }
+  std::atomic<bool> up{true};
+  std::atomic<int> probes{0};
+};
+
+template <class F>
+bool eventually(F ready) {
+  for (int i = 0; i < 3000 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return ready();
+}
+
+TEST(NetworkMonitor, ACallWithoutAnswerMarksTheServerAwayAndProbesUntilItIsBack) {
+  auto t = fake();
+  api::ApiClient client("http://srv", t);
+  std::atomic<int> told{0};
+  client.set_unreachable_hook([&] { ++told; });
+  t->push(std::unexpected(api::TransportError{api::TransportFailure::Connect, "failed to connect"}));
+  EXPECT_FALSE(client.get("/suppliers"));
+  t->push(404, R"({"success":false,"error":{"message":"Data tidak ditemukan"}})");
+  EXPECT_FALSE(client.get("/suppliers/x"));  // an answer, even a refusal, is no outage
+  EXPECT_EQ(told, 1);
+
+  auto health = std::make_shared<SwitchedHealth>();
+  auto ns = std::make_shared<network_service::NetworkService>("http://srv", health);
+  test::TempDir dir;
+  test::TestHost host(dir.path());
+  ns->init(&host);
+  ASSERT_TRUE(ns->status_json()["isOnline"].get<bool>());
+  std::atomic<int> reconnects{0};
+  ns->set_reconnect_hook([&] { ++reconnects; });  // after the first probe's own coming online
+
+  health->up = false;
+  ns->report_transport_failure();
+  EXPECT_FALSE(ns->status_json()["isOnline"].get<bool>());
+  EXPECT_EQ(host.events().back().second["isOnline"], false);
+  const int before = health->probes;
+  ASSERT_TRUE(eventually([&] { return health->probes > before; }));  // it keeps asking
+  EXPECT_EQ(reconnects, 0);
+  health->up = true;
+  ASSERT_TRUE(eventually([&] { return reconnects == 1; }));  // back: the push starts without a button
+  EXPECT_TRUE(ns->status_json()["isOnline"].get<bool>());
+  ns->set_reconnect_hook(nullptr);
+}
+
 }  // namespace

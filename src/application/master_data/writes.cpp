@@ -197,7 +197,11 @@ Result<Done> delete_record(Services& services, const DeleteKind& kind, const std
   const ServerLink server = services.server();
   // A record whose earlier change waits to be sent is deleted behind it, in the queue.
   if (server.online() && !db::has_unsent_change(store, kind.table, id)) {
-    auto reply = server.api.del(fmt::format("/{}/{}", kind.path, percent::encode(id)));
+    // The delete names the version it was made from, as a save does.
+    std::string path = fmt::format("/{}/{}", kind.path, percent::encode(id));
+    if (auto base = db::base_version(store, kind.table, id, json::Json::object()))
+      path += "?baseUpdatedAt=" + percent::encode(*base);
+    auto reply = server.api.del(path);
     if (reply) {
       const std::string when = time::rfc3339(std::chrono::system_clock::now());
       // The server has deleted it; the local copy follows, or the next read mends it.
@@ -206,6 +210,11 @@ Result<Done> delete_record(Services& services, const DeleteKind& kind, const std
       return message(kind.server_message);
     }
     const Error& e = reply.error();
+    if (e.status == 409 || e.status == 410) {
+      log.err("API delete failed: {}", e.text);
+      auto refused = db::changed_meanwhile(store, server, kind.table, kind.path, id, e.status, e.text);
+      return fail(std::move(refused.error()));
+    }
     if (!e.is(ErrorKind::Transport)) {
       log.err("API delete failed: {}", e.text);
       return fail(Error{e.kind, command_text(e), e.status});

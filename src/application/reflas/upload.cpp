@@ -121,10 +121,10 @@ Result<json::Json> upload_image(Services& services, const Upload& u) {
   const ServerLink server = services.server();
   if (server.online()) {
     auto sent = upload_online(server, u, *bytes);
-    // The monitor may not have seen the outage yet: a file that never reached the server is kept
-    // like any other offline upload. One that went out unanswered may be there already: not kept.
-    if (sent || !sent.error().is(ErrorKind::Transport)) return sent;
-    kLog.err("📴 Server tidak terjangkau - foto disimpan pending: {}", sent.error().text);
+    // No answer: the photo waits offline like one taken while offline. Sent again later it
+    // carries the same key, so a copy the server did store is not stored twice.
+    if (sent || !(sent.error().is(ErrorKind::Transport) || sent.error().is(ErrorKind::Unanswered))) return sent;
+    kLog.err("⚠️ Server unreachable ({}), keeping the photo offline", sent.error().text);
   }
   return upload_offline(services, u, *bytes);
 }

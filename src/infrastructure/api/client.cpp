@@ -8,6 +8,7 @@
 #include "support/uuid.hpp"
 
 #include <curl/curl.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <memory>
@@ -182,16 +183,56 @@ ApiResult ApiClient::del(std::string_view path, std::string_view key) {
   return execute_request(prepare("DELETE", path, key));
 }
 
+namespace {
+
+// An upload's key made from what it sends (each part's name, type, file name and bytes): the
+// same file sent again, after a kill or by a second attempt of the action, gets the server's
+// first answer, so one photo is stored once.
+std::string content_key(const std::vector<MultipartPart>& form) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
+  auto feed = [&](std::string_view piece) {
+    const std::string size = std::to_string(piece.size()) + ":";
+    ok = ok && EVP_DigestUpdate(ctx, size.data(), size.size()) == 1;
+    ok = ok && EVP_DigestUpdate(ctx, piece.data(), piece.size()) == 1;
+  };
+  for (const auto& part : form) {
+    feed(part.name);
+    feed(part.file_name.value_or(""));
+    feed(part.content_type.value_or(""));
+    feed(part.data);
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  ok = ok && EVP_DigestFinal_ex(ctx, digest, &len) == 1;
+  EVP_MD_CTX_free(ctx);
+  if (!ok) return {};
+  std::string key = "upload-";
+  constexpr char kHex[] = "0123456789abcdef";
+  for (unsigned int i = 0; i < len && i < 24; ++i) {
+    key.push_back(kHex[digest[i] >> 4]);
+    key.push_back(kHex[digest[i] & 15]);
+  }
+  return key;
+}
+
+}  // namespace
+
 ApiResult ApiClient::post_multipart(std::string_view path, std::vector<MultipartPart> form) {
-  auto r = prepare("POST", path);
+  auto r = prepare("POST", path, content_key(form));
   r.multipart = std::move(form);
   return execute_request(std::move(r));
+}
+
+ApiResult ApiClient::unanswered(const TransportError& e) const {
+  if (unreachable_) unreachable_();
+  return fail(transport_failure(e));
 }
 
 ApiResult ApiClient::execute_request(HttpRequest request, int* status, bool list_form) {
   if (status) *status = 0;
   auto res = transport_->send(request);
-  if (!res) return fail(transport_failure(res.error()));
+  if (!res) return unanswered(res.error());
   if (status) *status = res->status;
   if (res->status != 401) return parse_response(*res, list_form);
 
@@ -216,7 +257,7 @@ ApiResult ApiClient::execute_request(HttpRequest request, int* status, bool list
   set_header(request, "Authorization", "Bearer " + *token);
   auto again = transport_->send(request);
   if (status) *status = 0;
-  if (!again) return fail(transport_failure(again.error()));
+  if (!again) return unanswered(again.error());
   if (status) *status = again->status;
   if (again->status == 401) return fail(Error::http(401, "Token expired (refreshed - please retry)"));
   return parse_response(*again, list_form);
@@ -289,7 +330,10 @@ Result<std::string> ApiClient::get_bytes(std::string_view path) {
     return Error::transport("Gangguan jaringan: " + e.message);
   };
   auto res = transport_->send(request);
-  if (!res) return fail(texts(res.error()));
+  if (!res) {
+    if (unreachable_) unreachable_();
+    return fail(texts(res.error()));
+  }
   if (res->status == 401) {
     auto token = renew();
     if (!token) return fail(token.error());

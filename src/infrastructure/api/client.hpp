@@ -54,6 +54,8 @@ class ApiClient {
   ApiClient(std::string base_url, std::shared_ptr<Transport> transport, Renewer renew = nullptr);
   // The renewal a 401 calls; set once by whoever builds the services, before the first request.
   void set_renewer(Renewer renew) { renew_ = std::move(renew); }
+  // Told of every request that got no answer (the network monitor); set once, like the renewer.
+  void set_unreachable_hook(std::function<void()> hook) { unreachable_ = std::move(hook); }
 
   std::string build_url(std::string_view path) const { return base_url_ + std::string(path); }
   const std::string& base_url() const { return base_url_; }
@@ -84,10 +86,12 @@ class ApiClient {
  private:
   HttpRequest prepare(std::string method, std::string_view path, std::string_view key = {}) const;
   Result<std::string> renew() const;
+  ApiResult unanswered(const TransportError& e) const;
 
   std::string base_url_;
   std::shared_ptr<Transport> transport_;
   Renewer renew_;
+  std::function<void()> unreachable_;
   mutable std::shared_mutex token_m_;
   std::optional<std::string> token_;
 };

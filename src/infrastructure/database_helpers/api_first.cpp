@@ -149,6 +149,14 @@ void cache_rows(Pool& store, const ServerLink& server, std::string_view table, c
   cache_list(**lease, table, refresh, prepared);
 }
 
+// A refusal (403, a 401 the renewal could not mend, any other 4xx, an envelope that says no) is
+// the user's to see and never answered from the local copy, which may hold rows another user
+// read; a server that could not be reached or failed (no answer, 5xx, an unreadable body) is.
+bool may_answer_locally(const Error& e) {
+  if (e.status >= 400 && e.status <= 499) return false;
+  return !(e.is(ErrorKind::Refused) && e.status < 500);
+}
+
 Result<json::Json> local_single(Pool& store, std::string_view table, std::string_view id) {
   if (is_online_only_table(table))
     return fail(Error::transport("Kas data requires online connection. Please check your internet connection."));
@@ -191,6 +199,10 @@ auto server_first(Pool& store, const ServerLink& server, std::string_view table,
   auto reply = server.api.get_list(path);
   if (!reply) {
     if (reply.error().is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
+    if (!may_answer_locally(reply.error())) {
+      kList.err("❌ API refused: {} (endpoint={})", reply.error().text, endpoint);
+      return fail(reply.error());
+    }
     kList.err("⚠️ API failed: {} (endpoint={}, falling back to local cache)", reply.error().text, endpoint);
     return local();
   }
@@ -246,6 +258,16 @@ Result<json::Json> api_first_get_single(Pool& store, const ServerLink& server, s
   auto reply = server.api.get(path);
   if (!reply) {
     if (reply.error().is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
+    if (reply.error().status == 404) {
+      // The server has no such record (any more): the local copy is not answered as live.
+      kSingle.err("❌ Not on the server: endpoint={}, id={}", endpoint, id);
+      gone_on_server(store, table, id);
+      return fail(Error::record_not_found(table, id));
+    }
+    if (!may_answer_locally(reply.error())) {
+      kSingle.err("❌ API refused: {} (endpoint={}, id={})", reply.error().text, endpoint, id);
+      return fail(reply.error());
+    }
     kSingle.err("⚠️ API failed: {} (endpoint={}, id={}, falling back to local cache)", reply.error().text, endpoint,
                 id);
     return local_single(store, table, id);

@@ -1,7 +1,9 @@
 #include "infrastructure/database_helpers/hybrid_save.hpp"
 
 #include "infrastructure/database/field_names.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
+#include "infrastructure/database_helpers/api_first.hpp"
 #include "infrastructure/database_helpers/enrichment.hpp"
 #include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
@@ -14,7 +16,24 @@ namespace {
 
 constexpr log::Logger kLog{"HYBRID-SAVE"};
 
-Result<json::Json> save_offline(Pool& store, std::string_view table, json::Json work) {
+// A screen's save made from an older version than the one this device holds of a record with no
+// change waiting: the device knows the record changed since the screen read it.
+bool made_from_older_copy(Pool& store, std::string_view table, const json::Json& given) {
+  auto id = given.find("id");
+  if (id == given.end() || !id->is_string() || !given.contains("baseUpdatedAt")) return false;
+  const std::string& rid = id->get_ref<const std::string&>();
+  if (has_unsent_change(store, table, rid)) return false;
+  auto seen = with_connection(
+      store, [&](Connection& c) -> Result<std::optional<std::string>> { return seen_version(c, table, rid); });
+  auto base = base_version(store, table, rid, given);
+  return seen && *seen && base && *base != **seen;
+}
+
+Result<json::Json> save_offline(Pool& store, std::string_view table, json::Json work, const json::Json& given) {
+  if (made_from_older_copy(store, table, given)) {
+    kLog.err("❌ {} changed since the screen read it: not queued", table);
+    return fail(Error::given(ErrorKind::Conflict, std::string(kNewerVersion), 409));
+  }
   // The write transaction must not wait on the server.
   map_field_names(work, table);
   return db_save_to_table_internal(store, table, std::move(work), false, CompanyLookup::offline());
@@ -22,12 +41,33 @@ Result<json::Json> save_offline(Pool& store, std::string_view table, json::Json 
 
 }  // namespace
 
+Result<json::Json> changed_meanwhile(Pool& store, const ServerLink& server, std::string_view table,
+                                     std::string_view endpoint, std::string_view id, int status,
+                                     std::string_view said) {
+  // The server's own words when it gave some: a 409 may also be another refusal of the write.
+  auto refused = [&](std::string_view ours) {
+    return fail(Error::given(ErrorKind::Conflict, std::string(said.empty() ? ours : said), status));
+  };
+  if (status == 410) {
+    kLog.err("❌ {} {} was deleted on the server", table, id);
+    gone_on_server(store, table, id);
+    return refused(kRecordDeleted);
+  }
+  // The local copy becomes the server's, so the screen that reads it again shows what won.
+  kLog.err("❌ {} {} changed on the server since it was read", table, id);
+  (void)api_first_get_single(store, server, table, endpoint, id);
+  return refused(kNewerVersion);
+}
+
 Result<json::Json> hybrid_save(Pool& store, const ServerLink& server, std::string_view table, std::string_view endpoint,
-                               const json::Json& record, OfflinePath offline) {
-  if (!record.is_object()) return fail(Error::not_an_object());
+                               const json::Json& given, OfflinePath offline) {
+  if (!given.is_object()) return fail(Error::not_an_object());
+  // The version the screen read travels beside the record, never inside what is stored or queued.
+  json::Json record = given;
+  record.erase("baseUpdatedAt");
   if (!server.online()) {
     if (offline == OfflinePath::None) return fail(Error::unreachable());
-    return save_offline(store, table, record);
+    return save_offline(store, table, record, given);
   }
 
   std::optional<std::string> id;
@@ -37,7 +77,7 @@ Result<json::Json> hybrid_save(Pool& store, const ServerLink& server, std::strin
   // one would be overwritten by the older change, or find its record not yet created.
   if (id && offline == OfflinePath::Queue && has_unsent_change(store, table, *id)) {
     kLog.err("Change of {} {} queued behind its unsent change", table, *id);
-    return save_offline(store, table, record);
+    return save_offline(store, table, record, given);
   }
 
   api::ApiClient& client = server.api;
@@ -45,9 +85,12 @@ Result<json::Json> hybrid_save(Pool& store, const ServerLink& server, std::strin
   int status = 0;
   api::ApiResult reply;
   if (id) {
-    reply = client.put(collection + "/" + percent::encode(*id), record, &status, server.action_key);
-    // Only a server that does not know the id gets the record as a new one; any other refusal
-    // would turn into a second copy or a second error.
+    // The write names the version it was made from; the server refuses it when its copy moved on.
+    json::Json body = record;
+    if (auto base = base_version(store, table, *id, given)) body["baseUpdatedAt"] = *base;
+    reply = client.put(collection + "/" + percent::encode(*id), body, &status, server.action_key);
+    // Only a server that never had the id gets the record as a new one; a deleted record stays
+    // deleted (410) and any other refusal would turn into a second copy or a second error.
     if (!reply && status == 404) {
       kLog.err("PUT failed for {}/{}, falling back to POST: {}", endpoint, *id, reply.error().text);
       reply = client.post(collection, record, &status, server.action_key);
@@ -67,10 +110,12 @@ Result<json::Json> hybrid_save(Pool& store, const ServerLink& server, std::strin
       }
       // No answer arrived: the change is kept and queued as if the device had been offline.
       kLog.err("⚠️ Server unreachable ({}), saving offline (table={})", e, table);
-      return save_offline(store, table, record);
+      return save_offline(store, table, record, given);
     }
     kLog.err("❌ API save failed (ONLINE mode): {} (table={})", e, table);
     if (reply.error().is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
+    if (id && (status == 409 || status == 410))
+      return changed_meanwhile(store, server, table, endpoint, *id, status, reply.error().text);
     return fail(reply.error().prefixed("API save failed: "));
   }
   if (!reply->data) return fail(Error::no_data());
@@ -81,6 +126,14 @@ Result<json::Json> hybrid_save(Pool& store, const ServerLink& server, std::strin
   json::Json copy = server_copy ? data : record;
   map_field_names(copy, table);
   (void)db_save_to_table_internal(store, table, std::move(copy), true, CompanyLookup::remote(server));
+  // The next write of the record is made from the version this one made.
+  if (auto id_now = data.is_object() ? data.find("id") : data.end();
+      data.is_object() && id_now != data.end() && id_now->is_string())
+    if (auto version = server_version_of(data))
+      (void)with_connection(store, [&](Connection& c) -> Result<void> {
+        note_own_version(c, table, id_now->get<std::string>(), *version);
+        return {};
+      });
 
   if ((traits.related & kSupplierIncentives) && data.is_object())
     if (auto sid = data.find("id"); sid != data.end() && sid->is_string())

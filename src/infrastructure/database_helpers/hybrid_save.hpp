@@ -18,6 +18,21 @@ namespace cvv::db {
 // Whether a save may fall back to the local copy and the queue when the server cannot be reached.
 enum class OfflinePath { Queue, None };
 
+// The server's words for a write made from an older version (409) and for a write of a record
+// it deleted (410).
+inline constexpr std::string_view kNewerVersion = "Server has a newer version";
+inline constexpr std::string_view kRecordDeleted = "Record deleted";
+
+// A write of record `id` the server refused with 409 or 410 (its words `said`), as the caller
+// answers it: after a 409 the local copy is the server's again (read by id), after a 410 it is
+// marked deleted.
+Result<json::Json> changed_meanwhile(Pool& store, const ServerLink& server, std::string_view table,
+                                     std::string_view endpoint, std::string_view id, int status,
+                                     std::string_view said = {});
+
+// Every write of a record by id carries `baseUpdatedAt`, the version it was made from
+// (`base_version`: the record's own `baseUpdatedAt`, the version its screen read, else the
+// device's); a refused one is answered with the kind Conflict (409, 410).
 // With OfflinePath::None an unreachable server fails the save with the transport's text and
 // nothing is stored.
 Result<json::Json> hybrid_save(Pool& store, const ServerLink& server, std::string_view table, std::string_view endpoint,

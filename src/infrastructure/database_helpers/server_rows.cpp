@@ -2,7 +2,11 @@
 
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
+#include "support/clock.hpp"
 #include "support/log.hpp"
+#include "support/time.hpp"
+
+#include <algorithm>
 
 namespace cvv::db {
 
@@ -138,6 +142,48 @@ void note_own_version(Connection& c, std::string_view table, std::string_view id
       "ON CONFLICT(table_name, record_id) DO UPDATE SET server_updated_at = excluded.server_updated_at",
       {Json(std::string(table)), Json(std::string(id)), Json(version)});
   if (!r) kRowsLog.err("⚠️ Could not note the server's version of {} {}: {}", table, id, r.error());
+}
+
+void gone_on_server(Pool& store, std::string_view table, std::string_view id) {
+  if (id.empty() || is_infrastructure_table(table) || table_traits(table).online_only) return;
+  auto r = with_transaction(store, [&](Connection& c) -> Result<void> {
+    if (!local_table_exists(c, table)) return {};
+    UnsentChanges unsent;
+    if (unsent.find(c, table, id)) return {};
+    const auto columns = local_table_columns(c, table);
+    if (std::find(columns.begin(), columns.end(), "deleted_at") != columns.end()) {
+      auto marked =
+          c.execute("UPDATE " + quote_identifier(table) + " SET deleted_at = ? WHERE id = ? AND deleted_at IS NULL",
+                    {Json(time::rfc3339(clock().now())), Json(std::string(id))});
+      if (!marked) return std::unexpected(marked.error());
+    }
+    admitted(c, table, id, std::nullopt, true);
+    return {};
+  });
+  if (!r) kRowsLog.err("⚠️ Could not mark {} {} deleted: {}", table, id, r.error());
+  else kRowsLog.err("{} {} is gone on the server: local copy marked deleted", table, id);
+}
+
+std::optional<std::string> base_version(Pool& store, std::string_view table, std::string_view id,
+                                        const json::Json& record) {
+  std::optional<std::string> as_read;
+  if (auto it = record.is_object() ? record.find("baseUpdatedAt") : record.end();
+      record.is_object() && it != record.end() && it->is_string() && !it->get_ref<const std::string&>().empty() &&
+      it->get_ref<const std::string&>().size() <= kMaxVersionLength)
+    as_read = it->get<std::string>();
+  auto known = with_connection(store, [&](Connection& c) -> Result<std::pair<std::string, std::optional<std::string>>> {
+    std::string local_stamp;
+    if (local_table_exists(c, table)) {
+      auto rows =
+          c.select("SELECT updated_at FROM " + quote_identifier(table) + " WHERE id = ?", {Json(std::string(id))});
+      if (rows && !rows->empty()) local_stamp = row_text(rows->front(), "updated_at");
+    }
+    return std::pair{local_stamp, seen_version(c, table, id)};
+  });
+  if (!known) return as_read;
+  const auto& [local_stamp, seen] = *known;
+  if (as_read && *as_read != local_stamp) return as_read;
+  return seen;
 }
 
 Result<std::vector<RecordKey>> refetch_due(Pool& store, std::size_t limit) {

@@ -64,6 +64,18 @@ Result<void> drop_replaceable_rows(Connection& c, std::string_view table);
 void admitted(Connection& c, std::string_view table, std::string_view id, const std::optional<std::string>& version,
               bool removed = false);
 
+// The server answered that it has no such record (404) or that it was deleted (410): the local
+// copy is marked deleted and its version forgotten. A record with a queued change keeps its
+// copy; the push then hears the server's answer.
+void gone_on_server(Pool& store, std::string_view table, std::string_view id);
+
+// The version a write of the record is made from: `baseUpdatedAt`, the record's `updatedAt` as
+// the screen read it, unless that is the local copy's own stamp (the screen read the local
+// copy); else the server's version this device last saw of it; nothing for a record the device
+// never saw on the server.
+std::optional<std::string> base_version(Pool& store, std::string_view table, std::string_view id,
+                                        const json::Json& record);
+
 // The version a queued change of the record is based on.
 std::optional<std::string> seen_version(Connection& c, std::string_view table, std::string_view id);
 // The server's version after it applied this device's own change.

@@ -5,6 +5,8 @@
 #include "support/runtime.hpp"
 #include "support/time.hpp"
 
+#include <thread>
+
 namespace cvv::network_service {
 
 namespace {
@@ -56,13 +58,14 @@ bool NetworkService::do_health_check(const std::string& base_url) {
   return get_ok(base_url);
 }
 
-bool NetworkService::check_and_update() {
+bool NetworkService::check_and_update() { return update(do_health_check(api_url_)); }
+
+bool NetworkService::update(bool now_online) {
   bool previous;
   {
     std::shared_lock l(status_m_);
     previous = online_;
   }
-  const bool now_online = do_health_check(api_url_);
   {
     std::unique_lock l(status_m_);
     online_ = now_online;
@@ -82,6 +85,33 @@ bool NetworkService::check_and_update() {
   }
   if (!previous && now_online) spawn_reconnect_sync();
   return now_online;
+}
+
+void NetworkService::report_transport_failure() {
+  {
+    std::lock_guard probe(probe_m_);
+    update(false);
+  }
+  std::weak_ptr<NetworkService> self = weak_from_this();
+  if (self.expired() || probing_.exchange(true)) return;
+  kLog.err("⚠️ A call got no answer - probing until the server answers");
+  runtime().spawn([self] {
+    for (;;) {
+      // A real pause: a test clock that does not wait would turn this into a busy loop.
+      std::this_thread::sleep_for(kProbeInterval);
+      auto me = self.lock();
+      if (!me) return;
+      bool up;
+      {
+        std::lock_guard probe(me->probe_m_);
+        up = me->check_and_update();
+      }
+      if (up) {
+        me->probing_ = false;
+        return;
+      }
+    }
+  });
 }
 
 void NetworkService::init(EventSink* events) {

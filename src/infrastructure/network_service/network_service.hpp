@@ -7,6 +7,7 @@
 #include "infrastructure/seams.hpp"
 #include "support/json.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -20,7 +21,7 @@ namespace cvv::network_service {
 // What runs when the server comes back (the synchronisation wires its run here).
 using ReconnectHook = std::function<void()>;
 
-class NetworkService {
+class NetworkService : public std::enable_shared_from_this<NetworkService> {
  public:
   explicit NetworkService(std::string api_url, std::shared_ptr<api::Transport> transport = nullptr);
 
@@ -39,11 +40,19 @@ class NetworkService {
   // Starts the back-online hook as a detached task.
   void spawn_reconnect_sync();
 
+  // A call got no answer: the server counts as away, and a task probes every kProbeInterval
+  // until it answers, which starts the back-online hook. One such task at a time; a service not
+  // owned by a shared_ptr only marks itself offline.
+  void report_transport_failure();
+
   static constexpr std::chrono::seconds kCacheDuration{5};
   static constexpr std::chrono::seconds kProbeTimeout{3};
+  static constexpr std::chrono::seconds kProbeInterval{2};
 
  private:
   bool get_ok(const std::string& url);
+  // Keeps the probe's answer and announces a change.
+  bool update(bool now_online);
 
   std::string api_url_;
   std::shared_ptr<api::Transport> transport_;
@@ -55,6 +64,7 @@ class NetworkService {
   mutable std::shared_mutex handle_m_;
   EventSink* events_ = nullptr;
   ReconnectHook hook_;
+  std::atomic<bool> probing_{false};
 };
 
 // The long-lived network task of the setup hook: init, then start_monitoring.

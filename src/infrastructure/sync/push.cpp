@@ -5,6 +5,7 @@
 #include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
+#include "infrastructure/network_service/network_service.hpp"
 #include "infrastructure/sync/id_mapping.hpp"
 #include "infrastructure/token_manager/token_manager.hpp"
 #include "support/clock.hpp"
@@ -136,7 +137,11 @@ std::expected<api::HttpResponse, RouteOutcome> send_change(PushContext& ctx, api
       return std::unexpected(session("API error: " + api::full_status(401) + " - " +
                                      api::answer_excerpt(res->body.empty() ? "Unknown error" : res->body)));
   }
-  if (!res) return std::unexpected(unreachable(sentence(Says::NetworkError, {api::transport_error_text(res.error())})));
+  if (!res) {
+    // The monitor learns of it and probes until the server is back, which starts the next push.
+    ctx.network.report_transport_failure();
+    return std::unexpected(unreachable(sentence(Says::NetworkError, {api::transport_error_text(res.error())})));
+  }
   if (res->status < 200 || res->status > 299) {
     std::string text =
         res->body_error || res->body.empty() ? std::string("Unknown error") : api::answer_excerpt(res->body);
@@ -387,13 +392,21 @@ void take_up_leftovers(PushContext& ctx, const std::string& user, PushSummary& s
   }
 }
 
-// The user's rows to send now, oldest first: pending ones and failed ones with tries left.
+// The user's rows to send now, oldest first: pending ones and failed ones with tries left. A row
+// waits while an earlier change of its record by another user of this device waits: the server
+// gets a record's changes in the order they were made, and each change is based on the version
+// the one before it left.
 Result<std::vector<SyncQueueItem>> select_batch(PushContext& ctx, const std::string& user) {
   auto rows = db::db_select_helper(ctx.store,
                                    fmt::format("SELECT id, device_id, user_id, table_name, operation, record_id, data, "
                                                "created_at, retry_count, last_error, status FROM sync_queue WHERE "
                                                "user_id = ? AND (status = 'pending' OR (status = 'failed' AND "
-                                               "retry_count < {})) ORDER BY id ASC LIMIT {}",
+                                               "retry_count < {0})) AND NOT EXISTS (SELECT 1 FROM sync_queue e "
+                                               "WHERE e.id < sync_queue.id AND e.table_name = sync_queue.table_name "
+                                               "AND e.record_id = sync_queue.record_id AND e.user_id <> "
+                                               "sync_queue.user_id AND (e.status IN ('pending', 'syncing') OR "
+                                               "(e.status = 'failed' AND e.retry_count < {0}))) ORDER BY id ASC "
+                                               "LIMIT {1}",
                                                kMaxTries, kBatchLimit),
                                    {Json(user)});
   if (!rows) return fail(std::move(rows.error()));
@@ -505,6 +518,7 @@ void write_outcomes(PushContext& ctx, Outcomes& outcomes, PushSummary& sum) {
           break;
         }
         ++sum.completed;
+        if (!out.conflicts.empty()) ++sum.conflicted;
         kLog.err("Successfully synced: queue_id={}, table={}, operation={}, record_id={}, conflicts={}", item.id,
                  item.table_name, item.operation, item.record_id, out.conflicts.size());
         break;

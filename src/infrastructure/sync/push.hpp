@@ -41,9 +41,10 @@ enum class PushStop {
 struct PushSummary {
   PushStop stop = PushStop::None;
   std::uint64_t selected = 0;
-  std::uint64_t completed = 0;
+  std::uint64_t completed = 0;  // rows the server answered, those of `conflicted` among them
   std::uint64_t failed = 0;
-  std::uint64_t conflicts = 0;
+  std::uint64_t conflicts = 0;   // conflicts listed
+  std::uint64_t conflicted = 0;  // completed rows whose change the server kept out as a conflict
   std::uint64_t waiting_other_users = 0;
   std::uint64_t recovered = 0;  // rows left "syncing" and taken up again
 };

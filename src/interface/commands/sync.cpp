@@ -47,7 +47,8 @@ Answer<void> clear_sync_data(Services& s) {
 SyncRunAnswer trigger_sync(Services& s) {
   const auto run = uc::sync(s);
   auto verdict = uc::run_verdict(run);
-  return {run.push.failed, std::move(verdict.message), verdict.success, run.push.completed};
+  return {run.push.failed, std::move(verdict.message), verdict.success, run.push.completed - run.push.conflicted,
+          run.push.conflicted};
 }
 
 std::string force_sync(Services& s) {

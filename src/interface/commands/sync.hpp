@@ -29,8 +29,9 @@ struct SyncRunAnswer {
   std::string message;
   bool success = true;
   std::uint64_t syncedCount = 0;
+  std::uint64_t conflictCount = 0;
 };
-CVV_RECORD(SyncRunAnswer, failedCount, message, success, syncedCount)
+CVV_RECORD(SyncRunAnswer, failedCount, message, success, syncedCount, conflictCount)
 
 // One whole synchronisation, answered when it has ended; they never fail.
 SyncRunAnswer trigger_sync(Services& services);

@@ -1,6 +1,7 @@
 import { useMutation, useQueryClient, type QueryKey } from "@tanstack/react-query";
 import { useActionKeys, writeFailureText } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
+import { errorKind } from "@/shell/errors";
 import { toast } from "@/lib/toast";
 
 export interface WriteOptions<V, R> {
@@ -20,7 +21,12 @@ export interface WriteOptions<V, R> {
   /** Wait for the lists to be read again before the toast. */
   awaitRefetch?: boolean;
   onDone?: (result: R, vars: V) => void;
+  /** The record changed or was deleted since the screen read it: the screen takes the server's copy. */
+  onConflict?: (vars: V) => void;
 }
+
+/** Said after a refused stale write: nothing was saved, nothing typed is lost. */
+export const CONFLICT_HINT = "Data terbaru dari server ditampilkan; isian Anda tetap di formulir.";
 
 /**
  * A screen's write: never retried (a time-out after the server applied it would apply it
@@ -44,7 +50,16 @@ export function useWrite<V, R = unknown>(o: WriteOptions<V, R>) {
       o.onDone?.(result, vars);
       toast.success(typeof o.success === "function" ? o.success(result, vars) : o.success);
     },
-    onError: (error) => {
+    onError: (error, vars) => {
+      if (errorKind(error) === "conflict") {
+        // The lists show the server's copy again; the dialog keeps what the user typed.
+        const text = (o.errorText ?? getErrorMessage)(error, o.fallback);
+        const keys = typeof o.invalidates === "function" ? o.invalidates(vars) : o.invalidates;
+        for (const queryKey of keys) void client.invalidateQueries({ queryKey });
+        o.onConflict?.(vars);
+        toast.error(`${text}. ${CONFLICT_HINT}`);
+        return;
+      }
       toast.error(writeFailureText(error, (e) => (o.errorText ?? getErrorMessage)(e, o.fallback)));
     },
   });

@@ -644,7 +644,13 @@ export interface CommandResults {
   test_email: { message: string; success: boolean };
   transfer_internal: unknown;
   transfer_kas: unknown;
-  trigger_sync: { failedCount: number; message: string; success: boolean; syncedCount: number };
+  trigger_sync: {
+    failedCount: number;
+    message: string;
+    success: boolean;
+    syncedCount: number;
+    conflictCount: number;
+  };
   tutup_buku: unknown;
   undo_no_reflas_correction: unknown;
   unduh_bukti_zip_command: {

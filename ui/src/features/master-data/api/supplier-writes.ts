@@ -8,7 +8,16 @@ import { newSupplierPayload, updateSupplierPayload, type SupplierDraft } from ".
 const INVALIDATES = [supplierKeys.all];
 
 /** The supplier screen's saves; `saved` and `deleted` close what the screen had open. */
-export function useSupplierWrites({ saved, deleted }: { saved: () => void; deleted: () => void }) {
+export function useSupplierWrites({
+  saved,
+  deleted,
+  conflicted,
+}: {
+  saved: () => void;
+  deleted: () => void;
+  /** The supplier changed on the server since the dialog read it. */
+  conflicted?: (s: Supplier) => void;
+}) {
   const create = useWrite({
     run: (d: SupplierDraft) => supplierApi.create(newSupplierPayload(d)),
     invalidates: INVALIDATES,
@@ -17,11 +26,14 @@ export function useSupplierWrites({ saved, deleted }: { saved: () => void; delet
     onDone: saved,
   });
   const update = useWrite({
-    run: ({ s, before, d }: { s: Supplier; before: SupplierDraft; d: SupplierDraft }) => supplierApi.update(s.id, updateSupplierPayload(s.id, before, d)),
+    // The save names the version the dialog read: the server refuses it when another change came first.
+    run: ({ s, before, d }: { s: Supplier; before: SupplierDraft; d: SupplierDraft }) =>
+      supplierApi.update(s.id, { ...updateSupplierPayload(s.id, before, d), baseUpdatedAt: s.updatedAt }),
     invalidates: INVALIDATES,
     success: "Relasi berhasil diupdate",
     fallback: "Gagal mengupdate supplier",
     onDone: saved,
+    onConflict: ({ s }) => conflicted?.(s),
   });
   const remove = useWrite({
     run: (s: Supplier) => supplierApi.remove(s.id),

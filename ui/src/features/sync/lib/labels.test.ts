@@ -87,6 +87,10 @@ describe("texts of the tables", () => {
   it.each([
     [{ success: true, syncedCount: 3, failedCount: 0 }, "Sync berhasil: 3 data tersinkronisasi"],
     [{ success: true, syncedCount: 3, failedCount: 2 }, "Sync berhasil: 3 data tersinkronisasi, 2 gagal"],
+    [
+      { success: true, syncedCount: 1, failedCount: 0, conflictCount: 2 },
+      "Sync berhasil: 1 data tersinkronisasi, 2 konflik (lihat daftar konflik)",
+    ],
     [{ success: true, message: "Sync triggered successfully" }, "Sync triggered successfully"],
     [null, "Sync selesai"],
   ])("a trigger answer %j toasts %j", (answer, text) => expect(syncResultText(answer)).toBe(text));

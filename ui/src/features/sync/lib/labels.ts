@@ -124,7 +124,11 @@ export function syncResultText(answer: unknown): string {
   const a = (typeof answer === "object" && answer !== null ? answer : {}) as Record<string, unknown>;
   if (typeof a.syncedCount === "number") {
     const failed = typeof a.failedCount === "number" && a.failedCount > 0 ? `, ${a.failedCount} gagal` : "";
-    return `Sync berhasil: ${a.syncedCount} data tersinkronisasi${failed}`;
+    const conflicts =
+      typeof a.conflictCount === "number" && a.conflictCount > 0
+        ? `, ${a.conflictCount} konflik (lihat daftar konflik)`
+        : "";
+    return `Sync berhasil: ${a.syncedCount} data tersinkronisasi${failed}${conflicts}`;
   }
   return typeof a.message === "string" && a.message ? a.message : "Sync selesai";
 }

@@ -80,7 +80,17 @@ export function SupplierPage() {
   };
 
   const close = () => setOpened(null);
-  const { create, update, remove } = useSupplierWrites({ saved: close, deleted: () => setToDelete(null) });
+  // A save refused as made from an older copy: the dialog keeps the input and is based on the
+  // server's copy from now on, so saving again is the user's informed choice.
+  const conflicted = async (s: Supplier) => {
+    try {
+      const fresh = await supplierApi.byId(s.id);
+      setOpened((o) => (o && o.supplier?.id === s.id ? { ...o, supplier: fresh } : o));
+    } catch {
+      // Deleted on the server: a save stays refused.
+    }
+  };
+  const { create, update, remove } = useSupplierWrites({ saved: close, deleted: () => setToDelete(null), conflicted });
 
   const actions: RowAction<Supplier>[] = [
     { label: "Edit", permission: RIGHTS.supplier.update, onSelect: (s) => void openEdit(s) },
