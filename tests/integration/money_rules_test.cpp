@@ -382,7 +382,9 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
     EXPECT_EQ(server_->count(path) - before, 1) << "the write was sent again below the client";
     EXPECT_EQ(c.applied(), 1u);
 
-    // The user repeats the action: the server answers as it did the first time.
+    // The user repeats the action once the program sees the server again: the server answers
+    // as it did the first time.
+    (void)svc_.network().check_and_update();
     Json again = ok(c.name, args);
     EXPECT_FALSE(c.first(again).empty());
     EXPECT_EQ(c.applied(), 1u);

@@ -210,7 +210,7 @@ Result<Done> delete_record(Services& services, const DeleteKind& kind, const std
       return message(kind.server_message);
     }
     const Error& e = reply.error();
-    if (e.status == 409 || e.status == 410) {
+    if (e.is(ErrorKind::Conflict)) {
       log.err("API delete failed: {}", e.text);
       auto refused = db::changed_meanwhile(store, server, kind.table, kind.path, id, e.status, e.text);
       return fail(std::move(refused.error()));

@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -218,9 +219,40 @@ std::string content_key(const std::vector<MultipartPart>& form) {
 
 }  // namespace
 
+namespace {
+
+// Uploads of the same content wait for each other: the server refuses a key while its first
+// request is in progress, and the later one then gets the stored answer (one photo, one file).
+class KeyTurns {
+ public:
+  std::shared_ptr<std::mutex> turn(const std::string& key) {
+    std::lock_guard l(m_);
+    std::erase_if(turns_, [](const auto& t) { return t.second.expired(); });
+    auto& slot = turns_[key];
+    auto held = slot.lock();
+    if (!held) slot = held = std::make_shared<std::mutex>();
+    return held;
+  }
+
+ private:
+  std::mutex m_;
+  std::map<std::string, std::weak_ptr<std::mutex>> turns_;
+};
+
+KeyTurns& upload_turns() {
+  static KeyTurns turns;
+  return turns;
+}
+
+}  // namespace
+
 ApiResult ApiClient::post_multipart(std::string_view path, std::vector<MultipartPart> form) {
-  auto r = prepare("POST", path, content_key(form));
+  std::string key = content_key(form);
+  auto r = prepare("POST", path, key);
   r.multipart = std::move(form);
+  if (key.empty()) return execute_request(std::move(r));
+  auto turn = upload_turns().turn(key);
+  std::lock_guard mine(*turn);
   return execute_request(std::move(r));
 }
 
@@ -266,11 +298,17 @@ ApiResult ApiClient::execute_request(HttpRequest request, int* status, bool list
 namespace {
 
 // A refusal for lack of rights, or of a stale or deleted record, is told as what it is: the page
-// asks for the right, or reloads the record, instead of showing a plain failure.
-Error by_status(Error e) {
+// asks for the right, or reloads the record, instead of showing a plain failure. A 409 is a stale
+// record only when it gives the server's copy; otherwise it is one of the server's own rules (a
+// number or a day's price taken) and stays a refusal.
+Error by_status(Error e, bool gives_server_copy = true) {
   if (e.status == 403) e.kind = ErrorKind::Permission;
-  else if (e.status == 409 || e.status == 410) e.kind = ErrorKind::Conflict;
+  else if (e.status == 410 || (e.status == 409 && gives_server_copy)) e.kind = ErrorKind::Conflict;
   return e;
+}
+
+bool gives_server_copy(const std::optional<ApiError>& error) {
+  return error && error->details && error->details->is_object() && error->details->contains("serverData");
 }
 
 }  // namespace
@@ -284,7 +322,8 @@ ApiResult ApiClient::parse_response(const HttpResponse& response, bool list_form
   if (auto env = read_envelope(response.body, list_form, &too_costly)) {
     if (env->success) return std::move(*env);
     return fail(
-        by_status(Error::refused(env->error ? answer_excerpt(env->error->message) : std::string("Unknown error"), s)));
+        by_status(Error::refused(env->error ? answer_excerpt(env->error->message) : std::string("Unknown error"), s),
+                  gives_server_copy(env->error)));
   }
   if (too_costly)
     return fail(Error::http(s, fmt::format("Failed to parse response ({}): answer too large to read ({} bytes)",

@@ -114,7 +114,7 @@ Result<json::Json> hybrid_save(Pool& store, const ServerLink& server, std::strin
     }
     kLog.err("❌ API save failed (ONLINE mode): {} (table={})", e, table);
     if (reply.error().is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
-    if (id && (status == 409 || status == 410))
+    if (id && reply.error().is(ErrorKind::Conflict))
       return changed_meanwhile(store, server, table, endpoint, *id, status, reply.error().text);
     return fail(reply.error().prefixed("API save failed: "));
   }

@@ -1,5 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { notaKeys } from "@/entities/nota/keys";
+import { usePermission } from "@/lib/permissions";
+import { RIGHTS } from "@/lib/rights";
 import { invokeIfRegistered } from "@/shell";
 
 function total(answer: unknown): number {
@@ -9,8 +11,12 @@ function total(answer: unknown): number {
   return Array.isArray(a.data) ? a.data.length : 0;
 }
 
-/** True when at least one nota waits for verification; false until the nota commands land. */
+/**
+ * True when at least one nota waits for verification; false until the nota commands land, and for
+ * a user who may not read notas (the menu's mark is theirs only).
+ */
 export function useApprovalPending(): boolean {
+  const mayRead = usePermission(RIGHTS.nota.read);
   const q = useQuery({
     queryKey: notaKeys.approvalPending,
     queryFn: async () => {
@@ -19,6 +25,7 @@ export function useApprovalPending(): boolean {
     },
     staleTime: 60_000,
     refetchOnWindowFocus: false,
+    enabled: mayRead,
   });
   return q.data === true;
 }
