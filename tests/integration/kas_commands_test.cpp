@@ -207,7 +207,7 @@ TEST_F(KasCommands, EachCapitalWriteSendsItsBodyInItsOwnForm) {
 }
 
 TEST_F(KasCommands, TheStepsRunInTheirOrder) {
-  const Json draw{{"tanggal", day_}, {"jumlah", 1000}, {"bukti", "/u/b.jpg"}, {"created_by", "u1"}};
+  const Json draw{{"tanggal", day_}, {"jumlah", 1000}, {"bukti", "/uploads/b.jpg"}, {"created_by", "u1"}};
   Json no_author = draw;
   no_author.erase("created_by");
   Json text_amount = draw;
@@ -263,8 +263,13 @@ TEST_F(KasCommands, TheStepsRunInTheirOrder) {
   const std::tuple<const char*, Json, const char*> offline[] = {
       {"ambil_modal", {{"jumlah", 0}}, "Jumlah harus lebih besar dari 0"},
       {"ambil_modal", {{"bukti", "pending://7"}}, "Bukti transaksi wajib di-upload"},
-      {"ambil_modal", {{"bukti", std::string(2049, 'a')}}, "Bukti transaksi wajib di-upload"},
-      {"ambil_modal", {{"bukti", " "}}, "Ambil modal membutuhkan koneksi ke server. Coba lagi saat online."},
+      {"ambil_modal",
+       {{"bukti", std::string(2049, 'a')}},
+       "Kolom bukti harus berupa alamat berkas yang sudah diunggah ke server"},
+      {"ambil_modal", {{"bukti", " "}}, "Kolom bukti harus berupa alamat berkas yang sudah diunggah ke server"},
+      {"ambil_modal",
+       {{"bukti", "/uploads/b.jpg"}},
+       "Ambil modal membutuhkan koneksi ke server. Coba lagi saat online."},
   };
   for (const auto& [cmd, change, text] : offline) {
     SCOPED_TRACE(text);
@@ -290,7 +295,7 @@ TEST_F(KasCommands, TheStepsRunInTheirOrder) {
        "Jumlah harus lebih dari 0",
        "Transfer internal hanya dapat dilakukan saat online."},
       {"pengeluaran_operasional",
-       {{"tanggal", day_}, {"kategori", "ATK"}, {"jumlah", 0}, {"bukti", "/u.jpg"}, {"created_by", "u"}},
+       {{"tanggal", day_}, {"kategori", "ATK"}, {"jumlah", 0}, {"bukti", "/uploads/u.jpg"}, {"created_by", "u"}},
        "Jumlah pengeluaran harus lebih besar dari 0",
        "Pengeluaran operasional hanya dapat dilakukan saat online. Silakan hubungkan ke internet terlebih dahulu."},
   };
@@ -312,7 +317,8 @@ TEST_F(KasCommands, TheStepsRunInTheirOrder) {
 }
 
 TEST_F(KasCommands, AFailedWriteIsToldInTheCommandsWordsAndNeverSentTwice) {
-  const Json draw{{"args", {{"tanggal", day_}, {"jumlah", 1000000}, {"bukti", "/u/b.jpg"}, {"created_by", "u1"}}}};
+  const Json draw{
+      {"args", {{"tanggal", day_}, {"jumlah", 1000000}, {"bukti", "/uploads/b.jpg"}, {"created_by", "u1"}}}};
   // The server refuses what it cannot book.
   EXPECT_EQ(refusal("transfer_kas", {{"args",
                                       {{"tanggal", day_},
@@ -322,8 +328,9 @@ TEST_F(KasCommands, AFailedWriteIsToldInTheCommandsWordsAndNeverSentTwice) {
                                        {"created_by", "u"}}}}),
             "API POST failed: Saldo PERON tidak cukup: sisa Rp 0, dibutuhkan Rp 5.000");
   EXPECT_EQ(
-      refusal("ambil_modal",
-              {{"args", {{"tanggal", "31-01-2025"}, {"jumlah", 1000}, {"bukti", "/u/b.jpg"}, {"created_by", "u1"}}}}),
+      refusal(
+          "ambil_modal",
+          {{"args", {{"tanggal", "31-01-2025"}, {"jumlah", 1000}, {"bukti", "/uploads/b.jpg"}, {"created_by", "u1"}}}}),
       "API POST failed: tanggal harus berformat yyyy-MM-dd");
   // An answer without data: nothing cached.
   for (const auto& [path, cmd, args, text] : std::vector<std::tuple<std::string, std::string, Json, std::string>>{
@@ -362,7 +369,8 @@ TEST_F(KasCommands, AFailedWriteIsToldInTheCommandsWordsAndNeverSentTwice) {
 }
 
 TEST_F(KasCommands, AClosedDayRefusesTheCapitalWrites) {
-  ok("ambil_modal", {{"args", {{"tanggal", day_}, {"jumlah", 1000}, {"bukti", "/u/b.jpg"}, {"created_by", "u1"}}}});
+  ok("ambil_modal",
+     {{"args", {{"tanggal", day_}, {"jumlah", 1000}, {"bukti", "/uploads/b.jpg"}, {"created_by", "u1"}}}});
   EXPECT_EQ(ok("get_tutup_buku_status", {{"tanggal", day_}})["sudahTutupBuku"], false);
   Json closed = ok("tutup_buku", {{"args", {{"tanggal", day_}}}});
   EXPECT_EQ(closed["message"], "Tutup buku berhasil");
@@ -372,9 +380,10 @@ TEST_F(KasCommands, AClosedDayRefusesTheCapitalWrites) {
   EXPECT_EQ(ok("get_tutup_buku_blocking", {{"tanggal", day_}})["canTransact"], false);
   EXPECT_EQ(sent_lines(), (std::vector<std::string>{"GET /kas/tutup-buku/status?tanggal=" + day_,
                                                     "GET /kas/tutup-buku/check-blocking?tanggal=" + day_}));
-  EXPECT_EQ(refusal("ambil_modal",
-                    {{"args", {{"tanggal", day_}, {"jumlah", 1000}, {"bukti", "/u/b.jpg"}, {"created_by", "u1"}}}}),
-            "API POST failed: Buku tanggal " + day_ + " sudah ditutup");
+  EXPECT_EQ(
+      refusal("ambil_modal",
+              {{"args", {{"tanggal", day_}, {"jumlah", 1000}, {"bukti", "/uploads/b.jpg"}, {"created_by", "u1"}}}}),
+      "API POST failed: Buku tanggal " + day_ + " sudah ditutup");
   EXPECT_EQ(refusal("tutup_buku", {{"args", {{"tanggal", day_}}}}),
             "API POST failed: Buku tanggal " + day_ + " sudah ditutup");
   (void)transport_->take_requests();
