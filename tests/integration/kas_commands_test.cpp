@@ -216,8 +216,8 @@ TEST_F(KasCommands, TheStepsRunInTheirOrder) {
   // The reader before the right.
   EXPECT_EQ(refusal("ambil_modal", {{"args", no_author}}),
             "invalid args `args` for command `ambil_modal`: missing field `created_by`");
-  EXPECT_THAT(refusal("ambil_modal", {{"args", text_amount}}),
-              HasSubstr("invalid args `args` for command `ambil_modal`: invalid type"));
+  EXPECT_EQ(refusal("ambil_modal", {{"args", text_amount}}),
+            "invalid args `args` for command `ambil_modal`: Kolom jumlah harus berupa angka");
   EXPECT_THAT(refusal("ambil_modal", {{"args", "x"}}), HasSubstr("struct AmbilModalArgs"));
   EXPECT_EQ(refusal("update_realisasi", {{"args", Json::object()}}),
             "invalid args `id` for command `update_realisasi`: command update_realisasi missing required key id");
@@ -260,13 +260,14 @@ TEST_F(KasCommands, TheStepsRunInTheirOrder) {
 
   // Offline: the command's own checks first, then its refusal; nothing sent, nothing queued.
   go_offline();
+  const char* kNoUpload =
+      "invalid args `args` for command `ambil_modal`: Kolom bukti harus berupa alamat berkas yang sudah diunggah ke "
+      "server";
   const std::tuple<const char*, Json, const char*> offline[] = {
       {"ambil_modal", {{"jumlah", 0}}, "Jumlah harus lebih besar dari 0"},
       {"ambil_modal", {{"bukti", "pending://7"}}, "Bukti transaksi wajib di-upload"},
-      {"ambil_modal",
-       {{"bukti", std::string(2049, 'a')}},
-       "Kolom bukti harus berupa alamat berkas yang sudah diunggah ke server"},
-      {"ambil_modal", {{"bukti", " "}}, "Kolom bukti harus berupa alamat berkas yang sudah diunggah ke server"},
+      {"ambil_modal", {{"bukti", std::string(2049, 'a')}}, kNoUpload},
+      {"ambil_modal", {{"bukti", " "}}, kNoUpload},
       {"ambil_modal",
        {{"bukti", "/uploads/b.jpg"}},
        "Ambil modal membutuhkan koneksi ke server. Coba lagi saat online."},
@@ -327,11 +328,13 @@ TEST_F(KasCommands, AFailedWriteIsToldInTheCommandsWordsAndNeverSentTwice) {
                                        {"jumlah", 5000},
                                        {"created_by", "u"}}}}),
             "API POST failed: Saldo PERON tidak cukup: sisa Rp 0, dibutuhkan Rp 5.000");
+  // A day in another form is refused before it is sent.
   EXPECT_EQ(
       refusal(
           "ambil_modal",
           {{"args", {{"tanggal", "31-01-2025"}, {"jumlah", 1000}, {"bukti", "/uploads/b.jpg"}, {"created_by", "u1"}}}}),
-      "API POST failed: tanggal harus berformat yyyy-MM-dd");
+      "invalid args `args` for command `ambil_modal`: Kolom tanggal harus berupa tanggal yang benar (YYYY-MM-DD) "
+      "antara 2000-01-01 dan 2100-12-31");
   // An answer without data: nothing cached.
   for (const auto& [path, cmd, args, text] : std::vector<std::tuple<std::string, std::string, Json, std::string>>{
            {"/kas/modal", "ambil_modal", draw, "API returned success but no data"},

@@ -79,7 +79,7 @@ struct PengeluaranOperasionalArgs {
   domain::Label kategori;
   Rupiah jumlah;
   std::string created_by;
-  std::optional<Id> kategori_transaksi_id;
+  Name kategori_transaksi_id;  // empty: none
   Name metode_bayar;
   Remark keterangan;
   Proof bukti;
