@@ -185,12 +185,13 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
        [](const Json& a) { return a.value("pembayaranId", ""); }},
       {"ambil_modal",
        [&] {
-         return Json{{"args", {{"tanggal", today}, {"jumlah", 1000}, {"bukti", "/u/modal.jpg"}, {"created_by", "u1"}}}};
+         return Json{
+             {"args", {{"tanggal", today}, {"jumlah", 1000}, {"bukti", "/uploads/modal.jpg"}, {"created_by", "u1"}}}};
        },
        [] { return std::string("/kas/modal"); },
        [&] {
          std::size_t n = 0;
-         for (const auto& rec : server_list("kas/modal")) n += rec.value("bukti", "") == "/u/modal.jpg";
+         for (const auto& rec : server_list("kas/modal")) n += rec.value("bukti", "") == "/uploads/modal.jpg";
          return n;
        },
        [](const Json& a) { return a["data"].value("modalId", ""); }},
@@ -201,14 +202,14 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
                        {"kategori", "Listrik"},
                        {"metode_bayar", "transfer"},
                        {"jumlah", 2500},
-                       {"bukti", "/u/listrik.jpg"},
+                       {"bukti", "/uploads/listrik.jpg"},
                        {"created_by", "u1"}}}};
        },
        [] { return std::string("/kas/pengeluaran"); },
        [&] {
          std::size_t n = 0;
          for (const auto& rec : server_list("kas/transaksi-history"))
-           n += rec.value("buktiFile", "") == "/u/listrik.jpg";
+           n += rec.value("buktiFile", "") == "/uploads/listrik.jpg";
          return n;
        },
        [](const Json& a) { return a["data"].value("id", ""); }},
