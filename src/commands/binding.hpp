@@ -18,6 +18,7 @@
 #include "interface/commands/answer.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
+#include "support/json_checked.hpp"
 #include "support/json_text.hpp"
 
 #include <fmt/format.h>
@@ -137,12 +138,23 @@ bool read_arg(const ipc::Call& call, std::string_view key, std::optional<T>& out
       return false;
     }
   }
-  auto r = json::decode<T>(*value, json::Ctx{doc.duplicates.get()});
-  if (!r) {
-    err = arg_error(call.name, key, r.error());
-    return false;
+  const json::Ctx ctx{doc.duplicates.get()};
+  if constexpr (json::is_checked_member_v<T>) {
+    // A value type's refusal is the user's sentence, naming the key.
+    auto r = json::read_member<T>(*value, key, ctx);
+    if (!r) {
+      err = std::move(r.error());
+      return false;
+    }
+    out.emplace(std::move(*r));
+  } else {
+    auto r = json::decode<T>(*value, ctx);
+    if (!r) {
+      err = arg_error(call.name, key, r.error());
+      return false;
+    }
+    out.emplace(std::move(*r));
   }
-  out.emplace(std::move(*r));
   return true;
 }
 

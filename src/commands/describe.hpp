@@ -6,6 +6,7 @@
 
 #include "support/json.hpp"
 #include "support/json_alias.hpp"
+#include "support/json_checked.hpp"
 
 #include <boost/describe/members.hpp>
 
@@ -73,7 +74,8 @@ inline constexpr auto fields_v = record_fields<T>(boost::describe::describe_memb
 template <class T>
 constexpr Shape shape_of() {
   using K = Shape::Kind;
-  if constexpr (std::is_same_v<T, bool>) return {K::Boolean};
+  if constexpr (json::Checked<T>) return shape_of<typename T::wire_type>();
+  else if constexpr (std::is_same_v<T, bool>) return {K::Boolean};
   else if constexpr (std::is_arithmetic_v<T>) return {K::Number};
   else if constexpr (std::is_same_v<T, std::string>) return {K::String};
   else if constexpr (json::is_optional_v<T>) return {K::Optional, &shape_v<typename T::value_type>};

@@ -4,17 +4,34 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { control, invokeOk, launch, openWindow, shot, signedIn, toasts, until, waitForToast } from "./harness.mjs";
+import { control, demoPassword, invokeOk, launch, openWindow, shot, signedIn, standin, toasts, until, waitForToast } from "./harness.mjs";
 
 let browser;
+let token;
 before(async () => {
   browser = await launch();
+  const r = await fetch(`${standin.url}/auth/login`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ username: "owner", password: demoPassword }),
+  });
+  token = (await r.json()).data.accessToken;
 });
 after(async () => {
   await browser?.close();
 });
 
 const MILL = "8e4a1c6d-2b7f-4e90-8c13-5a9d0b2f6c11";
+
+// A write straight to the server, as another client makes it.
+async function serverPut(route, body) {
+  const r = await fetch(`${standin.url}${route}`, {
+    method: "PUT",
+    headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+    body: JSON.stringify(body),
+  });
+  assert.equal(r.status, 200, await r.text());
+}
 
 function recordCalls(page) {
   const names = [];
@@ -83,7 +100,10 @@ test("the BA list: payment states, filters, a copied id, no foreign document fet
     invokeOk(page, "save_berita_acara", {
       data: { id: null, millId: MILL, periodeAwal: "2025-03-01", periodeAkhir: "2025-03-15", tanggalTerima: "2025-03-16", ...extra },
     });
-  const part = await save({ totalTagihan: 1_000_000, pembayaranDiterima: 400_000, fileBA: `https://files.elsewhere.example/uploads/ba-${stamp}.pdf` });
+  const part = await save({ totalTagihan: 1_000_000, pembayaranDiterima: 400_000, fileBA: `/uploads/ba-${stamp}.pdf` });
+  // The program saves only an address the server gave; one on another host can still come from
+  // the server (another client wrote it there), and the list must not fetch it.
+  await serverPut(`/berita-acaras/${part.id}`, { fileBa: `https://files.elsewhere.example/uploads/ba-${stamp}.pdf` });
   const paid = await save({ totalTagihan: 1_000_000, pembayaranDiterima: 1_000_000 });
 
   await page.evaluate(() => {

@@ -207,7 +207,7 @@ TEST_F(KasCommands, EachCapitalWriteSendsItsBodyInItsOwnForm) {
 }
 
 TEST_F(KasCommands, TheStepsRunInTheirOrder) {
-  const Json draw{{"tanggal", day_}, {"jumlah", 1000}, {"bukti", "/u/b.jpg"}, {"created_by", "u1"}};
+  const Json draw{{"tanggal", day_}, {"jumlah", 1000}, {"bukti", "/uploads/b.jpg"}, {"created_by", "u1"}};
   Json no_author = draw;
   no_author.erase("created_by");
   Json text_amount = draw;
@@ -216,8 +216,8 @@ TEST_F(KasCommands, TheStepsRunInTheirOrder) {
   // The reader before the right.
   EXPECT_EQ(refusal("ambil_modal", {{"args", no_author}}),
             "invalid args `args` for command `ambil_modal`: missing field `created_by`");
-  EXPECT_THAT(refusal("ambil_modal", {{"args", text_amount}}),
-              HasSubstr("invalid args `args` for command `ambil_modal`: invalid type"));
+  EXPECT_EQ(refusal("ambil_modal", {{"args", text_amount}}),
+            "invalid args `args` for command `ambil_modal`: Kolom jumlah harus berupa angka");
   EXPECT_THAT(refusal("ambil_modal", {{"args", "x"}}), HasSubstr("struct AmbilModalArgs"));
   EXPECT_EQ(refusal("update_realisasi", {{"args", Json::object()}}),
             "invalid args `id` for command `update_realisasi`: command update_realisasi missing required key id");
@@ -260,11 +260,17 @@ TEST_F(KasCommands, TheStepsRunInTheirOrder) {
 
   // Offline: the command's own checks first, then its refusal; nothing sent, nothing queued.
   go_offline();
+  const char* kNoUpload =
+      "invalid args `args` for command `ambil_modal`: Kolom bukti harus berupa alamat berkas yang sudah diunggah ke "
+      "server";
   const std::tuple<const char*, Json, const char*> offline[] = {
       {"ambil_modal", {{"jumlah", 0}}, "Jumlah harus lebih besar dari 0"},
       {"ambil_modal", {{"bukti", "pending://7"}}, "Bukti transaksi wajib di-upload"},
-      {"ambil_modal", {{"bukti", std::string(2049, 'a')}}, "Bukti transaksi wajib di-upload"},
-      {"ambil_modal", {{"bukti", " "}}, "Ambil modal membutuhkan koneksi ke server. Coba lagi saat online."},
+      {"ambil_modal", {{"bukti", std::string(2049, 'a')}}, kNoUpload},
+      {"ambil_modal", {{"bukti", " "}}, kNoUpload},
+      {"ambil_modal",
+       {{"bukti", "/uploads/b.jpg"}},
+       "Ambil modal membutuhkan koneksi ke server. Coba lagi saat online."},
   };
   for (const auto& [cmd, change, text] : offline) {
     SCOPED_TRACE(text);
@@ -290,7 +296,7 @@ TEST_F(KasCommands, TheStepsRunInTheirOrder) {
        "Jumlah harus lebih dari 0",
        "Transfer internal hanya dapat dilakukan saat online."},
       {"pengeluaran_operasional",
-       {{"tanggal", day_}, {"kategori", "ATK"}, {"jumlah", 0}, {"bukti", "/u.jpg"}, {"created_by", "u"}},
+       {{"tanggal", day_}, {"kategori", "ATK"}, {"jumlah", 0}, {"bukti", "/uploads/u.jpg"}, {"created_by", "u"}},
        "Jumlah pengeluaran harus lebih besar dari 0",
        "Pengeluaran operasional hanya dapat dilakukan saat online. Silakan hubungkan ke internet terlebih dahulu."},
   };
@@ -312,7 +318,8 @@ TEST_F(KasCommands, TheStepsRunInTheirOrder) {
 }
 
 TEST_F(KasCommands, AFailedWriteIsToldInTheCommandsWordsAndNeverSentTwice) {
-  const Json draw{{"args", {{"tanggal", day_}, {"jumlah", 1000000}, {"bukti", "/u/b.jpg"}, {"created_by", "u1"}}}};
+  const Json draw{
+      {"args", {{"tanggal", day_}, {"jumlah", 1000000}, {"bukti", "/uploads/b.jpg"}, {"created_by", "u1"}}}};
   // The server refuses what it cannot book.
   EXPECT_EQ(refusal("transfer_kas", {{"args",
                                       {{"tanggal", day_},
@@ -321,10 +328,13 @@ TEST_F(KasCommands, AFailedWriteIsToldInTheCommandsWordsAndNeverSentTwice) {
                                        {"jumlah", 5000},
                                        {"created_by", "u"}}}}),
             "API POST failed: Saldo PERON tidak cukup: sisa Rp 0, dibutuhkan Rp 5.000");
+  // A day in another form is refused before it is sent.
   EXPECT_EQ(
-      refusal("ambil_modal",
-              {{"args", {{"tanggal", "31-01-2025"}, {"jumlah", 1000}, {"bukti", "/u/b.jpg"}, {"created_by", "u1"}}}}),
-      "API POST failed: tanggal harus berformat yyyy-MM-dd");
+      refusal(
+          "ambil_modal",
+          {{"args", {{"tanggal", "31-01-2025"}, {"jumlah", 1000}, {"bukti", "/uploads/b.jpg"}, {"created_by", "u1"}}}}),
+      "invalid args `args` for command `ambil_modal`: Kolom tanggal harus berupa tanggal yang benar (YYYY-MM-DD) "
+      "antara 2000-01-01 dan 2100-12-31");
   // An answer without data: nothing cached.
   for (const auto& [path, cmd, args, text] : std::vector<std::tuple<std::string, std::string, Json, std::string>>{
            {"/kas/modal", "ambil_modal", draw, "API returned success but no data"},
@@ -362,7 +372,8 @@ TEST_F(KasCommands, AFailedWriteIsToldInTheCommandsWordsAndNeverSentTwice) {
 }
 
 TEST_F(KasCommands, AClosedDayRefusesTheCapitalWrites) {
-  ok("ambil_modal", {{"args", {{"tanggal", day_}, {"jumlah", 1000}, {"bukti", "/u/b.jpg"}, {"created_by", "u1"}}}});
+  ok("ambil_modal",
+     {{"args", {{"tanggal", day_}, {"jumlah", 1000}, {"bukti", "/uploads/b.jpg"}, {"created_by", "u1"}}}});
   EXPECT_EQ(ok("get_tutup_buku_status", {{"tanggal", day_}})["sudahTutupBuku"], false);
   Json closed = ok("tutup_buku", {{"args", {{"tanggal", day_}}}});
   EXPECT_EQ(closed["message"], "Tutup buku berhasil");
@@ -372,9 +383,10 @@ TEST_F(KasCommands, AClosedDayRefusesTheCapitalWrites) {
   EXPECT_EQ(ok("get_tutup_buku_blocking", {{"tanggal", day_}})["canTransact"], false);
   EXPECT_EQ(sent_lines(), (std::vector<std::string>{"GET /kas/tutup-buku/status?tanggal=" + day_,
                                                     "GET /kas/tutup-buku/check-blocking?tanggal=" + day_}));
-  EXPECT_EQ(refusal("ambil_modal",
-                    {{"args", {{"tanggal", day_}, {"jumlah", 1000}, {"bukti", "/u/b.jpg"}, {"created_by", "u1"}}}}),
-            "API POST failed: Buku tanggal " + day_ + " sudah ditutup");
+  EXPECT_EQ(
+      refusal("ambil_modal",
+              {{"args", {{"tanggal", day_}, {"jumlah", 1000}, {"bukti", "/uploads/b.jpg"}, {"created_by", "u1"}}}}),
+      "API POST failed: Buku tanggal " + day_ + " sudah ditutup");
   EXPECT_EQ(refusal("tutup_buku", {{"args", {{"tanggal", day_}}}}),
             "API POST failed: Buku tanggal " + day_ + " sudah ditutup");
   (void)transport_->take_requests();

@@ -518,8 +518,10 @@ TEST_F(MillMoney, AMillPaymentIsRecordedAgainstTheDppOfALiveBa) {
   } refused[] = {
       {"jumlahDiterima", 0, "Jumlah diterima harus lebih dari 0"},
       {"jumlahDiterima", -5, "Jumlah diterima harus lebih dari 0"},
-      {"buktiTransfer", "data:image/png;base64,AAAA", "Bukti transfer harus berupa alamat file yang sudah diunggah"},
-      {"buktiTransfer", std::string(2049, 'a'), "Bukti transfer harus berupa alamat file yang sudah diunggah"},
+      {"buktiTransfer", "data:image/png;base64,AAAA",
+       "Kolom buktiTransfer harus berupa alamat berkas yang sudah diunggah ke server"},
+      {"buktiTransfer", std::string(2049, 'a'),
+       "Kolom buktiTransfer harus berupa alamat berkas yang sudah diunggah ke server"},
       {"baId", "B3", "BA tidak ditemukan di database. Buka ulang halaman rekonsiliasi atau sinkronkan data."},
   };
   for (const auto& c : refused) {

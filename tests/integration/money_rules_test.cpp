@@ -185,12 +185,13 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
        [](const Json& a) { return a.value("pembayaranId", ""); }},
       {"ambil_modal",
        [&] {
-         return Json{{"args", {{"tanggal", today}, {"jumlah", 1000}, {"bukti", "/u/modal.jpg"}, {"created_by", "u1"}}}};
+         return Json{
+             {"args", {{"tanggal", today}, {"jumlah", 1000}, {"bukti", "/uploads/modal.jpg"}, {"created_by", "u1"}}}};
        },
        [] { return std::string("/kas/modal"); },
        [&] {
          std::size_t n = 0;
-         for (const auto& rec : server_list("kas/modal")) n += rec.value("bukti", "") == "/u/modal.jpg";
+         for (const auto& rec : server_list("kas/modal")) n += rec.value("bukti", "") == "/uploads/modal.jpg";
          return n;
        },
        [](const Json& a) { return a["data"].value("modalId", ""); }},
@@ -201,14 +202,14 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
                        {"kategori", "Listrik"},
                        {"metode_bayar", "transfer"},
                        {"jumlah", 2500},
-                       {"bukti", "/u/listrik.jpg"},
+                       {"bukti", "/uploads/listrik.jpg"},
                        {"created_by", "u1"}}}};
        },
        [] { return std::string("/kas/pengeluaran"); },
        [&] {
          std::size_t n = 0;
          for (const auto& rec : server_list("kas/transaksi-history"))
-           n += rec.value("buktiFile", "") == "/u/listrik.jpg";
+           n += rec.value("buktiFile", "") == "/uploads/listrik.jpg";
          return n;
        },
        [](const Json& a) { return a["data"].value("id", ""); }},
@@ -448,7 +449,7 @@ TEST_F(MoneyRules, AMoneyWriteWithoutItsRightIsRefusedByNameAndNothingIsSentOrSt
        "nota:pay",
        "/notas/" + id + "/pembayaran"},
       {"ambil_modal",
-       {{"args", {{"tanggal", today}, {"jumlah", 1000}, {"bukti", "/u/m.jpg"}, {"created_by", "u"}}}},
+       {{"args", {{"tanggal", today}, {"jumlah", 1000}, {"bukti", "/uploads/m.jpg"}, {"created_by", "u"}}}},
        "kas:ambil-modal",
        "/kas/modal"},
       {"alokasi_modal",
@@ -469,7 +470,8 @@ TEST_F(MoneyRules, AMoneyWriteWithoutItsRightIsRefusedByNameAndNothingIsSentOrSt
        "kas:transfer-keluar-non-tbs",
        "/kas/transfer-internal"},
       {"pengeluaran_operasional",
-       {{"args", {{"tanggal", today}, {"kategori", "ATK"}, {"jumlah", 1}, {"bukti", "/u/a.jpg"}, {"created_by", "u"}}}},
+       {{"args",
+         {{"tanggal", today}, {"kategori", "ATK"}, {"jumlah", 1}, {"bukti", "/uploads/a.jpg"}, {"created_by", "u"}}}},
        "kas:operasional",
        "/kas/pengeluaran"},
       {"tambah_realisasi",

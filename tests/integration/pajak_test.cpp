@@ -177,7 +177,7 @@ TEST_F(Pajak, ADepositMovesItsMonthsStatus) {
 
   ASSERT_TRUE(call("create_pembayaran_pajak", {{"tanggalBayar", "2025-04-20"},
                                                {"masaPajak", "2025-03-01"},
-                                               {"jumlahBayar", "100000"},
+                                               {"jumlahBayar", 100000},
                                                {"keterangan", nullptr}})
                   .ok);
   EXPECT_EQ(call("get_laporan_ppn_masa", {{"tahun", 2025}}).value["masa"][2]["status"], "kurang_setor");

@@ -1,10 +1,15 @@
 // Mutated payloads for every immediate command: each call is answered exactly once and nothing
-// crashes (the sanitizer build runs this too).
+// crashes (the sanitizer build runs this too); the write commands' value-typed records keep their
+// bounds.
+#include "application/berita_acara/berita_acara.hpp"
+#include "application/berita_acara/pajak.hpp"
+#include "application/kas/kas.hpp"
 #include "helpers/dispatch.hpp"
 #include "helpers/test_host.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace {
@@ -75,6 +80,75 @@ TEST(ArgumentFuzz, EveryMutatedCallIsAnsweredOnce) {
     ++calls;
   }
   EXPECT_GT(calls, 1000);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cvv;
+
+// The value-typed records of the write commands: every mutated record is read or refused, and
+// what is read holds only values within its type's bounds.
+TEST(ArgumentFuzz, ValueTypedRecordsKeepTheirBoundsUnderMutation) {
+  namespace kas = cvv::application::kas;
+  namespace ba = cvv::application::berita_acara;
+  const std::vector<std::string> seeds = {
+      R"({"tanggal":"2025-03-01","jumlah":1000,"bukti":"/uploads/b.jpg","created_by":"u","bank_account_id":"B1"})",
+      R"({"baId":"BA1","tanggalPembayaran":"2025-03-20","jumlahDiterima":1000,"buktiTransfer":"/uploads/t.jpg","createdBy":"u"})",
+      R"({"tanggalBayar":"2025-04-20","masaPajak":"2025-03-01","jumlahBayar":100000,"keterangan":"x"})",
+      R"({"items":[{"netto":1000.5,"tanggal_timbang":"2025-03-02"}],"millId":"M1"})",
+  };
+  const std::vector<std::string> values = {"null",
+                                           "-0",
+                                           "1e13",
+                                           "10000000000001",
+                                           "1e308",
+                                           "-1e308",
+                                           "0.5",
+                                           "\"2026-02-30\"",
+                                           "\"2024-02-29\"",
+                                           "\"1999-12-31\"",
+                                           "\"\"",
+                                           "\"\\u0000\"",
+                                           "\"/etc/passwd\"",
+                                           "\"pending://1\"",
+                                           "[]",
+                                           "{}",
+                                           "7"};
+  std::mt19937 rng(20261217);
+  int read = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string text = seeds[rng() % seeds.size()];
+    auto colon = text.find(':', rng() % text.size());
+    if (colon == std::string::npos) continue;
+    auto end = text.find_first_of(",}]", colon);
+    text = text.substr(0, colon + 1) + values[rng() % values.size()] + text.substr(end);
+    auto doc = json::parse(text);
+    if (!doc) continue;
+    auto money = [](double v) { return std::isfinite(v) && std::fabs(v) <= 1e13; };
+    if (auto a = json::decode<kas::AmbilModalArgs>(*doc)) {
+      ++read;
+      EXPECT_TRUE(money(a->jumlah) && domain::is_calendar_date(a->tanggal.value())) << text;
+      EXPECT_TRUE(!a->bukti || a->bukti->pending() || a->bukti->value().starts_with("/uploads/")) << text;
+    }
+    if (auto p = json::decode<ba::MillPayment>(*doc)) {
+      ++read;
+      EXPECT_TRUE(money(p->jumlahDiterima) && p->jumlahDiterima == std::trunc(p->jumlahDiterima)) << text;
+      EXPECT_TRUE(domain::is_calendar_date(p->tanggalPembayaran.value()) && !p->baId.empty()) << text;
+    }
+    if (auto t = json::decode<ba::CreatePembayaranPajakArgs>(*doc)) {
+      ++read;
+      EXPECT_TRUE(money(t->jumlahBayar) && domain::is_calendar_date(t->tanggalBayar.value())) << text;
+    }
+    if (auto d = json::decode<ba::DppPerItem>(*doc)) {
+      ++read;
+      for (const auto& item : d->items)
+        EXPECT_TRUE(item.netto >= 0 && item.netto <= 1e9 && domain::is_calendar_date(item.tanggal_timbang.value()))
+            << text;
+    }
+  }
+  EXPECT_GT(read, 100);
 }
 
 }  // namespace

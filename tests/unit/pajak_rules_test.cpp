@@ -133,14 +133,22 @@ TEST(PajakRequests, BodiesCarryOnlyTheGivenKeys) {
                   {"eFakturPath", "C:\\a b&c.pdf"},
                   {"totalTagihanEfaktur", "1500000"}}));
   EXPECT_EQ(ba::update_efaktur_body({"fp", {}, {}, {}, Json(1500000)})["totalTagihanEfaktur"], Json(1500000));
-  EXPECT_EQ(ba::pembayaran_pajak_body({"2025-06-30", {}, Json("1250000"), {}, {}}),
-            (Json{{"tanggalBayar", "2025-06-30"}, {"jumlahBayar", "1250000"}}));
-  EXPECT_EQ(ba::pembayaran_pajak_body({"2025-06-30", "2025-05-01", Json(nullptr), "x", "/u/1.jpg"}),
-            (Json{{"tanggalBayar", "2025-06-30"},
+  auto deposit = [](const Json& args) {
+    return ba::pembayaran_pajak_body(*json::decode<ba::CreatePembayaranPajakArgs>(args));
+  };
+  EXPECT_EQ(deposit({{"tanggalBayar", "2025-06-30"}, {"jumlahBayar", 1250000}}),
+            (Json{{"tanggalBayar", "2025-06-30"}, {"jumlahBayar", 1250000}}));
+  const Json full{{"tanggalBayar", "2025-06-30"},
                   {"masaPajak", "2025-05-01"},
-                  {"jumlahBayar", nullptr},
+                  {"jumlahBayar", 1250000},
                   {"keterangan", "x"},
-                  {"buktiPembayaranUrl", "/u/1.jpg"}}));
+                  {"buktiPembayaranUrl", "/uploads/1.jpg"}};
+  EXPECT_EQ(deposit(full), full);
+  // The amount is whole rupiah and a number: neither a text of digits nor a fraction nor null.
+  for (const Json& bad : {Json("1250000"), Json(0.5), Json(nullptr)})
+    EXPECT_FALSE(
+        json::decode<ba::CreatePembayaranPajakArgs>(Json{{"tanggalBayar", "2025-06-30"}, {"jumlahBayar", bad}}))
+        << bad;
 }
 
 TEST(PajakRequests, PathsKeepEveryValueOneEncodedQueryValue) {

@@ -1,5 +1,6 @@
 #include "domain/value_objects/berat.hpp"
 #include "domain/value_objects/harga_tbs.hpp"
+#include "domain/value_objects/inputs.hpp"
 #include "domain/value_objects/money.hpp"
 #include "domain/value_objects/no_reflas.hpp"
 #include "domain/value_objects/periode.hpp"
@@ -116,3 +117,93 @@ TEST(Periode, CountsDaysAndRefusesAnEndBeforeTheStart) {
 }
 
 }  // namespace
+
+// ---- what a page hands a command, one type per kind ----
+
+namespace {
+
+template <class T, class W>
+bool reads(const W& v) {
+  return T::read(v, "x").has_value();
+}
+
+}  // namespace
+
+TEST(InputTypes, AmountsAreFiniteWithinTheBoundAndWholeWhereBookedWhole) {
+  using cvv::domain::Rupiah;
+  using cvv::domain::WholeRupiah;
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  for (double bad : {nan, inf, -inf, 1e30, -1e30, 1e13 + 1, 1.7976931348623157e308}) {
+    EXPECT_FALSE(reads<Rupiah>(bad)) << bad;
+    EXPECT_FALSE(reads<WholeRupiah>(bad)) << bad;
+  }
+  for (double good : {0.0, 1.0, -5.0, 1e13, -1e13}) {
+    EXPECT_TRUE(reads<Rupiah>(good)) << good;
+    EXPECT_TRUE(reads<WholeRupiah>(good)) << good;
+  }
+  EXPECT_EQ(Rupiah::read(1500.25, "x")->value(), 1500.25);  // kept as given
+  EXPECT_FALSE(reads<WholeRupiah>(0.5));
+  EXPECT_FALSE(std::signbit(Rupiah::read(-0.0, "x")->value()));
+  EXPECT_EQ(WholeRupiah::read(0.5, "jumlahBayar").error(), "Kolom jumlahBayar harus dalam rupiah utuh, tanpa sen");
+  // One booking rule: at least Rp 1, within the bound.
+  for (double v : {1.0, 1e13}) EXPECT_TRUE(cvv::domain::bookable(v)) << v;
+  for (double v : {0.0, -0.0, 0.5, -1.0, 1e13 + 1, nan, inf}) EXPECT_FALSE(cvv::domain::bookable(v)) << v;
+}
+
+TEST(InputTypes, WeightsAndPercentagesKeepTheirRanges) {
+  using cvv::domain::Kilogram;
+  using cvv::domain::Percentage;
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double bad : {std::nan(""), inf, -inf, -100.0, 1e300}) EXPECT_FALSE(reads<Kilogram>(bad)) << bad;
+  for (double good : {0.0, 1000.004, 1e9}) EXPECT_TRUE(reads<Kilogram>(good)) << good;
+  for (double bad : {std::nan(""), -0.1, 100.1, inf}) EXPECT_FALSE(reads<Percentage>(bad)) << bad;
+  for (double good : {0.0, 0.7, 100.0}) EXPECT_TRUE(reads<Percentage>(good)) << good;
+}
+
+TEST(InputTypes, DatesAreRealDaysAndMonthsAreYearAndMonth) {
+  using cvv::domain::CalendarDate;
+  using cvv::domain::Month;
+  for (const char* bad : {"2026-02-30", "2025-02-29", "1999-12-31", "2101-01-01", "9999-12-31", "0000-01-01", "x", "",
+                          "2026-1-01", "2026-01-01T00:00:00Z", "2026-13-01", "2026-00-10", "+026-01-01", "2026/01/01"})
+    EXPECT_FALSE(reads<CalendarDate>(std::string(bad))) << bad;
+  for (const char* good : {"2000-01-01", "2100-12-31", "2024-02-29", "2026-03-31"})
+    EXPECT_TRUE(reads<CalendarDate>(std::string(good))) << good;
+  EXPECT_FALSE(reads<CalendarDate>(std::string("2026-02-28\0", 11)));
+  for (const char* bad : {"2026-13", "13", "2026-00", "1999-12", "2101-01", "2026-1", "2026-01-01", "2026-1a"})
+    EXPECT_FALSE(reads<Month>(std::string(bad))) << bad;
+  for (const char* good : {"2000-01", "2026-12", "2100-12"}) EXPECT_TRUE(reads<Month>(std::string(good))) << good;
+  EXPECT_EQ(CalendarDate::read("2026-02-30", "tanggal").error(),
+            "Kolom tanggal harus berupa tanggal yang benar (YYYY-MM-DD) antara 2000-01-01 dan 2100-12-31");
+}
+
+TEST(InputTypes, IdsAddressesAndTextsAreBoundedAndFreeOfControls) {
+  using cvv::domain::FileAddress;
+  using cvv::domain::Label;
+  using cvv::domain::Note;
+  using cvv::domain::RecordId;
+  using cvv::domain::ServerFileAddress;
+  for (const std::string& bad : {std::string(), std::string(" "), std::string(257, 'a'), std::string("a\nb"),
+                                 std::string("a\0b", 3), std::string("a\x7f"), std::string("a\xc2\x85")})
+    EXPECT_FALSE(reads<RecordId>(bad)) << bad;
+  EXPECT_TRUE(reads<RecordId>(std::string(256, 'a')));
+  EXPECT_TRUE(reads<RecordId>(std::string("b7c8d9e0-f1a2-4b3c")));
+
+  for (const std::string& bad :
+       {std::string("/etc/passwd"), std::string("javascript:alert(1)"), std::string("\t\n"), std::string("/uploads/"),
+        std::string("/uploads/../etc/passwd"), std::string("/uploads//evil.example/x"),
+        std::string("data:image/png;base64,AAAA"), std::string("https://evil.example/uploads/x.jpg"),
+        std::string("/uploads/a b.jpg"), "/uploads/" + std::string(2048, 'a'), std::string("/uploads/a\nb")})
+    EXPECT_FALSE(reads<FileAddress>(bad)) << bad;
+  EXPECT_TRUE(reads<ServerFileAddress>(std::string("/uploads/modal/b.jpg")));
+  EXPECT_FALSE(reads<ServerFileAddress>(std::string("pending://7")));
+  EXPECT_TRUE(FileAddress::read("pending://7", "bukti")->pending());
+  EXPECT_FALSE(reads<FileAddress>(std::string("pending://")));
+
+  EXPECT_FALSE(reads<Label>(std::string(100 * 1024, 'k')));
+  EXPECT_TRUE(reads<Label>(std::string(200, 'k')));
+  EXPECT_TRUE(reads<Label>(std::string("Rp 1.000 — Budi")));
+  EXPECT_FALSE(reads<Label>(std::string("a\tb")));
+  EXPECT_TRUE(reads<Note>(std::string("baris satu\nbaris dua\t!")));
+  EXPECT_FALSE(reads<Note>(std::string("bel\a")));
+  EXPECT_EQ(Label::read(std::string(201, 'k'), "kategori").error(), "Kolom kategori paling panjang 200 karakter");
+}

@@ -3,6 +3,7 @@
 // reports over the realtime channel.
 #pragma once
 
+#include "domain/value_objects/inputs.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
@@ -39,6 +40,25 @@ void cache_berita_acara_page(db::Pool& store, const db::Rows& rows);
 // that carries the items).
 Result<json::Json> save_berita_acara(Services& services, const json::Json& data);
 
+// The known fields of a BA and of its weighings, checked before the BA is saved or queued as it
+// came (an item that is no record is the server's to judge).
+struct BAFields {
+  std::optional<domain::RecordId> ptId;
+  std::optional<domain::RecordId> millId;
+  std::optional<domain::CalendarDate> periodeAwal;
+  std::optional<domain::CalendarDate> periodeAkhir;
+  std::optional<domain::CalendarDate> tanggalTerima;
+  std::optional<domain::FileAddress> fileBA;
+};
+CVV_RECORD(BAFields, ptId, millId, periodeAwal, periodeAkhir, tanggalTerima, fileBA)
+struct BAItemFields {
+  std::optional<domain::Kilogram> netto;
+  std::optional<domain::CalendarDate> tanggalTimbang;
+  std::optional<domain::RecordId> millId;
+  std::optional<domain::RecordId> reflasId;
+};
+CVV_RECORD(BAItemFields, netto, tanggalTimbang, millId, reflasId)
+
 // Starts the server's reconciliation of one BA (online only); answers the server's data.
 Result<json::Json> rekonsiliasi_ba(Services& services, const std::string& ba_id);
 
@@ -71,8 +91,8 @@ Result<json::Json> delete_berita_acara(Services& services, const std::string& ba
 
 // One weighing of a BA, under the keys the caller sends.
 struct BAItemInput {
-  double netto = 0;
-  std::string tanggal_timbang;
+  domain::Kilogram netto;
+  domain::CalendarDate tanggal_timbang;
 };
 CVV_RECORD(BAItemInput, netto, tanggal_timbang)
 
@@ -93,7 +113,7 @@ CVV_RECORD(BADPPPerItemResult, items, total_dpp)
 // The arguments of calculate_ba_dpp_per_item.
 struct DppPerItem {
   std::vector<BAItemInput> items;
-  std::string millId;
+  domain::RecordId millId;
 };
 CVV_RECORD(DppPerItem, items, millId)
 
@@ -109,12 +129,12 @@ Result<BADPPPerItemResult> calculate_ba_dpp_per_item(Services& services, const D
 
 // The arguments of input_pembayaran_mill.
 struct MillPayment {
-  std::string baId;
-  std::string tanggalPembayaran;
-  double jumlahDiterima = 0;
-  std::optional<std::string> rekeningTujuan;  // taken, not kept
-  std::optional<std::string> buktiTransfer;   // the address of the uploaded proof
-  std::optional<std::string> keterangan;
+  domain::RecordId baId;
+  domain::CalendarDate tanggalPembayaran;
+  domain::WholeRupiah jumlahDiterima;
+  std::optional<domain::Label> rekeningTujuan;             // taken, not kept
+  std::optional<domain::ServerFileAddress> buktiTransfer;  // the address of the uploaded proof
+  std::optional<domain::Note> keterangan;
   std::string createdBy;  // taken, not kept: the session says who records it
 };
 CVV_RECORD(MillPayment, baId, tanggalPembayaran, jumlahDiterima, rekeningTujuan, buktiTransfer, keterangan, createdBy)
@@ -122,6 +142,18 @@ CVV_RECORD(MillPayment, baId, tanggalPembayaran, jumlahDiterima, rekeningTujuan,
 // Records in the local copy that the mill paid a BA: "lunas", the amount, the day, and the
 // difference against the BA's DPP. The next pull brings the server's own state over it.
 Result<json::Json> input_pembayaran_mill(Services& services, const MillPayment& payment);
+
+// The known fields of a manual mill payment, checked before it is saved or queued as it came.
+struct ManualMillPaymentFields {
+  std::optional<domain::RecordId> id;
+  domain::RecordId ptId;
+  std::optional<domain::RecordId> millId;
+  domain::CalendarDate tanggal;
+  domain::Rupiah jumlah;
+  std::optional<domain::Note> keterangan;
+  std::optional<domain::FileAddress> buktiFile;
+};
+CVV_RECORD(ManualMillPaymentFields, id, ptId, millId, tanggal, jumlah, keterangan, buktiFile)
 
 // A payment a mill made by hand (the hybrid save of "berita-acaras/pembayaran-manual"); offline
 // stored with a new id and queued.

@@ -5,6 +5,7 @@
 #include "application/master_data/queries.hpp"
 #include "application/online/frame.hpp"
 #include "application/online/read.hpp"
+#include "application/online/vet.hpp"
 #include "application/permissions.hpp"
 #include "domain/calculations/reflas.hpp"
 #include "domain/calculations/rows.hpp"
@@ -33,10 +34,6 @@ std::optional<double> price_of(const json::Json& row) {
   else return std::nullopt;
   if (!(candidate > 0)) return std::nullopt;
   return candidate;
-}
-
-bool is_proof_address(const std::string& text) {
-  return !text.starts_with("data:") && !text.starts_with("pending://") && text.size() <= online::kMaxProofAddressChars;
 }
 
 }  // namespace
@@ -83,12 +80,8 @@ Result<json::Json> input_pembayaran_mill(Services& services, const MillPayment& 
   const ServerLink server = services.server();
   if (auto refused = online::missing_right(services, server, permissions::kBaReconcile))
     return fail(std::move(*refused));
-  if (!(p.jumlahDiterima > 0) || !std::isfinite(p.jumlahDiterima))
-    return fail(Error::invalid_argument("Jumlah diterima harus lebih dari 0"));
-  if (p.buktiTransfer && !is_proof_address(*p.buktiTransfer))
-    return fail(Error::invalid_argument("Bukti transfer harus berupa alamat file yang sudah diunggah"));
+  if (!domain::bookable(p.jumlahDiterima)) return fail(Error::invalid_argument("Jumlah diterima harus lebih dari 0"));
   const std::string not_found = "BA tidak ditemukan di database. Buka ulang halaman rekonsiliasi atau sinkronkan data.";
-  if (p.baId.empty() || p.baId.size() > online::kMaxIdBytes) return fail(Error::not_found(not_found));
   db::Pool& store = *services.store;
   auto ba = db::db_select_helper(store, "SELECT dpp FROM berita_acaras WHERE id = ? AND deleted_at IS NULL", {p.baId});
   if (!ba) return fail(ba.error().prefixed("Gagal baca BA: "));
@@ -96,9 +89,8 @@ Result<json::Json> input_pembayaran_mill(Services& services, const MillPayment& 
   const json::Json& dpp = ba->front().value("dpp", json::Json());
   const double selisih = p.jumlahDiterima - (dpp.is_number() ? dpp.get<double>() : 0);
   const std::string now = time::rfc3339(std::chrono::system_clock::now(), time::Fraction::None, true);
-  auto opt = [](const std::optional<std::string>& v) { return v ? json::Json(*v) : json::Json(); };
-  auto updated = db::db_execute_helper(
-      store, R"(
+  auto opt = [](const auto& v) { return v ? json::Json(v->value()) : json::Json(); };
+  auto updated = db::db_execute_helper(store, R"(
             UPDATE berita_acaras SET
                 status_pembayaran = 'lunas',
                 pembayaran_diterima = ?,
@@ -109,7 +101,8 @@ Result<json::Json> input_pembayaran_mill(Services& services, const MillPayment& 
                 updated_at = ?
             WHERE id = ? AND deleted_at IS NULL
         )",
-      {p.jumlahDiterima, p.tanggalPembayaran, selisih, opt(p.keterangan), opt(p.buktiTransfer), now, p.baId});
+                                       {p.jumlahDiterima.value(), p.tanggalPembayaran.value(), selisih,
+                                        opt(p.keterangan), opt(p.buktiTransfer), now, p.baId.value()});
   if (!updated) return fail(updated.error().prefixed("Gagal update pembayaran BA: "));
   return json::Json{{"message", "Mill payment recorded successfully"}, {"success", true}};
 }
@@ -120,6 +113,8 @@ Result<json::Json> save_pembayaran_mill_manual(Services& services, const json::J
   if (auto refused = online::missing_right(services, server, permissions::kBaRead)) return fail(std::move(*refused));
   if (!data.is_object()) return fail(Error::not_an_object());
   if (auto bad = online::record_id_fault("pembayaran_mill_manual", data)) return fail(std::move(*bad));
+  if (auto bad = online::vet<ManualMillPaymentFields>(data)) return fail(std::move(*bad));
+  if (auto bad = online::amount_fault(data.at("jumlah").get<double>(), "Jumlah")) return fail(std::move(*bad));
   return online::save_or_queue(*services.store, server, "pembayaran_mill_manual", "berita-acaras/pembayaran-manual",
                                data);
 }

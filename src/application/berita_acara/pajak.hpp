@@ -5,6 +5,7 @@
 // write nothing locally and answer the server's payload as it came.
 #pragma once
 
+#include "domain/value_objects/inputs.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
@@ -82,11 +83,11 @@ json::Json update_efaktur_body(const UpdateEfakturArgs& args);
 Result<json::Json> update_faktur_pajak_efaktur(Services& services, const UpdateEfakturArgs& args);
 
 struct CreatePembayaranPajakArgs {
-  std::string tanggalBayar;
-  std::optional<std::string> masaPajak;
-  json::Json jumlahBayar;  // the key is required; its value goes out as it came, null included
-  std::optional<std::string> keterangan;
-  std::optional<std::string> buktiPembayaranUrl;
+  domain::CalendarDate tanggalBayar;
+  std::optional<domain::CalendarDate> masaPajak;  // the first day of the tax month
+  domain::WholeRupiah jumlahBayar;                // the tax office books whole rupiah
+  std::optional<domain::Note> keterangan;
+  std::optional<domain::ServerFileAddress> buktiPembayaranUrl;
 };
 CVV_RECORD(CreatePembayaranPajakArgs, tanggalBayar, masaPajak, jumlahBayar, keterangan, buktiPembayaranUrl)
 

@@ -1,6 +1,7 @@
 // save_berita_acara and rekonsiliasi_ba.
 #include "application/berita_acara/berita_acara.hpp"
 #include "application/online/frame.hpp"
+#include "application/online/vet.hpp"
 #include "application/permissions.hpp"
 #include "domain/calculations/rows.hpp"
 #include "domain/value_objects/money.hpp"
@@ -71,6 +72,11 @@ Result<json::Json> save_berita_acara(Services& services, const json::Json& data)
   if (auto refused = online::missing_right(services, server, permissions::kBaCreate)) return fail(std::move(*refused));
   if (!data.is_object()) return fail(Error::invalid_argument("Data must be an object"));
   if (auto bad = online::record_id_fault("berita_acaras", data)) return fail(std::move(*bad));
+  if (auto bad = online::vet<BAFields>(data)) return fail(std::move(*bad));
+  if (auto items = data.find("items"); items != data.end() && items->is_array())
+    for (const auto& item : *items)
+      if (item.is_object())
+        if (auto bad = online::vet<BAItemFields>(item)) return fail(std::move(*bad));
   const json::Json rec = prepared(data);
   db::Pool& store = *services.store;
 

@@ -1,14 +1,45 @@
 #include "application/calculations/calculations.hpp"
 
+#include <cmath>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace cvv::application::calculations {
 
 namespace {
 
+// Every figure of a result, members of records and lists included, is a finite number.
+template <class T>
+bool all_finite(const T& v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return std::isfinite(v);
+  } else if constexpr (json::is_optional_v<T>) {
+    return !v || all_finite(*v);
+  } else if constexpr (json::Record<T>) {
+    bool ok = true;
+    boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>(
+        [&](auto D) { ok = ok && all_finite(v.*D.pointer); });
+    return ok;
+  } else if constexpr (requires {
+                         v.begin();
+                         typename T::value_type;
+                       } &&
+                       !std::is_convertible_v<T, std::string_view>) {
+    for (const auto& item : v)
+      if (!all_finite(item)) return false;
+    return true;
+  } else {
+    return true;
+  }
+}
+
+// A figure that overflowed is no answer: refused, never written as null.
 template <class T>
 Result<T> checked(std::expected<T, std::string>&& r) {
   if (!r) return fail(Error::invalid_argument(std::move(r.error())));
+  if (!all_finite(*r))
+    return fail(Error::invalid_argument("Hasil perhitungan terlalu besar untuk dihitung; periksa angka yang diisi"));
   return std::move(*r);
 }
 

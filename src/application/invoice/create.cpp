@@ -83,7 +83,8 @@ Result<json::Json> create_invoice(Services& services, const std::string& ba_id) 
   return std::move(**commit);
 }
 
-Result<json::Json> kirim_invoice(Services& services, const std::string& invoice_id, const std::string& tanggal_kirim) {
+Result<json::Json> kirim_invoice(Services& services, const std::string& invoice_id,
+                                 const domain::CalendarDate& tanggal_kirim) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   const ServerLink server = services.server();
   if (auto refused = online::missing_right(services, server, permissions::kBaReconcile))
@@ -93,7 +94,7 @@ Result<json::Json> kirim_invoice(Services& services, const std::string& invoice_
   auto changed = db::db_execute_helper(store,
                                        "UPDATE invoices SET status = 'sent', tanggal_kirim = ? WHERE id = ? AND "
                                        "deleted_at IS NULL AND COALESCE(status, '') != 'paid'",
-                                       {tanggal_kirim, invoice_id});
+                                       {tanggal_kirim.value(), invoice_id});
   if (!changed) return fail(std::move(changed.error()));
   if (*changed == 0) {
     auto paid = db::db_select_helper(

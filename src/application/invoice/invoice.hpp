@@ -2,6 +2,7 @@
 // creation of one BA's invoice on the server and the local mark that an invoice was sent.
 #pragma once
 
+#include "domain/value_objects/inputs.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
@@ -30,6 +31,7 @@ Result<json::Json> create_invoice(Services& services, const std::string& ba_id);
 
 // Marks a live local invoice as sent on the given day; a paid one stays paid. The next pull
 // brings the server's own state over it.
-Result<json::Json> kirim_invoice(Services& services, const std::string& invoice_id, const std::string& tanggal_kirim);
+Result<json::Json> kirim_invoice(Services& services, const std::string& invoice_id,
+                                 const domain::CalendarDate& tanggal_kirim);
 
 }  // namespace cvv::application::invoice

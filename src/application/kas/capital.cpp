@@ -12,9 +12,12 @@ namespace {
 
 using online::Method;
 
-json::Json text_or_null(const Text& t) { return t ? json::Json(*t) : json::Json(); }
-// An optional proof: one the server cannot keep goes as none.
-json::Json proof_or_null(const Text& t) { return is_proof(t) ? json::Json(*t) : json::Json(); }
+template <class T>
+json::Json text_or_null(const std::optional<T>& t) {
+  return t ? json::Json(static_cast<const std::string&>(*t)) : json::Json();
+}
+// An optional proof: a pending upload goes as none.
+json::Json proof_or_null(const Proof& t) { return is_proof(t) ? json::Json(t->value()) : json::Json(); }
 
 // The day's rows of the history, as the server now has them.
 json::Json day_filter(const std::string& day) { return {{"tanggalFrom", day}, {"tanggalTo", day}}; }

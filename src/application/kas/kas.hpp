@@ -5,6 +5,7 @@
 // local copy only follows what the server answered.
 #pragma once
 
+#include "domain/value_objects/inputs.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
@@ -16,6 +17,13 @@ namespace cvv::application::kas {
 
 using Text = std::optional<std::string>;
 using Amount = std::optional<double>;
+// What the capital commands read, each checked at the door.
+using Day = domain::CalendarDate;
+using Id = domain::RecordId;
+using Rupiah = domain::Rupiah;  // sent as given: the server takes it to whole rupiah
+using Remark = std::optional<domain::Note>;
+using Name = std::optional<domain::Label>;
+using Proof = std::optional<domain::FileAddress>;
 using Flag = std::optional<bool>;
 // The idempotency key of the user's action (none: the write gets one of its own).
 using ActionKey = std::optional<std::string>;
@@ -23,83 +31,83 @@ using ActionKey = std::optional<std::string>;
 // ---- the `args` records of the capital commands, under their snake_case keys ----
 
 struct AmbilModalArgs {
-  std::string tanggal;
-  double jumlah = 0;
-  Text bank_account_id;
-  Text keterangan;
-  Text bukti;
+  Day tanggal;
+  Rupiah jumlah;
+  std::optional<Id> bank_account_id;
+  Remark keterangan;
+  Proof bukti;
   std::string created_by;  // read, not sent: the server signs from the session
 };
 CVV_RECORD(AmbilModalArgs, tanggal, jumlah, bank_account_id, keterangan, bukti, created_by)
 
 struct AlokasiModalArgs {
-  std::string tanggal;
-  std::string kategori_alokasi_modal_id;
-  double jumlah = 0;
+  Day tanggal;
+  Id kategori_alokasi_modal_id;
+  Rupiah jumlah;
   std::string created_by;
-  Text keterangan;
+  Remark keterangan;
 };
 CVV_RECORD(AlokasiModalArgs, tanggal, kategori_alokasi_modal_id, jumlah, created_by, keterangan)
 
 struct TransferKasArgs {
-  std::string tanggal;
-  std::string dari_kategori_alokasi_modal_id;
-  std::string ke_kategori_alokasi_modal_id;
-  double jumlah = 0;
+  Day tanggal;
+  Id dari_kategori_alokasi_modal_id;
+  Id ke_kategori_alokasi_modal_id;
+  Rupiah jumlah;
   std::string created_by;
-  Text keterangan;
-  Text bukti;
+  Remark keterangan;
+  Proof bukti;
 };
 CVV_RECORD(TransferKasArgs, tanggal, dari_kategori_alokasi_modal_id, ke_kategori_alokasi_modal_id, jumlah, created_by,
            keterangan, bukti)
 
 struct TransferInternalArgs {
-  std::string tanggal;
-  double jumlah = 0;
-  std::string company_bank_account_id;
-  Text nama_relasi;
-  Text nama_rekening;
-  Text keterangan;
-  Text bukti;
-  Text titip_dana_supplier_id;
+  Day tanggal;
+  Rupiah jumlah;
+  Id company_bank_account_id;
+  Name nama_relasi;
+  Name nama_rekening;
+  Remark keterangan;
+  Proof bukti;
+  std::optional<Id> titip_dana_supplier_id;
 };
 CVV_RECORD(TransferInternalArgs, tanggal, jumlah, company_bank_account_id, nama_relasi, nama_rekening, keterangan,
            bukti, titip_dana_supplier_id)
 
 struct PengeluaranOperasionalArgs {
-  std::string tanggal;
-  std::string kategori;
-  double jumlah = 0;
+  Day tanggal;
+  domain::Label kategori;
+  Rupiah jumlah;
   std::string created_by;
-  Text kategori_transaksi_id;
-  Text metode_bayar;
-  Text keterangan;
-  Text bukti;
+  Name kategori_transaksi_id;  // empty: none
+  Name metode_bayar;
+  Remark keterangan;
+  Proof bukti;
 };
 CVV_RECORD(PengeluaranOperasionalArgs, tanggal, kategori, jumlah, created_by, kategori_transaksi_id, metode_bayar,
            keterangan, bukti)
 
 struct TambahRealisasiArgs {
-  std::string tanggal;
-  std::string kategori_alokasi_modal_id;
-  Amount modal_nyata;
-  Amount uang_terpakai;
+  Day tanggal;
+  Id kategori_alokasi_modal_id;
+  std::optional<Rupiah> modal_nyata;
+  std::optional<Rupiah> uang_terpakai;
   Flag ignore_koreksi;
-  Text keterangan;
+  Remark keterangan;
 };
 CVV_RECORD(TambahRealisasiArgs, tanggal, kategori_alokasi_modal_id, modal_nyata, uang_terpakai, ignore_koreksi,
            keterangan)
 
 struct UpdateRealisasiArgs {
-  Amount modal_nyata;
+  std::optional<Rupiah> modal_nyata;
   Flag ignore_koreksi;
-  Text keterangan;
+  Remark keterangan;
 };
 CVV_RECORD(UpdateRealisasiArgs, modal_nyata, ignore_koreksi, keterangan)
 
 struct UpdateTransaksiHistorySisaArgs {
-  std::string history_id;
-  double sisa_baru = 0;
+  Id history_id;
+  Rupiah sisa_baru;
 };
 CVV_RECORD(UpdateTransaksiHistorySisaArgs, history_id, sisa_baru)
 
@@ -109,7 +117,7 @@ struct ReturnSisaModalArgs {
 CVV_RECORD(ReturnSisaModalArgs, force)
 
 struct TutupBukuArgs {
-  std::string tanggal;
+  Day tanggal;
 };
 CVV_RECORD(TutupBukuArgs, tanggal)
 

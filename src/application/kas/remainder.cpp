@@ -197,7 +197,8 @@ Result<json::Json> update_transaksi_history_sisa(Services& services, const Updat
   auto data = found->find("data");
   if (data == found->end() || !data->is_array()) return fail(Error::refused("Invalid response format"));
   if (data->empty())
-    return fail(Error::not_found(fmt::format("History dengan ID {} tidak ditemukan", online::shown(a.history_id))));
+    return fail(
+        Error::not_found(fmt::format("History dengan ID {} tidak ditemukan", online::shown(a.history_id.value()))));
   json::Json record = data->front();
   if (!record.is_object()) return fail(Error::refused("Invalid response format"));
   auto kategori = record.find("kategoriAlokasiModalId");
@@ -226,8 +227,8 @@ Result<json::Json> update_transaksi_history_sisa(Services& services, const Updat
   record["sisa"] = a.sisa_baru;
   if (server.online()) {
     const json::Json body{{"sisa", a.sisa_baru}};
-    auto sent = online::send(server, Method::Put, online::record_path("/kas/transaksi-history", a.history_id), &body,
-                             {"UpdateAlokasiModalHistorySisa", "❌ API PUT failed: ", "API PUT failed: "});
+    auto sent = online::send(server, Method::Put, online::record_path("/kas/transaksi-history", a.history_id.value()),
+                             &body, {"UpdateAlokasiModalHistorySisa", "❌ API PUT failed: ", "API PUT failed: "});
     if (!sent) return fail(std::move(sent.error()));
     if (!*sent || (*sent)->is_null()) return fail(Error::refused(std::string(kNoData)));
     online::mirror(services.store.get(), kHistoryTable, record);
@@ -236,7 +237,7 @@ Result<json::Json> update_transaksi_history_sisa(Services& services, const Updat
   // The row and its queued change together; the change is an update of a row the server has.
   auto saved = db::with_transaction(*services.store, [&](db::Connection& c) -> Result<void> {
     if (auto r = db::db_save_to_table_internal(c, kHistoryTable, record, true); !r) return std::unexpected(r.error());
-    return db::add_to_sync_queue_internal(c, kHistoryTable, "update", a.history_id, record);
+    return db::add_to_sync_queue_internal(c, kHistoryTable, "update", a.history_id.value(), record);
   });
   if (!saved) return fail(std::move(saved.error()));
   return json::Json{{"success", true}, {"message", "Sisa berhasil di-update (queued for sync)"}, {"data", answer_data}};

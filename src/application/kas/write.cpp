@@ -1,6 +1,5 @@
 #include "application/kas/write.hpp"
 
-#include "application/online/limits.hpp"
 #include "infrastructure/database_helpers/api_first.hpp"
 
 #include <cmath>
@@ -23,15 +22,11 @@ Result<json::Json> write_capital(Services& services, const CapitalWrite& w, std:
 }
 
 std::optional<Error> not_positive(double amount, std::string_view words) {
-  // NaN is no amount either.
-  if (amount > 0 && std::isfinite(amount)) return std::nullopt;
+  if (domain::bookable(amount)) return std::nullopt;
   return Error::invalid_argument(std::string(words));
 }
 
-bool is_proof(const std::optional<std::string>& bukti) {
-  return bukti && !bukti->empty() && !bukti->starts_with("pending://") &&
-         bukti->size() <= online::kMaxProofAddressChars;
-}
+bool is_proof(const std::optional<domain::FileAddress>& bukti) { return bukti && !bukti->pending(); }
 
 void refresh(Services& services, std::string_view table, std::string_view endpoint,
              const std::optional<json::Json>& filters) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "application/online/frame.hpp"
+#include "domain/value_objects/inputs.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
@@ -43,12 +44,13 @@ constexpr online::Failure unlogged(online::Method m) {
   return {"", "", m == online::Method::Put ? "API PUT failed: " : "API POST failed: "};
 }
 
-// An amount to book: 0 or less is refused with the command's sentence.
+// An amount to book under the one booking rule (from Rp 1 up to the bound), else the command's
+// sentence.
 std::optional<Error> not_positive(double amount, std::string_view words);
 
-// A proof address the server can keep: given, not empty (blanks count as given), no pending
-// upload and not overlong.
-bool is_proof(const std::optional<std::string>& bukti);
+// A proof address the server can keep: given, and no pending upload (the reader took only
+// addresses the server gave or pending ones).
+bool is_proof(const std::optional<domain::FileAddress>& bukti);
 
 // The day as most capital writes send it.
 inline std::string midnight(const std::string& day) { return day + "T00:00:00Z"; }

@@ -4,6 +4,7 @@
 // counts as a number only when the store holds it as one.
 #pragma once
 
+#include "domain/value_objects/inputs.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
@@ -35,7 +36,7 @@ std::string sql_number(std::string_view expr);
 // ---- argument records ----
 
 struct GetLaporanPajakOperasionalArgs {
-  Text bulan;  // "yyyy-MM"
+  std::optional<domain::Month> bulan;
   Text tahun;  // "yyyy"
 };
 CVV_RECORD(GetLaporanPajakOperasionalArgs, bulan, tahun)

@@ -174,7 +174,7 @@ PajakFallbackStatement pajak_operasional_fallback(const Text& bulan, const Text&
 Result<json::Json> get_laporan_pajak_operasional(Services& services,
                                                  const std::optional<GetLaporanPajakOperasionalArgs>& args) {
   if (!services.store) return fail(Error::store_unavailable(services.store_error));
-  const Text bulan = args ? args->bulan : Text{};
+  const Text bulan = args && args->bulan ? Text(args->bulan->value()) : Text{};
   const Text tahun = args ? args->tahun : Text{};
   const auto range = build_tanggal_range(bulan, tahun);
   const ServerLink server = services.server();

@@ -1,5 +1,6 @@
 #include "application/online/frame.hpp"
 
+#include "domain/value_objects/inputs.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
 #include "infrastructure/database_helpers/server_rows.hpp"
@@ -15,6 +16,10 @@
 #include <ctime>
 
 namespace cvv::application::online {
+
+// The reader's bounds and the features' bounds are one.
+static_assert(kMaxIdBytes == domain::kMaxIdBytes);
+static_assert(kMaxProofAddressChars == domain::kMaxFileAddressChars);
 
 namespace {
 
@@ -62,8 +67,7 @@ std::optional<Error> record_id_fault(std::string_view table, const json::Json& r
 }
 
 std::optional<Error> amount_fault(double amount, std::string_view words) {
-  // NaN fails both comparisons, so it is refused too.
-  if (std::isfinite(amount) && amount >= 1) return std::nullopt;
+  if (domain::bookable(amount)) return std::nullopt;
   return Error::invalid_argument(fmt::format("{} minimal Rp 1", words));
 }
 

@@ -4,6 +4,7 @@
 // right is checked first, and the local copy only follows what the server answered.
 #pragma once
 
+#include "domain/value_objects/inputs.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
@@ -22,10 +23,10 @@ using Values = std::optional<std::vector<json::Json>>;
 struct NewPayment {
   std::string notaId;
   std::string tanggalBayar;
-  double jumlahBayar = 0;
+  domain::Rupiah jumlahBayar;
   std::string metodeBayar;
-  Text keterangan;
-  Text buktiTransfer;
+  std::optional<domain::Note> keterangan;
+  std::optional<domain::FileAddress> buktiTransfer;
   std::optional<bool> anggapLunas;
 };
 CVV_RECORD(NewPayment, notaId, tanggalBayar, jumlahBayar, metodeBayar, keterangan, buktiTransfer, anggapLunas)
@@ -38,12 +39,12 @@ Result<json::Json> add_payment(Services& services, const NewPayment& p);
 struct NewPembayaran {
   std::string notaId;
   std::string tanggalBayar;
-  double jumlahBayar = 0;
+  domain::Rupiah jumlahBayar;
   std::string metodeBayar;
   Text bankAccountId;
-  Text buktiTransfer;
+  std::optional<domain::FileAddress> buktiTransfer;
   std::optional<std::vector<std::string>> buktiFotos;
-  Text keterangan;
+  std::optional<domain::Note> keterangan;
   std::string paidBy;
   bool isOffline = false;
   Values potongan;
@@ -59,7 +60,7 @@ Result<json::Json> create_pembayaran(Services& services, const NewPembayaran& p)
 struct Verification {
   std::string notaId;
   Text pembayaranId;  // none: the payment is described by the fields below
-  std::optional<double> jumlahBayar;
+  std::optional<domain::Rupiah> jumlahBayar;
   Text metodeBayar;
   Text bankAccountId;
   Text jenisTransfer;

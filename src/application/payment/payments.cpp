@@ -23,7 +23,10 @@ using online::shown;
 constexpr log::Logger kNota{"NOTA"};
 constexpr log::Logger kCreate{"CREATE-PEMBAYARAN"};
 
-json::Json text_or_null(const Text& t) { return t ? json::Json(*t) : json::Json(); }
+template <class T>
+json::Json text_or_null(const std::optional<T>& t) {
+  return t ? json::Json(static_cast<const std::string&>(*t)) : json::Json();
+}
 
 // The fields both payment commands send.
 template <class P>
@@ -123,7 +126,7 @@ std::optional<Error> deductions_fault(const std::vector<json::Json>* potongan) {
 
 Result<json::Json> add_payment(Services& services, const NewPayment& p) {
   const ServerLink server = services.server();
-  kNota.err("📝 IPC add_payment called: nota_id={}, jumlah_bayar={}", shown(p.notaId), p.jumlahBayar);
+  kNota.err("📝 IPC add_payment called: nota_id={}, jumlah_bayar={}", shown(p.notaId), p.jumlahBayar.value());
   if (auto stop =
           online::offline_refusal(server, "Pembayaran nota membutuhkan koneksi ke server. Coba lagi saat online."))
     return fail(std::move(*stop));

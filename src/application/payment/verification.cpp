@@ -23,14 +23,16 @@ using online::shown;
 constexpr log::Logger kNotaVerify{"NOTA"};
 constexpr std::string_view kNoProof = "Foto bukti pembayaran wajib diupload untuk verifikasi";
 
-std::string debug_number(const std::optional<double>& n) { return n ? fmt::format("Some({})", *n) : "None"; }
+std::string debug_number(const std::optional<domain::Rupiah>& n) {
+  return n ? fmt::format("Some({})", n->value()) : "None";
+}
 
 json::Json verification_body(const Verification& v, const std::string& proof_url) {
   json::Json body{{"buktiTransfer", proof_url},
                   {"keterangan", v.keterangan ? json::Json(*v.keterangan) : json::Json()},
                   {"potongan", v.potongan ? json::Json(*v.potongan) : json::Json::array()}};
   if (v.pembayaranId) body["pembayaranId"] = *v.pembayaranId;
-  if (v.jumlahBayar) body["jumlahBayar"] = *v.jumlahBayar;
+  if (v.jumlahBayar) body["jumlahBayar"] = v.jumlahBayar->value();
   const std::pair<const char*, const Text*> texts[] = {{"metodeBayar", &v.metodeBayar},
                                                        {"bankAccountId", &v.bankAccountId},
                                                        {"jenisTransfer", &v.jenisTransfer},
@@ -140,7 +142,8 @@ Result<json::Json> verify_pembayaran(Services& services, const Verification& v) 
     if (auto bad = online::bad_id("pembayarans", *v.pembayaranId)) return fail(std::move(*bad));
   // A payment described here is a new one: it needs an amount the server can book.
   if (v.jumlahBayar || !v.pembayaranId)
-    if (auto bad = online::amount_fault(v.jumlahBayar.value_or(0), "Jumlah bayar")) return fail(std::move(*bad));
+    if (auto bad = online::amount_fault(v.jumlahBayar ? v.jumlahBayar->value() : 0, "Jumlah bayar"))
+      return fail(std::move(*bad));
   if (auto bad = deductions_fault(v.potongan ? &*v.potongan : nullptr)) return fail(std::move(*bad));
   auto proof = read_proof(*v.buktiFotoBase64);
   if (!proof) return fail(std::move(proof.error()));

@@ -120,7 +120,7 @@ export interface CommandArgs {
   create_pembayaran_pajak: {
     tanggalBayar: string;
     masaPajak?: string;
-    jumlahBayar: unknown;
+    jumlahBayar: number;
     keterangan?: string;
     buktiPembayaranUrl?: string;
   };

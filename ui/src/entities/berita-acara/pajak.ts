@@ -61,7 +61,7 @@ export interface EfakturValues {
 export interface PembayaranPajakInput {
   tanggalBayar: string;
   masaPajak?: string | null;
-  jumlahBayar: unknown;
+  jumlahBayar: number;
   keterangan?: string | null;
   buktiPembayaranUrl?: string | null;
 }

@@ -48,7 +48,7 @@ function SetoranForm({ row, onClose }: { row: PpnMasaRow; onClose: () => void })
       return beritaAcaraService.createPembayaranPajak({
         tanggalBayar: v.tanggal,
         masaPajak: `${v.masa}-01`,
-        jumlahBayar: v.jumlah,
+        jumlahBayar: Number(v.jumlah),
         keterangan: v.keterangan || null,
         buktiPembayaranUrl: bukti,
       });

@@ -1,0 +1,269 @@
+// Every amount, date, id and file address a write command takes is checked when its record is
+// read: through the dispatch as a page calls it, against the stand-in over loopback and a real
+// SQLite file, online and offline, each hostile value is refused with a sentence naming the
+// field, and nothing is sent, queued or stored; the plain value still passes.
+#include "helpers/kas_fixture.hpp"
+#include "helpers/signed_in_client.hpp"
+#include "infrastructure/database/sql_helpers.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace cvv;
+using json::Json;
+using ::testing::HasSubstr;
+
+namespace {
+
+using test::kas_fixture::kNota;
+using test::kas_fixture::kOp;
+using test::kas_fixture::kPeron;
+
+enum class Kind { Money, Whole, Weight, Date, Month, Id, File, Label };
+
+// Raw JSON texts, as a page could send them. NaN and Infinity have no JSON form (the parser refuses
+// 1e400); the value types' own test covers them.
+std::vector<std::string> hostile(Kind k) {
+  const std::string big(100 * 1024, 'k');
+  switch (k) {
+    case Kind::Money:
+      return {"1e30",
+              "-1e30",
+              "1.7976931348623157e308",
+              "-1.7976931348623157e308",
+              "9007199254740993",
+              "\"1000\"",
+              "\"NaN\"",
+              "\"Infinity\"",
+              "true"};
+    case Kind::Whole: return {"1e30", "-1e30", "1.7976931348623157e308", "9007199254740993", "0.5", "\"1000\"", "true"};
+    case Kind::Weight: return {"-100", "1e308", "\"100\""};
+    case Kind::Date:
+      return {"\"2026-02-30\"", "\"1999-12-31\"",
+              "\"2101-01-01\"", "\"9999-12-31\"",
+              "\"0000-01-01\"", "\"x\"",
+              "\"2026-13-01\"", "\"2026-02-28\\u0000\"",
+              "20260101",       "\"" + std::string(1 << 20, '9') + "\""};
+    case Kind::Month: return {"\"2026-13\"", "\"13\"", "\"2026-00\"", "\"1999-12\"", "\"2026-1\"", "202601"};
+    case Kind::Id:
+      return {"\"\"", "\" \"", "\"" + std::string(300, 'a') + "\"", "\"a\\u0000b\"", "\"a\\nb\"", "\"a\\u0085b\"", "7"};
+    case Kind::File:
+      return {"\"/etc/passwd\"",
+              "\"javascript:alert(1)\"",
+              "\"\\t\\n\"",
+              "\"/uploads/../etc/passwd\"",
+              "\"data:image/png;base64,AAAA\"",
+              "\"https://evil.example/x.jpg\"",
+              "\"/uploads/" + std::string(2100, 'a') + "\"",
+              "5"};
+    case Kind::Label: return {"\"" + big + "\"", "\"a\\u0001b\"", "12"};
+  }
+  return {};
+}
+
+// The amounts whose door is the command's own booking rule (at least Rp 1): refused and nothing
+// sent, in the command's words.
+const std::vector<std::string> kNotBookable = {"0", "-0", "-1", "0.4"};
+const std::set<std::string> kBooked = {"ambil_modal",          "alokasi_modal",           "transfer_kas",
+                                       "transfer_internal",    "pengeluaran_operasional", "save_pembayaran_mill_manual",
+                                       "input_pembayaran_mill"};
+
+struct Case {
+  std::string command;
+  Json args;            // a valid call
+  std::string pointer;  // the field, as a JSON pointer into args
+  Kind kind;
+  std::string table;  // the local table a stored value would land in
+};
+
+class InputDoor : public test::SignedInClient {
+ protected:
+  void SetUp() override {
+    SignedInClient::SetUp();
+    if (HasFatalFailure()) return;
+    (void)svc_.network().check_and_update();
+    seed("kas/kategori-alokasi-modal",
+         Json::array({{{"id", kNota}, {"kode", "KAM-0001"}, {"nama", "KAS UTAMA"}, {"isActive", true}},
+                      {{"id", kOp}, {"kode", "KAM-0002"}, {"nama", "OPERASIONAL"}, {"isActive", true}},
+                      {{"id", kPeron}, {"kode", "KAM-0003"}, {"nama", "PERON"}, {"isActive", true}}}));
+    seed("kas/settings", Json::array({{{"id", "modal.default_kategori_nota"}, {"value", kNota}},
+                                      {{"id", "modal.default_kategori_operasional"}, {"value", kOp}}}));
+    seed("bank-accounts", Json::array({{{"id", "B1"}, {"namaBank", "BRI"}, {"isActive", true}}}));
+    seed_capital(100'000'000);
+    ASSERT_TRUE(db::db_execute_helper(svc_.store(), "INSERT INTO berita_acaras (id, dpp) VALUES ('BA1', 1000)", {}));
+    ASSERT_TRUE(db::db_execute_helper(svc_.store(), "INSERT INTO invoices (id, status) VALUES ('INV1', 'draft')", {}));
+    (void)transport_->take_requests();
+  }
+
+  test::Answer call_text(const std::string& name, const std::string& args) {
+    return test::call(dispatcher_, name, args);
+  }
+  std::size_t writes_sent() {
+    std::size_t n = 0;
+    for (const auto& [line, body] : transport_->take_requests())
+      if (!line.starts_with("GET ")) ++n;
+    return n;
+  }
+  std::size_t count(const std::string& table) {
+    auto rows = db::db_select_helper(svc_.store(), "SELECT COUNT(*) AS n FROM \"" + table + "\"", {});
+    EXPECT_TRUE(rows) << rows.error();
+    return rows && !rows->empty() ? rows->front()["n"].get<std::size_t>() : 0;
+  }
+  void set_online(bool online) {
+    transport_->down_ = !online;
+    (void)svc_.network().check_and_update();
+  }
+
+  const std::string day_ = test::kas_fixture::today();
+
+  std::vector<Case> cases() const {
+    const Json proof = "/uploads/modal/b.jpg";
+    const Json draw{{"tanggal", day_}, {"jumlah", 1000}, {"bukti", proof}, {"created_by", "u"}};
+    const Json alloc{{"tanggal", day_}, {"kategori_alokasi_modal_id", kPeron}, {"jumlah", 1000}, {"created_by", "u"}};
+    const Json move{{"tanggal", day_},
+                    {"dari_kategori_alokasi_modal_id", "kas-nota"},  // where the capital was drawn
+                    {"ke_kategori_alokasi_modal_id", kOp},
+                    {"jumlah", 1000},
+                    {"created_by", "u"},
+                    {"bukti", proof}};
+    const Json out{{"tanggal", day_}, {"jumlah", 1000}, {"company_bank_account_id", "B1"}, {"bukti", proof}};
+    const Json spend{{"tanggal", day_}, {"kategori", "ATK"}, {"jumlah", 1000}, {"bukti", proof}, {"created_by", "u"}};
+    const Json realise{
+        {"tanggal", day_}, {"kategori_alokasi_modal_id", kPeron}, {"modal_nyata", 1000}, {"uang_terpakai", 0}};
+    const Json manual{{"id", nullptr},
+                      {"ptId", "PT1"},
+                      {"tanggal", "2025-03-21"},
+                      {"jumlah", 5'000'000},
+                      {"buktiFile", "/uploads/tf.jpg"},
+                      {"createdBy", "u"}};
+    const Json ba{{"id", nullptr},
+                  {"millId", "M1"},
+                  {"periodeAwal", "2025-03-01"},
+                  {"periodeAkhir", "2025-03-07"},
+                  {"items", {{{"noReflas", "RF-1"}, {"netto", 1000}, {"tanggalTimbang", "2025-03-02"}}}}};
+    const Json pay{{"baId", "BA1"},
+                   {"tanggalPembayaran", "2025-03-20"},
+                   {"jumlahDiterima", 1000},
+                   {"buktiTransfer", "/uploads/bukti.jpg"},
+                   {"createdBy", "u"}};
+    const Json pajak{{"tanggalBayar", "2025-04-20"},
+                     {"masaPajak", "2025-03-01"},
+                     {"jumlahBayar", 100000},
+                     {"buktiPembayaranUrl", "/uploads/setor.jpg"}};
+    auto args = [](const Json& a) { return Json{{"args", a}}; };
+    return {
+        {"ambil_modal", args(draw), "/args/jumlah", Kind::Money, "modal"},
+        {"ambil_modal", args(draw), "/args/tanggal", Kind::Date, "modal"},
+        {"ambil_modal", args(draw), "/args/bukti", Kind::File, "modal"},
+        {"ambil_modal", args(draw), "/args/bank_account_id", Kind::Id, "modal"},
+        {"alokasi_modal", args(alloc), "/args/jumlah", Kind::Money, "transaksi_history"},
+        {"alokasi_modal", args(alloc), "/args/tanggal", Kind::Date, "transaksi_history"},
+        {"alokasi_modal", args(alloc), "/args/kategori_alokasi_modal_id", Kind::Id, "transaksi_history"},
+        {"transfer_kas", args(move), "/args/jumlah", Kind::Money, "transaksi_history"},
+        {"transfer_kas", args(move), "/args/ke_kategori_alokasi_modal_id", Kind::Id, "transaksi_history"},
+        {"transfer_kas", args(move), "/args/bukti", Kind::File, "transaksi_history"},
+        {"transfer_internal", args(out), "/args/jumlah", Kind::Money, "transaksi_history"},
+        {"transfer_internal", args(out), "/args/tanggal", Kind::Date, "transaksi_history"},
+        {"transfer_internal", args(out), "/args/company_bank_account_id", Kind::Id, "transaksi_history"},
+        {"pengeluaran_operasional", args(spend), "/args/jumlah", Kind::Money, "transaksi_history"},
+        {"pengeluaran_operasional", args(spend), "/args/tanggal", Kind::Date, "transaksi_history"},
+        {"pengeluaran_operasional", args(spend), "/args/kategori", Kind::Label, "transaksi_history"},
+        {"pengeluaran_operasional", args(spend), "/args/bukti", Kind::File, "transaksi_history"},
+        {"tambah_realisasi", args(realise), "/args/modal_nyata", Kind::Money, "transaksi_history"},
+        {"tambah_realisasi", args(realise), "/args/tanggal", Kind::Date, "transaksi_history"},
+        {"tutup_buku", args({{"tanggal", day_}}), "/args/tanggal", Kind::Date, "transaksi_history"},
+        {"save_pembayaran_mill_manual", {{"data", manual}}, "/data/jumlah", Kind::Money, "pembayaran_mill_manual"},
+        {"save_pembayaran_mill_manual", {{"data", manual}}, "/data/tanggal", Kind::Date, "pembayaran_mill_manual"},
+        {"save_pembayaran_mill_manual", {{"data", manual}}, "/data/ptId", Kind::Id, "pembayaran_mill_manual"},
+        {"save_pembayaran_mill_manual", {{"data", manual}}, "/data/buktiFile", Kind::File, "pembayaran_mill_manual"},
+        {"save_berita_acara", {{"data", ba}}, "/data/items/0/netto", Kind::Weight, "berita_acaras"},
+        {"save_berita_acara", {{"data", ba}}, "/data/items/0/tanggalTimbang", Kind::Date, "berita_acaras"},
+        {"save_berita_acara", {{"data", ba}}, "/data/periodeAwal", Kind::Date, "berita_acaras"},
+        {"save_berita_acara", {{"data", ba}}, "/data/millId", Kind::Id, "berita_acaras"},
+        {"input_pembayaran_mill", pay, "/jumlahDiterima", Kind::Whole, "berita_acaras"},
+        {"input_pembayaran_mill", pay, "/tanggalPembayaran", Kind::Date, "berita_acaras"},
+        {"input_pembayaran_mill", pay, "/buktiTransfer", Kind::File, "berita_acaras"},
+        {"input_pembayaran_mill", pay, "/baId", Kind::Id, "berita_acaras"},
+        {"create_pembayaran_pajak", pajak, "/jumlahBayar", Kind::Whole, "sync_queue"},
+        {"create_pembayaran_pajak", pajak, "/tanggalBayar", Kind::Date, "sync_queue"},
+        {"create_pembayaran_pajak", pajak, "/masaPajak", Kind::Date, "sync_queue"},
+        {"create_pembayaran_pajak", pajak, "/buktiPembayaranUrl", Kind::File, "sync_queue"},
+        {"kirim_invoice",
+         {{"invoiceId", "INV1"}, {"tanggalKirim", "2025-03-20"}},
+         "/tanggalKirim",
+         Kind::Date,
+         "invoices"},
+    };
+  }
+};
+
+// The call's text with the field's value replaced by a raw JSON text.
+std::string with_value(const Json& args, const std::string& pointer, const std::string& raw) {
+  Json a = args;
+  a[Json::json_pointer(pointer)] = "@@value@@";
+  std::string text = a.dump();
+  const auto at = text.find("\"@@value@@\"");
+  return text.replace(at, 11, raw);
+}
+
+std::string field_of(const std::string& pointer) { return pointer.substr(pointer.rfind('/') + 1); }
+
+TEST_F(InputDoor, EveryHostileValueIsRefusedNamingItsFieldAndNothingIsSentQueuedOrStored) {
+  for (bool online : {true, false}) {
+    set_online(online);
+    (void)transport_->take_requests();
+    for (const auto& c : cases()) {
+      const std::size_t queued = count("sync_queue"), stored = count(c.table);
+      std::vector<std::string> values = hostile(c.kind);
+      for (const auto& raw : values) {
+        SCOPED_TRACE(c.command + " " + c.pointer + " = " + raw.substr(0, 40) + (online ? " online" : " offline"));
+        auto a = call_text(c.command, with_value(c.args, c.pointer, raw));
+        ASSERT_FALSE(a.ok) << a.value.dump().substr(0, 200);
+        EXPECT_THAT(a.error, HasSubstr("Kolom " + field_of(c.pointer) + " ")) << a.error.substr(0, 300);
+      }
+      if ((c.kind == Kind::Money || c.kind == Kind::Whole) && kBooked.contains(c.command))
+        for (const auto& raw : kNotBookable) {
+          SCOPED_TRACE(c.command + " " + c.pointer + " = " + raw + (online ? " online" : " offline"));
+          EXPECT_FALSE(call_text(c.command, with_value(c.args, c.pointer, raw)).ok);
+        }
+      EXPECT_EQ(writes_sent(), 0u) << c.command;
+      EXPECT_EQ(count("sync_queue"), queued) << c.command;
+      EXPECT_EQ(count(c.table), stored) << c.command;
+    }
+  }
+}
+
+TEST_F(InputDoor, ThePlainValuesStillPass) {
+  std::set<std::string> done;
+  for (const auto& c : cases()) {
+    if (!done.insert(c.command).second) continue;
+    SCOPED_TRACE(c.command);
+    auto a = call_text(c.command, c.args.dump());
+    EXPECT_TRUE(a.ok) << a.error;
+  }
+}
+
+TEST_F(InputDoor, AReportMonthThatIsNoMonthIsRefusedInsteadOfReadingAllTime) {
+  for (const char* bad : {"13", "2026-13", "2026-1", "x"}) {
+    auto a = call_text("get_laporan_pajak_operasional", Json{{"args", {{"bulan", bad}}}}.dump());
+    ASSERT_FALSE(a.ok) << bad << " answered " << a.value.dump();
+    EXPECT_THAT(a.error, HasSubstr("Kolom bulan ")) << bad;
+  }
+  EXPECT_TRUE(call_text("get_laporan_pajak_operasional", Json{{"args", {{"bulan", "2025-05"}}}}.dump()).ok);
+}
+
+TEST_F(InputDoor, ACalculationThatCannotGiveAFiniteFigureRefuses) {
+  auto a = call_text("calculate_reflas_preview",
+                     R"({"bruto":1e307,"gradingPersen":2,"hargaTbs":2500,"insentifHarga":50,"beratBrondolan":0,)"
+                     R"("hargaBrondolan":0})");
+  ASSERT_FALSE(a.ok) << a.value.dump();
+  EXPECT_THAT(a.error, HasSubstr("terlalu besar"));
+  EXPECT_TRUE(call_text("calculate_reflas_preview",
+                        R"({"bruto":1000,"gradingPersen":2,"hargaTbs":2500,"insentifHarga":50,"beratBrondolan":0,)"
+                        R"("hargaBrondolan":0})")
+                  .ok);
+}
+
+}  // namespace
