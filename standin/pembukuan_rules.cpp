@@ -124,6 +124,9 @@ std::string no_bukti(const json& h) {
 bool booked_movement(const json& h) {
   // A counted realisation of the nota or operational cash moves no money.
   if (text(h, "jenis") == "realisasi" && truth(h, "isDefaultKategori")) return false;
+  // Money moved between the pool and a category stays in the cash: an allocation or a returned
+  // remainder has one side in the history and would count as money come in.
+  if (text(h, "jenis") == "alokasi" || text(h, "jenis") == "return_sisa") return false;
   return number(h, "debit") != 0 || number(h, "kredit") != 0;
 }
 
