@@ -12,6 +12,8 @@
 #include <cmath>
 #include <ctime>
 #include <random>
+#include <string>
+#include <vector>
 
 using namespace cvv;
 using json::Json;
@@ -409,15 +411,27 @@ TEST_F(KasBooks, ASeededMonthOfBookingsKeepsEveryDaysFigures) {
       }
       prev = day;
     }
-    // The cash book's running balance is the signed sum of its movements.
-    double signed_sum = 0, newest = 0;
+    // The cash book's running balance is the signed sum of its movements; a move between the
+    // pool and a category is listed but leaves the cash where it was.
+    std::vector<Json> listed;
     for (int page = 1;; ++page) {
       const Reply book = get(fmt::format("/buku-kas?limit=100&page={}", page));
-      if (page == 1 && !book.body["data"].empty()) newest = book.body["data"][0]["saldo"].get<double>();
-      for (const auto& e : book.body["data"]) signed_sum += e["debit"].get<double>() - e["kredit"].get<double>();
+      for (const auto& e : book.body["data"]) listed.push_back(e);
       if (page >= book.body["meta"].value("totalPages", 0)) break;
     }
-    EXPECT_EQ(newest, signed_sum);
+    double signed_sum = 0;
+    int internal = 0;
+    std::string first_wrong;
+    for (auto e = listed.rbegin(); e != listed.rend(); ++e) {
+      const std::string jenis = (*e)["jenis"].get<std::string>();
+      if (jenis == "alokasi" || jenis == "return_sisa") ++internal;
+      else signed_sum += (*e)["debit"].get<double>() - (*e)["kredit"].get<double>();
+      if (first_wrong.empty() && (*e)["saldo"].get<double>() != signed_sum)
+        first_wrong = fmt::format("{} {} saldo {} beside {}", (*e)["noBukti"].get<std::string>(), jenis,
+                                  (*e)["saldo"].get<double>(), signed_sum);
+    }
+    EXPECT_EQ(first_wrong, "");
+    EXPECT_GT(internal, 0) << "the allocations are listed";
   }
   EXPECT_GT(refusals, 0);
   EXPECT_GT(writes, 20 * 30 * 2);
