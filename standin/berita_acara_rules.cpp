@@ -279,12 +279,15 @@ bool same_whole(const json& body, const char* key, long long want) {
   return it != body.end() && it->is_number_integer() && it->get<long long>() == want;
 }
 
-// DPP = Σ netto × contract price rounded once, PPN 11 %, PPh 0.25 %, each rounded.
+// The invoice's tax rule: fixed rates, in percent.
+constexpr double kInvoicePpnPercent = 11, kInvoicePphPercent = 0.25;
+
+// DPP = Σ netto × contract price rounded once, PPN and PPh at the invoice's rates, each rounded.
 BaTotals totals_of(double value) {
   BaTotals t;
   t.dpp = round_half_away(value);
-  t.ppn = round_half_away(0.11 * static_cast<double>(t.dpp));
-  t.pph = round_half_away(0.0025 * static_cast<double>(t.dpp));
+  t.ppn = round_half_away(kInvoicePpnPercent / 100 * static_cast<double>(t.dpp));
+  t.pph = round_half_away(kInvoicePphPercent / 100 * static_cast<double>(t.dpp));
   t.total = t.dpp + t.ppn - t.pph;
   return t;
 }
@@ -351,6 +354,11 @@ Answer commit_invoice(Book& book, json ba, const std::string& body_text, const A
   inv["ppn"] = ppn;
   inv["pph"] = pph;
   inv["totalTagihan"] = total;
+  // The BA shows the rates its figures were worked out at.
+  for (json* rec : {&inv, &ba}) {
+    (*rec)["ppnPercent"] = kInvoicePpnPercent;
+    (*rec)["pphPercent"] = kInvoicePphPercent;
+  }
   ba["invoiceId"] = id;
   ba["dpp"] = dpp;
   ba["ppn"] = ppn;

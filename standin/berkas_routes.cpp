@@ -107,7 +107,19 @@ std::optional<BerkasRange> berkas_range(const QueryOptions& q) {
   return BerkasRange{from->second, to->second};
 }
 
-bool berkas_on_server(std::string_view path) { return path.starts_with("/") && !path.starts_with("//"); }
+// A path the server's files hold: absolute, and never climbing out of where it points.
+bool berkas_on_server(std::string_view path) {
+  if (!path.starts_with("/") || path.starts_with("//")) return false;
+  if (path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos) return false;
+  for (std::size_t at = 1; at <= path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view seg = path.substr(at, end - at);
+    if (seg == ".." || seg == "." || seg.starts_with("..%") || seg.starts_with("%2e") || seg.starts_with("%2E"))
+      return false;
+    at = end + 1;
+  }
+  return true;
+}
 
 std::vector<std::string> berkas_tags(const json& v) {
   std::vector<std::string> out;

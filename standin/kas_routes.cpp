@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kModalRead = "buku-kas:modal-read";
 constexpr const char* kModalWrite = "buku-kas:modal-write";
+constexpr const char* kKategoriRight = "kas:kategori-alokasi-modal";
 
 }  // namespace
 
@@ -26,7 +27,22 @@ std::vector<Route> KasRoutes::routes() {
     };
   };
   const Handler not_allowed = refused(method_not_allowed());
+  // The allocation categories are records like any other, but for their delete.
+  const std::string kategori = "/kas/kategori-alokasi-modal", one = kategori + "/{id}";
+  const Handler served = [this](const Request& q) { return rest_.handle(q.method, q.path, q.query, q.body, q.who); };
+  const Precheck exists = [this](const Request& q) -> std::optional<Answer> {
+    if (rest_.has_live("kas/kategori-alokasi-modal", q.param(0))) return std::nullopt;
+    return missing("Data tidak ditemukan");
+  };
   return {
+      {"GET", kategori, "", served},
+      {"POST", kategori, kKategoriRight, served},
+      {"*", kategori, "", served},
+      {"GET", one, "", served},
+      {"PUT", one, kKategoriRight, served, exists},
+      {"DELETE", one, kKategoriRight, locked(delete_category), exists},
+      {"*", one, "", served},
+
       // ---- balances and the pool ----
       {"GET", "/kas", "", locked(list_kas)},
       {"*", "/kas", "", not_allowed},

@@ -133,6 +133,20 @@ std::optional<json> category(Book& book, const std::string& id) {
 
 bool active(const json& kategori) { return kategori.value("isActive", true) != false; }
 
+// A category's day ends with its realisation: a second one, or any movement after it that day,
+// would leave the counted money behind.
+std::optional<Answer> realised_fault(Book& book, std::initializer_list<std::string> kategori, const std::string& day) {
+  for (const auto& h : book.all(kHistory)) {
+    if (text(h, "jenis") != "realisasi" || day_of(h) != day) continue;
+    const std::string k = text(h, "kategoriAlokasiModalId");
+    if (k.empty() || std::find(kategori.begin(), kategori.end(), k) == kategori.end()) continue;
+    auto named = category(book, k);
+    return conflict(
+        fmt::format("Kategori {} sudah direalisasi untuk tanggal {}", named ? text(*named, "nama") : k, day));
+  }
+  return std::nullopt;
+}
+
 // The category a write names, or its refusal.
 std::optional<Answer> usable_category(Book& book, const std::string& id, json& out, const char* what = "Kategori") {
   auto k = category(book, id);
@@ -199,8 +213,10 @@ json closing(const std::string& day, double saldo, const Actor& who, const std::
           {"updatedAt", now}};
 }
 
+double balance_at_end(const Ledger& l, const std::string& kategori, const std::string& day);
+
 // Closes every day whose closing time has passed, oldest first, each with the nota category's
-// balance as the next day's opening.
+// balance at the end of that day as the next day's opening.
 void settle(Book& book) {
   if (!g_auto_close) return;
   const Ledger l = ledger(book);
@@ -209,7 +225,7 @@ void settle(Book& book) {
   Writes writes;
   for (const auto& d : book_days(l))
     if (!closed.count(d) && past_closing(d, reset, minute))
-      writes.emplace_back(kClosed, closing(d, l.balance(l.nota), book.who, now, true));
+      writes.emplace_back(kClosed, closing(d, balance_at_end(l, l.nota, d), book.who, now, true));
   if (!writes.empty()) book.commit(writes);
 }
 
@@ -238,6 +254,7 @@ std::optional<Answer> amount_of(const json& body, const char* key, double& out) 
   auto it = body.find(key);
   if (it == body.end() || !it->is_number()) return bad(fmt::format("{} wajib berupa angka", key));
   out = whole_rupiah(it->get<double>());
+  if (!valid_amount(out)) return bad(too_much());
   if (!(out >= 1)) return bad("Jumlah minimal Rp 1");
   return std::nullopt;
 }
@@ -290,10 +307,16 @@ std::optional<Answer> day_fault(Book& book, const std::string& tanggal) {
   const std::string day = day_of(tanggal);
   if (!valid_date(day)) return std::nullopt;  // the write's own check refuses it
   settle(book);
-  if (auto c = book.rest.find(kClosed, day); c && c->value("deletedAt", json()).is_null())
-    return conflict(fmt::format("Buku tanggal {} sudah ditutup", day));
+  // A closed day's figures stay as closed: nothing is dated on or before it.
+  const auto closed = closed_days(book);
+  if (auto c = closed.lower_bound(day); c != closed.end())
+    return conflict(fmt::format("Buku tanggal {} sudah ditutup", c->first));
   if (auto o = overdue_before(book, day)) return conflict(fmt::format("Tutup buku tanggal {} belum dilakukan", *o));
   return std::nullopt;
+}
+
+std::optional<Answer> category_day_fault(Book& book, const std::string& kategori, const std::string& tanggal) {
+  return realised_fault(book, {kategori}, day_of(tanggal));
 }
 
 std::optional<Answer> spend(Book& book, const std::string& kategori_id, double amount, const std::string& now,
@@ -376,11 +399,13 @@ Answer draw_modal(KasCall& c) {
       return conflict("Modal dengan id ini sudah tercatat dengan isi lain");
     }
   if (auto r = day_fault(c.book, day)) return *r;
+  if (auto r = realised_fault(c.book, {nota_category(c.book)}, day)) return *r;
   // A returned remainder leaves its allocation in the same booking: the row it names gives up
   // what it still holds (at most what was asked), so no remainder reaches the pool twice.
   std::optional<json> returned_row;
   if (!given.empty()) {
     if (auto h = returned_history(c.book, b)) {
+      if (auto r = realised_fault(c.book, {text(*h, "kategoriAlokasiModalId")}, day)) return *r;
       // What the device saw may be more than is left by now: only what is left comes back.
       if (!(sisa_of(*h) >= 1)) return conflict(fmt::format("Sisa alokasi {} sudah dikembalikan", text(*h, "id")));
       jumlah = std::min(jumlah, sisa_of(*h));
@@ -421,6 +446,7 @@ Answer allocate(KasCall& c) {
   json k;
   if (auto r = usable_category(c.book, text(b, "kategoriAlokasiModalId"), k)) return *r;
   if (auto r = day_fault(c.book, day)) return *r;
+  if (auto r = realised_fault(c.book, {text(k, "id"), nota_category(c.book)}, day)) return *r;
   Writes writes;
   if (auto r = spend_pool(c.book, jumlah, c.now, writes)) return *r;
   json row = history_row(day, "alokasi", text(k, "id"), jumlah, jumlah, c.who, c.now);
@@ -442,6 +468,7 @@ Answer transfer(KasCall& c) {
   if (auto r = usable_category(c.book, dari, from, "Kategori asal")) return *r;
   if (auto r = usable_category(c.book, ke, to, "Kategori tujuan")) return *r;
   if (auto r = day_fault(c.book, day)) return *r;
+  if (auto r = realised_fault(c.book, {dari, ke}, day)) return *r;
   Writes writes;
   if (auto r = spend(c.book, dari, jumlah, c.now, writes)) return *r;
   json out = history_row(day, "transfer", dari, jumlah, 0, c.who, c.now);
@@ -526,6 +553,8 @@ Answer expense(KasCall& c) {
     if (auto r = usable_category(c.book, op, k, "Kategori operasional")) return *r;
   }
   if (auto r = day_fault(c.book, day)) return *r;
+  if (metode == "cash")
+    if (auto r = realised_fault(c.book, {op}, day)) return *r;
   Writes writes;
   if (metode == "cash")
     if (auto r = spend(c.book, op, jumlah, c.now, writes)) return *r;
@@ -561,7 +590,9 @@ Answer add_realisation(KasCall& c) {
   if (it == b.end() || !it->is_number() || it->get<double>() < 0)
     return bad(fmt::format("{} wajib diisi dengan angka 0 atau lebih", key));
   const double value = whole_rupiah(it->get<double>());
+  if (!valid_amount(value)) return bad(too_much());
   if (auto r = day_fault(c.book, day)) return *r;
+  if (auto r = realised_fault(c.book, {kid}, day)) return *r;
   Writes writes;
   const double sistem = ledger(c.book).balance(kid);
   if (!designated && value > 0)
@@ -595,6 +626,7 @@ Answer edit_realisation(KasCall& c) {
   if (b.contains("modalNyata")) {
     if (!b["modalNyata"].is_number() || b["modalNyata"].get<double>() < 0)
       return bad("modalNyata wajib diisi dengan angka 0 atau lebih");
+    if (!valid_amount(b["modalNyata"].get<double>())) return bad(too_much());
     if (!truth(*row, "isDefaultKategori")) return bad("modalNyata hanya untuk kategori nota dan operasional");
   }
   if (auto r = day_fault(c.book, day_of(*row))) return *r;
@@ -609,6 +641,20 @@ Answer edit_realisation(KasCall& c) {
   stamp(*row, c.who, c.now);
   c.book.commit({{kHistory, *row}});
   return booked(200, *row);
+}
+
+// ---- categories ----------------------------------------------------------------------------------
+
+Answer delete_category(KasCall& c) {
+  const std::string id = c.ids.at(0);
+  auto k = category(c.book, id);
+  if (!k) return missing("Kategori tidak ditemukan");
+  // A setting that names it would point at nothing; money in it could no longer be reached.
+  if (id == nota_category(c.book))
+    return conflict(fmt::format("Kategori {} adalah kategori default dan tidak dapat dihapus", text(*k, "nama")));
+  if (const double saldo = ledger(c.book).balance(id); saldo != 0)
+    return conflict(fmt::format("Kategori {} masih memiliki saldo {}", text(*k, "nama"), rupiah(saldo)));
+  return c.book.rest.handle("DELETE", "/" + std::string(kKategori) + "/" + pct_encode(id), "", "", c.who);
 }
 
 // ---- closing -------------------------------------------------------------------------------------
@@ -626,7 +672,8 @@ Answer close_day(KasCall& c) {
     if (d >= day) break;
     if (!closed.count(d)) return conflict(fmt::format("Tutup buku tanggal {} belum dilakukan", d));
   }
-  json rec = closing(day, l.balance(l.nota), c.who, c.now, false);
+  // The day's end, not the moment of closing: what the next day booked already is the next day's.
+  json rec = closing(day, balance_at_end(l, l.nota, day), c.who, c.now, false);
   c.book.commit({{kClosed, rec}});
   return booked(
       201,
@@ -671,15 +718,42 @@ namespace {
 
 bool designated_realisation(const json& h) { return text(h, "jenis") == "realisasi" && truth(h, "isDefaultKategori"); }
 
+// What one history row moved in a category's balance: its own debit less credit, and for the
+// nota category also the pool's side of an allocation (the pool pays it) — a draw or a returned
+// remainder is its own row there. A returned remainder leaves the category it was allocated to.
+// A transfer spends no category's cash; a counted realisation moves nothing.
+double movement(const Ledger& l, const std::map<std::string, std::string>& allocated_in, const json& h,
+                const std::string& kategori) {
+  if (designated_realisation(h)) return 0;
+  const std::string jenis = text(h, "jenis"), own = text(h, "kategoriAlokasiModalId");
+  if (text(h, "metodeBayar") == "transfer" && (jenis == "pengeluaran_operasional" || jenis == "pembayaran_nota"))
+    return 0;
+  double moved = own == kategori ? number(h, "debit") - number(h, "kredit") : 0;
+  if (jenis == "alokasi" && kategori == l.nota && own != kategori) moved -= number(h, "jumlah");
+  if (jenis == "return_sisa") {
+    const std::string note = text(h, "keterangan");
+    if (note.starts_with(kReturnNote))
+      if (auto it = allocated_in.find(note.substr(kReturnNote.size()));
+          it != allocated_in.end() && it->second == kategori && kategori != own)
+        moved -= number(h, "jumlah");
+  }
+  return moved;
+}
+
+// The category of every allocation, by the allocation's id.
+std::map<std::string, std::string> allocations(const Ledger& l) {
+  std::map<std::string, std::string> out;
+  for (const auto& h : l.history)
+    if (text(h, "jenis") == "alokasi") out.emplace(text(h, "id"), text(h, "kategoriAlokasiModalId"));
+  return out;
+}
+
 // The category's balance when the day ended: today's balance less what later days moved.
 double balance_at_end(const Ledger& l, const std::string& kategori, const std::string& day) {
+  const auto allocated_in = allocations(l);
   double later = 0;
   for (const auto& h : l.history)
-    if (day_of(h) > day && text(h, "kategoriAlokasiModalId") == kategori && !designated_realisation(h))
-      later += number(h, "debit") - number(h, "kredit");
-  if (kategori == l.nota)
-    for (const auto& m : l.modal)
-      if (day_of(m) > day) later += number(m, "jumlah");
+    if (day_of(h) > day) later += movement(l, allocated_in, h, kategori);
   return l.balance(kategori) - later;
 }
 
@@ -768,6 +842,7 @@ Answer daily_summary(KasCall& c) {
   const std::string day = query_day(c);
   if (day.empty()) return bad("tanggal harus berformat yyyy-MM-dd");
   const Ledger l = ledger(c.book);
+  const auto allocated_in = allocations(l);
   json kas = json::array(), masuk = json::array();
   double total_awal = 0, total_akhir = 0, terpakai = 0;
   for (const auto& k : c.book.all(kKategori)) {
@@ -775,18 +850,17 @@ Answer daily_summary(KasCall& c) {
     double debit = 0, kredit = 0;
     json rows = json::array();
     for (const auto& h : l.history) {
-      if (day_of(h) != day || text(h, "kategoriAlokasiModalId") != id || designated_realisation(h)) continue;
-      debit += number(h, "debit");
-      kredit += number(h, "kredit");
+      if (day_of(h) != day) continue;
+      const double moved = movement(l, allocated_in, h, id);
+      if (moved > 0) debit += moved;
+      else kredit -= moved;
+      if (text(h, "kategoriAlokasiModalId") != id || designated_realisation(h)) continue;
       rows.push_back(h);
+      if (moved < 0) terpakai += number(h, "kredit");  // used from the category itself
     }
-    if (id == l.nota)
-      for (const auto& m : l.modal)
-        if (day_of(m) == day) debit += number(m, "jumlah");
     const double akhir = balance_at_end(l, id, day), awal = akhir - debit + kredit;
     total_awal += awal;
     total_akhir += akhir;
-    terpakai += kredit;
     kas.push_back({{"kasId", id},
                    {"kasNama", k.value("nama", json())},
                    {"saldoAwal", awal},

@@ -35,10 +35,13 @@ struct KasCall {
 
 // ---- shared with the nota payments ----
 
+// A category realised on the tanggal's day takes no more movements that day.
+std::optional<Answer> category_day_fault(Book& book, const std::string& kategori, const std::string& tanggal);
+
 // The category the nota payments draw on (setting "modal.default_kategori_nota"); empty: none.
 std::string nota_category(Book& book);
-// 409 when no cash may be written on the day (its "yyyy-MM-dd" part): the day is closed, or an
-// earlier day's books are overdue. Days whose closing time has passed are closed first.
+// 409 when no cash may be written on the day (its "yyyy-MM-dd" part): the day or a later one is
+// closed, or an earlier day's books are overdue. Days whose closing time has passed are closed first.
 std::optional<Answer> day_fault(Book& book, const std::string& tanggal);
 // Takes `amount` from the category's balance into `writes`, or the refusal when it falls short.
 std::optional<Answer> spend(Book& book, const std::string& kategori_id, double amount, const std::string& now,
@@ -46,6 +49,8 @@ std::optional<Answer> spend(Book& book, const std::string& kategori_id, double a
 
 // ---- the routes' rules ----
 
+// An allocation category deleted: never the nota category, never one that still holds money.
+Answer delete_category(KasCall& c);
 Answer list_kas(KasCall& c);
 Answer read_kas(KasCall& c);
 Answer list_modal(KasCall& c);

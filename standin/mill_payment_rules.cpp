@@ -41,7 +41,58 @@ struct MillLedger {
   std::vector<json> transfers;
   std::vector<json> rates;
   std::map<std::string, std::string> pt_names;
+  // The deliveries of a reconciled BA: their shares of its bill, by reflas id.
+  std::map<std::string, ReflasBill> ba_shares;
 };
+
+// A BA's bill is its own figures (DPP, PPN, PPh at its rates). Its matched deliveries take shares
+// of each figure in proportion to their own DPP (netto × contract price, as the reconciliation
+// works it out), rounded down; the last of them by day and number takes what the rounding left,
+// so that the shares add up to the BA's bill exactly.
+void share_ba_bills(MillLedger& l, const std::vector<json>& items) {
+  std::map<std::string, std::vector<const json*>> by_ba;
+  for (const auto& it : items)
+    if (text(it, "statusMatch") == "matched" && !text(it, "reflasId").empty() && it.contains("dpp") &&
+        it["dpp"].is_number())
+      by_ba[text(it, "beritaAcaraId")].push_back(&it);
+  for (auto& [ba_id, group] : by_ba) {
+    auto ba = l.bas.find(ba_id);
+    if (ba == l.bas.end()) continue;
+    const json& b = ba->second;
+    if (!b.contains("dpp") || !b["dpp"].is_number() || !b.contains("totalTagihan") || !b["totalTagihan"].is_number())
+      continue;
+    std::stable_sort(group.begin(), group.end(), [](const json* x, const json* y) {
+      const std::string dx = text(*x, "tanggalTimbang").substr(0, 10), dy = text(*y, "tanggalTimbang").substr(0, 10);
+      if (dx != dy) return dx < dy;
+      return text(*x, "noReflas") < text(*y, "noReflas");
+    });
+    long long weight = 0;
+    for (const json* it : group) weight += std::max(0LL, std::llround(number(*it, "dpp")));
+    const long long figures[3] = {std::llround(number(b, "dpp")), std::llround(number(b, "ppn")),
+                                  std::llround(number(b, "pph"))};
+    long long given[3] = {0, 0, 0};
+    const long long ppn_rate = hundredths(b, "ppnPercent").value_or(1100),
+                    pph_rate = hundredths(b, "pphPercent").value_or(25);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      const long long w = std::max(0LL, std::llround(number(*group[i], "dpp")));
+      long long part[3];
+      for (int f = 0; f < 3; ++f) {
+        if (i + 1 == group.size()) part[f] = figures[f] - given[f];
+        else
+          part[f] =
+              weight > 0 ? static_cast<long long>(std::floor(static_cast<long double>(figures[f]) * w / weight)) : 0;
+        given[f] += part[f];
+      }
+      ReflasBill share;
+      share.dpp = part[0];
+      share.ppn = part[1];
+      share.pph = part[2];
+      share.ppn_rate = ppn_rate;
+      share.pph_rate = pph_rate;
+      l.ba_shares[text(*group[i], "reflasId")] = share;
+    }
+  }
+}
 
 MillLedger load_ledger(Book& book) {
   MillLedger l;
@@ -52,6 +103,7 @@ MillLedger load_ledger(Book& book) {
   l.allocations = book.all(kAllocations);
   l.transfers = book.all(kTransfers);
   l.rates = book.all("mill-pajak-rates");
+  share_ba_bills(l, book.all("berita-acara-items"));
   return l;
 }
 
@@ -91,6 +143,7 @@ RatePair rates_for(const MillLedger& l, const json& r, RatePair sent = {}) {
 }
 
 ReflasBill bill(const MillLedger& l, const json& r, RatePair sent = {}) {
+  if (auto share = l.ba_shares.find(text(r, "id")); share != l.ba_shares.end()) return share->second;
   const RatePair rate = rates_for(l, r, sent);
   return bill_of(number(r, "netto"), number(r, "hargaKontrakMill"), rate.ppn, rate.pph);
 }

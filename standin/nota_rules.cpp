@@ -2,6 +2,7 @@
 
 #include "body.hpp"
 #include "kas_rules.hpp"
+#include "reflas_rules.hpp"
 
 #include <fmt/format.h>
 
@@ -22,8 +23,6 @@ namespace {
 
 const std::set<std::string> kWaiting{"draft", "validasi_1", "validasi_2"};
 const std::set<std::string> kApproved{"siap_bayar", "sebagian", "lunas"};
-
-double whole(double x) { return std::round(x); }
 
 // A nota's `updatedAt` names the version an approver saw, so two changes within one millisecond
 // must not share it: the later one gets the next millisecond.
@@ -66,22 +65,79 @@ void recompute(json& nota) {
   nota["jumlahReflas"] = nota["items"].size();
 }
 
+bool deduction_booked(const json& cut) { return !cut.value("bookedAt", json()).is_null(); }
+
+// A nota holds its deductions from the moment it is made until it is turned down or deleted;
+// a booked deduction has already lowered the remainder it names.
+double reserved_elsewhere(Book& book, std::string_view link, const std::string& id, const std::string& except_nota) {
+  double held = 0;
+  for (const auto& n : book.all("notas")) {
+    if (text(n, "id") == except_nota || text(n, "status") == "ditolak") continue;
+    const auto cuts = n.find("potongan");
+    if (cuts == n.end() || !cuts->is_array()) continue;
+    for (const auto& p : *cuts)
+      if (!deduction_booked(p) && text(p, std::string(link).c_str()) == id) held += number(p, "nominal");
+  }
+  return held;
+}
+
+std::optional<Answer> check_links(Book& book, const std::string& supplier_id, const std::string& nota_id,
+                                  const json& potongan) {
+  std::map<std::string, double> per_kredit, per_entry;
+  for (const auto& p : potongan) {
+    if (deduction_booked(p)) continue;
+    if (const std::string kid = text(p, "kreditId"); !kid.empty()) {
+      auto k = book.load("kredits", kid);
+      if (!k) return bad("Kredit " + kid + " tidak ditemukan");
+      if (text(*k, "supplierId") != supplier_id) return bad("Kredit " + kid + " bukan milik relasi nota ini");
+      per_kredit[kid] += number(p, "nominal");
+      const double left = std::max(0.0, number(*k, "sisa") - reserved_elsewhere(book, "kreditId", kid, nota_id));
+      if (per_kredit[kid] > left) return bad(fmt::format("Potongan kredit melebihi sisa kredit ({})", rupiah(left)));
+    }
+    if (const std::string uid = text(p, "utangPiutangId"); !uid.empty()) {
+      auto e = book.load("buku-kas/utang-piutang", uid);
+      if (!e) return bad("Utang piutang " + uid + " tidak ditemukan");
+      if (text(*e, "pihakType") != "supplier" || text(*e, "pihakId") != supplier_id)
+        return bad("Utang piutang " + uid + " bukan milik relasi nota ini");
+      // What the business owes the supplier is paid to him, never taken from his money.
+      if (text(*e, "jenis") != "piutang")
+        return bad("Utang piutang " + uid + " adalah utang kepada relasi, tidak dapat dipotong dari nota");
+      if (text(*e, "status") == "lunas") return bad("Utang piutang " + uid + " sudah lunas");
+      per_entry[uid] += number(p, "nominal");
+      const double left =
+          std::max(0.0, number(*e, "nominalSisa") - reserved_elsewhere(book, "utangPiutangId", uid, nota_id));
+      if (per_entry[uid] > left)
+        return bad(fmt::format("Potongan melebihi sisa piutang yang belum dipotong nota lain ({})", rupiah(left)));
+    }
+  }
+  return std::nullopt;
+}
+
 namespace {
 
-// An item from a delivery, with the weight, price and value the server works out.
+// An item from a delivery, with the weight, price and value the server works out: the value by
+// the delivery's own rule, whatever value was sent.
 json item_of(const json& row, const std::string& nota_id, const std::string& reflas_id, const json& mill) {
-  const double bruto = std::max(0.0, std::ceil(number(row, "bruto")));
+  json valued = row;
+  for (const char* key : {"nilaiReflas", "gradingKg", "netto"}) valued.erase(key);
+  value_saved(valued);
+  const double bruto = number(valued, "bruto");
   const double grading = number(row, "gradingPersen");
-  const double grading_kg = whole(grading / 100 * bruto);
-  const double netto =
-      row.contains("netto") && row["netto"].is_number() ? row["netto"].get<double>() : bruto - grading_kg;
+  double netto = number(valued, "netto");
   const double harga_tbs = number(row, "hargaTbs"), insentif = number(row, "insentifHarga");
-  const double harga = harga_tbs + insentif;
-  const double masak = number(row, "beratMasak"), mentah = number(row, "beratMentah");
-  double jumlah = 0;
-  if (row.contains("nilaiReflas") && row["nilaiReflas"].is_number()) jumlah = row["nilaiReflas"].get<double>();
-  else if (masak > 0 && mentah > 0) jumlah = whole(masak * harga + mentah * number(row, "hargaBeratMentah"));
-  else jumlah = whole(netto * harga);
+  const double harga = (harga_tbs > 0 ? harga_tbs : number(row, "hargaBrondolan")) + insentif;
+  double jumlah = number(valued, "nilaiReflas");
+  if (row.contains("netto") && row["netto"].is_number()) {
+    // A netto already weighed (the delivery's, or the one the form worked out) is kept; the
+    // value follows it by the same rule: whole prices, the raw weight at its own price.
+    netto = row["netto"].get<double>();
+    const double mentah = std::ceil(number(row, "beratMentah")),
+                 harga_mentah = std::ceil(number(row, "hargaBeratMentah"));
+    const double whole_harga =
+        std::ceil(harga_tbs > 0 ? harga_tbs : number(row, "hargaBrondolan")) + std::ceil(insentif);
+    jumlah = std::round(whole_harga * std::max(netto - mentah, 0.0) +
+                        (mentah > 0 && harga_mentah > 0 ? mentah * harga_mentah : 0));
+  }
   return {{"id", new_uuid()},
           {"notaId", nota_id},
           {"reflasId", reflas_id},
@@ -115,13 +171,23 @@ std::vector<json> current_round(const json& nota) {
   }
   return out;
 }
-// The approvals of the round no longer count: they stay in the history as cancelled.
+// The approvals of the round no longer count: they leave the steps (whose statuses are the
+// approval value set's) for the history of cancelled approvals.
 void clear_round(json& nota, const std::string& now) {
-  for (auto& a : nota["approvals"])
-    if (text(a, "status") == "approved") {
-      a["status"] = "dibatalkan";
-      a["cancelledAt"] = now;
+  const auto round = current_round(nota);
+  if (round.empty()) return;
+  if (!nota["cancelledApprovals"].is_array()) nota["cancelledApprovals"] = json::array();
+  json kept = json::array();
+  for (auto& a : nota["approvals"]) {
+    const bool cancelled = std::any_of(round.begin(), round.end(), [&](const json& r) { return r == a; });
+    if (!cancelled) {
+      kept.push_back(std::move(a));
+      continue;
     }
+    a["cancelledAt"] = now;
+    nota["cancelledApprovals"].push_back(std::move(a));
+  }
+  nota["approvals"] = std::move(kept);
 }
 bool approved_by(const json& nota, const std::string& user) {
   for (const auto& a : current_round(nota))
@@ -222,35 +288,16 @@ Answer list_notas(Book& book, std::string_view query, const Actor& who) {
 
 namespace {
 
-// The deductions of a nota never exceed what its deliveries are worth, and a deduction that pays
-// off a credit or closes a ledger entry names one of this supplier's, a credit's no more than
-// is left of it.
-std::optional<Answer> check_deductions(Book& book, const std::string& supplier_id, const json& items,
-                                       const json& potongan) {
+// The deductions of a nota never exceed what its deliveries are worth, and its links pass
+// `check_links`.
+std::optional<Answer> check_deductions(Book& book, const std::string& supplier_id, const std::string& nota_id,
+                                       const json& items, const json& potongan) {
   double worth = 0, cut = 0;
   for (const auto& it : items) worth += number(it, "jumlah");
   for (const auto& p : potongan) cut += number(p, "nominal");
   if (cut > worth)
     return bad(fmt::format("Total potongan ({}) melebihi total nilai reflas ({})", rupiah(cut), rupiah(worth)));
-  std::map<std::string, double> per_kredit;
-  for (const auto& p : potongan) {
-    if (const std::string kid = text(p, "kreditId"); !kid.empty()) {
-      auto k = book.load("kredits", kid);
-      if (!k) return bad("Kredit " + kid + " tidak ditemukan");
-      if (text(*k, "supplierId") != supplier_id) return bad("Kredit " + kid + " bukan milik relasi nota ini");
-      per_kredit[kid] += number(p, "nominal");
-      if (per_kredit[kid] > number(*k, "sisa"))
-        return bad(fmt::format("Potongan kredit melebihi sisa kredit ({})", rupiah(number(*k, "sisa"))));
-    }
-    if (const std::string uid = text(p, "utangPiutangId"); !uid.empty()) {
-      auto e = book.load("buku-kas/utang-piutang", uid);
-      if (!e) return bad("Utang piutang " + uid + " tidak ditemukan");
-      if (text(*e, "pihakType") != "supplier" || text(*e, "pihakId") != supplier_id)
-        return bad("Utang piutang " + uid + " bukan milik relasi nota ini");
-      if (text(*e, "status") == "lunas") return bad("Utang piutang " + uid + " sudah lunas");
-    }
-  }
-  return std::nullopt;
+  return check_links(book, supplier_id, nota_id, potongan);
 }
 
 // A new nota: every delivery checked first (an existing one must wait for a nota and belong to
@@ -308,6 +355,9 @@ Answer create_nota(Book& book, const json& b, const Actor& who, const std::strin
         else priced.erase(key);
       }
       priced.erase("nilaiReflas");
+      // The prices the nota does not set are the delivery's own.
+      for (const char* key : {"hargaBeratMentah", "hargaBrondolan"})
+        if (priced.value(key, json()).is_null() && known->contains(key)) priced[key] = (*known)[key];
       delivery = std::move(*known);
     } else {
       reflas_id = new_uuid();
@@ -318,6 +368,10 @@ Answer create_nota(Book& book, const json& b, const Actor& who, const std::strin
       delivery["createdAt"] = now;
       delivery["createdBy"] = who.id;
       delivery["createdByNama"] = who.nama;
+      // What the mill pays for it, as for a delivery entered on its own.
+      if (delivery.value("hargaKontrakMill", json()).is_null())
+        delivery["hargaKontrakMill"] = contract_price(book, mill_id, text(row, "tanggalReflas"),
+                                                      row.contains("jenis") ? text(row, "jenis") : "TBS");
     }
     if (!seen.insert(reflas_id).second) return bad("Reflas " + reflas_id + " disebut dua kali");
     items.push_back(item_of(priced, nota_id, reflas_id, mills[mill_id]));
@@ -334,6 +388,7 @@ Answer create_nota(Book& book, const json& b, const Actor& who, const std::strin
     if (!c.is_object()) return bad("potongan harus berupa daftar objek");
     const double nominal = number(c, "nominal", -1);
     if (nominal < 0) return bad("Nominal potongan tidak boleh negatif");
+    if (!valid_amount(nominal)) return bad(too_much());
     potongan.push_back({{"id", new_uuid()},
                         {"notaId", nota_id},
                         {"jenisPotongan", text(c, "jenisPotongan")},
@@ -342,7 +397,7 @@ Answer create_nota(Book& book, const json& b, const Actor& who, const std::strin
                         {"kreditId", c.value("kreditId", json())},
                         {"utangPiutangId", c.value("utangPiutangId", json())}});
   }
-  if (auto refused = check_deductions(book, supplier_id, items, potongan)) return *refused;
+  if (auto refused = check_deductions(book, supplier_id, nota_id, items, potongan)) return *refused;
   // The server's own count; whatever the body says is not the client's to choose.
   const int required = std::max(configured, 1);
   const std::string compact = tanggal.substr(0, 4) + tanggal.substr(5, 2) + tanggal.substr(8, 2);
@@ -376,6 +431,35 @@ Answer create_nota(Book& book, const json& b, const Actor& who, const std::strin
   book.save("notas", nota);
   return {201, ok_envelope(present_nota(book, std::move(nota)))};
 }
+std::optional<Answer> follow_delivery(Book& book, const json& delivery, const Actor& who, const std::string& now,
+                                      json& nota) {
+  const std::string status = text(nota, "status");
+  if (!kWaiting.count(status))
+    return conflict("Reflas sudah masuk nota yang disetujui; nilainya hanya dapat diubah lewat koreksi nota");
+  auto& items = nota["items"];
+  if (!items.is_array()) return std::nullopt;
+  auto it = std::find_if(items.begin(), items.end(),
+                         [&](const json& i) { return text(i, "reflasId") == text(delivery, "id"); });
+  if (it == items.end()) return std::nullopt;
+  auto mill = book.load("mills", text(delivery, "millId"));
+  json item = item_of(delivery, text(nota, "id"), text(delivery, "id"), mill.value_or(json::object()));
+  item["id"] = (*it)["id"];
+  *it = std::move(item);
+  double worth = 0;
+  for (const auto& i : items) worth += number(i, "jumlah");
+  if (number(nota, "totalPotongan") > worth)
+    return bad(fmt::format("Total potongan ({}) melebihi total nilai reflas ({})",
+                           rupiah(number(nota, "totalPotongan")), rupiah(worth)));
+  recompute(nota);
+  // The approvals were given to the old figures: the round starts again.
+  if (!current_round(nota).empty()) {
+    clear_round(nota, now);
+    nota["status"] = "draft";
+  }
+  stamp(nota, who, later_stamp(now, text(nota, "updatedAt")));
+  return std::nullopt;
+}
+
 // ---- one nota ----------------------------------------------------------------------------------
 
 namespace {
@@ -496,7 +580,6 @@ Answer decide_nota(NotaCase& c, std::string_view action) {
       release(c);
     } else {
       if (open_revision(nota)) return bad("Nota sudah dalam revisi");
-      clear_round(nota, c.now);
       step("revision");
       nota["revisions"].push_back({{"id", new_uuid()},
                                    {"note", catatan},
@@ -649,6 +732,7 @@ Answer correct_payment_method(NotaCase& c, const std::string& pembayaran_id) {
     const std::string kas = nota_category(c.book);
     if (kas.empty()) return bad("Kategori kas pembayaran nota belum diatur");
     if (auto r = day_fault(c.book, day)) return *r;
+    if (auto r = category_day_fault(c.book, kas, day)) return *r;
     if (metode == "cash")
       if (auto r = spend(c.book, kas, amount, c.now, writes)) return *r;
     auto entry = [&](const char* jenis, const std::string& metode, const char* words) {

@@ -20,6 +20,22 @@ namespace standin {
 // payments.
 void recompute(nlohmann::json& nota);
 
+// A deduction already taken off the credit or ledger entry it names.
+bool deduction_booked(const nlohmann::json& cut);
+// What live notas other than `except_nota` deduct, not yet booked, from the credit (`link`
+// "kreditId") or ledger entry ("utangPiutangId") `id`: held for them.
+double reserved_elsewhere(Book& book, std::string_view link, const std::string& id, const std::string& except_nota);
+// The links of a nota's unbooked deductions: a credit or receivable of the nota's supplier, no
+// more of it than is left after what other notas hold; never a debt the business owes.
+std::optional<Answer> check_links(Book& book, const std::string& supplier_id, const std::string& nota_id,
+                                  const nlohmann::json& potongan);
+
+// A delivery on a nota changed in value: its item priced again, the totals worked out, the round's
+// approvals cleared. Refused (nothing changed) on an approved nota, or when the deductions
+// would exceed the new worth.
+std::optional<Answer> follow_delivery(Book& book, const nlohmann::json& delivery, const Actor& who,
+                                      const std::string& now, nlohmann::json& nota);
+
 Answer nota_missing();
 // The nota as answered: its supplier named, the approvals of the round counted, the correction
 // history left out.

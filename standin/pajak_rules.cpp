@@ -266,10 +266,9 @@ Answer buat_efaktur(Book& book, const std::string& body_text, const Actor& who, 
     sum.pph += t.pph;
     sum.total += t.total;
   }
-  const long long total = given[0] && *given[0] > 0 ? pajak_round(*given[0]) : sum.total;
-  const long long dpp = given[1] ? pajak_round(*given[1]) : sum.dpp;
-  const long long ppn = given[2] ? pajak_round(*given[2]) : sum.ppn;
-  const long long pph = given[3] ? pajak_round(*given[3]) : sum.pph;
+  // The e-Faktur bills what its BAs bill: the figures a screen sent are not taken over them.
+  if (sum.dpp <= 0) return bad("Total DPP harus > 0. Pastikan reflas punya harga_kontrak_mill.");
+  const long long total = sum.total, dpp = sum.dpp, ppn = sum.ppn, pph = sum.pph;
 
   auto mill = book.load("mills", mill_id);
   const std::string kode = mill ? text(*mill, "kode") : std::string("MILL");

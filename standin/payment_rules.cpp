@@ -60,6 +60,7 @@ std::optional<Answer> read_cuts(const json& body, const std::string& nota_id, co
     if (!c.is_object()) return bad("potongan harus berupa daftar objek");
     const double nominal = std::round(number(c, "nominal", -1));
     if (nominal < 0) return bad("Nominal potongan tidak boleh negatif");
+    if (!valid_amount(nominal)) return bad(too_much());
     if (!null_or_text(c, "kreditId") || !null_or_text(c, "utangPiutangId"))
       return bad("kreditId dan utangPiutangId harus berupa teks");
     total += nominal;
@@ -75,14 +76,13 @@ std::optional<Answer> read_cuts(const json& body, const std::string& nota_id, co
   return std::nullopt;
 }
 
-// Books the nota's deductions against the credits and ledger entries they name, once each. A
-// credit deduction above the credit's remainder is refused and nothing is booked; a ledger
-// entry is lowered, never below zero.
+// Books the nota's deductions against the credits and ledger entries they name, once each. What
+// the nota held since it was made is there; a deduction above it is refused and nothing is booked.
 std::optional<Answer> book_deductions(Book& book, json& nota, const Actor& who, const std::string& now,
                                       std::vector<std::pair<std::string, json>>& writes) {
   std::map<std::string, json> kredits, entries;
   for (auto& cut : nota["potongan"]) {
-    if (!cut.value("bookedAt", json()).is_null()) continue;
+    if (deduction_booked(cut)) continue;
     const double nominal = number(cut, "nominal");
     if (const std::string kid = text(cut, "kreditId"); !kid.empty()) {
       if (!kredits.count(kid)) {
@@ -92,7 +92,9 @@ std::optional<Answer> book_deductions(Book& book, json& nota, const Actor& who, 
       }
       json& k = kredits[kid];
       const double sisa = number(k, "sisa");
-      if (nominal > sisa) return bad(fmt::format("Potongan kredit melebihi sisa kredit ({})", rupiah(sisa)));
+      const double left = sisa - reserved_elsewhere(book, "kreditId", kid, text(nota, "id"));
+      if (nominal > left)
+        return bad(fmt::format("Potongan kredit melebihi sisa kredit ({})", rupiah(std::max(0.0, left))));
       k["totalTerpotong"] = number(k, "totalTerpotong") + nominal;
       k["sisa"] = sisa - nominal;
       k["status"] = sisa - nominal <= 0 ? "lunas" : "aktif";
@@ -113,8 +115,14 @@ std::optional<Answer> book_deductions(Book& book, json& nota, const Actor& who, 
         entries[uid] = std::move(*e);
       }
       json& e = entries[uid];
+      if (text(e, "jenis") != "piutang")
+        return bad("Utang piutang " + uid + " adalah utang kepada relasi, tidak dapat dipotong dari nota");
       const double sisa = number(e, "nominalSisa");
-      const double taken = std::min(sisa, nominal);
+      const double left = sisa - reserved_elsewhere(book, "utangPiutangId", uid, text(nota, "id"));
+      if (nominal > left)
+        return bad(fmt::format("Potongan melebihi sisa piutang yang belum dipotong nota lain ({})",
+                               rupiah(std::max(0.0, left))));
+      const double taken = nominal;
       if (!e["pembayaran"].is_array()) e["pembayaran"] = json::array();
       if (taken > 0)
         e["pembayaran"].push_back({{"id", new_uuid()},
@@ -132,6 +140,16 @@ std::optional<Answer> book_deductions(Book& book, json& nota, const Actor& who, 
   for (auto& [id, k] : kredits) writes.emplace_back("kredits", std::move(k));
   for (auto& [id, e] : entries) writes.emplace_back(std::string(kLedgerResource), std::move(e));
   return std::nullopt;
+}
+
+// The deductions a payment brings name what the nota's own deductions may: checked with the
+// nota's unbooked ones.
+std::optional<Answer> check_new_links(Book& book, const json& nota, const json& cuts) {
+  json all = json::array();
+  for (const auto& c : nota["potongan"])
+    if (!deduction_booked(c)) all.push_back(c);
+  for (const auto& c : cuts) all.push_back(c);
+  return check_links(book, text(nota, "supplierId"), text(nota, "id"), all);
 }
 
 // The money leaving for a booked payment, as the cash history keeps it: paid in cash it is spent
@@ -163,6 +181,7 @@ std::optional<Answer> book_cash(Book& book, const json& nota, const json& pay, c
     if (auto r = day_fault(book, text(pay, "tanggalBayar"))) return r;
     kategori = nota_category(book);
     if (kategori.empty()) return bad("Kategori kas pembayaran nota belum diatur");
+    if (auto r = category_day_fault(book, kategori, text(pay, "tanggalBayar"))) return r;
     if (auto r = spend(book, kategori, number(pay, "jumlahBayar"), now, writes)) return r;
   }
   cash = cash_entry(nota, pay, kategori, who, now);
@@ -184,6 +203,7 @@ json presented(Book& book, json nota) {
 Answer record_payment(Book& book, json nota, const json& body, const Actor& who, const std::string& now, Booking how) {
   if (!payable(nota)) return bad("Pembayaran hanya untuk nota berstatus siap bayar atau sebagian terbayar");
   const double amount = std::round(number(body, "jumlahBayar", 0));
+  if (!valid_amount(amount)) return bad(too_much());
   if (!(amount >= 1)) return bad("Jumlah bayar minimal Rp 1");
   const std::string metode = text(body, "metodeBayar");
   if (metode != "cash" && metode != "transfer") return bad("metodeBayar harus cash atau transfer");
@@ -197,6 +217,7 @@ Answer record_payment(Book& book, json nota, const json& body, const Actor& who,
   json cuts;
   double cut_total = 0;
   if (auto r = read_cuts(body, text(nota, "id"), pid, cuts, cut_total)) return *r;
+  if (auto r = check_new_links(book, nota, cuts)) return *r;
   const double left = room(nota);
   if (amount + cut_total > left)
     return bad(fmt::format("Jumlah bayar melebihi sisa tagihan ({})", rupiah(std::max(0.0, left))));
@@ -275,6 +296,7 @@ Answer verify_payment(Book& book, json nota, const std::string& pid, const json&
   double cut_total = 0;
   if (!offline)
     if (auto r = read_cuts(body, text(nota, "id"), pid, cuts, cut_total)) return *r;
+  if (auto r = check_new_links(book, nota, cuts)) return *r;
   const double left = room(nota);
   if (cut_total > left) return bad(fmt::format("Potongan melebihi sisa tagihan ({})", rupiah(std::max(0.0, left))));
   for (auto& c : cuts) {
@@ -334,9 +356,14 @@ std::optional<Answer> apply_kredit(Book& book, json& k, const json& body) {
   if (text(k, "jenisKredit").empty()) return bad("Jenis kredit wajib diisi");
   if (!null_or_text(k, "keterangan")) return bad("keterangan harus berupa teks");
   const double awal = std::round(number(k, "nilaiAwal", 0));
+  if (!valid_amount(awal)) return bad(too_much());
   if (!(awal >= 1)) return bad("Nilai awal kredit minimal Rp 1");
   const double terpotong = number(k, "totalTerpotong");
   if (awal < terpotong) return bad("Nilai awal tidak boleh kurang dari total terpotong");
+  if (const double held = reserved_elsewhere(book, "kreditId", text(k, "id"), ""); awal < terpotong + held)
+    return bad(
+        fmt::format("Nilai awal tidak boleh kurang dari total terpotong dan potongan nota yang belum dibayar ({})",
+                    rupiah(terpotong + held)));
   k["nilaiAwal"] = awal;
   k["totalTerpotong"] = terpotong;
   k["sisa"] = awal - terpotong;
@@ -380,6 +407,8 @@ Answer edit_kredit(Call& c, json k) {
 
 Answer delete_kredit(Call& c, json k) {
   if (number(k, "totalTerpotong") > 0) return conflict("Kredit yang sudah dipotong tidak dapat dihapus");
+  if (reserved_elsewhere(c.book, "kreditId", text(k, "id"), "") > 0)
+    return conflict("Kredit yang dipotong nota yang belum dibayar tidak dapat dihapus");
   k["deletedAt"] = c.now;
   stamp(k, c.who, c.now);
   c.book.save("kredits", k);
@@ -406,6 +435,7 @@ Answer create_ledger_entry(Call& c) {
   auto party = c.book.load(pihak == "supplier" ? "suppliers" : "mills", text(body, "pihakId"));
   if (!party) return bad("Pihak tidak ditemukan");
   const double nominal = std::round(number(body, "nominalAwal", 0));
+  if (!valid_amount(nominal)) return bad(too_much());
   if (!(nominal >= 1)) return bad("Nominal minimal Rp 1");
   const std::string terjadi = text(body, "tanggalTerjadi");
   if (!valid_date(terjadi)) return bad("tanggalTerjadi harus berformat yyyy-MM-dd");
@@ -454,6 +484,8 @@ Answer keep_entry(Book& book, json& e, const Actor& who, const std::string& now)
 Answer read_ledger_entry(Call&, json e) { return {200, ok_envelope(std::move(e))}; }
 
 Answer delete_ledger_entry(Call& c, json e) {
+  if (reserved_elsewhere(c.book, "utangPiutangId", text(e, "id"), "") > 0)
+    return conflict("Utang piutang yang dipotong nota yang belum dibayar tidak dapat dihapus");
   e["deletedAt"] = c.now;
   stamp(e, c.who, c.now);
   c.book.save(kLedgerResource, e);
@@ -465,9 +497,13 @@ Answer add_installment(Call& c, json e) {
   const json& body = *c.body;
   if (text(e, "status") == "lunas") return bad("Utang piutang sudah lunas");
   const double nominal = std::round(number(body, "nominal", 0));
+  if (!valid_amount(nominal)) return bad(too_much());
   if (!(nominal >= 1)) return bad("Nominal minimal Rp 1");
   const double sisa = number(e, "nominalSisa");
   if (nominal > sisa) return bad(fmt::format("Nominal melebihi sisa ({})", rupiah(sisa)));
+  // What a nota deducts and has not yet booked is held for it.
+  if (const double left = sisa - reserved_elsewhere(c.book, "utangPiutangId", text(e, "id"), ""); nominal > left)
+    return bad(fmt::format("Nominal melebihi sisa yang belum dipotong nota ({})", rupiah(std::max(0.0, left))));
   const std::string tanggal = text(body, "tanggal");
   if (!valid_date(tanggal)) return bad("tanggal harus berformat yyyy-MM-dd");
   if (!null_or_text(body, "catatan")) return bad("catatan harus berupa teks");

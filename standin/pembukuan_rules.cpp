@@ -127,6 +127,10 @@ bool booked_movement(const json& h) {
   return number(h, "debit") != 0 || number(h, "kredit") != 0;
 }
 
+// Money moved between the pool and a category stays in the cash: an allocation or a returned
+// remainder is listed, but it has one side in the history and would count as money come in.
+bool internal_move(const json& h) { return text(h, "jenis") == "alokasi" || text(h, "jenis") == "return_sisa"; }
+
 std::string lower(std::string s) {
   for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return s;
@@ -170,7 +174,7 @@ Answer list_buku_kas(KasCall& c) {
   for (const auto& h : rows) {
     if (!booked_movement(h)) continue;
     const double debit = number(h, "debit"), kredit = number(h, "kredit");
-    saldo += debit - kredit;
+    if (!internal_move(h)) saldo += debit - kredit;
     const std::string day = text(h, "tanggal").substr(0, 10), kid = text(h, "kategoriTransaksiId");
     if ((!from.empty() && day < from) || (!to.empty() && day > to)) continue;
     if (!kategori_id.empty() && kid != kategori_id) continue;

@@ -1,6 +1,7 @@
 #include "reflas_rules.hpp"
 
 #include "body.hpp"
+#include "nota_rules.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,11 @@ constexpr std::pair<const char*, const char*> kCorrected[] = {{"ptId", "ptIdPrev
                                                               {"ptNama", "ptNamaPrevious"},
                                                               {"tanggalReflas", "tanggalReflasPrevious"},
                                                               {"netto", "nettoPrevious"}};
+
+// The fields a delivery's value is worked out from.
+const std::set<std::string> kValueInputs{
+    "bruto",         "beratNetto",  "gradingPersen", "hargaTbs",         "hargaBrondolan",
+    "insentifHarga", "beratMentah", "beratMasak",    "hargaBeratMentah", "jenis"};
 
 // No truck carries more; the bound keeps the integer steps far from overflow.
 constexpr double kMaxKg = 1'000'000;
@@ -101,6 +107,10 @@ void value_saved(json& r) {
   r["gradingKg"] = grading;
   r["netto"] = netto;
   r["nilaiReflas"] = (harga + whole_price(r, "insentifHarga")) * paid + unripe;
+}
+
+json contract_price(Book& book, const std::string& mill_id, const std::string& day, const std::string& jenis) {
+  return price_of(price_on(book, jenis == "Brondolan" ? "harga-brondolan" : "harga-tbs", mill_id, day), "hargaKontrak");
 }
 
 Answer enter_bulk(Book& book, const std::string& body_text, const Actor& who, const std::string& now,
@@ -232,29 +242,14 @@ std::string number_key(std::string_view no) {
   return out;
 }
 
-void revalue(json& r) {
-  const double bruto = number(r, "bruto"), grading = number(r, "gradingPersen");
-  if (!(bruto > 0) || grading < 0) return;  // an unfinished record keeps what it has
-  const double b = std::ceil(bruto);
-  const double grading_kg = std::round((grading / 100.0) * b);
-  const double netto = b - grading_kg;
-  const double harga = number(r, "hargaTbs"), insentif = number(r, "insentifHarga");
-  const double mentah = number(r, "beratMentah"), harga_mentah = number(r, "hargaBeratMentah");
-  const double netto_tbs = netto - mentah;
-  double nilai = (harga > 0 && netto_tbs > 0) ? (harga + insentif) * netto_tbs : 0;
-  if (mentah > 0 && harga_mentah > 0) nilai += mentah * harga_mentah;
-  r["bruto"] = b;
-  r["gradingKg"] = grading_kg;
-  r["netto"] = netto;
-  r["nilaiReflas"] = std::round(nilai);
-}
-
 Answer edit_reflas(Book& book, json stored, const std::string& body_text, const Actor& who, const std::string& now) {
   auto body = object_body(body_text, Empty::Refused);
   if (!body) return bad("Data harus berupa objek");
+  bool moves_value = false;
   for (const auto& [k, v] : body->items()) {
     if ((server_kept(k) || kReflasWorkedOut.count(k))) continue;
     if (kNumbers.count(k) && !v.is_number() && !v.is_null()) return bad(k + " harus berupa angka");
+    if (kValueInputs.count(k) && stored.value(k, json()) != v) moves_value = true;
     stored[k] = v;
   }
   if (stored.contains("noReflas")) {
@@ -270,9 +265,22 @@ Answer edit_reflas(Book& book, json stored, const std::string& body_text, const 
   if (stored.contains("bruto") && !(number(stored, "bruto") > 0)) return bad("Bruto harus lebih dari 0");
   for (const char* price : {"hargaTbs", "insentifHarga", "hargaBeratMentah"})
     if (number(stored, price) < 0) return bad(std::string(price) + " tidak boleh negatif");
-  revalue(stored);
+  // Any other change keeps the value the delivery has.
+  if (!moves_value) {
+    stamp(stored, who, now);
+    book.save("reflas", stored);
+    return {200, ok_envelope(std::move(stored))};
+  }
+  value_saved(stored);
   stamp(stored, who, now);
-  book.save("reflas", stored);
+  std::vector<std::pair<std::string, json>> writes;
+  if (const std::string nota_id = text(stored, "notaId"); !nota_id.empty())
+    if (auto nota = book.load("notas", nota_id)) {
+      if (auto refused = follow_delivery(book, stored, who, now, *nota)) return *refused;
+      writes.emplace_back("notas", std::move(*nota));
+    }
+  writes.emplace_back("reflas", stored);
+  book.commit(writes);
   return {200, ok_envelope(std::move(stored))};
 }
 

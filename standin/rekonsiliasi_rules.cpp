@@ -216,16 +216,11 @@ Answer full_run(Book& book, json ba, const Actor& who, const std::string& now) {
     candidate[i] = id;
     taken.insert(id);
   }
+  // Then the certain matches of items without a number, and only then the near numbers: an
+  // offered delivery is held for its item, so no two items are offered one delivery and no
+  // offer takes a delivery another item matches.
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!status[i].empty()) continue;
-    const std::string key = number_key(text(items[i], "noReflas"));
-    if (!key.empty()) {
-      auto near = key.size() >= 10 ? by_prefix.find(key.substr(0, 10)) : by_prefix.end();
-      const std::string id = near == by_prefix.end() ? std::string() : first_free(near->second);
-      status[i] = id.empty() ? "not_found" : "similar";
-      candidate[i] = id;
-      continue;
-    }
+    if (!status[i].empty() || !number_key(text(items[i], "noReflas")).empty()) continue;
     // No number: the mill's deliveries of that day with the same netto.
     const std::string mill = text(items[i], "millId").empty() ? text(ba, "millId") : text(items[i], "millId");
     const std::string day = rekon_day(items[i], "tanggalTimbang");
@@ -242,6 +237,15 @@ Answer full_run(Book& book, json ba, const Actor& who, const std::string& now) {
     } else {
       status[i] = same.empty() ? "not_found" : "similar";
     }
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!status[i].empty()) continue;
+    const std::string key = number_key(text(items[i], "noReflas"));
+    auto near = key.size() >= 10 ? by_prefix.find(key.substr(0, 10)) : by_prefix.end();
+    const std::string id = near == by_prefix.end() ? std::string() : first_free(near->second);
+    status[i] = id.empty() ? "not_found" : "similar";
+    candidate[i] = id;
+    if (!id.empty()) taken.insert(id);
   }
   json results = json::array();
   for (std::size_t i = 0; i < items.size(); ++i) {

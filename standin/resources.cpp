@@ -551,7 +551,8 @@ constexpr Resource kResources[] = {
      .narrow = narrow_history,
      .dated = true,
      .own_rows = true},
-    {.path = "kas/kategori-alokasi-modal", .fixed_right = "kas:kategori-alokasi-modal"},
+    // Served through the cash-book routes, which guard its delete.
+    {.path = "kas/kategori-alokasi-modal", .own_rows = true, .fixed_right = "kas:kategori-alokasi-modal"},
     {.path = "berita-acaras", .own_rows = true},
     {.path = "berita-acara-items", .own_rows = true},
     {.path = "invoices",

@@ -80,9 +80,17 @@ bool valid_date(const std::string& d) {
   if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
   for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
     if (!std::isdigit(static_cast<unsigned char>(d[i]))) return false;
-  int m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
-  return m >= 1 && m <= 12 && day >= 1 && day <= 31;
+  const int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
+  // Real days of the business's range: no 30 February, no year 0001.
+  if (y < 2000 || y > 2100 || m < 1 || m > 12 || day < 1) return false;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return day <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
 }
+
+bool valid_amount(double amount) { return std::isfinite(amount) && std::fabs(amount) <= kMaxAmount; }
+
+std::string too_much() { return "Nilai melebihi batas " + rupiah(kMaxAmount); }
 
 bool null_or_text(const json& o, const char* key) {
   auto it = o.find(key);

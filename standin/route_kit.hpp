@@ -60,7 +60,13 @@ nlohmann::json created(nlohmann::json rec, const Actor& who, const std::string& 
 
 // ---- shared rules ------------------------------------------------------------------------------
 
-bool valid_date(const std::string& d);  // yyyy-MM-dd
+bool valid_date(const std::string& d);  // yyyy-MM-dd, a real day of 2000-01-01..2100-12-31
+// The business's bound on any money figure, in rupiah.
+constexpr double kMaxAmount = 1e13;
+// Finite and at most the bound either way.
+bool valid_amount(double amount);
+// The refusal of an amount past the bound.
+std::string too_much();
 // Characters of UTF-8 text (its lengths as the server counts them).
 std::size_t code_points(const std::string& s);
 // Absent, null or text.

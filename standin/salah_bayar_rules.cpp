@@ -67,9 +67,14 @@ void open_missing_cases(Book& book, const json& ba, const std::vector<json>& lef
   std::set<std::string> missing_now;
   for (const auto& r : left_out) missing_now.insert(text(r, "id"));
 
-  std::set<std::string> have;  // deliveries with a case of this BA that stays
+  std::set<std::string> have;  // deliveries with a case that stays: one open case per delivery
   for (auto& c : book.all(kSalahBayar)) {
-    if (!live_case(c) || text(c, "beritaAcaraId") != ba_id || text(c, "jenisKesalahan") != "missing") continue;
+    if (!live_case(c)) continue;
+    if (text(c, "beritaAcaraId") != ba_id || text(c, "jenisKesalahan") != "missing") {
+      // A case of another BA (a twin's) or of another kind already holds the delivery.
+      if (text(c, "status") != "resolved") have.insert(text(c, "reflasId"));
+      continue;
+    }
     const std::string rid = text(c, "reflasId");
     if (text(c, "status") == "open" && !missing_now.count(rid)) {
       c["deletedAt"] = now;

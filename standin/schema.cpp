@@ -53,7 +53,8 @@ constexpr TableSpec kTables[] = {
      "grading_kg:8 netto:8 harga_tbs:M insentif_harga:M harga_brondolan:M harga_berat_mentah:M berat_brondolan:8 "
      "nilai_reflas:M no_surat_jalan foto_reflas foto_surat_jalan status nota_id is_rekonsiliasi:B berita_acara_id "
      "tanggal_rekonsiliasi:D paid_by_mill:B tanggal_paid_by_mill:D paid_to_supplier:B tanggal_paid_to_supplier:D "
-     "invoice_id created_by created_by_nama updated_by updated_by_nama deleted_at:T is_synced:B last_fetched_at:T"},
+     "invoice_id locked_at:T locked_by created_by created_by_nama updated_by updated_by_nama deleted_at:T is_synced:B "
+     "last_fetched_at:T"},
     {"harga_tbs", "mill_id tanggal:D harga_kontrak:M harga_ke_supplier:M"},
     {"harga_brondolan", "mill_id tanggal:D harga_kontrak:M harga_ke_supplier:M"},
     {"harga_berat_mentah", "mill_id tanggal:D harga_kontrak:M harga_ke_supplier:M"},

@@ -1,5 +1,6 @@
 #include "ws_publish.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -97,6 +98,37 @@ void reflas_of_nota(const AcceptedWrite& w, const json& nota, std::vector<json>&
 
 using Make = std::vector<json> (*)(const AcceptedWrite&);
 
+// A payment on a nota: the nota as it is now (the verify routes answer no nota), the payment as
+// answered or else the nota's newest.
+std::vector<json> payment_added(const AcceptedWrite& w) {
+  // "/notas/{id}/…": the id is the second segment.
+  const std::string_view rest = w.path.substr(std::min(w.path.size(), std::string_view("/notas/").size()));
+  const std::string id(rest.substr(0, rest.find('/')));
+  json n = nota_of(w);
+  if (!id.empty() && w.find)
+    if (auto now = w.find("notas", id)) n = std::move(*now);
+  json pay = w.data.is_object() ? w.data.value("pembayaran", json::object()) : json::object();
+  if (!pay.is_object() || pay.empty()) {
+    const std::string pid = str(w.data, "pembayaranId");
+    if (n.contains("pembayaran") && n["pembayaran"].is_array())
+      for (const auto& p : n["pembayaran"])
+        if (pid.empty() || str(p, "id") == pid) pay = p;
+  }
+  std::vector<json> out{msg("nota:payment_added", {{"notaId", str(n, "id")},
+                                                   {"noNota", str(n, "noNota")},
+                                                   {"jumlahBayar", num(pay, "jumlahBayar")},
+                                                   {"kasNama", str(pay, "kasNama")},
+                                                   {"userId", w.who.id},
+                                                   {"username", w.who.nama},
+                                                   {"pembayaranId", str(pay, "id")},
+                                                   {"totalTerbayar", num(n, "totalTerbayar")},
+                                                   {"sisaBelumBayar", num(n, "sisaBelumBayar")},
+                                                   {"newStatus", str(n, "status")},
+                                                   {"paidAt", str(n, "updatedAt")}})};
+  out.push_back(msg("kas:total_sisa_updated", {{"totalSisa", num(n, "sisaBelumBayar")}}));
+  return out;
+}
+
 struct Row {
   std::string_view method;
   std::string_view pattern;
@@ -148,24 +180,11 @@ const Row kRows[] = {
      [](const AcceptedWrite& w) { return std::vector<json>{status_changed(w, nota_of(w))}; }},
     {"POST", "/notas/{}/mark-approval-complete",
      [](const AcceptedWrite& w) { return std::vector<json>{status_changed(w, nota_of(w))}; }},
-    {"POST", "/notas/{}/pembayaran",
-     [](const AcceptedWrite& w) {
-       const json n = nota_of(w);
-       const json pay = w.data.is_object() ? w.data.value("pembayaran", json::object()) : json::object();
-       std::vector<json> out{msg("nota:payment_added", {{"notaId", str(n, "id")},
-                                                        {"noNota", str(n, "noNota")},
-                                                        {"jumlahBayar", num(pay, "jumlah")},
-                                                        {"kasNama", str(pay, "kasNama")},
-                                                        {"userId", w.who.id},
-                                                        {"username", w.who.nama},
-                                                        {"pembayaranId", str(w.data, "pembayaranId")},
-                                                        {"totalTerbayar", num(n, "totalTerbayar")},
-                                                        {"sisaBelumBayar", num(n, "sisaBelumBayar")},
-                                                        {"newStatus", str(n, "status")},
-                                                        {"paidAt", str(n, "updatedAt")}})};
-       out.push_back(msg("kas:total_sisa_updated", {{"totalSisa", num(n, "sisaBelumBayar")}}));
-       return out;
-     }},
+    // Every route that records or verifies a payment tells it alike.
+    {"POST", "/notas/{}/pembayaran", payment_added},
+    {"POST", "/notas/{}/pembayaran-verify", payment_added},
+    {"POST", "/notas/{}/pembayaran/{}/verify", payment_added},
+    {"POST", "/notas/{}/verify-offline-payment", payment_added},
     {"POST", "/reflas", [](const AcceptedWrite& w) { return std::vector<json>{reflas_created(w.data, w.who)}; }},
     {"POST", "/berita-acara/{}/rekonsiliasi",
      [](const AcceptedWrite& w) {

@@ -6,11 +6,14 @@
 #include "helpers/standin.hpp"
 #include "infrastructure/api/transport.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ctime>
 #include <random>
+#include <string>
+#include <vector>
 
 using namespace cvv;
 using json::Json;
@@ -255,8 +258,10 @@ TEST_F(KasBooks, RandomBookingsNeverLeaveABalanceBelowZero) {
                  {{"tanggal", d + "T00:00:00.000Z"}, {"jumlah", jumlah}, {"companyBankAccountId", "B1"}});
         break;
     }
-    ASSERT_TRUE(r.status == 201 || r.status == 400) << i << ": " << r.body.dump();
-    if (r.status == 400) ++refused;
+    // A category realised today takes nothing more today: refused as well.
+    const bool after_realisation = r.status == 409 && message(r).find("sudah direalisasi") != std::string::npos;
+    ASSERT_TRUE(r.status == 201 || r.status == 400 || after_realisation) << i << ": " << r.body.dump();
+    if (r.status != 201) ++refused;
     double sum = 0;
     for (const auto& [id, sisa] : balances()) {
       ASSERT_GE(sisa, 0) << i << " " << id;
@@ -266,6 +271,171 @@ TEST_F(KasBooks, RandomBookingsNeverLeaveABalanceBelowZero) {
   }
   EXPECT_GT(refused, 0);  // the table reached the refusals too
   EXPECT_GT(draws, 0);
+}
+
+// A seeded month of draws, allocations, transfers, expenses, realisations, returned remainders,
+// closings and back-dated attempts. After every write the categories add up to what came in
+// less what went out and a refused write changed nothing; after every closing the day closed
+// with the balance it ended with, and at the month's end every day still reads as it closed:
+// it opened with the day before's close, and opening + in − out = close.
+TEST_F(KasBooks, ASeededMonthOfBookingsKeepsEveryDaysFigures) {
+  ASSERT_FALSE(server_->control({{"action", "kas_config"}, {"autoClose", false}}).is_null());
+  struct DayFigures {
+    std::map<std::string, Json> kas;  // per category: saldoAwal, debit, kredit, saldoAkhir
+    double closed = 0;
+  };
+  auto rekap = [](const std::string& day) {
+    std::map<std::string, Json> out;
+    const Reply r = get("/kas/rekap-harian?tanggal=" + day);
+    for (const auto& k : r.body["data"]["kas"]) out[k["kasId"]] = k;
+    return out;
+  };
+  auto sum_of = [](const std::map<std::string, double>& b) {
+    double s = 0;
+    for (const auto& [id, v] : b) s += v;
+    return s;
+  };
+  int writes = 0, refusals = 0;
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    if (seed > 1) {
+      SetUp();  // a wipe lets the server close days on its own again
+      ASSERT_FALSE(server_->control({{"action", "kas_config"}, {"autoClose", false}}).is_null());
+    }
+    std::mt19937 rng(seed);
+    const char* cats[] = {kNota, kOp, kPeron};
+    double in = 0, out = 0;
+    std::vector<std::string> days, allocations;
+    std::map<std::string, DayFigures> seen;
+    int returned = 0;
+    auto last = balances();
+    for (int d = 1; d <= 30; ++d) {
+      const std::string day = fmt::format("2025-05-{:02}", d), at = day + "T00:00:00Z";
+      const int steps = 3 + static_cast<int>(rng() % 5);
+      for (int step = 0; step < steps; ++step) {
+        const double jumlah = static_cast<double>(1 + rng() % 40) * 25000;
+        const char* a = cats[rng() % 3];
+        const char* b = cats[rng() % 3];
+        const auto before = last;
+        Reply r;
+        double came = 0, went = 0;
+        switch (rng() % 9) {
+          case 0:
+          case 1:
+            r = post("/kas/modal", draw(day, jumlah * 4));
+            came = jumlah * 4;
+            break;
+          case 2:
+            r = post("/kas/alokasi",
+                     {{"tanggal", at}, {"kategoriAlokasiModalId", rng() % 2 ? kPeron : kOp}, {"jumlah", jumlah}});
+            if (r.status == 201) allocations.push_back(r.body["data"].value("id", ""));
+            break;
+          case 3: r = post("/kas/transfer", move(day, a, b, jumlah)); break;
+          case 4:
+            r = post("/kas/pengeluaran", {{"tanggal", at},
+                                          {"kategori", "ATK"},
+                                          {"metodeBayar", rng() % 2 ? "cash" : "transfer"},
+                                          {"jumlah", jumlah},
+                                          {"bukti", "/u/b.jpg"}});
+            if (r.status == 201 && r.body["data"]["metodeBayar"] == "cash") went = jumlah;
+            break;
+          case 5:
+            r = post("/kas/realisasi",
+                     {{"tanggal", day}, {"kategoriAlokasiModalId", kPeron}, {"uangTerpakai", jumlah}});
+            went = jumlah;
+            break;
+          case 6: {
+            if (allocations.empty()) continue;
+            const std::string from = allocations[rng() % allocations.size()];
+            const Json row = get("/kas/transaksi-history/" + from).body["data"];
+            r = post("/kas/modal", {{"id", fmt::format("ret-{}-{}", seed, ++returned)},
+                                    {"tanggal", day},
+                                    {"jumlah", row.value("jumlah", 0.0)},
+                                    {"keterangan", "Return sisa dari alokasi modal " + from},
+                                    {"bukti", nullptr}});
+            break;
+          }
+          case 7:
+            if (days.empty()) continue;
+            // Dated into a closed day: refused, whatever it is.
+            r = post("/kas/modal", draw(days[rng() % days.size()], jumlah));
+            EXPECT_EQ(r.status, 409) << r.body.dump();
+            break;
+          default:
+            if (step + 1 < steps) continue;  // the nota cash is counted at the day's end
+            r = post("/kas/realisasi",
+                     {{"tanggal", day}, {"kategoriAlokasiModalId", kNota}, {"modalNyata", before.at(kNota)}});
+            break;
+        }
+        ++writes;
+        const auto after = balances();
+        last = after;
+        if (r.status == 201) {
+          in += came;
+          out += went;
+        } else {
+          ++refusals;
+          ASSERT_TRUE(r.status == 400 || r.status == 409) << r.body.dump();
+          EXPECT_EQ(after, before) << "a refused write changed a balance: " << r.body.dump();
+        }
+        for (const auto& [id, v] : after) ASSERT_GE(v, 0) << id;
+        ASSERT_EQ(sum_of(after), in - out) << day << " step " << step << ": " << r.body.dump();
+      }
+      auto closed = post("/kas/tutup-buku", {{"tanggal", day}});
+      ASSERT_EQ(closed.status, 201) << closed.body.dump();
+      DayFigures f{rekap(day), closed.body["data"]["saldoAkhir"].get<double>()};
+      const auto now = balances();
+      for (const auto& [id, k] : f.kas)
+        EXPECT_EQ(k["saldoAkhir"].get<double>(), now.count(id) ? now.at(id) : 0.0) << day << " " << id;
+      EXPECT_EQ(f.closed, now.at(kNota)) << day;
+      seen[day] = std::move(f);
+      days.push_back(day);
+    }
+    // Later days moved money on: every closed day still reads as it closed.
+    std::string prev;
+    for (const auto& day : days) {
+      const auto again = rekap(day);
+      const DayFigures& f = seen[day];
+      for (const auto& [id, k] : again) {
+        const double awal = k["saldoAwal"].get<double>(), akhir = k["saldoAkhir"].get<double>();
+        EXPECT_EQ(akhir, f.kas.at(id)["saldoAkhir"].get<double>()) << day << " " << id;
+        EXPECT_EQ(akhir, awal + k["debit"].get<double>() - k["kredit"].get<double>()) << day << " " << id;
+        if (!prev.empty()) {
+          EXPECT_EQ(awal, seen[prev].kas.at(id)["saldoAkhir"].get<double>()) << day << " " << id;
+        }
+      }
+      if (!prev.empty()) {
+        const Json report = get("/kas/laporan-harian-pembukuan?tanggal=" + day).body["data"];
+        ASSERT_FALSE(report["danaMasuk"].empty()) << day;
+        EXPECT_EQ(report["danaMasuk"][0]["jumlah"].get<double>(), seen[prev].closed) << day;
+      }
+      prev = day;
+    }
+    // The cash book's running balance is the signed sum of its movements; a move between the
+    // pool and a category is listed but leaves the cash where it was.
+    std::vector<Json> listed;
+    for (int page = 1;; ++page) {
+      const Reply book = get(fmt::format("/buku-kas?limit=100&page={}", page));
+      for (const auto& e : book.body["data"]) listed.push_back(e);
+      if (page >= book.body["meta"].value("totalPages", 0)) break;
+    }
+    double signed_sum = 0;
+    int internal = 0;
+    std::string first_wrong;
+    for (auto e = listed.rbegin(); e != listed.rend(); ++e) {
+      const std::string jenis = (*e)["jenis"].get<std::string>();
+      if (jenis == "alokasi" || jenis == "return_sisa") ++internal;
+      else signed_sum += (*e)["debit"].get<double>() - (*e)["kredit"].get<double>();
+      if (first_wrong.empty() && (*e)["saldo"].get<double>() != signed_sum)
+        first_wrong = fmt::format("{} {} saldo {} beside {}", (*e)["noBukti"].get<std::string>(), jenis,
+                                  (*e)["saldo"].get<double>(), signed_sum);
+    }
+    EXPECT_EQ(first_wrong, "");
+    EXPECT_GT(internal, 0) << "the allocations are listed";
+  }
+  EXPECT_GT(refusals, 0);
+  EXPECT_GT(writes, 20 * 30 * 2);
+  ASSERT_FALSE(server_->control({{"action", "kas_config"}, {"autoClose", true}}).is_null());
 }
 
 TEST_F(KasBooks, TheDemoOpensWithYesterdaysBooks) {

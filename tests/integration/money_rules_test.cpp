@@ -4,15 +4,19 @@
 // refused, a rejection frees the deliveries, and the deductions, credits, corrections and ledger
 // instalments follow the rules the server must keep.
 #include "application/online/frame.hpp"
+#include "domain/calculations/reflas.hpp"
 #include "helpers/signed_in_client.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/settings_store.hpp"
 #include "support/base64.hpp"
 #include "support/error.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <random>
 
 using namespace cvv;
 using json::Json;
@@ -524,7 +528,10 @@ TEST_F(MoneyRules, AnApprovalOfANotaThatChangedIsRefusedAndChangedItemsStartTheR
   Json changed = ok("remove_nota_item", {{"notaId", id}, {"itemId", item}});
   EXPECT_EQ(changed["status"], "draft");
   EXPECT_EQ(changed["approvalCount"], 0);
-  EXPECT_EQ(changed["approvals"][0]["status"], "dibatalkan");
+  // The cancelled approval leaves the steps, whose statuses stay approved, rejected or revision.
+  EXPECT_TRUE(changed["approvals"].empty());
+  ASSERT_EQ(changed["cancelledApprovals"].size(), 1u);
+  EXPECT_EQ(changed["cancelledApprovals"][0]["status"], "approved");
 
   sign_in_as("owner");
   EXPECT_EQ(refusal("approve_nota", {{"notaId", id}, {"userId", "u"}, {"updatedAt", seen}}),
@@ -593,6 +600,13 @@ TEST_F(MoneyRules, DeductionsCreditsAndLedgerEntriesFollowTheServersRules) {
                                                {"pihakId", "S2"},
                                                {"nominalAwal", 100000},
                                                {"nominalSisa", 100000},
+                                               {"status", "aktif"}},
+                                              {{"id", "U3"},
+                                               {"jenis", "utang"},
+                                               {"pihakType", "supplier"},
+                                               {"pihakId", "S1"},
+                                               {"nominalAwal", 250000},
+                                               {"nominalSisa", 250000},
                                                {"status", "aktif"}}}));
   auto cut = [](double nominal, Json link = Json::object()) {
     Json p{{"jenisPotongan", "Potongan"}, {"nominal", nominal}};
@@ -606,6 +620,9 @@ TEST_F(MoneyRules, DeductionsCreditsAndLedgerEntriesFollowTheServersRules) {
       {cut(500001, {{"kreditId", "K1"}}), "API POST failed: Potongan kredit melebihi sisa kredit (Rp 500.000)"},
       {cut(1000, {{"kreditId", "K404"}}), "API POST failed: Kredit K404 tidak ditemukan"},
       {cut(1000, {{"utangPiutangId", "U2"}}), "API POST failed: Utang piutang U2 bukan milik relasi nota ini"},
+      // What the business owes the supplier is not taken from his money.
+      {cut(1000, {{"utangPiutangId", "U3"}}),
+       "API POST failed: Utang piutang U3 adalah utang kepada relasi, tidak dapat dipotong dari nota"},
   };
   for (const auto& [potongan, error] : refused) {
     SCOPED_TRACE(error);
@@ -614,6 +631,278 @@ TEST_F(MoneyRules, DeductionsCreditsAndLedgerEntriesFollowTheServersRules) {
   }
   EXPECT_EQ(server_list("notas").size(), 0u);
   EXPECT_EQ(server_record("/kredits/K2")["sisa"], 900000);
+}
+
+TEST_F(MoneyRules, ADeductedCreditOrReceivableIsHeldForItsNotaFromTheStart) {
+  seed("kredits", Json::array({{{"id", "K1"},
+                                {"supplierId", "S1"},
+                                {"nilaiAwal", 900000},
+                                {"totalTerpotong", 0},
+                                {"sisa", 900000},
+                                {"status", "aktif"}}}));
+  seed("buku-kas/utang-piutang", Json::array({{{"id", "U1"},
+                                               {"jenis", "piutang"},
+                                               {"pihakType", "supplier"},
+                                               {"pihakId", "S1"},
+                                               {"nominalAwal", 100000},
+                                               {"nominalSisa", 100000},
+                                               {"status", "aktif"},
+                                               {"pembayaran", Json::array()}}}));
+  const Json credit = Json::array({{{"jenisPotongan", "Kredit"}, {"nominal", 900000}, {"kreditId", "K1"}}});
+  const Json debt = Json::array({{{"jenisPotongan", "Piutang"}, {"nominal", 100000}, {"utangPiutangId", "U1"}}});
+  sign_in_as("staff");
+  const std::string first = draft({"R1"}, credit);
+  const std::string second = draft({"R2"}, debt);
+  // Another nota sees only what is left, at creation and at payment alike.
+  EXPECT_EQ(refusal("create_nota", {{"args", create_args({"R3"}, credit)}}),
+            "API POST failed: Potongan kredit melebihi sisa kredit (Rp 0)");
+  EXPECT_EQ(refusal("create_nota", {{"args", create_args({"R3"}, debt)}}),
+            "API POST failed: Potongan melebihi sisa piutang yang belum dipotong nota lain (Rp 0)");
+  sign_in_as("owner");
+  EXPECT_EQ(refusal("add_cicilan_utang_piutang",
+                    {{"utangPiutangId", "U1"}, {"data", {{"tanggal", "2025-03-02"}, {"nominal", 1}}}}),
+            "Nominal melebihi sisa yang belum dipotong nota (Rp 0)");
+  EXPECT_FALSE(call("delete_kredit", {{"kreditId", "K1"}}).ok);
+  EXPECT_EQ(server_record("/kredits/K1")["sisa"], 900000);
+
+  // A nota turned down gives its hold back; the one kept is paid in full with its deduction.
+  sign_in_as("admin");
+  ok("request_revision_nota", {{"notaId", first}, {"userId", "u"}, {"catatan", "Salah"}});
+  ok("reject_nota", {{"notaId", first}, {"userId", "u"}, {"catatan", "Batal"}});
+  sign_in_as("staff");
+  const std::string third = draft({"R1"}, credit);
+  for (const auto& id : {second, third}) {
+    sign_in_as("admin");
+    approve(id);
+    sign_in_as("owner");
+    EXPECT_EQ(approve(id)["status"], "siap_bayar");
+    const Json due = nota(id)["sisaBelumBayar"];
+    EXPECT_EQ(ok("add_payment", {{"notaId", id},
+                                 {"tanggalBayar", "2025-03-06"},
+                                 {"jumlahBayar", due},
+                                 {"metodeBayar", "transfer"}})["newStatus"],
+              "lunas");
+  }
+  EXPECT_EQ(server_record("/kredits/K1")["sisa"], 0);
+  EXPECT_EQ(ok("get_utang_piutang_detail", {{"utangPiutangId", "U1"}})["nominalSisa"], 0);
+  // Booked once: the ledger's instalments add up to the debt, no more.
+  EXPECT_EQ(ok("get_utang_piutang_detail", {{"utangPiutangId", "U1"}})["pembayaran"].size(), 1u);
+}
+
+TEST_F(MoneyRules, ADeliveryChangedOnANotaInApprovalChangesItsTotalsAndStartsTheRoundAgain) {
+  sign_in_as("staff");
+  const std::string id = draft({"R1", "R2"});
+  sign_in_as("admin");
+  EXPECT_EQ(approve(id)["status"], "validasi_1");
+  const Json seen = nota(id)["updatedAt"];
+  EXPECT_EQ(nota(id)["totalHarusBayar"], 2 * kOneDeliveryDue);
+
+  // 800 kg at 2 % graded: 16 kg, 784 kg netto at 2,500.
+  ASSERT_TRUE(call("update_reflas", {{"reflasId", "R2"}, {"data", {{"bruto", 800}}}}).ok);
+  Json changed = nota(id);
+  EXPECT_EQ(changed["totalNilaiReflas"], kOneDeliveryDue + 784 * 2500);
+  EXPECT_EQ(changed["totalHarusBayar"], kOneDeliveryDue + 784 * 2500);
+  EXPECT_EQ(changed["status"], "draft");
+  EXPECT_EQ(changed["approvalCount"], 0);
+  EXPECT_NE(changed["updatedAt"], seen);
+
+  // A change that moves no figure keeps the value and the round.
+  sign_in_as("admin");
+  approve(id);
+  ASSERT_TRUE(call("update_reflas", {{"reflasId", "R2"}, {"data", {{"supir", "Joko"}}}}).ok);
+  EXPECT_EQ(nota(id)["approvalCount"], 1);
+  EXPECT_EQ(server_record("/reflas/R2")["nilaiReflas"], 784 * 2500);
+
+  sign_in_as("owner");
+  EXPECT_EQ(refusal("approve_nota", {{"notaId", id}, {"userId", "u"}, {"updatedAt", seen}}),
+            "API POST failed: Nota sudah berubah sejak Anda membukanya. Muat ulang nota sebelum approve.");
+  EXPECT_EQ(approve(id)["status"], "siap_bayar");
+  // Approved, the value is changed only by a correction of the nota.
+  EXPECT_EQ(call("update_reflas", {{"reflasId", "R2"}, {"data", {{"bruto", 700}}}}).error,
+            "API PUT failed: Reflas sudah masuk nota yang disetujui; nilainya hanya dapat diubah lewat koreksi nota");
+  EXPECT_EQ(server_record("/reflas/R2")["bruto"], 800);
+  EXPECT_EQ(nota(id)["totalHarusBayar"], kOneDeliveryDue + 784 * 2500);
+}
+
+// Seeded notas over shared deliveries, one credit and one receivable: made by staff, approved by
+// admin and owner with deliveries edited between the approvals, some sent back and turned down,
+// then paid in parts. No credit or receivable is ever held beyond what is left of it, no nota is
+// approved at a value other than its deliveries', and every approved nota can be paid in full.
+TEST_F(MoneyRules, SeededNotasNeverDeductADebtTwiceAndEveryApprovedNotaIsPayable) {
+  int made = 0, refused_cuts = 0, approved = 0;
+  for (unsigned run = 1; run <= 4; ++run) {
+    SCOPED_TRACE("seed " + std::to_string(run));
+    std::mt19937 rng(run);
+    const std::string kid = "KM" + std::to_string(run), uid = "UM" + std::to_string(run);
+    seed("kredits", Json::array({{{"id", kid},
+                                  {"supplierId", "S1"},
+                                  {"nilaiAwal", 1'500'000},
+                                  {"totalTerpotong", 0},
+                                  {"sisa", 1'500'000},
+                                  {"status", "aktif"}}}));
+    seed("buku-kas/utang-piutang", Json::array({{{"id", uid},
+                                                 {"jenis", "piutang"},
+                                                 {"pihakType", "supplier"},
+                                                 {"pihakId", "S1"},
+                                                 {"nominalAwal", 900'000},
+                                                 {"nominalSisa", 900'000},
+                                                 {"status", "aktif"},
+                                                 {"pembayaran", Json::array()}}}));
+    Json deliveries = Json::array();
+    std::vector<std::string> free;
+    for (int i = 0; i < 8; ++i) {
+      const std::string id = fmt::format("D{}-{}", run, i);
+      deliveries.push_back({{"id", id},
+                            {"noReflas", "RF-" + id},
+                            {"supplierId", "S1"},
+                            {"millId", "M1"},
+                            {"tanggalReflas", "2025-03-01"},
+                            {"bruto", 990 + i},
+                            {"gradingPersen", 2},
+                            {"hargaTbs", 2500},
+                            {"status", "belum_dinota"}});
+      free.push_back(id);
+    }
+    seed("reflas", deliveries);
+    for (const auto& d : free) ASSERT_TRUE(call("update_reflas", {{"reflasId", d}, {"data", {{"bruto", 1000}}}}).ok);
+    std::vector<std::string> notas;
+    for (int n = 0; n < 4 && free.size() >= 2; ++n) {
+      std::vector<std::string> picked{free.back(), free[free.size() - 2]};
+      Json cuts = Json::array();
+      if (rng() % 3)
+        cuts.push_back({{"jenisPotongan", "Kredit"}, {"nominal", 100'000 * (1 + rng() % 8)}, {"kreditId", kid}});
+      if (rng() % 2)
+        cuts.push_back({{"jenisPotongan", "Piutang"}, {"nominal", 100'000 * (1 + rng() % 6)}, {"utangPiutangId", uid}});
+      sign_in_as("staff");
+      Json rows = Json::array();
+      for (const auto& d : picked) rows.push_back(row(d));
+      auto a = call(
+          "create_nota",
+          {{"args", {{"tanggalNota", "2025-03-05"}, {"supplierId", "S1"}, {"reflasBaru", rows}, {"potongan", cuts}}}});
+      if (!a.ok) {
+        ++refused_cuts;
+        EXPECT_NE(a.error.find("melebihi sisa"), std::string::npos) << a.error;
+        continue;
+      }
+      ++made;
+      free.resize(free.size() - 2);
+      const std::string id = a.value.value("id", "");
+      notas.push_back(id);
+      sign_in_as("admin");
+      approve(id);
+      if (rng() % 2) {  // a delivery weighed again between the approvals
+        sign_in_as("owner");
+        ASSERT_TRUE(call("update_reflas", {{"reflasId", picked[0]}, {"data", {{"bruto", 900 + rng() % 200}}}}).ok);
+        EXPECT_EQ(nota(id)["status"], "draft");
+        sign_in_as("admin");
+        approve(id);
+      }
+      if (rng() % 4 == 0) {  // sent back and turned down: its hold is given back
+        ok("request_revision_nota", {{"notaId", id}, {"userId", "u"}, {"catatan", "Cek"}});
+        ok("reject_nota", {{"notaId", id}, {"userId", "u"}, {"catatan", "Tolak"}});
+        continue;
+      }
+      sign_in_as("owner");
+      approve(id);
+    }
+    // What the live notas hold is never more than what is left.
+    sign_in_as("owner");
+    double held_k = 0, held_u = 0;
+    for (const auto& id : notas) {
+      Json n = nota(id);
+      if (n["status"] == "ditolak") continue;
+      for (const auto& p : n["potongan"]) {
+        if (p.value("kreditId", Json()) == kid) held_k += p["nominal"].get<double>();
+        if (p.value("utangPiutangId", Json()) == uid) held_u += p["nominal"].get<double>();
+      }
+      if (n["status"] != "siap_bayar") continue;
+      ++approved;
+      double worth = 0;
+      for (const auto& item : n["items"]) {
+        Json d = server_record("/reflas/" + item["reflasId"].get<std::string>());
+        EXPECT_EQ(item["jumlah"], d["nilaiReflas"]) << id;
+        worth += d["nilaiReflas"].get<double>();
+      }
+      EXPECT_EQ(n["totalNilaiReflas"].get<double>(), worth) << id;
+    }
+    EXPECT_LE(held_k, 1'500'000);
+    EXPECT_LE(held_u, 900'000);
+    // Paid in two parts, each approved nota closes.
+    sign_in_as("owner");
+    for (const auto& id : notas) {
+      if (nota(id)["status"] != "siap_bayar") continue;
+      const double due = nota(id)["sisaBelumBayar"].get<double>();
+      for (const double part : {std::floor(due / 3), due - std::floor(due / 3)}) {
+        auto paid =
+            call("add_payment",
+                 {{"notaId", id}, {"tanggalBayar", "2025-03-06"}, {"jumlahBayar", part}, {"metodeBayar", "transfer"}});
+        ASSERT_TRUE(paid.ok) << id << ": " << paid.error;
+      }
+      EXPECT_EQ(nota(id)["status"], "lunas") << id;
+    }
+    EXPECT_EQ(server_record("/kredits/" + kid)["sisa"].get<double>(), 1'500'000 - held_k);
+    EXPECT_EQ(ok("get_utang_piutang_detail", {{"utangPiutangId", uid}})["nominalSisa"].get<double>(), 900'000 - held_u);
+  }
+  EXPECT_GT(made, 4);
+  EXPECT_GT(approved, 2);
+  (void)refused_cuts;
+}
+
+// The client's rules and the server's are separate code: the same figures through both give the
+// same value of each delivery, the same nota totals and the same bill of a BA.
+TEST_F(MoneyRules, TheClientsAndTheServersRulesGiveTheSameFigures) {
+  struct Case {
+    const char* id;
+    Json figures;  // what the delivery is valued from
+  } cases[] = {
+      {"X1", {{"bruto", 1000}, {"gradingPersen", 2}, {"hargaTbs", 2500}}},
+      {"X2", {{"bruto", 1234.4}, {"gradingPersen", 3.5}, {"hargaTbs", 2475}}},
+      {"X3", {{"bruto", 2001}, {"gradingPersen", 0.5}, {"hargaTbs", 2600}, {"insentifHarga", 35}}},
+      {"X4",
+       {{"bruto", 1500}, {"gradingPersen", 2.5}, {"hargaTbs", 2500}, {"beratMentah", 120}, {"hargaBeratMentah", 1200}}},
+      {"X5", {{"bruto", 850}, {"gradingPersen", 0}, {"hargaTbs", 0}, {"hargaBrondolan", 1800}, {"jenis", "Brondolan"}}},
+      {"X6", {{"bruto", 777}, {"gradingPersen", 12.5}, {"hargaTbs", 2499.5}, {"insentifHarga", 10.2}}},
+  };
+  Json rows = Json::array();
+  double client_total = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    Json delivery{{"id", c.id},
+                  {"noReflas", std::string("RF-") + c.id},
+                  {"supplierId", "S1"},
+                  {"millId", "M1"},
+                  {"tanggalReflas", "2025-03-01"},
+                  {"status", "belum_dinota"},
+                  {"hargaKontrakMill", 2700}};
+    seed("reflas", Json::array({delivery}));
+    auto server = call("update_reflas", {{"reflasId", c.id}, {"data", c.figures}});
+    ASSERT_TRUE(server.ok) << server.error;
+    Json client = delivery;
+    client.update(c.figures);
+    domain::apply_reflas_value_rule(client);
+    for (const char* key : {"bruto", "gradingKg", "netto", "nilaiReflas"})
+      EXPECT_EQ(server.value[key].get<double>(), client[key].get<double>()) << key;
+    client_total += client["nilaiReflas"].get<double>();
+    const double tbs = c.figures.value("hargaTbs", 0.0);
+    rows.push_back({{"id", c.id},
+                    {"tanggalReflas", "2025-03-01"},
+                    {"millId", "M1"},
+                    {"bruto", c.figures["bruto"]},
+                    {"gradingPersen", c.figures["gradingPersen"]},
+                    {"hargaTbs", tbs > 0 ? tbs : c.figures.value("hargaBrondolan", 0.0)},
+                    {"insentifHarga", c.figures.value("insentifHarga", 0.0)},
+                    {"existingFotoReflasPath", std::string("/uploads/") + c.id + ".jpg"}});
+  }
+  // A nota over them is worth what the deliveries are worth.
+  Json made =
+      ok("create_nota",
+         {{"args",
+           {{"tanggalNota", "2025-03-05"}, {"supplierId", "S1"}, {"reflasBaru", rows}, {"potongan", Json::array()}}}});
+  Json n = nota(made.value("id", ""));
+  EXPECT_EQ(n["totalNilaiReflas"].get<double>(), client_total);
+  for (const auto& item : n["items"])
+    EXPECT_EQ(item["jumlah"], server_record("/reflas/" + item["reflasId"].get<std::string>())["nilaiReflas"])
+        << item.dump();
 }
 
 TEST_F(MoneyRules, ACashPaymentCorrectedToTransferReturnsTheCash) {

@@ -111,9 +111,14 @@ TEST_F(Pajak, ThePulledFakturPajaksAreListedWithTheirInvoiceCompanyAndMill) {
 
 TEST_F(Pajak, OneEFakturCoversTwoFinishedBaAndTakesTheTaxOfficesData) {
   seed("mills", Json::array({{{"id", "M1"}, {"kode", "PKS-A"}, {"nama", "PKS Air"}, {"ptId", "PT1"}}}));
-  seed("berita-acaras",
-       Json::array({finished_ba("B1", "2025-03-31", 1'000'000), finished_ba("B2", "2025-04-30", 2'000'000)}));
-  auto made = call("create_efaktur_for_multiple_ba", {{"baIds", {"B1", "B2"}}});
+  seed("berita-acaras", Json::array({finished_ba("B1", "2025-03-31", 1'000'000),
+                                     finished_ba("B2", "2025-04-30", 2'000'000), finished_ba("B0", "2025-04-30", 0)}));
+  // A BA that bills nothing gets no e-Faktur, whatever total the screen sends for it.
+  EXPECT_NE(call("create_efaktur_for_multiple_ba", {{"baIds", {"B0"}}, {"totalTagihan", 102'253'500}})
+                .error.find("Total DPP harus > 0"),
+            std::string::npos);
+  // The e-Faktur bills what its BAs bill: a total sent beside them is not taken.
+  auto made = call("create_efaktur_for_multiple_ba", {{"baIds", {"B1", "B2"}}, {"totalTagihan", 5}});
   ASSERT_TRUE(made.ok) << made.error;
   EXPECT_EQ(made.value["noFakturPajak"].get<std::string>().substr(0, 9), "FP-PKS-A-");
   EXPECT_TRUE(logs_.contains("[CREATE_EFAKTUR_MULTI_BA] e-Faktur created for 2 BA(s)"));

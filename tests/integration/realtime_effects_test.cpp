@@ -3,6 +3,7 @@
 #include "helpers/fake_transport.hpp"
 #include "helpers/local_db.hpp"
 #include "helpers/log_capture.hpp"
+#include "helpers/standin.hpp"
 #include "helpers/test_services.hpp"
 #include "infrastructure/realtime/messages.hpp"
 
@@ -22,20 +23,13 @@ class RealtimeEffects : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(svc_.error.empty()) << svc_.error;
-    exec_ok(svc_.store(),
-            "CREATE TABLE notas (id TEXT PRIMARY KEY, no_nota TEXT, status TEXT, total_terbayar REAL, "
-            "updated_at TEXT, deleted_at TEXT)");
-    exec_ok(svc_.store(),
-            "CREATE TABLE reflas (id TEXT PRIMARY KEY, status TEXT, locked_at TEXT, locked_by TEXT, updated_at TEXT, "
-            "deleted_at TEXT)");
-    const char* audit =
-        "created_by TEXT, created_by_nama TEXT, updated_by TEXT, updated_by_nama TEXT, created_at TEXT, updated_at "
-        "TEXT, deleted_at TEXT";
-    exec_ok(svc_.store(),
-            std::string("CREATE TABLE berita_acaras (id TEXT PRIMARY KEY, nomor TEXT, mill_id TEXT, ") + audit + ")");
-    exec_ok(svc_.store(), std::string("CREATE TABLE berita_acara_items (id TEXT PRIMARY KEY, berita_acara_id TEXT, "
-                                      "reflas_id TEXT, berat REAL, ") +
-                              audit + ")");
+    // The business tables as the stand-in's manifest declares them: a message that names a
+    // column the server's tables lack fails here as it would on a device.
+    TestServices server{{.url = Standin::shared().url()}};
+    ASSERT_TRUE(server.sign_in_with_server_schema("owner", Standin::kPassword));
+    auto schema = server.s.api->get("/sync/schema");
+    ASSERT_TRUE(schema && schema->data);
+    db::apply_manifest_tables(svc_.store(), (*schema->data)["tables"].get<std::vector<json::Json>>());
     for (const char* id : {"n1", "n2"})
       exec_ok(svc_.store(), "INSERT INTO notas (id, status, total_terbayar, updated_at) VALUES (?, 'draft', 0, 'old')",
               {json::Json(id)});
@@ -159,14 +153,15 @@ TEST_F(RealtimeEffects, ABatchAppliesInOrderAndNotesTheServersVersionOfEachChang
 TEST_F(RealtimeEffects, ReconciledBeritaAcaraIsCachedWithoutAQueueRow) {
   transport_->on([](const api::HttpRequest& r) -> api::HttpResult {
     if (r.url.find("/berita-acara/ba%2F1") == std::string::npos) return api::HttpResponse{404, "{}"};
-    return api::HttpResponse{200, R"({"success":true,"data":{"id":"ba/1","nomor":"BA-1","mill_id":"old",
+    return api::HttpResponse{200,
+                             R"({"success":true,"data":{"id":"ba/1","status_rekonsiliasi":"selesai","mill_id":"old",
       "mill":{"id":"m7","nama":"Mill"},
       "items":[{"id":"i1","berat":10.5,"reflas":{"id":"r1"}},42,{"id":"i2","berat":3,"reflas":null}]}})"};
   });
   apply(
       R"({"type":"ba:reconciled","data":{"berita_acara_id":"ba/1","mill_id":"m7","mill_name":"M","matched_count":1,"unmatched_count":1,"total_items":2,"user_id":"u","username":"x"}})");
   EXPECT_EQ(row("berita_acaras", "ba/1")["mill_id"], "m7");
-  EXPECT_EQ(row("berita_acaras", "ba/1")["nomor"], "BA-1");
+  EXPECT_EQ(row("berita_acaras", "ba/1")["status_rekonsiliasi"], "selesai");
   EXPECT_EQ(row("berita_acara_items", "i1")["reflas_id"], "r1");
   EXPECT_EQ(row("berita_acara_items", "i1")["berita_acara_id"], "ba/1");
   EXPECT_EQ(row("berita_acara_items", "i2")["berita_acara_id"], "ba/1");

@@ -276,6 +276,11 @@ TEST_F(UnduhData, AnAttachmentWritesTheUploadedPathAndAPendingOneIsRefused) {
   ASSERT_TRUE(before.ok) << before.error;
   EXPECT_EQ(before.value["total"], 1);
   const std::string url = upload("%PDF-1.4", "ba.pdf");
+  // A path that climbs out of the server's files is no file of it.
+  EXPECT_NE(call("lampirkan_berkas_command",
+                 {{"args", {{"jenis", "ba_file"}, {"id", "B1"}, {"path", "/uploads/../../etc/passwd"}}}})
+                .error.find("path harus alamat berkas di server"),
+            std::string::npos);
   (void)transport_->take_sent();
   EXPECT_EQ(
       call("lampirkan_berkas_command", {{"args", {{"jenis", "ba_file"}, {"id", "B1"}, {"path", "pending://abc"}}}})

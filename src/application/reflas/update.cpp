@@ -4,7 +4,6 @@
 #include "application/permissions.hpp"
 #include "application/reflas/reflas.hpp"
 #include "domain/calculations/reflas.hpp"
-#include "domain/value_objects/money.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
@@ -27,28 +26,38 @@ constexpr log::Logger kDelete{"DELETE-REFLAS"};
 // Columns a correction never sets: the record's identity and the times the store keeps.
 constexpr std::array<std::string_view, 4> kKeptColumns{"id", "created_at", "updated_at", "deleted_at"};
 
-// The keys whose change moves the derived weights and the value.
-constexpr std::array<std::string_view, 6> kValueInputs{"bruto",          "grading_persen", "harga_tbs",
-                                                       "insentif_harga", "berat_mentah",   "harga_berat_mentah"};
+// The keys whose change moves the derived weights and the value; any other change keeps them.
+constexpr std::array<std::string_view, 10> kValueInputs{
+    "bruto",          "berat_netto",  "grading_persen", "harga_tbs",          "harga_brondolan",
+    "insentif_harga", "berat_mentah", "berat_masak",    "harga_berat_mentah", "jenis"};
 
-double number_or_zero(const json::Json& row, const std::string& column) {
-  auto it = row.find(column);
-  if (it == row.end() || !it->is_number()) return 0;
-  return it->get<double>();
-}
+// The record's columns the value rule reads, as the record names them.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kRuleFields{
+    {{"bruto", "bruto"},
+     {"berat_netto", "beratNetto"},
+     {"grading_persen", "gradingPersen"},
+     {"harga_tbs", "hargaTbs"},
+     {"harga_brondolan", "hargaBrondolan"},
+     {"insentif_harga", "insentifHarga"},
+     {"berat_mentah", "beratMentah"},
+     {"berat_masak", "beratMasak"},
+     {"harga_berat_mentah", "hargaBeratMentah"}}};
 
-// The derived figures of the corrected row, with the preview's rules: the stored row with the
-// sent values over it. Nothing when the row is not complete enough to weigh.
-std::optional<domain::ReflasPreview> derived(const json::Json& stored, const json::Json& changes) {
+// The derived figures of the corrected row by the delivery's value rule (the brondolan price for
+// a delivery without a TBS price): the stored row with the sent values over it. Nothing when the
+// row is not complete enough to weigh.
+std::optional<json::Json> derived(const json::Json& stored, const json::Json& changes) {
   json::Json row = stored.is_object() ? stored : json::Json::object();
   for (const auto& [col, v] : changes.items()) row[col] = v;
-  auto preview = domain::CalculateReflasPreviewCommand::execute(
-      number_or_zero(row, "bruto"), number_or_zero(row, "grading_persen"),
-      domain::whole_rupiah(number_or_zero(row, "harga_tbs")),
-      domain::whole_rupiah(number_or_zero(row, "insentif_harga")), 0, 0, number_or_zero(row, "berat_mentah"),
-      domain::whole_rupiah(number_or_zero(row, "harga_berat_mentah")));
-  if (!preview || !(number_or_zero(row, "bruto") > 0)) return std::nullopt;
-  return *preview;
+  json::Json record = json::Json::object();
+  for (const auto& [column, key] : kRuleFields)
+    if (auto it = row.find(std::string(column)); it != row.end() && it->is_number()) record[std::string(key)] = *it;
+  domain::apply_reflas_value_rule(record);
+  if (!record.contains("nilaiReflas")) return std::nullopt;
+  return json::Json{{"bruto", record["bruto"]},
+                    {"grading_kg", record["gradingKg"]},
+                    {"netto", record["netto"]},
+                    {"nilai_reflas", record["nilaiReflas"]}};
 }
 
 std::string now_text() { return time::rfc3339(std::chrono::system_clock::now(), time::Fraction::Micros); }
@@ -68,11 +77,8 @@ Result<json::Json> update_offline(db::Pool& store, const std::string& reflas_id,
     if (moves_value) {
       auto stored = db::db_select_helper(tx, "SELECT * FROM reflas WHERE id = ? LIMIT 1", {reflas_id});
       if (stored && !stored->empty())
-        if (auto p = derived(stored->front(), changes)) {
-          changes["grading_kg"] = p->gradingKg;
-          changes["netto"] = p->nettoFinal;
-          changes["nilai_reflas"] = p->nilaiReflas;
-        }
+        if (auto figures = derived(stored->front(), changes))
+          for (const auto& [column, v] : figures->items()) changes[column] = v;
     }
     auto update = reflas_update_statement(columns, changes, now_text(), reflas_id);
     // The queued change is what reaches the server; a local copy that cannot take it is mended
