@@ -16,7 +16,11 @@ const NO_KEY_TEXT = "Perubahan tanpa kunci tindakan tidak dikirim";
 /** The largest reply body read as an answer (a server file has its own bound). */
 export const MAX_REPLY_BYTES = 16 * 1024 * 1024;
 
-const tooLarge = (max: number) => new CallError(`Jawaban server terlalu besar (maks ${Math.ceil(max / (1024 * 1024))} MB)`, "http_status");
+const tooLarge = (max: number) =>
+  new CallError(
+    `Jawaban server terlalu besar (maks ${Math.ceil(max / (1024 * 1024))} MB)`,
+    "http_status",
+  );
 
 const WRITES = new Set(["POST", "PUT", "PATCH", "DELETE"]);
 // The replies of writes: a body lost while it is read is an unknown outcome, not a failed read.
@@ -28,7 +32,10 @@ export function restAuthHeaders(): Record<string, string> {
   // Signed in offline: the server cannot be reached, the session itself is fine.
   if (token === "OFFLINE") throw new CallError(TRANSPORT_TEXT, "transport");
   if (!token) throw new CallError(SESSION_TEXT, "session_expired");
-  return { Authorization: `Bearer ${token}`, "Content-Type": "application/json" };
+  return {
+    Authorization: `Bearer ${token}`,
+    "Content-Type": "application/json",
+  };
 }
 
 // The body's text, at most `max` bytes: a longer one is refused, not read on.
@@ -36,13 +43,19 @@ async function boundedText(reply: Response, max: number): Promise<string> {
   return new TextDecoder().decode(await boundedBytes(reply, max));
 }
 
-async function boundedBytes(reply: Response, max: number): Promise<Uint8Array<ArrayBuffer>> {
+async function boundedBytes(
+  reply: Response,
+  max: number,
+): Promise<Uint8Array<ArrayBuffer>> {
   const declared = Number(reply.headers.get("Content-Length") ?? "");
   if (Number.isFinite(declared) && declared > max) {
     void reply.body?.cancel().catch(() => {});
     throw tooLarge(max);
   }
-  const lost = () => (writeReplies.has(reply) ? new CallError(UNKNOWN_OUTCOME, "unanswered") : new CallError(TRANSPORT_TEXT, "transport"));
+  const lost = () =>
+    writeReplies.has(reply)
+      ? new CallError(UNKNOWN_OUTCOME, "unanswered")
+      : new CallError(TRANSPORT_TEXT, "transport");
   if (!reply.body) return new Uint8Array(new ArrayBuffer(0));
   const reader = reply.body.getReader();
   const parts: Uint8Array[] = [];
@@ -71,19 +84,37 @@ async function boundedBytes(reply: Response, max: number): Promise<Uint8Array<Ar
   return out;
 }
 
-/** The kind of a failing status: the session, the right, the record, a refusal, or the server. */
-function statusKind(status: number): CallError["kind"] {
+/** Whether a refusal gives the server's copy of the record: a 409 of a stale write does. */
+function givesServerCopy(body: unknown): boolean {
+  const error = (body as { error?: unknown } | null)?.error;
+  const details = (error as { details?: unknown } | null | undefined)?.details;
+  return (
+    typeof details === "object" && details !== null && "serverData" in details
+  );
+}
+
+/**
+ * The kind of a failing status: the session, the right, the record, a refusal, or the server. A
+ * 409 is a stale record only when it gives the server's copy; otherwise it is one of the server's
+ * own rules (a number taken, an invoice made) and stays a refusal.
+ */
+function statusKind(status: number, body: unknown): CallError["kind"] {
   if (status === 401) return "session_expired";
   if (status === 403) return "permission";
   if (status === 404) return "not_found";
-  if (status === 409 || status === 410) return "conflict";
+  if (status === 410 || (status === 409 && givesServerCopy(body)))
+    return "conflict";
   if (status >= 400 && status < 500) return "refused";
   return "http_status";
 }
 
 /** A failing reply as its `CallError`; the body's words when it has them. */
-export function replyFailure(status: number, body: unknown, fallback = `HTTP ${status}`): CallError {
-  return new CallError(errorText(body, fallback), statusKind(status));
+export function replyFailure(
+  status: number,
+  body: unknown,
+  fallback = `HTTP ${status}`,
+): CallError {
+  return new CallError(errorText(body, fallback), statusKind(status, body));
 }
 
 /**
@@ -91,7 +122,10 @@ export function replyFailure(status: number, body: unknown, fallback = `HTTP ${s
  * `error.message`, else its `message`, else "HTTP {status}"; an envelope with `success: false` is
  * a refusal; an unreadable body counts as {}.
  */
-export async function readRestBody(reply: Response, max: number = MAX_REPLY_BYTES): Promise<Record<string, unknown> | unknown[]> {
+export async function readRestBody(
+  reply: Response,
+  max: number = MAX_REPLY_BYTES,
+): Promise<Record<string, unknown> | unknown[]> {
   const text = await boundedText(reply, max);
   let body: unknown;
   try {
@@ -100,13 +134,21 @@ export async function readRestBody(reply: Response, max: number = MAX_REPLY_BYTE
     body = {};
   }
   if (typeof body !== "object" || body === null) body = {};
-  if (reply.status < 200 || reply.status > 299) throw replyFailure(reply.status, body);
-  if ((body as Record<string, unknown>).success === false) throw new CallError(errorText(body, "Permintaan ditolak server"), "refused");
+  if (reply.status < 200 || reply.status > 299)
+    throw replyFailure(reply.status, body);
+  if ((body as Record<string, unknown>).success === false)
+    throw new CallError(
+      errorText(body, "Permintaan ditolak server"),
+      "refused",
+    );
   return body as Record<string, unknown> | unknown[];
 }
 
 /** A reply's payload: its `data` member, else the whole body (read as `readRestBody`). */
-export async function readRestReply<T = unknown>(reply: Response, max: number = MAX_REPLY_BYTES): Promise<T> {
+export async function readRestReply<T = unknown>(
+  reply: Response,
+  max: number = MAX_REPLY_BYTES,
+): Promise<T> {
   const body = await readRestBody(reply, max);
   return (!Array.isArray(body) && "data" in body ? body.data : body) as T;
 }
@@ -114,7 +156,9 @@ export async function readRestReply<T = unknown>(reply: Response, max: number = 
 type QueryValue = string | number | boolean | null | undefined;
 
 /** "?" and the members that hold a value (not null, absent or empty text), in the object's order. */
-export function toQueryString(values?: Record<string, QueryValue> | null): string {
+export function toQueryString(
+  values?: Record<string, QueryValue> | null,
+): string {
   if (!values) return "";
   const params = new URLSearchParams();
   for (const [key, value] of Object.entries(values)) {
@@ -150,21 +194,40 @@ export interface RestInit {
  * redirect is never followed. No answer at all is `transport` for a read and `unanswered` for a
  * write: the server may have applied it.
  */
-export async function restFetch(pathOrUrl: string, init: RestInit = {}, absolute = false): Promise<Response> {
+export async function restFetch(
+  pathOrUrl: string,
+  init: RestInit = {},
+  absolute = false,
+): Promise<Response> {
   const url = absolute ? pathOrUrl : apiUrl(pathOrUrl);
   const method = (init.method ?? "GET").toUpperCase();
   const write = WRITES.has(method);
   if (write && !init.key) throw new CallError(NO_KEY_TEXT, "internal");
   const send = async () => {
-    const headers = { ...restAuthHeaders(), ...init.headers, ...(write ? { "Idempotency-Key": init.key as string } : {}) };
+    const headers = {
+      ...restAuthHeaders(),
+      ...init.headers,
+      ...(write ? { "Idempotency-Key": init.key as string } : {}),
+    };
     let reply: Response;
     try {
-      reply = await fetch(url, { method, body: init.body, headers, redirect: "manual", signal: init.signal });
+      reply = await fetch(url, {
+        method,
+        body: init.body,
+        headers,
+        redirect: "manual",
+        signal: init.signal,
+      });
     } catch (error) {
       if (init.signal?.aborted) throw error;
-      throw write ? new CallError(UNKNOWN_OUTCOME, "unanswered") : new CallError(TRANSPORT_TEXT, "transport");
+      throw write
+        ? new CallError(UNKNOWN_OUTCOME, "unanswered")
+        : new CallError(TRANSPORT_TEXT, "transport");
     }
-    if (reply.type === "opaqueredirect" || (reply.status >= 300 && reply.status < 400)) {
+    if (
+      reply.type === "opaqueredirect" ||
+      (reply.status >= 300 && reply.status < 400)
+    ) {
       void reply.body?.cancel().catch(() => {});
       throw new CallError(REDIRECT_TEXT, "http_status");
     }
@@ -192,8 +255,17 @@ export async function restRead<T = unknown>(path: string): Promise<T> {
 export type WriteMethod = "POST" | "PUT" | "PATCH" | "DELETE";
 
 /** A write under the key of the user's action; its payload, or a `CallError`. */
-export async function restWrite<T = unknown>(method: WriteMethod, path: string, key: string, body?: unknown): Promise<T> {
-  const init: RestInit = { method, key, ...(body === undefined ? {} : { body: JSON.stringify(body) }) };
+export async function restWrite<T = unknown>(
+  method: WriteMethod,
+  path: string,
+  key: string,
+  body?: unknown,
+): Promise<T> {
+  const init: RestInit = {
+    method,
+    key,
+    ...(body === undefined ? {} : { body: JSON.stringify(body) }),
+  };
   return readRestReply<T>(await restFetch(path, init));
 }
 
@@ -201,7 +273,11 @@ export async function restWrite<T = unknown>(method: WriteMethod, path: string, 
  * The bytes and type of a file the server sends (a picture, a PDF, a CSV), at most `max` bytes.
  * A failing status fails as `readRestReply` does, with `fallback` when the body has no words.
  */
-export async function readRestBytes(reply: Response, max: number, fallback?: string): Promise<{ bytes: Uint8Array<ArrayBuffer>; type: string | null }> {
+export async function readRestBytes(
+  reply: Response,
+  max: number,
+  fallback?: string,
+): Promise<{ bytes: Uint8Array<ArrayBuffer>; type: string | null }> {
   if (reply.status < 200 || reply.status > 299) {
     let body: unknown;
     try {
@@ -212,5 +288,8 @@ export async function readRestBytes(reply: Response, max: number, fallback?: str
     }
     throw replyFailure(reply.status, body, fallback ?? `HTTP ${reply.status}`);
   }
-  return { bytes: await boundedBytes(reply, max), type: reply.headers.get("content-type") };
+  return {
+    bytes: await boundedBytes(reply, max),
+    type: reply.headers.get("content-type"),
+  };
 }
