@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { control, goTo, home, invokeOk, launch, localToday, shot, shotsDir, signedIn, standin, waitForToast } from "./harness.mjs";
+import { control, demoPassword, goTo, home, invokeOk, launch, localToday, shot, shotsDir, signedIn, standin, waitForToast } from "./harness.mjs";
 
 const KAS_VARLO = "6a1f3c2e-4b5d-4e8f-9a01-2b3c4d5e6f01";
 const OPERASIONAL = "6a1f3c2e-4b5d-4e8f-9a01-2b3c4d5e6f02";
@@ -22,6 +22,20 @@ const today = localToday();
 
 let browser, context, page;
 before(async () => {
+  // The demo day closes on its own once the next day's reset time has passed (10:00 by default);
+  // with the reset at midnight it is closed whatever the hour of the run.
+  const login = await fetch(`${standin.url}/auth/login`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ username: "owner", password: demoPassword }),
+  });
+  const token = (await login.json()).data.accessToken;
+  const reset = await fetch(`${standin.url}/kas/settings/modal.reset_time`, {
+    method: "PUT",
+    headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
+    body: JSON.stringify({ value: "00:00" }),
+  });
+  assert.ok(reset.ok, `reset time: ${reset.status}`);
   browser = await launch();
   ({ context, page } = await signedIn(browser, { viewport: { width: 1400, height: 1000 } }));
 });
