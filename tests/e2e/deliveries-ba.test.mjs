@@ -4,18 +4,13 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { control, demoPassword, invokeOk, launch, openWindow, shot, signedIn, standin, toasts, until, waitForToast } from "./harness.mjs";
+import { control, invokeOk, launch, openWindow, shot, signedIn, standin, standinToken, toasts, until, waitForToast } from "./harness.mjs";
 
 let browser;
 let token;
 before(async () => {
   browser = await launch();
-  const r = await fetch(`${standin.url}/auth/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ username: "owner", password: demoPassword }),
-  });
-  token = (await r.json()).data.accessToken;
+  token = await standinToken();
 });
 after(async () => {
   await browser?.close();

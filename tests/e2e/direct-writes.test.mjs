@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { control, demoPassword, launch, signedIn as signedInWith, standin, waitForToast } from "./harness.mjs";
+import { control, launch, signedIn as signedInWith, standin, standinToken, waitForToast } from "./harness.mjs";
 
 const UNKNOWN = "Koneksi terputus sebelum server menjawab. Periksa data sebelum mengulang.";
 const PT = "5b0c2f9e-1d3a-4c7e-9a41-0f6d2e8b7a01";
@@ -14,12 +14,7 @@ let browser;
 let token;
 before(async () => {
   browser = await launch();
-  const r = await fetch(`${standin.url}/auth/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ username: "owner", password: demoPassword }),
-  });
-  token = (await r.json()).data.accessToken;
+  token = await standinToken();
 });
 after(async () => {
   await browser?.close();
@@ -237,14 +232,7 @@ for (const row of table) {
 
 // ---- rights ----------------------------------------------------------------------------------
 
-async function as(username) {
-  const r = await fetch(`${standin.url}/auth/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ username, password: demoPassword }),
-  });
-  return (await r.json()).data.accessToken;
-}
+const as = standinToken;
 
 test("every direct write is refused to a user without its right, by the right's name, and stores nothing", async () => {
   const staff = await as("staff");

@@ -261,6 +261,16 @@ export async function control(pathname, body) {
 
 export const demoPassword = process.env.STANDIN_DEMO_PASSWORD;
 
+/** An access token of a demo user, signed in straight at the stand-in, as another client does. */
+export async function standinToken(username = "owner") {
+  const r = await fetch(`${standin.url}/auth/login`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ username, password: demoPassword }),
+  });
+  return (await r.json()).data.accessToken;
+}
+
 async function standinUp() {
   try {
     return (await fetch(`${process.env.CVV_STANDIN_URL}/health`)).ok;

@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { control, demoPassword, goTo, home, invokeOk, launch, localToday, shot, shotsDir, signedIn, standin, waitForToast } from "./harness.mjs";
+import { control, goTo, home, invokeOk, launch, localToday, shot, shotsDir, signedIn, standin, standinToken, waitForToast } from "./harness.mjs";
 
 const KAS_VARLO = "6a1f3c2e-4b5d-4e8f-9a01-2b3c4d5e6f01";
 const OPERASIONAL = "6a1f3c2e-4b5d-4e8f-9a01-2b3c4d5e6f02";
@@ -24,12 +24,7 @@ let browser, context, page;
 before(async () => {
   // The demo day closes on its own once the next day's reset time has passed (10:00 by default);
   // with the reset at midnight it is closed whatever the hour of the run.
-  const login = await fetch(`${standin.url}/auth/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ username: "owner", password: demoPassword }),
-  });
-  const token = (await login.json()).data.accessToken;
+  const token = await standinToken();
   const reset = await fetch(`${standin.url}/kas/settings/modal.reset_time`, {
     method: "PUT",
     headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
