@@ -271,6 +271,30 @@ export async function standinToken(username = "owner") {
   return (await r.json()).data.accessToken;
 }
 
+// The demo's prices run up to the day the stand-in started; a run that goes past midnight adds
+// today's (the newest of each mill, dated today), as an office enters each morning.
+export async function pricesForToday() {
+  const token = await standinToken();
+  const headers = { Authorization: `Bearer ${token}`, "Content-Type": "application/json" };
+  const day = localToday();
+  for (const resource of ["harga-tbs", "harga-brondolan", "harga-berat-mentah"]) {
+    const rows = (await (await fetch(`${standin.url}/${resource}?limit=10000`, { headers })).json()).data ?? [];
+    const newest = new Map();
+    for (const row of rows) {
+      if (!newest.has(row.millId) || newest.get(row.millId).tanggal < row.tanggal) newest.set(row.millId, row);
+    }
+    for (const row of newest.values()) {
+      if (row.tanggal.slice(0, 10) >= day) continue;
+      const r = await fetch(`${standin.url}/${resource}`, {
+        method: "POST",
+        headers,
+        body: JSON.stringify({ millId: row.millId, tanggal: day, hargaKontrak: row.hargaKontrak, hargaKeSupplier: row.hargaKeSupplier }),
+      });
+      assert.ok(r.ok || r.status === 409, `POST /${resource} for ${day}: ${r.status} ${await r.text()}`);
+    }
+  }
+}
+
 async function standinUp() {
   try {
     return (await fetch(`${process.env.CVV_STANDIN_URL}/health`)).ok;

@@ -10,6 +10,7 @@ import { after, before, test } from "node:test";
 
 import {
   control,
+  pricesForToday,
   demoPassword,
   goTo,
   home,
@@ -187,6 +188,7 @@ test("the settings stop at a failed second write: the first is kept, the third n
 test("a closed day disables the four forms and blocks the nota payment", async () => {
   const { context, page, arranged: nota } = await signedIn({
     arrange: async (p) => {
+      await pricesForToday();
       await invokeOk(p, "login", { username: "staff", password: demoPassword });
       const made = await invokeOk(p, "create_nota", {
         args: {

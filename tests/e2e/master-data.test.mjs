@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { demoPassword, invokeIn, launch, settled, shot, signedIn, standin, toasts } from "./harness.mjs";
+import { demoPassword, invokeIn, launch, pricesForToday, settled, shot, signedIn, standin, toasts } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -87,6 +87,7 @@ test("a row menu holds only the user's actions: the owner edits and deletes, a r
 });
 
 test("a TBS price for today: only digits reach the fields, a small margin warns, a supplier price above the contract is refused", async () => {
+  await pricesForToday();
   const { context, page } = await signedInAt("/master/harga-tbs");
   await page.waitForSelector("text=PKS Sungai Mandau");
   await shot(page, "harga-tbs");

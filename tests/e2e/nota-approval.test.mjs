@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { goTo, invokeIn, launch, localToday, openWindow, settled, shot, signedIn as signedInWith, toasts, until } from "./harness.mjs";
+import { goTo, invokeIn, launch, localToday, openWindow, pricesForToday, settled, shot, signedIn as signedInWith, toasts, until } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -54,7 +54,8 @@ async function closedAfterDecision(review, calls) {
   if (!review.isClosed()) await review.close();
 }
 
-function draftArgs() {
+async function draftArgs() {
+  await pricesForToday();
   return {
     args: {
       tanggalNota: localToday(),
@@ -128,7 +129,7 @@ async function approveAs(username, nota, expectAfter, shotName) {
 test("two approvers approve a staff member's draft; each list follows through the broadcast channel", async () => {
   // The staff member makes the draft: two deliveries, the second one split into ripe and raw fruit.
   const staff = await signedIn("staff");
-  const made = await invokeIn(staff.page, "create_nota", draftArgs());
+  const made = await invokeIn(staff.page, "create_nota", await draftArgs());
   assert.equal(made.ok, true, made.error);
   const nota = { id: made.value.id, noNota: made.value.noNota };
   assert.ok(nota.id && nota.noNota);
@@ -154,7 +155,7 @@ test("two approvers approve a staff member's draft; each list follows through th
 test("a revision asked on one row reaches the maker, who sees the row marked and hands the nota back", async () => {
   // The owner makes this nota and holds the approve right: the maker's side of the review window.
   const maker = await signedIn("owner");
-  const made = await invokeIn(maker.page, "create_nota", draftArgs());
+  const made = await invokeIn(maker.page, "create_nota", await draftArgs());
   assert.equal(made.ok, true, made.error);
   const nota = { id: made.value.id, noNota: made.value.noNota };
   await maker.context.close();
@@ -200,7 +201,7 @@ test("staff hands a revision back from the detail screen; the two approvers then
   // A staff member makes the nota; the staff role may make notas but not approve them. One back
   // end serves every browser here, so each user signs in when it is their turn.
   const maker = await signedIn("staff");
-  const made = await invokeIn(maker.page, "create_nota", draftArgs());
+  const made = await invokeIn(maker.page, "create_nota", await draftArgs());
   assert.equal(made.ok, true, made.error);
   const nota = { id: made.value.id, noNota: made.value.noNota };
   await maker.context.close();

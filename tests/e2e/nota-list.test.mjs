@@ -13,6 +13,7 @@ import { after, before, test } from "node:test";
 import {
   chromium,
   control,
+  pricesForToday,
   demoPassword,
   goTo,
   invokeOk,
@@ -44,6 +45,7 @@ async function waitToast(page, text) {
 
 // A draft of new deliveries, priced by the server's table for today.
 async function createNota(page, brutos) {
+  await pricesForToday();
   const reflasBaru = brutos.map((bruto, i) => ({
     tanggalReflas: localToday(),
     millId: MILL,

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { demoPassword, invokeIn, invokeOk, launch, localToday, openWindow, origin, secret, shot, signedIn as signedInWith, standin, untilOnline } from "./harness.mjs";
+import { demoPassword, invokeIn, invokeOk, launch, localToday, openWindow, origin, pricesForToday, secret, shot, signedIn as signedInWith, standin, untilOnline } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -28,6 +28,7 @@ const PNG = Buffer.from(
 // A nota of one new delivery (980 kg netto at the day's price), made by the staff user and, with
 // `approved`, approved by the admin and the owner.
 async function arrangeNota(page, { approved }) {
+  await pricesForToday();
   await invokeOk(page, "login", { username: "staff", password: demoPassword });
   const made = await invokeOk(page, "create_nota", {
     args: {

@@ -9,7 +9,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <random>
 #include <string>
@@ -30,6 +32,19 @@ using test::kas_fixture::kOp;
 using test::kas_fixture::kPeron;
 using test::kas_fixture::today;
 constexpr const char* kOff = "k-off";
+
+// Seeded months of the bookkeeping model. Under the sanitizers a month costs many times as much;
+// CVV_KAS_MODEL_SEEDS asks for more.
+#ifdef __SANITIZE_ADDRESS__
+constexpr unsigned kCiSeeds = 3;
+#else
+constexpr unsigned kCiSeeds = 20;
+#endif
+
+unsigned model_seeds() {
+  const char* v = std::getenv("CVV_KAS_MODEL_SEEDS");
+  return v ? static_cast<unsigned>(std::max(1, std::atoi(v))) : kCiSeeds;
+}
 
 class KasBooks : public ::testing::Test {
  protected:
@@ -296,7 +311,8 @@ TEST_F(KasBooks, ASeededMonthOfBookingsKeepsEveryDaysFigures) {
     return s;
   };
   int writes = 0, refusals = 0;
-  for (unsigned seed = 1; seed <= 20; ++seed) {
+  const unsigned seeds = model_seeds();
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     if (seed > 1) {
       SetUp();  // a wipe lets the server close days on its own again
@@ -434,7 +450,7 @@ TEST_F(KasBooks, ASeededMonthOfBookingsKeepsEveryDaysFigures) {
     EXPECT_GT(internal, 0) << "the allocations are listed";
   }
   EXPECT_GT(refusals, 0);
-  EXPECT_GT(writes, 20 * 30 * 2);
+  EXPECT_GT(writes, static_cast<int>(seeds) * 30 * 2);
   ASSERT_FALSE(server_->control({{"action", "kas_config"}, {"autoClose", true}}).is_null());
 }
 
