@@ -359,3 +359,28 @@ TEST_F(ReflasCommands, OnlyStrictBase64WithinTheKindsLimitIsTaken) {
 }
 
 }  // namespace
+
+TEST_F(ReflasCommands, FormPricesFallBackToTheMillsEarliestPriceWhenNoneUpToTheDayHolds) {
+  auto price = [](const std::string& id, const std::string& mill, const std::string& day, Json supplier) {
+    return Json{{"id", id}, {"millId", mill}, {"tanggal", day}, {"hargaKontrak", 3000}, {"hargaKeSupplier", supplier}};
+  };
+  seed("harga-tbs", Json::array({// M1 is priced only after the day
+                                 price("A1", "M1", "2025-03-20", 2300), price("A2", "M1", "2025-03-09", 2200),
+                                 // M2's newest price up to the day is empty
+                                 price("B1", "M2", "2025-04-01", 2400), price("B2", "M2", "2025-03-01", nullptr),
+                                 price("B3", "M2", "2025-02-01", 1900)}));
+  seed("harga-brondolan", Json::array({price("C1", "M1", "2025-03-09", 1500)}));
+  struct Case {
+    const char* mill;
+    Json expected;
+  };
+  for (const auto& c : {Case{"M1", {{"hargaTbs", 2200}, {"hargaBrondolan", nullptr}, {"hargaBeratMentah", nullptr}}},
+                        Case{"M2", {{"hargaTbs", 1900}, {"hargaBrondolan", nullptr}, {"hargaBeratMentah", nullptr}}}}) {
+    auto got = call("prepare_reflas_form_data", {{"millId", c.mill}, {"tanggal", "2025-03-05"}});
+    ASSERT_TRUE(got.ok) << c.mill << ": " << got.error;
+    EXPECT_EQ(got.value, c.expected) << c.mill;
+  }
+  auto none = call("prepare_reflas_form_data", {{"millId", "M3"}, {"tanggal", "2025-03-05"}});
+  EXPECT_FALSE(none.ok);
+  EXPECT_EQ(none.error, "Harga TBS tidak ditemukan");
+}

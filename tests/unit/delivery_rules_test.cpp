@@ -183,11 +183,12 @@ db::Rows prices(std::initializer_list<std::pair<const char*, Json>> rows) {
   return out;
 }
 
-TEST(ReflasFormData, PricesOfTheDayElseTheLatestBeforeAndNeverAfter) {
+TEST(ReflasFormData, PricesOfTheDayElseTheLatestBeforeElseTheEarliest) {
   using application::reflas::PrepareReflasFormDataCommand;
   using T = application::reflas::PriceTable;
   const Json on_day{{"limit", 1}, {"millId", "M1"}, {"tanggalFrom", "2025-03-05"}, {"tanggalTo", "2025-03-05"}};
   const Json up_to{{"limit", 100}, {"millId", "M1"}, {"tanggalTo", "2025-03-05"}};
+  const Json any_day{{"limit", 100}, {"millId", "M1"}};
   struct Case {
     const char* what;
     std::vector<ScriptedPrices::Reply> replies;
@@ -211,15 +212,28 @@ TEST(ReflasFormData, PricesOfTheDayElseTheLatestBeforeAndNeverAfter) {
         {T::Brondolan, up_to},
         {T::BeratMentah, on_day},
         {T::BeratMentah, up_to}}});
-  cases.push_back({"none up to the day: no third, dateless try",
+  cases.push_back({"no price at all in the three tries",
                    {},
                    fail(Error::not_found("Harga TBS tidak ditemukan")),
-                   {{T::Tbs, on_day}, {T::Tbs, up_to}}});
-  cases.push_back(
-      {"a first row without a number yields nothing",
-       {{T::Tbs, prices({{"2025-03-05", nullptr}})}, {T::Tbs, prices({{"2025-03-04", "2100"}, {"2025-03-01", 2000}})}},
-       fail(Error::not_found("Harga TBS tidak ditemukan")),
-       {{T::Tbs, on_day}, {T::Tbs, up_to}}});
+                   {{T::Tbs, on_day}, {T::Tbs, up_to}, {T::Tbs, any_day}}});
+  cases.push_back({"only after the day: the earliest of the dateless try",
+                   {{T::Tbs, db::Rows{}},
+                    {T::Tbs, db::Rows{}},
+                    {T::Tbs, prices({{"2025-03-20", 2300}, {"2025-03-09", 2200}, {"2025-03-12", 2250}})}},
+                   Json{{"hargaTbs", 2200}, {"hargaBrondolan", nullptr}, {"hargaBeratMentah", nullptr}},
+                   {{T::Tbs, on_day},
+                    {T::Tbs, up_to},
+                    {T::Tbs, any_day},
+                    {T::Brondolan, on_day},
+                    {T::Brondolan, up_to},
+                    {T::BeratMentah, on_day},
+                    {T::BeratMentah, up_to}}});
+  cases.push_back({"a first row without a number yields nothing, also in the third try",
+                   {{T::Tbs, prices({{"2025-03-05", nullptr}})},
+                    {T::Tbs, prices({{"2025-03-04", "2100"}, {"2025-03-01", 2000}})},
+                    {T::Tbs, prices({{"2025-03-04", 2100}, {"2025-03-01", nullptr}})}},
+                   fail(Error::not_found("Harga TBS tidak ditemukan")),
+                   {{T::Tbs, on_day}, {T::Tbs, up_to}, {T::Tbs, any_day}}});
   cases.push_back({"a failed TBS query ends it with its text",
                    {{T::Tbs, fail(Error::local_store("no such table: harga_tbs"))}},
                    fail(Error::local_store("no such table: harga_tbs")),

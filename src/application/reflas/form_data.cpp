@@ -1,6 +1,6 @@
 // The delivery form's prices. A TBS price is the row of the day, else the latest row up to the
-// day; a day with no price up to it has none ("Harga TBS tidak ditemukan"): a delivery is never
-// valued at a price set after its day.
+// day, else the mill's earliest row at all: a mill priced only after the day still has a price to
+// start from. Brondolan and raw-weight prices stop after the second try and may be missing.
 #include "application/reflas/form_data.hpp"
 
 #include "application/master_data/queries.hpp"
@@ -31,8 +31,9 @@ std::optional<std::int64_t> first_price(const db::Rows& rows) {
   return domain::whole_rupiah(it->get<double>());
 }
 
-// The row of the day, else the newest up to the day. A failed query is the error; no price at
-// all is nothing.
+// The row of the day, else the newest up to the day, else (TBS only) the oldest of the mill's rows.
+// Only the first row counts: a null price there moves on to the next try. A failed query is the
+// error; no price at all is nothing.
 Result<std::optional<std::int64_t>> lookup(const PriceQuery& query, PriceTable table, const std::string& mill_id,
                                            const std::string& day) {
   auto on_day = query(table, json::Json{{"millId", mill_id}, {"tanggalFrom", day}, {"tanggalTo", day}, {"limit", 1}});
@@ -41,7 +42,11 @@ Result<std::optional<std::int64_t>> lookup(const PriceQuery& query, PriceTable t
   auto before = query(table, json::Json{{"millId", mill_id}, {"tanggalTo", day}, {"limit", 100}});
   if (!before) return fail(std::move(before.error()));
   domain::sort_newest_first(*before);
-  return first_price(*before);
+  if (auto p = first_price(*before); p || table != PriceTable::Tbs) return p;
+  auto any = query(table, json::Json{{"millId", mill_id}, {"limit", 100}});
+  if (!any) return fail(std::move(any.error()));
+  domain::sort_oldest_first(*any);
+  return first_price(*any);
 }
 
 json::Json optional_price(const PriceQuery& query, PriceTable table, const std::string& mill_id,

@@ -28,7 +28,7 @@ struct PrepareReflasFormDataCommand {
   std::string tanggal;  // "%Y-%m-%d"
 
   // {"hargaTbs": n, "hargaBrondolan": n or null, "hargaBeratMentah": n or null}. The queries
-  // run one after another: two for TBS, two for each optional price (a failed first query of an
+  // run one after another: three for TBS, two for each optional price (a failed first query of an
   // optional price skips its second).
   Result<json::Json> execute() const;
 };
