@@ -144,10 +144,11 @@ TEST_F(DeliveryCorrection, OfflineOneQueuedChangeAndTheLocalRowInOneStep) {
   const Json row = local("R1");
   EXPECT_EQ(row["supir"], "Budi");
   EXPECT_EQ(row["no_reflas"], "RF-1B");
-  // Weighed again as the preview weighs: 1500 at 2.5 % is 38 kg graded, 1462 kg netto.
-  EXPECT_EQ(row["grading_kg"], 38);
-  EXPECT_EQ(row["netto"], 1462);
-  EXPECT_EQ(row["nilai_reflas"], 2'924'000);
+  // The row takes what was sent and works nothing out: the server's figures come with the pull.
+  EXPECT_EQ(row["bruto"], 1500);
+  EXPECT_EQ(row["grading_kg"], 25);
+  EXPECT_EQ(row["netto"], 975);
+  EXPECT_EQ(row["nilai_reflas"], 1'950'000);
   EXPECT_NE(row["updated_at"], "2025-03-01T00:00:00.000Z");
 
   // Back online the change reaches the server once, which works the figures out itself.
@@ -219,6 +220,31 @@ TEST_F(DeliveryCorrection, DeleteOnlyWhileNoNotaHoldsItAndOnlyOnline) {
   EXPECT_TRUE(offline.error.starts_with("Gagal menghapus reflas: ")) << offline.error;
   EXPECT_TRUE(local("R3")["deleted_at"].is_null());
   EXPECT_TRUE(rows("SELECT id FROM sync_queue").empty());
+}
+
+TEST_F(DeliveryCorrection, AFailedDeleteIsToldInItsOwnWordsAlsoForAnEndedSession) {
+  // An answer of 200 that says no is a refusal, told with the client's words behind the prefix.
+  const Json says_no{
+      {"action", "fail_next"}, {"path", "/reflas/R1"}, {"status", 200}, {"body", R"({"success":false})"}};
+  ASSERT_FALSE(server_->control(says_no).is_null());
+  auto not_updated = call("update_reflas", {{"reflasId", "R1"}, {"data", {{"supir", "X"}}}});
+  EXPECT_EQ(not_updated.error, "API PUT failed: Unknown error");
+  EXPECT_EQ(local("R1")["supir"], "Joko");
+  ASSERT_FALSE(server_->control(says_no).is_null());
+  auto refused = call("delete_reflas", {{"args", {{"reflasId", "R1"}}}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "Gagal menghapus reflas: Unknown error");
+  EXPECT_TRUE(server_record("R1")["deletedAt"].is_null());
+  EXPECT_TRUE(local("R1")["deleted_at"].is_null());
+
+  ASSERT_FALSE(server_->control({{"action", "expire_tokens"}}).is_null());
+  auto ended = call("delete_reflas", {{"args", {{"reflasId", "R1"}}}});
+  EXPECT_FALSE(ended.ok);
+  EXPECT_EQ(ended.kind, "session_expired");
+  EXPECT_TRUE(ended.error.starts_with("Gagal menghapus reflas: ")) << ended.error;
+  EXPECT_GT(ended.error.size(), std::string("Gagal menghapus reflas: ").size()) << ended.error;
+  EXPECT_TRUE(local("R1")["deleted_at"].is_null());
+  EXPECT_TRUE(server_record("R1")["deletedAt"].is_null());
 }
 
 TEST_F(DeliveryCorrection, TheRightsComeFirst) {

@@ -94,7 +94,7 @@ Result<api::ApiResponse> send_envelope(const ServerLink& server, Method method, 
   if (!reply) {
     const Error& e = reply.error();
     if (!failure.log_words.empty()) log::Logger{failure.tag}.err("{}{}", failure.log_words, shown(e.text));
-    if (e.is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
+    if (e.is(ErrorKind::SessionExpired) && !failure.session_in_words) return fail(Error::session_expired());
     return fail(e.prefixed(failure.prefix));
   }
   return std::move(*reply);

@@ -22,11 +22,13 @@ namespace cvv::application::online {
 enum class Method { Get, Post, Put, Patch, Delete };
 
 // How a failed request is told: the log line (none when `log_words` is empty) and the prefix of
-// the answered text. An ended session is always answered "SESSION_EXPIRED".
+// the answered text. An ended session is answered "SESSION_EXPIRED", unless the command tells
+// it in its own words too (the kind stays, so the pages still see an ended session).
 struct Failure {
   std::string_view tag;        // "UPDATE-NOTA"
   std::string_view log_words;  // "❌ API PUT failed (ONLINE mode): "
   std::string_view prefix;     // "API PUT failed: "
+  bool session_in_words = false;
 };
 
 inline constexpr Failure post_failure(std::string_view tag) {

@@ -3,7 +3,6 @@
 #include "application/online/frame.hpp"
 #include "application/permissions.hpp"
 #include "application/reflas/reflas.hpp"
-#include "domain/calculations/reflas.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
@@ -26,40 +25,6 @@ constexpr log::Logger kDelete{"DELETE-REFLAS"};
 // Columns a correction never sets: the record's identity and the times the store keeps.
 constexpr std::array<std::string_view, 4> kKeptColumns{"id", "created_at", "updated_at", "deleted_at"};
 
-// The keys whose change moves the derived weights and the value; any other change keeps them.
-constexpr std::array<std::string_view, 10> kValueInputs{
-    "bruto",          "berat_netto",  "grading_persen", "harga_tbs",          "harga_brondolan",
-    "insentif_harga", "berat_mentah", "berat_masak",    "harga_berat_mentah", "jenis"};
-
-// The record's columns the value rule reads, as the record names them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kRuleFields{
-    {{"bruto", "bruto"},
-     {"berat_netto", "beratNetto"},
-     {"grading_persen", "gradingPersen"},
-     {"harga_tbs", "hargaTbs"},
-     {"harga_brondolan", "hargaBrondolan"},
-     {"insentif_harga", "insentifHarga"},
-     {"berat_mentah", "beratMentah"},
-     {"berat_masak", "beratMasak"},
-     {"harga_berat_mentah", "hargaBeratMentah"}}};
-
-// The derived figures of the corrected row by the delivery's value rule (the brondolan price for
-// a delivery without a TBS price): the stored row with the sent values over it. Nothing when the
-// row is not complete enough to weigh.
-std::optional<json::Json> derived(const json::Json& stored, const json::Json& changes) {
-  json::Json row = stored.is_object() ? stored : json::Json::object();
-  for (const auto& [col, v] : changes.items()) row[col] = v;
-  json::Json record = json::Json::object();
-  for (const auto& [column, key] : kRuleFields)
-    if (auto it = row.find(std::string(column)); it != row.end() && it->is_number()) record[std::string(key)] = *it;
-  domain::apply_reflas_value_rule(record);
-  if (!record.contains("nilaiReflas")) return std::nullopt;
-  return json::Json{{"bruto", record["bruto"]},
-                    {"grading_kg", record["gradingKg"]},
-                    {"netto", record["netto"]},
-                    {"nilai_reflas", record["nilaiReflas"]}};
-}
-
 std::string now_text() { return time::rfc3339(std::chrono::system_clock::now(), time::Fraction::Micros); }
 
 Result<json::Json> update_offline(db::Pool& store, const std::string& reflas_id, const json::Json& data) {
@@ -70,16 +35,10 @@ Result<json::Json> update_offline(db::Pool& store, const std::string& reflas_id,
       return std::unexpected(q.error());
     if (!data.is_object()) return {};
     const auto columns = db::local_table_columns(tx, "reflas");
+    // The row takes the values as sent: its weights and value are worked out by the server and
+    // reach this copy with the next pull.
     json::Json changes = json::Json::object();
     for (const auto& [key, value] : data.items()) changes[db::camel_to_snake(key)] = value;
-    const bool moves_value = std::any_of(kValueInputs.begin(), kValueInputs.end(),
-                                         [&](std::string_view c) { return changes.contains(std::string(c)); });
-    if (moves_value) {
-      auto stored = db::db_select_helper(tx, "SELECT * FROM reflas WHERE id = ? LIMIT 1", {reflas_id});
-      if (stored && !stored->empty())
-        if (auto figures = derived(stored->front(), changes))
-          for (const auto& [column, v] : figures->items()) changes[column] = v;
-    }
     auto update = reflas_update_statement(columns, changes, now_text(), reflas_id);
     // The queued change is what reaches the server; a local copy that cannot take it is mended
     // by the next pull.
@@ -137,7 +96,7 @@ Result<Done> delete_reflas(Services& services, const DeleteReflasArgs& args) {
     return fail(std::move(*refused));
   if (auto bad = online::bad_id("reflas", id)) return fail(std::move(*bad));
   auto sent = online::send(server, online::Method::Delete, online::record_path("/reflas", id), nullptr,
-                           {"", "", "Gagal menghapus reflas: "});
+                           {"", "", "Gagal menghapus reflas: ", true});
   if (!sent) return fail(std::move(sent.error()));
   // Accepted: the local copy stops listing it now rather than at the next pull.
   (void)db::db_execute_helper(*services.store, "UPDATE reflas SET deleted_at = ? WHERE id = ? AND deleted_at IS NULL",
