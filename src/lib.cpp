@@ -158,8 +158,10 @@ void setup_hook(shell::IpcRouter& router, Services& services, shell::ShellHost& 
   runtime().spawn([network = services.network, &host] { network_service::run_network_task(*network, &host); });
   runtime().spawn([&services] { startup_task(services); });
 
-  kInit.out("Startup sync check scheduled (5s delay)");
+  kInit.out("Hybrid Approach: Smart Sync Manager & Network Service initialized");
+  kInit.out("Old sync_service interval removed (redundant with SmartSyncManager)");
   kInit.out("WebSocket Client initialized (auto-reconnect enabled)");
+  kInit.out("Startup sync check scheduled (5s delay)");
 }
 
 bool env_is(const char* name, std::string_view value) {

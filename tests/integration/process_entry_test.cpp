@@ -77,6 +77,23 @@ TEST(ProcessEntry, ReadsTheBaseAddressFromTheWorkingDirectoryNeverFromAFolderAbo
   EXPECT_NE(r.output.find(R"({"ok":true,"value":"Rp 2"})"), std::string::npos) << r.output;
 }
 
+// Once the start-up tasks run, the setup hook closes with its four lines, in this order.
+TEST(ProcessEntry, TheSetupHookClosesWithItsFourLinesInOrder) {
+  cvv::test::TempDir dir;
+  std::ofstream(dir.path() / ".env") << "VITE_API_BASE_URL=http://127.0.0.1:9/\n";
+  auto r = run_program("HOME=" + dir.path().string(), dir.path(), R"({"cmd":"format_money","args":{"amount":1}})");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::size_t at = 0;
+  for (const char* line : {"[INIT] Hybrid Approach: Smart Sync Manager & Network Service initialized\n",
+                           "[INIT] Old sync_service interval removed (redundant with SmartSyncManager)\n",
+                           "[INIT] WebSocket Client initialized (auto-reconnect enabled)\n",
+                           "[INIT] Startup sync check scheduled (5s delay)\n"}) {
+    auto found = r.output.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << r.output;
+    at = found + 1;
+  }
+}
+
 // Only the tests' build of the program has the bridge's test routes; the shipped one refuses
 // them whatever its environment says.
 TEST(ProcessEntry, OnlyTheTestsBuildServesTheBridgesTestRoutes) {
