@@ -141,7 +141,10 @@ TEST_F(Session, OfflineLoginAndPromotionWhenTheServerIsBack) {
   EXPECT_EQ(
       login("admin").error,
       "Mode offline: hanya akun terakhir (owner) yang bisa login di perangkat ini. Akun lain butuh koneksi ke server.");
-  EXPECT_EQ(login("owner", "salah").error, "Password salah");
+  auto wrong = login("owner", "salah");
+  EXPECT_EQ(wrong.error, "Password salah");
+  // Not the server's refusal of the name and password: the page shows "Login gagal" with it.
+  EXPECT_EQ(wrong.kind, "invalid_argument");
   auto a = login("  OWNER ");
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value["offline"], true);

@@ -36,7 +36,8 @@ Result<void> check_password(const OfflineAccount& account, const std::string& us
             account.name)));
   auto ok = tm::bcrypt_verify(password, account.hash);
   if (!ok) return fail(ok.error().prefixed("Gagal verifikasi password offline: "));
-  if (!*ok) return fail(Error::refused("Password salah"));
+  // The local check's own words, not the server's verdict: the page shows them as they are.
+  if (!*ok) return fail(Error::given(ErrorKind::InvalidArgument, "Password salah"));
   return {};
 }
 

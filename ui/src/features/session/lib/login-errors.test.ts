@@ -37,6 +37,11 @@ describe("sign-in failure texts", () => {
     expect(t.duration).toBe(duration);
   });
 
+  it("shows the offline check's wrong password in its own words", () => {
+    const t = loginFailureToast(mapLoginError(new CallError("Password salah", "invalid_argument")));
+    expect(t).toEqual({ title: "Login gagal", description: "Password salah", duration: 4000 });
+  });
+
   it("cuts a long failure to 100 characters and an ellipsis", () => {
     const t = loginFailureToast("x".repeat(150));
     expect(t.description).toBe(`${"x".repeat(100)}...`);
