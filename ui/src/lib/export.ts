@@ -17,17 +17,25 @@ export async function saveBytesAs(data: Uint8Array | ArrayBuffer, fileName: stri
   return path;
 }
 
+/** The success toast of a screen whose document has words of its own for it. */
+export interface SavedToast {
+  title: string;
+  description?: string;
+}
+
 /** Asks where to save an exported document and writes it; true when the file was written. */
 export async function saveExportedFile(
   data: Uint8Array | ArrayBuffer,
   fileName: string,
   kind: ExportKind,
+  saved?: SavedToast,
 ): Promise<boolean> {
   const k = KINDS[kind];
   try {
     const path = await saveBytesAs(data, fileName, { name: k.name, extensions: [kind] });
     if (!path) return false;
-    toast.success(k.done);
+    if (saved) toast.success(saved.title, saved.description ? { description: saved.description } : undefined);
+    else toast.success(k.done);
     return true;
   } catch (error) {
     console.error("Save file failed:", error);

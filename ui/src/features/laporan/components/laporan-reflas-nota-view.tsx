@@ -18,9 +18,8 @@ import { formatCurrency, formatDate } from "@/lib/format";
 import { useLaporanReflasNotaQuery } from "@/lib/laporan-queries";
 import type { LaporanReflasNota, ReflasNotaNotaRow, ReflasNotaReflasRow, ReflasNotaParams } from "@/lib/laporan-service";
 import { cn } from "@/lib/utils";
-import { exportReport } from "../lib/export-action";
 import { activePreset, reportPeriodPresets } from "../lib/presets";
-import { buildReflasNotaPdf, buildReflasNotaWorkbook, reflasNotaFileName } from "../lib/reflas-nota-export";
+import { exportReflasNotaExcel, exportReflasNotaPdf } from "../lib/reflas-nota-export";
 import { pageOf, percentText, searchNotas, searchReflas, statusBreakdown, type TablePage } from "../lib/reflas-nota";
 import { REPORT_STATUSES, reportStatus } from "../lib/status";
 import { money, weight } from "../lib/shown";
@@ -65,14 +64,14 @@ export function LaporanReflasNotaView() {
             <Button
               variant="outline"
               size="sm"
-              onClick={() => void exportReport("xlsx", reflasNotaFileName(from, to, "xlsx"), () => buildReflasNotaWorkbook(data, from, to))}
+              onClick={() => void exportReflasNotaExcel(data, from, to)}
             >
               <FileSpreadsheetIcon /> Excel
             </Button>
             <Button
               variant="outline"
               size="sm"
-              onClick={() => void exportReport("pdf", reflasNotaFileName(from, to, "pdf"), () => buildReflasNotaPdf(data, from, to))}
+              onClick={() => void exportReflasNotaPdf(data, from, to)}
             >
               <FileTextIcon /> PDF
             </Button>

@@ -1,10 +1,15 @@
-import { saveExportedFile } from "@/lib/export";
+import { saveExportedFile, type SavedToast } from "@/lib/export";
 import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 
 // An export button's work: build the document, then save it through the native dialog, which
 // tells its own success or failure. A failure while building is told here.
-export async function exportReport(kind: "xlsx" | "pdf", fileName: string, build: () => Promise<Uint8Array>): Promise<boolean> {
+export async function exportReport(
+  kind: "xlsx" | "pdf",
+  fileName: string,
+  build: () => Promise<Uint8Array>,
+  saved?: SavedToast,
+): Promise<boolean> {
   let bytes: Uint8Array;
   try {
     bytes = await build();
@@ -15,5 +20,5 @@ export async function exportReport(kind: "xlsx" | "pdf", fileName: string, build
     });
     return false;
   }
-  return saveExportedFile(bytes, fileName, kind);
+  return saveExportedFile(bytes, fileName, kind, saved);
 }

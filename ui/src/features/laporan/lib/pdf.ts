@@ -51,6 +51,8 @@ export interface PdfColumn {
   /** The column's share of the table's width. */
   weight: number;
   align?: "left" | "right";
+  /** An identifier: never cut, its type made smaller instead when it does not fit. */
+  whole?: boolean;
 }
 
 export interface PdfRowsTable {
@@ -80,23 +82,28 @@ export function drawRowsTable(doc: jsPDF, t: PdfRowsTable): number {
   const rowH = t.fontSize * PT * 1.9;
   const pad = 1.2;
   const k = doc.internal.scaleFactor;
-  const fit = (text: string, w: number) => {
+  // A cell's text and type size: a long text is cut with "…", an identifier keeps every
+  // character (two numbers that differ at the end must not print alike) in smaller type.
+  const fit = (text: string, w: number, whole: boolean): [string, number] => {
     const room = (w - 2 * pad) * k;
     const unit = (s: string) => doc.getStringUnitWidth(s) * t.fontSize;
-    if (unit(text) <= room) return text;
+    if (unit(text) <= room) return [text, t.fontSize];
+    if (whole) return [text, (t.fontSize * room) / unit(text)];
     let cut = text;
     while (cut.length > 1 && unit(`${cut}…`) > room) cut = cut.slice(0, -1);
-    return `${cut}…`;
+    return [`${cut}…`, t.fontSize];
   };
   const line = (cells: readonly string[], y: number, bold: boolean) => {
     doc.setFont("helvetica", bold ? "bold" : "normal");
     let x = margin;
     cells.forEach((c, i) => {
       const w = widths[i] ?? 0;
-      const text = fit(c, w);
+      const [text, size] = fit(c, w, !bold && t.columns[i]?.whole === true);
       const baseline = y + rowH / 2 + t.fontSize * PT * 0.35;
+      doc.setFontSize(size);
       if (t.columns[i]?.align === "right") doc.text(text, x + w - pad, baseline, { align: "right" });
       else doc.text(text, x + pad, baseline);
+      if (size !== t.fontSize) doc.setFontSize(t.fontSize);
       x += w;
     });
   };

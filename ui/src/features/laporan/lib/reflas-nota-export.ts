@@ -2,6 +2,7 @@ import { formatCalendarDay } from "@/lib/calendar-day";
 import { formatCurrency, formatDate } from "@/lib/format";
 import type { LaporanReflasNota } from "@/lib/laporan-service";
 import { numberOr0 } from "@/lib/numbers";
+import { exportReport } from "./export-action";
 import { drawRowsTable, footOnEveryPage, newReportPdf, pdfBytes } from "./pdf";
 import { reportStatus } from "./status";
 
@@ -11,6 +12,20 @@ const compact = (day: string) => (day ? day.replaceAll("-", "") : "-");
 
 export function reflasNotaFileName(from: string, to: string, ext: "xlsx" | "pdf"): string {
   return `Laporan-Reflas-Nota-${compact(from)}-${compact(to)}.${ext}`;
+}
+
+/** The Excel button: the workbook saved, and the report's own toast naming the file. */
+export function exportReflasNotaExcel(r: LaporanReflasNota, from: string, to: string): Promise<boolean> {
+  const name = reflasNotaFileName(from, to, "xlsx");
+  return exportReport("xlsx", name, () => buildReflasNotaWorkbook(r, from, to), {
+    title: "Laporan Excel berhasil diunduh",
+    description: name,
+  });
+}
+
+/** The PDF button. */
+export function exportReflasNotaPdf(r: LaporanReflasNota, from: string, to: string): Promise<boolean> {
+  return exportReport("pdf", reflasNotaFileName(from, to, "pdf"), () => buildReflasNotaPdf(r, from, to));
 }
 
 function summaryRows(r: LaporanReflasNota): [string, number, boolean][] {
@@ -121,7 +136,7 @@ export async function buildReflasNotaPdf(r: LaporanReflasNota, from: string, to:
       fontSize: 8,
       head: { fill: BLUE },
       columns: [
-        { header: "No Reflas", weight: 1.3 },
+        { header: "No Reflas", weight: 1.3, whole: true },
         { header: "Tanggal", weight: 1.1 },
         { header: "Mill", weight: 1.6 },
         { header: "Relasi", weight: 1.6 },
@@ -154,7 +169,7 @@ export async function buildReflasNotaPdf(r: LaporanReflasNota, from: string, to:
       fontSize: 7,
       head: { fill: BLUE },
       columns: [
-        { header: "No Nota", weight: 1.2 },
+        { header: "No Nota", weight: 1.6, whole: true },
         { header: "Tanggal", weight: 1.1 },
         { header: "Relasi", weight: 1.5 },
         ...["Nilai Reflas", "Potongan", "Harus Bayar", "Terbayar", "Sisa"].map((h) => ({ header: h, weight: 1.4, align: "right" as const })),
