@@ -4,7 +4,21 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { LAYOUT, invokeOk, launch, openWindow, shot, signIn, signedIn, standin, until, untilOffline, untilOnline } from "./harness.mjs";
+import {
+  LAYOUT,
+  invokeOk,
+  launch,
+  openWindow,
+  recordToasts,
+  shot,
+  signIn,
+  signedIn,
+  standin,
+  until,
+  untilOffline,
+  untilOnline,
+  waitForToast,
+} from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -48,10 +62,15 @@ test("an offline session promoted online when the server returns stays signed in
   await first.context.close();
 
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  await context.addInitScript(recordToasts);
   const page = await openWindow(context, "main", "/login");
   await standin.stop();
   try {
     await untilOffline(page);
+    // A wrong password checked on this device is told in its own words.
+    await signIn(page, "owner", "bukan-passwordnya");
+    const wrong = await waitForToast(page, "Login gagalPassword salah");
+    assert.ok(wrong.ok, JSON.stringify(wrong.seen));
     await signIn(page, "owner");
     await page.waitForSelector(LAYOUT);
     assert.equal(await invokeOk(page, "get_stored_access_token"), "OFFLINE");
