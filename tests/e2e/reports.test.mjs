@@ -130,7 +130,7 @@ test("the purchase report from the server and its exports", async () => {
   await page.fill("[data-testid='detail-reflas'] input", "");
   await shot(page, "laporan-pembelian-tbs", { fullPage: true });
 
-  const xlsx = await exportTo(page, "button:has-text('Excel')", "xlsx", "Excel berhasil disimpan");
+  const xlsx = await exportTo(page, "button:has-text('Excel')", "xlsx", "Laporan Excel berhasil diunduh");
   const dialogs = (await control("/__test/state")).dialogs;
   assert.match(JSON.stringify(dialogs.at(-1)), /Laporan-Reflas-Nota-\d{8}-\d{8}\.xlsx/);
   const wb = await workbook(xlsx);
@@ -164,6 +164,18 @@ test("a long purchase report's PDF numbers its pages", async () => {
     status: "belum_dinota",
   }));
   assert.equal((await standin.control({ action: "seed", resource: "reflas", records: many })).success, true);
+  // Two nota numbers that differ only at their end.
+  const notas = ["NT-20240615-RELASI-BARU-0001", "NT-20240615-RELASI-BARU-0002"].map((noNota, i) => ({
+    id: `e2e-long-nota-${i}`,
+    noNota,
+    tanggalNota: "2024-06-15",
+    supplierId: "c3d9e7a2-6f1b-4d58-b2a7-9e0c4f1d8b21",
+    totalNilaiReflas: 2_500_000,
+    totalPotongan: 0,
+    totalTerbayar: 0,
+    status: "draft",
+  }));
+  assert.equal((await standin.control({ action: "seed", resource: "notas", records: notas })).success, true);
   await page.fill("#rn-from", "2024-06-01");
   await page.fill("#rn-to", "2024-06-30");
   await page.waitForSelector("[data-testid='detail-reflas'] :text('60 entri di periode terpilih')");
@@ -171,6 +183,8 @@ test("a long purchase report's PDF numbers its pages", async () => {
   const long = pdfText(await exportTo(page, "button:has-text('PDF')", "pdf", "PDF berhasil disimpan"));
   assert.match(long, /Halaman 1\/[2-9]/);
   assert.match(long, /Total Reflas\s+60/);
+  // Every nota number prints whole: two notas never print alike.
+  for (const { noNota } of notas) assert.ok(long.includes(noNota), `${noNota} is not printed whole`);
 });
 
 test("with the server stopped the purchase report comes from the local store", async () => {
