@@ -58,6 +58,11 @@ describe("the date cell", () => {
     expect(typeDateCell("05/", "05")).toBe("05");
     expect(typeDateCell("", "12a/x3")).toBe("12/3");
     expect(typeDateCell("", "01/02/2026999")).toBe("01/02/2026");
+    // Typed key by key with the slashes the placeholder asks for: each "/" falls on the one put in.
+    const typedWithSlashes = [..."17/12/2026"].reduce((cell, key) => typeDateCell(cell, cell + key), "");
+    expect(typedWithSlashes).toBe("17/12/2026");
+    expect(typeDateCell("", "/5")).toBe("5");
+    expect(typeDateCell("", "17/12/2026/")).toBe("17/12/2026");
     expect(completeDateCell("5", DEC_2026)).toBe("05/12/");
     expect(completeDateCell("5/3", DEC_2026)).toBe("05/03/2026");
   });

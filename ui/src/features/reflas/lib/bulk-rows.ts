@@ -133,9 +133,13 @@ export function showDateCell(day: string): string {
   return m ? `${m[3]}/${m[2]}/${m[1]}` : "";
 }
 
-/** The cell's text while typing: digits and "/" only, at most 10, a "/" after the day and month. */
+/**
+ * The cell's text while typing: digits and "/" only, at most 10, a "/" after the day and month.
+ * A "/" typed where one was just put in is that one, so "17/12/2026" typed in full stays itself.
+ */
 export function typeDateCell(previous: string, typed: string): string {
-  let t = typed.replace(/[^\d/]/g, "").slice(0, 10);
+  let t = typed.replace(/[^\d/]/g, "").replace(/\/{2,}/g, "/").replace(/^\//, "");
+  t = t.split("/").slice(0, 3).join("/").slice(0, 10);
   if (t.length > previous.length && !t.endsWith("/")) {
     if (/^\d{2}$/.test(t) || /^\d{1,2}\/\d{2}$/.test(t)) t += "/";
   }
