@@ -115,6 +115,8 @@ export function KreditListPage() {
         rows={list.data?.data}
         rowKey={(k) => k.id}
         isLoading={list.isLoading}
+        error={list.error}
+        onRetry={() => void list.refetch()}
         actions={actions}
         meta={list.data?.meta ?? { page, limit: DEFAULT_LIMIT, total: 0, totalPages: 0 }}
         onPageChange={setPage}
