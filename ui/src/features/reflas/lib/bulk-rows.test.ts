@@ -9,6 +9,7 @@ import {
   readDraft,
   rowFigures,
   typeDateCell,
+  holdsTypedInput,
   type BulkRow,
   type RowPrice,
 } from "./bulk-rows";
@@ -65,6 +66,19 @@ describe("the date cell", () => {
     expect(typeDateCell("", "17/12/2026/")).toBe("17/12/2026");
     expect(completeDateCell("5", DEC_2026)).toBe("05/12/");
     expect(completeDateCell("5/3", DEC_2026)).toBe("05/03/2026");
+  });
+});
+
+describe("holdsTypedInput: whether Hapus baris asks first", () => {
+  it.each<[string, Partial<BulkRow>, boolean]>([
+    ["a new row with the day and mill of the row above", { tanggalReflas: "2026-12-17", millId: "m1" }, false],
+    ["a number typed", { noReflas: "R1" }, true],
+    ["a driver typed", { supir: "Budi" }, true],
+    ["a gross weight", { bruto: 1000 }, true],
+    ["unripe and ripe weights", { metode: "manual", beratMentah: 10, beratMasak: 0 }, true],
+    ["an incentive", { insentifHarga: 50 }, true],
+  ])("%s", (_name, patch, asks) => {
+    expect(holdsTypedInput(row(patch))).toBe(asks);
   });
 });
 

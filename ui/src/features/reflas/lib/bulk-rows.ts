@@ -164,6 +164,13 @@ export const isComplete = (r: BulkRow): boolean => filled(r.noReflas) && filled(
 export const isEmptyRow = (r: BulkRow): boolean =>
   !filled(r.tanggalReflas) && !filled(r.noReflas) && !filled(r.millId) && !filled(r.supir) && !(num(r.bruto) > 0) && !(r.beratMentah > 0) && !(r.beratMasak > 0);
 
+/**
+ * Whether removing the row loses what the user typed: the day and mill a new row takes from the
+ * row above do not count, a number, driver, weight or incentive does.
+ */
+export const holdsTypedInput = (r: BulkRow): boolean =>
+  filled(r.noReflas) || filled(r.supir) || num(r.bruto) > 0 || r.beratMentah > 0 || r.beratMasak > 0 || r.insentifHarga > 0;
+
 export interface SaveRefusal {
   title: string;
   description?: string;
