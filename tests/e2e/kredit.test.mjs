@@ -84,7 +84,12 @@ async function cells(row) {
 
 test("a credit entered on the form is paid down by nota deductions until it is paid off", async () => {
   const jenis = `Pupuk Urea ${Date.now() % 100000}`;
-  const { context, page } = await signedInAt("/kredit/create", "text=Form Input Kredit");
+  // The credit screens have no menu entry: the window reaches them from the credit report.
+  const { context, page } = await signedInAt("/laporan/kredit", "h1:has-text('Laporan Kredit Relasi')");
+  await page.click("button:has-text('Kredit Relasi')");
+  await page.waitForSelector("h1:text-is('Kredit Relasi')");
+  await page.click("button:has-text('Input Kredit')");
+  await page.waitForSelector("text=Form Input Kredit");
 
   // Refused while empty, with each field's own sentence.
   await page.click("button:has-text('Simpan Kredit')");

@@ -1,6 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { estimatePageMeta } from "@/lib/paging";
+import { CallError } from "@/shell/errors";
 import { useAuthStore } from "@/stores/auth-store";
 import { ListTable } from "./list-table";
 
@@ -74,5 +75,32 @@ describe("ListTable", () => {
     fireEvent.keyDown(document, { key: "Escape" });
     fireEvent.contextMenu(screen.getByText("Siti"));
     expect(screen.getAllByRole("menuitem").map((b) => b.textContent)).toEqual(["Detail"]);
+  });
+
+  it.each([
+    { kind: "transport" as const, sentence: "Koneksi ke server gagal", needsServer: true },
+    { kind: "permission" as const, sentence: "Anda tidak memiliki izin untuk melihat user", needsServer: false },
+  ])("a $kind failure says why, with no empty list and no pager of 0 pages; it can be read again", ({ kind, sentence, needsServer }) => {
+    signIn([]);
+    const retry = vi.fn();
+    render(
+      <ListTable
+        columns={columns}
+        rows={undefined as typeof rows | undefined}
+        rowKey={(r) => r.id}
+        isLoading={false}
+        error={new CallError(sentence, kind)}
+        onRetry={retry}
+        meta={{ page: 1, limit: 10, total: 0, totalPages: 0 }}
+        onPageChange={() => {}}
+      />,
+    );
+    const failed = screen.getByTestId("read-failed");
+    expect(failed.textContent).toContain(sentence);
+    expect(failed.textContent?.includes("koneksi tersedia")).toBe(needsServer);
+    expect(screen.queryByText("Tidak ada data.")).toBeNull();
+    expect(screen.queryByTestId("list-footer")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Coba lagi" }));
+    expect(retry).toHaveBeenCalledTimes(1);
   });
 });

@@ -6,6 +6,7 @@ import type { PageMeta } from "@/lib/paging";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth-store";
 import { ListFooter } from "./list-footer";
+import { ReadFailedRow } from "./read-failed";
 import { RowMenu, type RowAction, type RowMenuState } from "./row-menu";
 
 export interface ListColumn<T> {
@@ -19,6 +20,9 @@ export interface ListTableProps<T> {
   rows: T[] | undefined;
   rowKey: (row: T) => string;
   isLoading: boolean;
+  /** The read's failure: shown with its reason instead of rows, never as an empty list. */
+  error?: unknown;
+  onRetry?: () => void;
   /** Offered in the right-click menu; those the user lacks the permission for are left out. */
   actions?: RowAction<T>[];
   /** Paging footer; a list shown whole has none. */
@@ -34,7 +38,7 @@ export function permittedActions<T>(actions: RowAction<T>[] | undefined, permiss
   return (actions ?? []).filter((a) => !a.permission || (permissions ?? []).includes(a.permission));
 }
 
-export function ListTable<T>({ columns, rows, rowKey, isLoading, actions, meta, onPageChange, rowClassName, markName }: ListTableProps<T>) {
+export function ListTable<T>({ columns, rows, rowKey, isLoading, error, onRetry, actions, meta, onPageChange, rowClassName, markName }: ListTableProps<T>) {
   const permissions = useAuthStore((s) => s.user?.permissions);
   const allowed = useMemo(() => permittedActions(actions, permissions), [actions, permissions]);
   const [menu, setMenu] = useState<RowMenuState<T> | null>(null);
@@ -50,8 +54,12 @@ export function ListTable<T>({ columns, rows, rowKey, isLoading, actions, meta, 
     setMenu({ row, index, x: e.clientX, y: e.clientY });
   };
 
+  // A failed read with nothing read before it: its reason, and no pager counting "0 halaman".
+  const failed = error != null && !rows;
   let body: React.ReactNode;
-  if (isLoading && !rows) {
+  if (failed) {
+    body = <ReadFailedRow colSpan={columns.length} error={error} onRetry={onRetry} />;
+  } else if (isLoading && !rows) {
     body = [0, 1, 2].map((i) => (
       <TableRow key={i}>
         <TableCell colSpan={columns.length}>
@@ -101,7 +109,7 @@ export function ListTable<T>({ columns, rows, rowKey, isLoading, actions, meta, 
         </TableHeader>
         <TableBody>{body}</TableBody>
       </Table>
-      {meta && onPageChange && <ListFooter meta={meta} onPageChange={onPageChange} hasActions={allowed.length > 0} />}
+      {meta && onPageChange && !failed && <ListFooter meta={meta} onPageChange={onPageChange} hasActions={allowed.length > 0} />}
       {menu && <RowMenu state={menu} actions={allowed.filter((a) => !a.when || a.when(menu.row))} onClose={close} />}
     </div>
   );

@@ -130,6 +130,8 @@ export function UserManagementPage() {
         rows={users.data?.data}
         rowKey={(u) => u.id}
         isLoading={users.isLoading}
+        error={users.error}
+        onRetry={() => void users.refetch()}
         actions={actions}
         meta={users.data?.meta ?? { page, limit: DEFAULT_LIMIT, total: 0, totalPages: 0 }}
         onPageChange={setPage}

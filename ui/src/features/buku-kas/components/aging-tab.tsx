@@ -1,4 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
+import { ReadFailed } from "@/components/list/read-failed";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { InfoPopover } from "@/components/ui/composites";
 import { cn } from "@/lib/utils";
@@ -51,6 +52,7 @@ function Side({ title, side }: { title: string; side: AgingSide | undefined }) {
 export function AgingTab({ asOf }: { asOf: string }) {
   const q = useQuery(reportQueries.aging(asOf));
   if (q.isLoading) return <Loading />;
+  if (q.error && !q.data) return <ReadFailed error={q.error} onRetry={() => void q.refetch()} />;
   if (!q.data) return null;
   const a = q.data;
   const items = a.items ?? [];

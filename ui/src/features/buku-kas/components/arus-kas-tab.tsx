@@ -1,4 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
+import { ReadFailed } from "@/components/list/read-failed";
 import { InfoPopover } from "@/components/ui/composites";
 import { reportQueries } from "../api/buku-kas-report-service";
 import { Loading, RincianButton, Rule, StatementLine, Tag } from "./report-bits";
@@ -34,6 +35,7 @@ function SectionBlock({ label, hint, lines, bersih }: { label: string; hint: str
 export function ArusKasTab({ periode }: { periode: string }) {
   const q = useQuery(reportQueries.arusKas(periode));
   if (q.isLoading) return <Loading />;
+  if (q.error && !q.data) return <ReadFailed error={q.error} onRetry={() => void q.refetch()} />;
   if (!q.data) return null;
   const a = q.data;
   return (

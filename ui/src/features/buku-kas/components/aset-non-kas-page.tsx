@@ -2,6 +2,7 @@ import { useQuery } from "@tanstack/react-query";
 import { PencilIcon, PlusIcon, SearchIcon, Trash2Icon } from "lucide-react";
 import { useState } from "react";
 import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
+import { ReadFailed, UnreadFigure } from "@/components/list/read-failed";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent } from "@/components/ui/card";
@@ -159,8 +160,14 @@ export function AsetNonKasPage() {
       <Card className="gap-1 py-4" data-testid="aset-total">
         <CardContent className="px-4">
           <div className="text-sm text-muted-foreground">Total aset aktif</div>
-          <div className="text-2xl font-bold tabular-nums">{formatCurrency(aktif.total)}</div>
-          <div className="text-xs text-muted-foreground">{aktif.count} item</div>
+          {list.error && !list.data ? (
+            <UnreadFigure error={list.error} className="block text-2xl font-bold" />
+          ) : (
+            <>
+              <div className="text-2xl font-bold tabular-nums">{formatCurrency(aktif.total)}</div>
+              <div className="text-xs text-muted-foreground">{aktif.count} item</div>
+            </>
+          )}
         </CardContent>
       </Card>
 
@@ -186,7 +193,11 @@ export function AsetNonKasPage() {
         </CardContent>
       </Card>
 
-      {list.isLoading ? (
+      {list.error && !list.data ? (
+        <Card className="border-dashed py-6">
+          <ReadFailed error={list.error} onRetry={() => void list.refetch()} />
+        </Card>
+      ) : list.isLoading ? (
         <div className="grid gap-3 md:grid-cols-3">
           {[0, 1, 2].map((i) => (
             <Skeleton key={i} className="h-36 w-full" />

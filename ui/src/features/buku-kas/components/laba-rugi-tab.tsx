@@ -1,4 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
+import { ReadFailed } from "@/components/list/read-failed";
 import { InfoPopover } from "@/components/ui/composites";
 import { reportQueries, type LabaRugi, type LabaRugiFigures } from "../api/buku-kas-report-service";
 import { signedRupiah } from "../lib/periode";
@@ -48,6 +49,7 @@ function Column({ title, hint, f }: { title: string; hint?: string; f: LabaRugiF
 export function LabaRugiTab({ periode }: { periode: string }) {
   const q = useQuery(reportQueries.labaRugi(periode));
   if (q.isLoading) return <Loading />;
+  if (q.error && !q.data) return <ReadFailed error={q.error} onRetry={() => void q.refetch()} />;
   if (!q.data) return null;
   const answer = q.data;
   const cash = cashOf(answer);

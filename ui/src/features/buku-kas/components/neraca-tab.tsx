@@ -1,4 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
+import { ReadFailed } from "@/components/list/read-failed";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { InfoPopover } from "@/components/ui/composites";
 import { formatCurrency } from "@/lib/format";
@@ -21,6 +22,7 @@ export const NERACA_HELP = [
 export function NeracaTab({ periode }: { periode: string }) {
   const q = useQuery(reportQueries.neraca(periode));
   if (q.isLoading) return <Loading />;
+  if (q.error && !q.data) return <ReadFailed error={q.error} onRetry={() => void q.refetch()} />;
   if (!q.data) return null;
   const n = q.data;
   const balanced = isBalanced(n.selisih);
@@ -111,6 +113,7 @@ export function NeracaTab({ periode }: { periode: string }) {
 export function AnggapLunasTab({ periode }: { periode: string }) {
   const q = useQuery(reportQueries.anggapLunas(periode));
   if (q.isLoading) return <Loading />;
+  if (q.error && !q.data) return <ReadFailed error={q.error} onRetry={() => void q.refetch()} />;
   if (!q.data) return null;
   const a = q.data;
   return (

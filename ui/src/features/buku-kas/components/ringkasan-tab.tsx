@@ -1,4 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
+import { ReadFailed } from "@/components/list/read-failed";
 import { Link } from "@tanstack/react-router";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { InfoPopover } from "@/components/ui/composites";
@@ -37,6 +38,7 @@ function OutstandingCard({ title, side }: { title: string; side: Ringkasan["utan
 export function RingkasanTab({ periode }: { periode: string }) {
   const q = useQuery(reportQueries.ringkasan(periode));
   if (q.isLoading) return <Loading />;
+  if (q.error && !q.data) return <ReadFailed error={q.error} onRetry={() => void q.refetch()} />;
   const data = q.data;
   if (!data) return null;
   const { modalPeriode, arusKas, utangPiutang, dokumen } = data;

@@ -7,10 +7,7 @@ const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "obj
 const rowsOf = (v: unknown): Record<string, unknown>[] =>
   (Array.isArray(v) ? v : isObject(v) && Array.isArray(v.data) ? v.data : []).filter(isObject);
 
-/**
- * The open wrong payments of a missing delivery: the reconciliation's list on the server. While
- * the server has no such list the read fails and the card counts 0.
- */
+/** The open wrong payments of a missing delivery: the reconciliation's list on the server. */
 export async function listOpenSalahBayar(): Promise<Record<string, unknown>[]> {
   const query = toQueryString({ status: "open", jenisKesalahan: "missing" });
   return rowsOf(await restRead(`/salah-bayar${query}`));

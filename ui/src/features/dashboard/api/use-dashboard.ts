@@ -41,22 +41,27 @@ export function useDashboard() {
   });
 }
 
+// An insight whose read failed or was refused is no count of 0: its card shows "—" with the
+// reason. The card tells a missing right itself, so the global notice stays away.
+const INSIGHT = { staleTime: MINUTE, meta: { permissionHandled: true } } as const;
+
 export function useDashboardInsights() {
   const [salahBayar, ba, piutang] = useQueries({
     queries: [
-      { queryKey: ["dashboard", "insight", "salah-bayar-open"], queryFn: quietly("salah-bayar", listOpenSalahBayar, []), staleTime: MINUTE },
+      { queryKey: ["dashboard", "insight", "salah-bayar-open"], queryFn: listOpenSalahBayar, ...INSIGHT },
       {
         queryKey: ["dashboard", "insight", "ba-ada-selisih"],
-        queryFn: quietly("ba-ada-selisih", async () => (await beritaAcaraService.getBeritaAcaras({ statusRekonsiliasi: "ada_selisih", limit: 200 })).data, []),
-        staleTime: MINUTE,
+        queryFn: async () => (await beritaAcaraService.getBeritaAcaras({ statusRekonsiliasi: "ada_selisih", limit: 200 })).data,
+        ...INSIGHT,
       },
-      { queryKey: ["dashboard", "insight", "piutang-aktif"], queryFn: quietly("piutang", listPiutangAktif, []), staleTime: MINUTE },
+      { queryKey: ["dashboard", "insight", "piutang-aktif"], queryFn: listPiutangAktif, ...INSIGHT },
     ],
   });
+  const failure = (q: { data?: unknown; error: unknown }) => (q.data === undefined ? (q.error ?? undefined) : undefined);
   return {
-    salahBayar: countAndSum(salahBayar.data, "nominal"),
-    baPerluTindakan: { count: ba.data?.length ?? 0 },
-    piutang: countAndSum(piutang.data, "nominalSisa"),
+    salahBayar: { ...countAndSum(salahBayar.data, "nominal"), error: failure(salahBayar) },
+    baPerluTindakan: { count: ba.data?.length ?? 0, error: failure(ba) },
+    piutang: { ...countAndSum(piutang.data, "nominalSisa"), error: failure(piutang) },
     isLoading: salahBayar.isLoading || ba.isLoading || piutang.isLoading,
   };
 }

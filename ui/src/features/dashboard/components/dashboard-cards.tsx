@@ -1,4 +1,5 @@
 import { ArrowRightIcon, type LucideIcon } from "lucide-react";
+import { UnreadFigure } from "@/components/list/read-failed";
 import { Card, CardContent } from "@/components/ui/card";
 import { Skeleton } from "@/components/ui/small";
 import { cn } from "@/lib/utils";
@@ -65,11 +66,15 @@ const INSIGHT_TONES = {
   blue: "border-blue-200 bg-blue-50 text-blue-900 dark:border-blue-900 dark:bg-blue-950/40 dark:text-blue-200",
 } as const;
 
-/** A count of open problems; without `onClick` (its screen is not there yet) it cannot be pressed. */
+/**
+ * A count of open problems; without `onClick` (its screen is not there yet) it cannot be pressed.
+ * A count that could not be read (`error`) shows "—", the reason on hover.
+ */
 export function InsightCard({
   label,
   count,
   amount,
+  error,
   icon: Icon,
   tone,
   loading,
@@ -78,6 +83,7 @@ export function InsightCard({
   label: string;
   count: number;
   amount?: string;
+  error?: unknown;
   icon: LucideIcon;
   tone: keyof typeof INSIGHT_TONES;
   loading?: boolean;
@@ -96,11 +102,13 @@ export function InsightCard({
     >
       <Icon className="size-5 shrink-0" />
       <div className="flex min-w-0 flex-1 flex-col">
-        <span className="text-sm">{label}</span>
-        {loading ? (
+        <span className="text-sm break-words">{label}</span>
+        {error !== undefined ? (
+          <UnreadFigure error={error} className="text-lg font-bold" />
+        ) : loading ? (
           <Skeleton className="mt-1 h-5 w-24" />
         ) : (
-          <span className="text-sm">
+          <span className="text-sm break-words">
             <strong className="text-lg">{count}</strong>
             {amount ? ` · ${amount}` : ""}
           </span>

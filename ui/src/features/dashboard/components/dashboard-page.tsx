@@ -170,6 +170,7 @@ function Insights({ go }: { go: Go }) {
         loading={i.isLoading}
         count={i.salahBayar.count}
         amount={i.salahBayar.nominal > 0 ? rupiahText(i.salahBayar.nominal) : undefined}
+        error={i.salahBayar.error}
         onClick={go("/berita-acara/salah-bayar")}
       />
       <InsightCard
@@ -179,6 +180,7 @@ function Insights({ go }: { go: Go }) {
         loading={i.isLoading}
         count={i.baPerluTindakan.count}
         amount="ada selisih"
+        error={i.baPerluTindakan.error}
         onClick={go("/berita-acara/rekonsiliasi")}
       />
       <InsightCard
@@ -188,6 +190,7 @@ function Insights({ go }: { go: Go }) {
         loading={i.isLoading}
         count={i.piutang.count}
         amount={i.piutang.nominal > 0 ? rupiahText(i.piutang.nominal) : undefined}
+        error={i.piutang.error}
         onClick={go("/buku-kas/utang-piutang")}
       />
     </div>

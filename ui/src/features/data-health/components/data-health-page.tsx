@@ -22,6 +22,7 @@ import {
   AlertDialogHeader,
   AlertDialogTitle,
 } from "@/components/ui/alert-dialog";
+import { ReadFailed } from "@/components/list/read-failed";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent } from "@/components/ui/card";
@@ -35,7 +36,6 @@ import {
   useMillsTanpaPt,
   useReflasBermasalah,
 } from "@/entities/data-health/api";
-import { getErrorMessage } from "@/lib/errors";
 import { formatDate } from "@/lib/format";
 import { cn } from "@/lib/utils";
 import { presetReflasFilters } from "@/stores/saved-filters";
@@ -176,6 +176,7 @@ export function MillTanpaPtCard({ count }: { count: number }) {
         </>
       }
     >
+      {mills.error && !mills.data && <ReadFailed error={mills.error} onRetry={() => void mills.refetch()} className="py-2" />}
       <div className="flex flex-wrap gap-1">
         {(mills.data ?? []).map((m) => (
           <Badge key={m.id} variant="secondary">
@@ -226,6 +227,7 @@ export function ReflasBermasalahCard({
         </>
       }
     >
+      {rows.error && !rows.data && <ReadFailed error={rows.error} onRetry={() => void rows.refetch()} className="py-2" />}
       {rows.data && (
         <div className="max-h-40 space-y-0.5 overflow-y-auto rounded-md border p-1" data-testid="reflas-rows">
           {rows.data.slice(0, 20).map((r) => (
@@ -282,6 +284,7 @@ export function BaTanpaMillCard({ count, locked, lockReason }: { count: number; 
         </>
       }
     >
+      {rows.error && !rows.data && <ReadFailed error={rows.error} onRetry={() => void rows.refetch()} className="py-2" />}
       {rows.data && (
         <div className="max-h-40 space-y-0.5 overflow-y-auto rounded-md border p-1" data-testid="ba-rows">
           {rows.data.slice(0, 12).map((b) => (
@@ -328,6 +331,7 @@ export function BaKembarCard({ count }: { count: number }) {
           BA dengan <b>PT, mill &amp; periode sama</b> persis. Match rekonsiliasi bisa terbelah antar BA kembar (1 reflas cuma bisa ke 1 BA), jadi dua-duanya
           jadi <i>Ada Selisih</i> dengan tagihan parsial. Buka di Daftar BA lalu gabungkan / hapus salah satu lewat Rekonsiliasi.
         </p>
+        {active && groups.error && !groups.data && <ReadFailed error={groups.error} onRetry={() => void groups.refetch()} className="py-2" />}
         {active &&
           (groups.data ?? []).map((g, i) => (
             <button
@@ -392,10 +396,7 @@ export function DataHealthPage() {
       ) : !steps ? (
         // Without a summary nothing is known: never the all-healthy card.
         <Card className="border-destructive/40 py-6" data-testid="summary-error">
-          <CardContent className="flex items-start gap-2 text-sm text-destructive">
-            <TriangleAlertIcon className="mt-0.5 size-4 shrink-0" />
-            <span>{getErrorMessage(summary.error, "Gagal memuat kesehatan data.")}</span>
-          </CardContent>
+          <ReadFailed error={summary.error} fallback="Gagal memuat kesehatan data." onRetry={() => void summary.refetch()} />
         </Card>
       ) : steps.total === 0 ? (
         <Card className="border-dashed py-10" data-testid="all-healthy">

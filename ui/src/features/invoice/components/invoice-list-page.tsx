@@ -145,7 +145,7 @@ export function InvoiceListPage() {
           Reset Filter
         </Button>
       )}
-      <ListTable columns={COLUMNS} rows={list.data?.data} rowKey={(i) => i.id} isLoading={list.isLoading} actions={actions} meta={list.data?.meta ?? { page, limit: LIMIT, total: 0, totalPages: 0 }} onPageChange={setPage} />
+      <ListTable columns={COLUMNS} rows={list.data?.data} rowKey={(i) => i.id} isLoading={list.isLoading} error={list.error} onRetry={() => void list.refetch()} actions={actions} meta={list.data?.meta ?? { page, limit: LIMIT, total: 0, totalPages: 0 }} onPageChange={setPage} />
       <InvoiceDetailDialog invoiceId={detail} onClose={() => setDetail(null)} />
     </div>
   );

@@ -1,5 +1,6 @@
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
-import { PlusIcon, SearchIcon } from "lucide-react";
+import { useNavigate } from "@tanstack/react-router";
+import { FilePlusIcon, PlusIcon, SearchIcon } from "lucide-react";
 import { useState } from "react";
 import { ListTable, type ListColumn } from "@/components/list/list-table";
 import { Dash } from "@/components/list/page-header";
@@ -64,6 +65,7 @@ export function KreditListPage() {
     setPage(1);
   };
   const actions: RowAction<Kredit>[] = [{ label: "Edit", onSelect: (k) => setEditing({ kredit: k, n: Date.now() }) }];
+  const navigate = useNavigate();
 
   return (
     <div className="space-y-4 p-6">
@@ -72,10 +74,17 @@ export function KreditListPage() {
           <h1 className="text-2xl font-bold tracking-tight">Kredit Relasi</h1>
           <p className="text-sm text-muted-foreground">Kelola kredit/hutang supplier</p>
         </div>
-        <Button onClick={() => setEditing({ kredit: null, n: Date.now() })}>
-          <PlusIcon />
-          Tambah Kredit
-        </Button>
+        <div className="flex flex-wrap gap-2">
+          {/* The full-page form has no menu entry: this list is the way to it. */}
+          <Button variant="outline" onClick={() => void navigate({ to: "/kredit/create" })}>
+            <FilePlusIcon />
+            Input Kredit
+          </Button>
+          <Button onClick={() => setEditing({ kredit: null, n: Date.now() })}>
+            <PlusIcon />
+            Tambah Kredit
+          </Button>
+        </div>
       </div>
       <div className="flex flex-wrap items-center gap-2">
         <div className="relative w-full max-w-sm">
@@ -115,6 +124,8 @@ export function KreditListPage() {
         rows={list.data?.data}
         rowKey={(k) => k.id}
         isLoading={list.isLoading}
+        error={list.error}
+        onRetry={() => void list.refetch()}
         actions={actions}
         meta={list.data?.meta ?? { page, limit: DEFAULT_LIMIT, total: 0, totalPages: 0 }}
         onPageChange={setPage}

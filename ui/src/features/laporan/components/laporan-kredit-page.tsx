@@ -1,5 +1,6 @@
 import { useQuery } from "@tanstack/react-query";
-import { FileSpreadsheetIcon, FileTextIcon } from "lucide-react";
+import { useNavigate } from "@tanstack/react-router";
+import { CreditCardIcon, FileSpreadsheetIcon, FileTextIcon } from "lucide-react";
 import { useState } from "react";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
@@ -27,6 +28,7 @@ export function LaporanKreditPage() {
   const params: KreditParams = { ...(supplierId !== ALL ? { supplierId } : {}), ...(status !== ALL ? { status } : {}) };
   const report = useLaporanKreditQuery(params);
   const data = report.data;
+  const navigate = useNavigate();
 
   return (
     <div className="flex flex-col gap-6">
@@ -34,16 +36,22 @@ export function LaporanKreditPage() {
         title="Laporan Kredit Relasi"
         subtitle="Laporan kredit/hutang supplier dengan detail per supplier"
         actions={
-          data && (
-            <>
-              <Button variant="outline" onClick={() => void exportReport("xlsx", kreditFileName("xlsx"), () => buildKreditWorkbook(data))}>
-                <FileSpreadsheetIcon /> Export Excel
-              </Button>
-              <Button variant="outline" onClick={() => void exportReport("pdf", kreditFileName("pdf"), () => buildKreditPdf(data))}>
-                <FileTextIcon /> Export PDF
-              </Button>
-            </>
-          )
+          <>
+            {/* The credits themselves have no menu entry: the report is the way to them. */}
+            <Button variant="outline" onClick={() => void navigate({ to: "/kredit" })}>
+              <CreditCardIcon /> Kredit Relasi
+            </Button>
+            {data && (
+              <>
+                <Button variant="outline" onClick={() => void exportReport("xlsx", kreditFileName("xlsx"), () => buildKreditWorkbook(data))}>
+                  <FileSpreadsheetIcon /> Export Excel
+                </Button>
+                <Button variant="outline" onClick={() => void exportReport("pdf", kreditFileName("pdf"), () => buildKreditPdf(data))}>
+                  <FileTextIcon /> Export PDF
+                </Button>
+              </>
+            )}
+          </>
         }
       />
       <Card>

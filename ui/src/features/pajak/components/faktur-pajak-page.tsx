@@ -1,6 +1,7 @@
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { DownloadIcon } from "lucide-react";
 import { useMemo, useState } from "react";
+import { ReadFailedRow } from "@/components/list/read-failed";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent } from "@/components/ui/card";
@@ -172,11 +173,18 @@ export function FakturPajakPage() {
 
       <Card>
         <CardContent className="p-0">
-          <FakturPajakTable rows={rows} loading={list.isLoading} millText={millText} onSelect={setSelected} />
+          <FakturPajakTable
+            rows={rows}
+            loading={list.isLoading}
+            failed={list.data ? undefined : list.error}
+            onRetry={() => void list.refetch()}
+            millText={millText}
+            onSelect={setSelected}
+          />
         </CardContent>
       </Card>
 
-      <div className="flex flex-wrap items-center justify-between gap-2 text-sm text-muted-foreground">
+      <div className={cn("flex flex-wrap items-center justify-between gap-2 text-sm text-muted-foreground", list.error && !list.data && "hidden")}>
         <span data-testid="faktur-pajak-footer">
           Halaman {page} dari {pages} · {total} faktur
         </span>
@@ -198,11 +206,15 @@ export function FakturPajakPage() {
 function FakturPajakTable({
   rows,
   loading,
+  failed,
+  onRetry,
   millText,
   onSelect,
 }: {
   rows: FakturPajakTagihanRow[];
   loading: boolean;
+  failed: unknown;
+  onRetry: () => void;
   millText: (id?: string | null) => string;
   onSelect: (id: string) => void;
 }) {
@@ -223,7 +235,9 @@ function FakturPajakTable({
         </TableRow>
       </TableHeader>
       <TableBody>
-        {loading ? (
+        {failed ? (
+          <ReadFailedRow colSpan={9} error={failed} onRetry={onRetry} />
+        ) : loading ? (
           Array.from({ length: 5 }, (_, i) => (
             <TableRow key={i}>
               <TableCell colSpan={9}>

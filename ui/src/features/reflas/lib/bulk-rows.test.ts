@@ -9,6 +9,7 @@ import {
   readDraft,
   rowFigures,
   typeDateCell,
+  holdsTypedInput,
   type BulkRow,
   type RowPrice,
 } from "./bulk-rows";
@@ -58,8 +59,26 @@ describe("the date cell", () => {
     expect(typeDateCell("05/", "05")).toBe("05");
     expect(typeDateCell("", "12a/x3")).toBe("12/3");
     expect(typeDateCell("", "01/02/2026999")).toBe("01/02/2026");
+    // Typed key by key with the slashes the placeholder asks for: each "/" falls on the one put in.
+    const typedWithSlashes = [..."17/12/2026"].reduce((cell, key) => typeDateCell(cell, cell + key), "");
+    expect(typedWithSlashes).toBe("17/12/2026");
+    expect(typeDateCell("", "/5")).toBe("5");
+    expect(typeDateCell("", "17/12/2026/")).toBe("17/12/2026");
     expect(completeDateCell("5", DEC_2026)).toBe("05/12/");
     expect(completeDateCell("5/3", DEC_2026)).toBe("05/03/2026");
+  });
+});
+
+describe("holdsTypedInput: whether Hapus baris asks first", () => {
+  it.each<[string, Partial<BulkRow>, boolean]>([
+    ["a new row with the day and mill of the row above", { tanggalReflas: "2026-12-17", millId: "m1" }, false],
+    ["a number typed", { noReflas: "R1" }, true],
+    ["a driver typed", { supir: "Budi" }, true],
+    ["a gross weight", { bruto: 1000 }, true],
+    ["unripe and ripe weights", { metode: "manual", beratMentah: 10, beratMasak: 0 }, true],
+    ["an incentive", { insentifHarga: 50 }, true],
+  ])("%s", (_name, patch, asks) => {
+    expect(holdsTypedInput(row(patch))).toBe(asks);
   });
 });
 

@@ -133,9 +133,13 @@ export function showDateCell(day: string): string {
   return m ? `${m[3]}/${m[2]}/${m[1]}` : "";
 }
 
-/** The cell's text while typing: digits and "/" only, at most 10, a "/" after the day and month. */
+/**
+ * The cell's text while typing: digits and "/" only, at most 10, a "/" after the day and month.
+ * A "/" typed where one was just put in is that one, so "17/12/2026" typed in full stays itself.
+ */
 export function typeDateCell(previous: string, typed: string): string {
-  let t = typed.replace(/[^\d/]/g, "").slice(0, 10);
+  let t = typed.replace(/[^\d/]/g, "").replace(/\/{2,}/g, "/").replace(/^\//, "");
+  t = t.split("/").slice(0, 3).join("/").slice(0, 10);
   if (t.length > previous.length && !t.endsWith("/")) {
     if (/^\d{2}$/.test(t) || /^\d{1,2}\/\d{2}$/.test(t)) t += "/";
   }
@@ -159,6 +163,13 @@ export const isComplete = (r: BulkRow): boolean => filled(r.noReflas) && filled(
 
 export const isEmptyRow = (r: BulkRow): boolean =>
   !filled(r.tanggalReflas) && !filled(r.noReflas) && !filled(r.millId) && !filled(r.supir) && !(num(r.bruto) > 0) && !(r.beratMentah > 0) && !(r.beratMasak > 0);
+
+/**
+ * Whether removing the row loses what the user typed: the day and mill a new row takes from the
+ * row above do not count, a number, driver, weight or incentive does.
+ */
+export const holdsTypedInput = (r: BulkRow): boolean =>
+  filled(r.noReflas) || filled(r.supir) || num(r.bruto) > 0 || r.beratMentah > 0 || r.beratMasak > 0 || r.insentifHarga > 0;
 
 export interface SaveRefusal {
   title: string;

@@ -2,6 +2,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { RefreshCwIcon } from "lucide-react";
 import { useState } from "react";
+import { ReadFailedRow } from "@/components/list/read-failed";
 import { RowMenu, type RowAction, type RowMenuState } from "@/components/list/row-menu";
 import {
   AlertDialog,
@@ -227,7 +228,8 @@ export function SalahBayarPage({ beritaAcaraId }: { beritaAcaraId?: string }) {
       </Card>
       <Card>
         <CardHeader>
-          <CardTitle>{`Daftar (${rows.length}) — Open: ${open} — Total Nominal: Rp ${grouping.format(sum)}`}</CardTitle>
+          {/* Counts and a sum only of a list that was read: a failed read is no "Rp 0". */}
+          <CardTitle>{list.data ? `Daftar (${rows.length}) — Open: ${open} — Total Nominal: Rp ${grouping.format(sum)}` : "Daftar"}</CardTitle>
           <CardDescription>Klik kanan baris untuk lihat detail Reflas / BA / Nota.</CardDescription>
         </CardHeader>
         <CardContent className="space-y-3">
@@ -241,7 +243,9 @@ export function SalahBayarPage({ beritaAcaraId }: { beritaAcaraId?: string }) {
                 </TableRow>
               </TableHeader>
               <TableBody>
-                {list.isLoading ? (
+                {list.error && !list.data ? (
+                  <ReadFailedRow colSpan={13} error={list.error} onRetry={() => void list.refetch()} />
+                ) : list.isLoading ? (
                   <TableRow>
                     <TableCell colSpan={13}>Loading...</TableCell>
                   </TableRow>

@@ -44,7 +44,7 @@ export function filterBankAccounts(rows: BankAccount[], search: string, active: 
 }
 
 export function BankAccountPage() {
-  const { data, isLoading, isFetching, refetch } = useBankAccountList();
+  const { data, error, isLoading, isFetching, refetch } = useBankAccountList();
   const [search, setSearch] = useState("");
   const [active, setActive] = useState<boolean | undefined>(undefined);
   const [opened, setOpened] = useState<{ row: BankAccount | null; n: number } | null>(null);
@@ -95,7 +95,7 @@ export function BankAccountPage() {
         )}
         <FilterActions className="ml-auto" onRefresh={() => void refetch()} isRefreshing={isFetching} onReset={reset} />
       </div>
-      <ListTable columns={COLUMNS} rows={data ? rows : undefined} rowKey={(a) => a.id} isLoading={isLoading} actions={actions} />
+      <ListTable columns={COLUMNS} rows={data ? rows : undefined} rowKey={(a) => a.id} isLoading={isLoading} error={error} onRetry={() => void refetch()} actions={actions} />
       {opened && (
         <BankAccountDialog
           key={opened.n}

@@ -144,6 +144,8 @@ export function HargaPage({ screen }: { screen: HargaScreen }) {
         rows={list.data?.data}
         rowKey={(r) => r.id}
         isLoading={list.isLoading}
+        error={list.error}
+        onRetry={() => void list.refetch()}
         actions={actions}
         meta={list.data?.meta}
         onPageChange={setPage}

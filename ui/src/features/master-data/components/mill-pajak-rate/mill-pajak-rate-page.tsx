@@ -155,6 +155,8 @@ export function MillPajakRatePage() {
         rows={list.data?.data}
         rowKey={(r) => r.id}
         isLoading={list.isLoading}
+        error={list.error}
+        onRetry={() => void list.refetch()}
         actions={actions}
         meta={list.data?.meta}
         onPageChange={setPage}

@@ -168,6 +168,8 @@ export function MillPage() {
         rows={list.data?.data}
         rowKey={(m) => m.id}
         isLoading={list.isLoading}
+        error={list.error}
+        onRetry={() => void list.refetch()}
         actions={actions}
         meta={list.data?.meta}
         onPageChange={setPage}

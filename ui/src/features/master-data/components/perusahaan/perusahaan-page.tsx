@@ -109,6 +109,8 @@ export function PerusahaanPage() {
         rows={list.data?.data}
         rowKey={(p) => p.id}
         isLoading={list.isLoading}
+        error={list.error}
+        onRetry={() => void list.refetch()}
         actions={actions}
         meta={list.data?.meta}
         onPageChange={setPage}

@@ -135,6 +135,8 @@ export function SupplierPage() {
         rows={list.data?.data}
         rowKey={(s) => s.id}
         isLoading={list.isLoading}
+        error={list.error}
+        onRetry={() => void list.refetch()}
         actions={actions}
         meta={list.data?.meta}
         onPageChange={setPage}

@@ -128,6 +128,8 @@ export function NotaListPage() {
         rows={list.data?.data}
         rowKey={(n) => n.id}
         isLoading={list.isLoading}
+        error={list.error}
+        onRetry={() => void list.refetch()}
         actions={actions}
         meta={list.data?.meta}
         onPageChange={setPage}

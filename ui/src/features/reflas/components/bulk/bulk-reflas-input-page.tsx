@@ -13,6 +13,7 @@ import {
   AlertDialogHeader,
   AlertDialogTitle,
 } from "@/components/ui/alert-dialog";
+import { ConfirmDeleteDialog } from "@/components/list/confirm-dialog";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
 import { InfoPopover } from "@/components/ui/composites";
@@ -40,6 +41,7 @@ import {
   emptyGrid,
   emptyRow,
   groupRequests,
+  holdsTypedInput,
   priceErrorText,
   priceKey,
   readDraft,
@@ -120,6 +122,7 @@ export function BulkReflasInputPage({ sources }: { sources: BulkNotaSources }) {
   const [notaDialog, setNotaDialog] = useState(false);
   const [photoRow, setPhotoRow] = useState<string | null>(null);
   const [confirmReset, setConfirmReset] = useState(false);
+  const [toRemove, setToRemove] = useState<{ key: string; index: number; noReflas: string } | null>(null);
   const [busy, setBusy] = useState(false);
 
   const mills = useQuery(millQueries.rows({ isActive: true, limit: 100 }));
@@ -213,6 +216,11 @@ export function BulkReflasInputPage({ sources }: { sources: BulkNotaSources }) {
   const removeRow = (key: string) => {
     setRows((all) => (all.length <= 1 ? all : all.filter((r) => r.key !== key)));
     setPhoto(key, null);
+  };
+  // A row holding what the user typed (or a photo) goes only after a yes; an empty one at once.
+  const askRemoveRow = (r: GridRow, index: number) => {
+    if (holdsTypedInput(r) || photos[r.key]) setToRemove({ key: r.key, index, noReflas: r.noReflas });
+    else removeRow(r.key);
   };
   const resetAll = () => {
     try {
@@ -506,7 +514,7 @@ export function BulkReflasInputPage({ sources }: { sources: BulkNotaSources }) {
                     <Button type="button" variant="ghost" size="icon" className="size-8" aria-label="Reset baris" title="Reset baris" onClick={() => clearRow(r.key)}>
                       <RotateCcwIcon />
                     </Button>
-                    <Button type="button" variant="ghost" size="icon" className="size-8" aria-label="Hapus baris" disabled={rows.length <= 1} onClick={() => removeRow(r.key)}>
+                    <Button type="button" variant="ghost" size="icon" className="size-8" aria-label="Hapus baris" disabled={rows.length <= 1} onClick={() => askRemoveRow(r, i)}>
                       <Trash2Icon />
                     </Button>
                   </td>
@@ -569,6 +577,17 @@ export function BulkReflasInputPage({ sources }: { sources: BulkNotaSources }) {
           void save(true);
         }}
         sources={sources}
+      />
+      <ConfirmDeleteDialog
+        open={toRemove !== null}
+        title="Hapus baris?"
+        description={`Baris ${(toRemove?.index ?? 0) + 1}${toRemove?.noReflas ? ` (${toRemove.noReflas})` : ""} yang sudah diisi akan dihapus dari form.`}
+        isPending={false}
+        onCancel={() => setToRemove(null)}
+        onConfirm={() => {
+          if (toRemove) removeRow(toRemove.key);
+          setToRemove(null);
+        }}
       />
       <AlertDialog open={confirmReset} onOpenChange={setConfirmReset}>
         <AlertDialogContent>

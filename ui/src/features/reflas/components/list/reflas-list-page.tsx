@@ -141,6 +141,8 @@ export function ReflasListPage({ isOnline }: { isOnline: boolean }) {
           rows={list.data?.data}
           rowKey={(r) => r.id}
           isLoading={list.isLoading}
+          error={list.error}
+          onRetry={() => void list.refetch()}
           actions={actions}
           meta={list.data?.meta}
           onPageChange={setPage}
