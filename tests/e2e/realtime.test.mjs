@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { goTo, invokeOk, launch, openWindow, settled, shot, signedIn, standin, startSecondProgram, toasts, waitForToast } from "./harness.mjs";
+import { goTo, invokeOk, launch, openWindow, settled, shot, signedIn, standin, startSecondProgram, toasts, until, waitForToast } from "./harness.mjs";
 
 let browser;
 let second;
@@ -25,10 +25,19 @@ const squash = (s) => (s ?? "").replace(/\s+/g, " ").trim();
 const mark = (page) => page.evaluate(() => (window.__e2eMark = 1));
 const marked = (page) => page.evaluate(() => window.__e2eMark === 1);
 
+// Opened as a user would: the button goes away while the channel reconnects (and the panel with
+// it), so it is pressed again until the panel stays open.
 async function onlinePanel(page) {
-  await page.click("[data-testid='online-users']");
   const panel = page.locator("[data-testid='online-users-panel']");
-  await panel.waitFor();
+  const open = await until(async () => {
+    if (await panel.isVisible()) return true;
+    await page.click("[data-testid='online-users']");
+    return panel.waitFor({ timeout: 5_000 }).then(
+      () => true,
+      () => false,
+    );
+  });
+  assert.ok(open, "the panel of who is online did not stay open");
   return panel;
 }
 
