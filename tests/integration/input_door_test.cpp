@@ -21,7 +21,9 @@ using test::kas_fixture::kNota;
 using test::kas_fixture::kOp;
 using test::kas_fixture::kPeron;
 
-enum class Kind { Money, Whole, Weight, Date, Month, Id, File, Label };
+enum class Kind { Money, Whole, Weight, WeightOrText, Percent, Date, Month, Id, File, Label };
+
+bool text_kind(Kind k) { return k >= Kind::Date; }
 
 // Raw JSON texts, as a page could send them. NaN and Infinity have no JSON form (the parser refuses
 // 1e400); the value types' own test covers them.
@@ -40,6 +42,8 @@ std::vector<std::string> hostile(Kind k) {
               "true"};
     case Kind::Whole: return {"1e30", "-1e30", "1.7976931348623157e308", "9007199254740993", "0.5", "\"1000\"", "true"};
     case Kind::Weight: return {"-100", "1e308", "\"100\""};
+    case Kind::WeightOrText: return {"-100", "1e308", "\"-100\"", "\"1e308\"", "\"x\"", "\"100kg\"", "true"};
+    case Kind::Percent: return {"-1", "100.5", "1e308", "\"5\"", "true"};
     case Kind::Date:
       return {"\"2026-02-30\"", "\"1999-12-31\"",
               "\"2101-01-01\"", "\"9999-12-31\"",
@@ -70,13 +74,24 @@ const std::set<std::string> kBooked = {"ambil_modal",          "alokasi_modal", 
                                        "transfer_internal",    "pengeluaran_operasional", "save_pembayaran_mill_manual",
                                        "input_pembayaran_mill"};
 
+// A value of another JSON kind than the field's (a number for a date) where the command has a
+// rule of its own for it: refused in the command's own words, or taken as no value at all.
+enum class OtherKind { Named, OwnRule, NoValue };
+
 struct Case {
   std::string command;
   Json args;            // a valid call
   std::string pointer;  // the field, as a JSON pointer into args
   Kind kind;
   std::string table;  // the local table a stored value would land in
+  OtherKind other = OtherKind::Named;
 };
+
+bool of_other_kind(Kind k, const std::string& raw) {
+  const bool text = raw.starts_with('"');
+  if (k == Kind::WeightOrText) return !text && !(raw[0] == '-' || (raw[0] >= '0' && raw[0] <= '9'));
+  return text_kind(k) ? !text : text || raw == "true";
+}
 
 class InputDoor : public test::SignedInClient {
  protected:
@@ -92,6 +107,13 @@ class InputDoor : public test::SignedInClient {
                                       {{"id", "modal.default_kategori_operasional"}, {"value", kOp}}}));
     seed("bank-accounts", Json::array({{{"id", "B1"}, {"namaBank", "BRI"}, {"isActive", true}}}));
     seed_capital(100'000'000);
+    seed("mills", Json::array({{{"id", "M1"}, {"kode", "PKS-A"}, {"nama", "PKS Air"}}}));
+    seed("suppliers", Json::array({{{"id", "S1"}, {"nama", "Budi"}}}));
+    seed("harga-tbs", Json::array({{{"id", "P1"},
+                                    {"millId", "M1"},
+                                    {"tanggal", "2025-03-01"},
+                                    {"hargaKontrak", 2700},
+                                    {"hargaKeSupplier", 2500}}}));
     ASSERT_TRUE(db::db_execute_helper(svc_.store(), "INSERT INTO berita_acaras (id, dpp) VALUES ('BA1', 1000)", {}));
     ASSERT_TRUE(db::db_execute_helper(svc_.store(), "INSERT INTO invoices (id, status) VALUES ('INV1', 'draft')", {}));
     (void)transport_->take_requests();
@@ -152,8 +174,48 @@ class InputDoor : public test::SignedInClient {
                      {"masaPajak", "2025-03-01"},
                      {"jumlahBayar", 100000},
                      {"buktiPembayaranUrl", "/uploads/setor.jpg"}};
+    const Json nota{{"args",
+                     {{"tanggalNota", "2025-03-05"},
+                      {"supplierId", "S1"},
+                      {"fotoNota", "/uploads/nota.jpg"},
+                      {"reflasBaru",
+                       {{{"tanggalReflas", "2025-03-01"},
+                         {"millId", "M1"},
+                         {"noReflas", "R-NEW"},
+                         {"supir", "Udin"},
+                         {"bruto", 1000},
+                         {"netto", 980},
+                         {"gradingPersen", 2},
+                         {"insentifHarga", 0},
+                         {"beratMentah", nullptr},
+                         {"existingFotoReflasPath", "/uploads/r.jpg"},
+                         {"existingFotoSuratJalanPath", "/uploads/sj.jpg"}}}},
+                      {"potongan",
+                       {{{"jenisPotongan", "Lain-lain"},
+                         {"keterangan", ""},
+                         {"nominal", 1000},
+                         {"kreditId", nullptr},
+                         {"utangPiutangId", nullptr}}}}}}};
     auto args = [](const Json& a) { return Json{{"args", a}}; };
+    const auto row = [](const char* key) { return std::string("/args/reflasBaru/0/") + key; };
     return {
+        {"create_nota", nota, "/args/tanggalNota", Kind::Date, "notas", OtherKind::OwnRule},
+        {"create_nota", nota, "/args/supplierId", Kind::Id, "notas", OtherKind::OwnRule},
+        {"create_nota", nota, "/args/fotoNota", Kind::File, "notas", OtherKind::NoValue},
+        {"create_nota", nota, row("tanggalReflas"), Kind::Date, "notas", OtherKind::OwnRule},
+        {"create_nota", nota, row("millId"), Kind::Id, "notas", OtherKind::OwnRule},
+        {"create_nota", nota, row("id"), Kind::Id, "notas"},
+        {"create_nota", nota, row("supir"), Kind::Label, "notas"},
+        {"create_nota", nota, row("bruto"), Kind::WeightOrText, "notas"},
+        {"create_nota", nota, row("netto"), Kind::WeightOrText, "notas"},
+        {"create_nota", nota, row("beratMentah"), Kind::WeightOrText, "notas"},
+        {"create_nota", nota, row("gradingPersen"), Kind::Percent, "notas"},
+        {"create_nota", nota, row("insentifHarga"), Kind::Money, "notas"},
+        {"create_nota", nota, row("hargaTbs"), Kind::Money, "notas"},
+        {"create_nota", nota, row("existingFotoReflasPath"), Kind::File, "notas", OtherKind::OwnRule},
+        {"create_nota", nota, row("existingFotoSuratJalanPath"), Kind::File, "notas", OtherKind::NoValue},
+        {"create_nota", nota, "/args/potongan/0/nominal", Kind::Money, "notas"},
+        {"create_nota", nota, "/args/potongan/0/kreditId", Kind::Id, "notas"},
         {"ambil_modal", args(draw), "/args/jumlah", Kind::Money, "modal"},
         {"ambil_modal", args(draw), "/args/tanggal", Kind::Date, "modal"},
         {"ambil_modal", args(draw), "/args/bukti", Kind::File, "modal"},
@@ -218,10 +280,14 @@ TEST_F(InputDoor, EveryHostileValueIsRefusedNamingItsFieldAndNothingIsSentQueued
       const std::size_t queued = count("sync_queue"), stored = count(c.table);
       std::vector<std::string> values = hostile(c.kind);
       for (const auto& raw : values) {
+        const bool other = of_other_kind(c.kind, raw);
+        if (other && c.other == OtherKind::NoValue) continue;
         SCOPED_TRACE(c.command + " " + c.pointer + " = " + raw.substr(0, 40) + (online ? " online" : " offline"));
         auto a = call_text(c.command, with_value(c.args, c.pointer, raw));
         ASSERT_FALSE(a.ok) << a.value.dump().substr(0, 200);
-        EXPECT_THAT(a.error, HasSubstr("Kolom " + field_of(c.pointer) + " ")) << a.error.substr(0, 300);
+        if (!other || c.other == OtherKind::Named) {
+          EXPECT_THAT(a.error, HasSubstr("Kolom " + field_of(c.pointer) + " ")) << a.error.substr(0, 300);
+        }
       }
       if ((c.kind == Kind::Money || c.kind == Kind::Whole) && kBooked.contains(c.command))
         for (const auto& raw : kNotBookable) {

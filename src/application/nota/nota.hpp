@@ -5,6 +5,7 @@
 #pragma once
 
 #include "application/done.hpp"
+#include "domain/value_objects/inputs.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
@@ -29,6 +30,30 @@ struct NewNota {
   ActionKey idempotencyKey;
 };
 CVV_RECORD(NewNota, args, idempotencyKey)
+
+// The fields of a nota's delivery row and deduction that must hold their type whenever given
+// (null is none), checked before anything is uploaded or sent. The header's date and supplier, a
+// row's date, mill, weights and photo addresses are checked by create_nota itself: a value of
+// another JSON kind keeps the command's own sentence, and a weight may come as a decimal text.
+struct NotaRowFields {
+  std::optional<domain::RecordId> id;
+  std::optional<domain::Label> noReflas;
+  std::optional<domain::Label> supir;
+  std::optional<domain::Label> noPolisi;
+  std::optional<domain::Label> noSuratJalan;
+  std::optional<domain::Percentage> gradingPersen;
+  std::optional<domain::Rupiah> insentifHarga;
+  std::optional<domain::Rupiah> hargaTbs;
+};
+CVV_RECORD(NotaRowFields, id, noReflas, supir, noPolisi, noSuratJalan, gradingPersen, insentifHarga, hargaTbs)
+struct NotaDeductionFields {
+  std::optional<domain::Label> jenisPotongan;
+  std::optional<domain::Note> keterangan;
+  std::optional<domain::Rupiah> nominal;
+  std::optional<domain::RecordId> kreditId;
+  std::optional<domain::RecordId> utangPiutangId;
+};
+CVV_RECORD(NotaDeductionFields, jenisPotongan, keterangan, nominal, kreditId, utangPiutangId)
 
 Result<json::Json> create_nota(Services& services, const NewNota& n);
 
