@@ -70,9 +70,10 @@ std::vector<std::string> hostile(Kind k) {
 // The amounts whose door is the command's own booking rule (at least Rp 1): refused and nothing
 // sent, in the command's words.
 const std::vector<std::string> kNotBookable = {"0", "-0", "-1", "0.4"};
-const std::set<std::string> kBooked = {"ambil_modal",          "alokasi_modal",           "transfer_kas",
-                                       "transfer_internal",    "pengeluaran_operasional", "save_pembayaran_mill_manual",
-                                       "input_pembayaran_mill"};
+const std::set<std::string> kBooked = {
+    "ambil_modal",           "alokasi_modal",           "transfer_kas",
+    "transfer_internal",     "pengeluaran_operasional", "save_pembayaran_mill_manual",
+    "input_pembayaran_mill", "create_utang_piutang",    "add_cicilan_utang_piutang"};
 
 // A value of another JSON kind than the field's (a number for a date) where the command has a
 // rule of its own for it: refused in the command's own words, or taken as no value at all.
@@ -124,6 +125,14 @@ class InputDoor : public test::SignedInClient {
                                  {"hargaTbs", 2500},
                                  {"insentifHarga", 0},
                                  {"status", "belum_dinota"}}}));
+    seed("buku-kas/utang-piutang", Json::array({{{"id", "U9"},
+                                                 {"jenis", "piutang"},
+                                                 {"pihakType", "supplier"},
+                                                 {"pihakId", "S1"},
+                                                 {"nominalAwal", 100000},
+                                                 {"nominalSisa", 100000},
+                                                 {"status", "aktif"},
+                                                 {"pembayaran", Json::array()}}}));
     ASSERT_TRUE(db::db_execute_helper(svc_.store(), "INSERT INTO berita_acaras (id, dpp) VALUES ('BA1', 1000)", {}));
     ASSERT_TRUE(db::db_execute_helper(svc_.store(), "INSERT INTO invoices (id, status) VALUES ('INV1', 'draft')", {}));
     (void)transport_->take_requests();
@@ -241,6 +250,27 @@ class InputDoor : public test::SignedInClient {
                         {"hargaTbs", 2500},
                         {"insentifHarga", 0},
                         {"fotoReflas", "/uploads/r4.jpg"}}}};
+    const Json kredit{{"data",
+                       {{"id", "K-DOOR-1"},
+                        {"supplierId", "S1"},
+                        {"tanggalKredit", "2025-03-01"},
+                        {"jenisKredit", "Pupuk"},
+                        {"nilaiAwal", 1000},
+                        {"totalTerpotong", 0},
+                        {"sisa", 1000},
+                        {"status", "aktif"},
+                        {"keterangan", ""}}}};
+    const Json ledger{{"data",
+                       {{"jenis", "piutang"},
+                        {"pihakType", "supplier"},
+                        {"pihakId", "S1"},
+                        {"pihakNama", "Budi"},
+                        {"nominalAwal", 1000},
+                        {"tanggalTerjadi", "2025-03-01"},
+                        {"jatuhTempo", nullptr},
+                        {"keterangan", nullptr}}}};
+    const Json cicilan{{"utangPiutangId", "U9"},
+                       {"data", {{"tanggal", "2025-03-02"}, {"nominal", 1000}, {"catatan", nullptr}}}};
     auto args = [](const Json& a) { return Json{{"args", a}}; };
     const auto row = [](const char* key) { return std::string("/args/reflasBaru/0/") + key; };
     return {
@@ -284,6 +314,17 @@ class InputDoor : public test::SignedInClient {
         {"save_reflas", single, "/data/beratMentah", Kind::Weight, "reflas"},
         {"save_reflas", single, "/data/hargaBrondolan", Kind::Money, "reflas"},
         {"save_reflas", single, "/data/fotoReflas", Kind::File, "reflas"},
+        {"save_kredit", kredit, "/data/nilaiAwal", Kind::Money, "kredits"},
+        {"save_kredit", kredit, "/data/totalTerpotong", Kind::Money, "kredits"},
+        {"save_kredit", kredit, "/data/tanggalKredit", Kind::Date, "kredits"},
+        {"save_kredit", kredit, "/data/supplierId", Kind::Id, "kredits"},
+        {"save_kredit", kredit, "/data/jenisKredit", Kind::Label, "kredits"},
+        {"create_utang_piutang", ledger, "/data/nominalAwal", Kind::Money, "sync_queue"},
+        {"create_utang_piutang", ledger, "/data/tanggalTerjadi", Kind::Date, "sync_queue"},
+        {"create_utang_piutang", ledger, "/data/jatuhTempo", Kind::Date, "sync_queue"},
+        {"create_utang_piutang", ledger, "/data/pihakId", Kind::Id, "sync_queue"},
+        {"add_cicilan_utang_piutang", cicilan, "/data/nominal", Kind::Money, "sync_queue"},
+        {"add_cicilan_utang_piutang", cicilan, "/data/tanggal", Kind::Date, "sync_queue"},
         {"ambil_modal", args(draw), "/args/jumlah", Kind::Money, "modal"},
         {"ambil_modal", args(draw), "/args/tanggal", Kind::Date, "modal"},
         {"ambil_modal", args(draw), "/args/bukti", Kind::File, "modal"},
