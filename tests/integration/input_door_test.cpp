@@ -86,6 +86,8 @@ struct Case {
   Kind kind;
   std::string table;  // the local table a stored value would land in
   OtherKind other = OtherKind::Named;
+  bool plain = true;  // the valid call passes here (a correction needs a nota further on)
+  std::string own;    // the command's own sentence for some of the values, when it has one
 };
 
 bool of_other_kind(Kind k, const std::string& raw) {
@@ -271,6 +273,14 @@ class InputDoor : public test::SignedInClient {
                         {"keterangan", nullptr}}}};
     const Json cicilan{{"utangPiutangId", "U9"},
                        {"data", {{"tanggal", "2025-03-02"}, {"nominal", 1000}, {"catatan", nullptr}}}};
+    const Json change{{"notaId", "N1"}, {"data", {{"tanggalNota", "2025-03-06"}}}};
+    const Json verdict{{"notaId", "N1"}, {"userId", "u"}, {"catatan", "periksa"}};
+    const Json drop{{"notaId", "N1"}, {"itemId", "I1"}, {"catatan", nullptr}};
+    const Json method{{"notaId", "N1"},
+                      {"pembayaranId", "P1"},
+                      {"metodeBayarBaru", "transfer"},
+                      {"bankAccountId", "B1"},
+                      {"catatan", "salah pilih"}};
     auto args = [](const Json& a) { return Json{{"args", a}}; };
     const auto row = [](const char* key) { return std::string("/args/reflasBaru/0/") + key; };
     return {
@@ -291,6 +301,22 @@ class InputDoor : public test::SignedInClient {
         {"create_nota", nota, row("existingFotoSuratJalanPath"), Kind::File, "notas", OtherKind::NoValue},
         {"create_nota", nota, "/args/potongan/0/nominal", Kind::Money, "notas"},
         {"create_nota", nota, "/args/potongan/0/kreditId", Kind::Id, "notas"},
+        {"update_nota", change, "/data/tanggalNota", Kind::Date, "notas", OtherKind::Named, false},
+        {"update_nota", change, "/data/supplierId", Kind::Id, "notas", OtherKind::Named, false},
+        {"approve_nota", verdict, "/catatan", Kind::Label, "notas", OtherKind::Named, false},
+        {"reject_nota", verdict, "/catatan", Kind::Label, "notas", OtherKind::Named, false},
+        {"request_revision_nota", verdict, "/catatan", Kind::Label, "notas", OtherKind::Named, false},
+        {"koreksi_remove_item", drop, "/itemId", Kind::Id, "notas", OtherKind::Named, false},
+        {"koreksi_remove_item", drop, "/catatan", Kind::Label, "notas", OtherKind::Named, false},
+        {"koreksi_add_items",
+         {{"notaId", "N1"}, {"reflasIds", {"R1"}}},
+         "/catatan",
+         Kind::Label,
+         "notas",
+         OtherKind::Named,
+         false},
+        {"koreksi_metode_pembayaran", method, "/bankAccountId", Kind::Id, "notas", OtherKind::Named, false},
+        {"koreksi_metode_pembayaran", method, "/metodeBayarBaru", Kind::Label, "notas", OtherKind::Named, false},
         {"update_reflas", correction, "/data/tanggalReflas", Kind::Date, "reflas"},
         {"update_reflas", correction, "/data/millId", Kind::Id, "reflas"},
         {"update_reflas", correction, "/data/supir", Kind::Label, "reflas"},
@@ -395,7 +421,9 @@ TEST_F(InputDoor, EveryHostileValueIsRefusedNamingItsFieldAndNothingIsSentQueued
         auto a = call_text(c.command, with_value(c.args, c.pointer, raw));
         ASSERT_FALSE(a.ok) << a.value.dump().substr(0, 200);
         if (!other || c.other == OtherKind::Named) {
-          EXPECT_THAT(a.error, HasSubstr("Kolom " + field_of(c.pointer) + " ")) << a.error.substr(0, 300);
+          if (c.own.empty() || a.error != c.own) {
+            EXPECT_THAT(a.error, HasSubstr("Kolom " + field_of(c.pointer) + " ")) << a.error.substr(0, 300);
+          }
         }
       }
       if ((c.kind == Kind::Money || c.kind == Kind::Whole) && kBooked.contains(c.command))
@@ -413,7 +441,7 @@ TEST_F(InputDoor, EveryHostileValueIsRefusedNamingItsFieldAndNothingIsSentQueued
 TEST_F(InputDoor, ThePlainValuesStillPass) {
   std::set<std::string> done;
   for (const auto& c : cases()) {
-    if (!done.insert(c.command).second) continue;
+    if (!c.plain || !done.insert(c.command).second) continue;
     SCOPED_TRACE(c.command);
     auto a = call_text(c.command, c.args.dump());
     EXPECT_TRUE(a.ok) << a.error;

@@ -62,10 +62,15 @@ std::string notas_endpoint(const std::optional<json::Json>& filters);
 Result<json::Text> get_notas(Services& services, const std::optional<std::string>& id,
                              const std::optional<json::Json>& filters);
 
+// What the approval and correction commands read: the ids of a nota's parts and the notes, each
+// checked when the call is read. A nota's id (and a payment's, which names a path) keeps the
+// path rule of `online::bad_id` and its sentence.
+using Id = domain::RecordId;
+
 struct Approval {
   std::string notaId;
   std::string userId;
-  std::optional<std::string> catatan;
+  std::optional<domain::Note> catatan;
   // The nota's `updatedAt` as the approver saw it: the server refuses the approval when the nota
   // has changed since.
   std::optional<std::string> updatedAt;
@@ -77,7 +82,7 @@ CVV_RECORD(Approval, notaId, userId, catatan, updatedAt, idempotencyKey)
 struct Verdict {
   std::string notaId;
   std::string userId;
-  std::string catatan;
+  domain::Note catatan;
   ActionKey idempotencyKey;
 };
 CVV_RECORD(Verdict, notaId, userId, catatan, idempotencyKey)
@@ -96,6 +101,13 @@ Result<json::Json> request_revision_nota(Services& services, const Verdict& v);
 Result<json::Json> submit_revision_nota(Services& services, const Step& s);
 Result<json::Json> mark_approval_complete(Services& services, const Step& s);
 
+// The fields of a change of a nota's header that must hold their type whenever given.
+struct NotaChangeFields {
+  std::optional<domain::CalendarDate> tanggalNota;
+  std::optional<domain::RecordId> supplierId;
+};
+CVV_RECORD(NotaChangeFields, tanggalNota, supplierId)
+
 Result<json::Json> update_nota(Services& services, const std::string& nota_id, const json::Json& data);
 Result<Done> delete_nota(Services& services, const std::string& nota_id);
 
@@ -105,16 +117,16 @@ Result<json::Json> remove_nota_item(Services& services, const std::string& nota_
 
 struct ItemsCorrection {
   std::string notaId;
-  std::vector<std::string> reflasIds;
-  std::optional<std::string> catatan;
+  std::vector<Id> reflasIds;
+  std::optional<domain::Note> catatan;
   ActionKey idempotencyKey;
 };
 CVV_RECORD(ItemsCorrection, notaId, reflasIds, catatan, idempotencyKey)
 
 struct ItemCorrection {
   std::string notaId;
-  std::string itemId;
-  std::optional<std::string> catatan;
+  Id itemId;
+  std::optional<domain::Note> catatan;
   ActionKey idempotencyKey;
 };
 CVV_RECORD(ItemCorrection, notaId, itemId, catatan, idempotencyKey)
@@ -124,9 +136,9 @@ Result<json::Json> koreksi_remove_item(Services& services, const ItemCorrection&
 struct MethodCorrection {
   std::string notaId;
   std::string pembayaranId;
-  std::string metodeBayarBaru;
-  std::optional<std::string> bankAccountId;
-  std::string catatan;
+  domain::Label metodeBayarBaru;
+  std::optional<Id> bankAccountId;
+  domain::Note catatan;
   ActionKey idempotencyKey;
 };
 CVV_RECORD(MethodCorrection, notaId, pembayaranId, metodeBayarBaru, bankAccountId, catatan, idempotencyKey)
