@@ -281,6 +281,12 @@ class InputDoor : public test::SignedInClient {
                       {"metodeBayarBaru", "transfer"},
                       {"bankAccountId", "B1"},
                       {"catatan", "salah pilih"}};
+    const Json price{{"data",
+                      {{"id", "HP1"},
+                       {"millId", "M1"},
+                       {"tanggal", "2025-03-10"},
+                       {"hargaKontrak", 2700},
+                       {"hargaKeSupplier", 2500}}}};
     auto args = [](const Json& a) { return Json{{"args", a}}; };
     const auto row = [](const char* key) { return std::string("/args/reflasBaru/0/") + key; };
     return {
@@ -340,6 +346,16 @@ class InputDoor : public test::SignedInClient {
         {"save_reflas", single, "/data/beratMentah", Kind::Weight, "reflas"},
         {"save_reflas", single, "/data/hargaBrondolan", Kind::Money, "reflas"},
         {"save_reflas", single, "/data/fotoReflas", Kind::File, "reflas"},
+        {"save_harga_tbs", price, "/data/tanggal", Kind::Date, "harga_tbs", OtherKind::Named, true,
+         "Tanggal harus berformat YYYY-MM-DD"},
+        {"save_harga_tbs", price, "/data/hargaKontrak", Kind::Whole, "harga_tbs", OtherKind::Named, true,
+         "Harga kontrak harus berupa bilangan bulat rupiah"},
+        {"save_harga_brondolan", price, "/data/hargaKeSupplier", Kind::Whole, "harga_brondolan", OtherKind::Named, true,
+         "Harga supplier harus berupa bilangan bulat rupiah"},
+        {"save_harga_berat_mentah", price, "/data/tanggal", Kind::Date, "harga_berat_mentah", OtherKind::Named, true,
+         "Tanggal harus berformat YYYY-MM-DD"},
+        {"save_harga_berat_mentah", price, "/data/millId", Kind::Id, "harga_berat_mentah", OtherKind::Named, true,
+         "Mill wajib dipilih"},
         {"save_kredit", kredit, "/data/nilaiAwal", Kind::Money, "kredits"},
         {"save_kredit", kredit, "/data/totalTerpotong", Kind::Money, "kredits"},
         {"save_kredit", kredit, "/data/tanggalKredit", Kind::Date, "kredits"},
