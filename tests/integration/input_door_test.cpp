@@ -479,6 +479,15 @@ TEST_F(InputDoor, ACalculationThatCannotGiveAFiniteFigureRefuses) {
                      R"("hargaBrondolan":0})");
   ASSERT_FALSE(a.ok) << a.value.dump();
   EXPECT_THAT(a.error, HasSubstr("terlalu besar"));
+  for (const auto& [command, args] : std::vector<std::pair<std::string, std::string>>{
+           {"calculate_nilai_reflas", R"({"args":{"netto":1e300,"hargaTbs":1e300,"insentifHarga":0}})"},
+           {"calculate_nota_totals",
+            R"({"args":{"totalNilaiReflas":1.7e308,"totalPotongan":-1.7e308,"totalTerbayar":0}})"}}) {
+    auto r = call_text(command, args);
+    ASSERT_FALSE(r.ok) << command << " answered " << r.value.dump();
+    EXPECT_THAT(r.error, HasSubstr("terlalu besar")) << command;
+  }
+  EXPECT_TRUE(call_text("calculate_nilai_reflas", R"({"args":{"netto":1000,"hargaTbs":2500,"insentifHarga":50}})").ok);
   EXPECT_TRUE(call_text("calculate_reflas_preview",
                         R"({"bruto":1000,"gradingPersen":2,"hargaTbs":2500,"insentifHarga":50,"beratBrondolan":0,)"
                         R"("hargaBrondolan":0})")
