@@ -95,7 +95,8 @@ TEST_F(DeliveryCorrection, OnlineTheBodyGoesAsSentAndTheServerWorksOutTheFigures
     std::string error;
   } refusals[] = {
       {{{"noReflas", " rf-2 "}}, "API PUT failed: No reflas sudah terdaftar"},
-      {{{"gradingPersen", 101}}, "API PUT failed: Grading harus antara 0-100%"},
+      // Refused at the door now, before the PUT: no percentage above 100 is sent.
+      {{{"gradingPersen", 101}}, "Kolom gradingPersen harus berupa persen antara 0 dan 100"},
       {Json::array({1}), "API PUT failed: Data harus berupa objek"},
   };
   for (const auto& f : refusals) {

@@ -21,7 +21,9 @@ using test::kas_fixture::kNota;
 using test::kas_fixture::kOp;
 using test::kas_fixture::kPeron;
 
-enum class Kind { Money, Whole, Weight, Date, Month, Id, File, Label };
+enum class Kind { Money, Whole, Weight, WeightOrText, Percent, Date, Month, Id, File, Label };
+
+bool text_kind(Kind k) { return k >= Kind::Date; }
 
 // Raw JSON texts, as a page could send them. NaN and Infinity have no JSON form (the parser refuses
 // 1e400); the value types' own test covers them.
@@ -40,6 +42,8 @@ std::vector<std::string> hostile(Kind k) {
               "true"};
     case Kind::Whole: return {"1e30", "-1e30", "1.7976931348623157e308", "9007199254740993", "0.5", "\"1000\"", "true"};
     case Kind::Weight: return {"-100", "1e308", "\"100\""};
+    case Kind::WeightOrText: return {"-100", "1e308", "\"-100\"", "\"1e308\"", "\"x\"", "\"100kg\"", "true"};
+    case Kind::Percent: return {"-1", "100.5", "1e308", "\"5\"", "true"};
     case Kind::Date:
       return {"\"2026-02-30\"", "\"1999-12-31\"",
               "\"2101-01-01\"", "\"9999-12-31\"",
@@ -66,9 +70,14 @@ std::vector<std::string> hostile(Kind k) {
 // The amounts whose door is the command's own booking rule (at least Rp 1): refused and nothing
 // sent, in the command's words.
 const std::vector<std::string> kNotBookable = {"0", "-0", "-1", "0.4"};
-const std::set<std::string> kBooked = {"ambil_modal",          "alokasi_modal",           "transfer_kas",
-                                       "transfer_internal",    "pengeluaran_operasional", "save_pembayaran_mill_manual",
-                                       "input_pembayaran_mill"};
+const std::set<std::string> kBooked = {
+    "ambil_modal",           "alokasi_modal",           "transfer_kas",
+    "transfer_internal",     "pengeluaran_operasional", "save_pembayaran_mill_manual",
+    "input_pembayaran_mill", "create_utang_piutang",    "add_cicilan_utang_piutang"};
+
+// A value of another JSON kind than the field's (a number for a date) where the command has a
+// rule of its own for it: refused in the command's own words, or taken as no value at all.
+enum class OtherKind { Named, OwnRule, NoValue };
 
 struct Case {
   std::string command;
@@ -76,7 +85,16 @@ struct Case {
   std::string pointer;  // the field, as a JSON pointer into args
   Kind kind;
   std::string table;  // the local table a stored value would land in
+  OtherKind other = OtherKind::Named;
+  bool plain = true;  // the valid call passes here (a correction needs a nota further on)
+  std::string own;    // the command's own sentence for some of the values, when it has one
 };
+
+bool of_other_kind(Kind k, const std::string& raw) {
+  const bool text = raw.starts_with('"');
+  if (k == Kind::WeightOrText) return !text && !(raw[0] == '-' || (raw[0] >= '0' && raw[0] <= '9'));
+  return text_kind(k) ? !text : text || raw == "true";
+}
 
 class InputDoor : public test::SignedInClient {
  protected:
@@ -92,6 +110,31 @@ class InputDoor : public test::SignedInClient {
                                       {{"id", "modal.default_kategori_operasional"}, {"value", kOp}}}));
     seed("bank-accounts", Json::array({{{"id", "B1"}, {"namaBank", "BRI"}, {"isActive", true}}}));
     seed_capital(100'000'000);
+    seed("mills", Json::array({{{"id", "M1"}, {"kode", "PKS-A"}, {"nama", "PKS Air"}}}));
+    seed("suppliers", Json::array({{{"id", "S1"}, {"nama", "Budi"}}}));
+    seed("harga-tbs", Json::array({{{"id", "P1"},
+                                    {"millId", "M1"},
+                                    {"tanggal", "2025-03-01"},
+                                    {"hargaKontrak", 2700},
+                                    {"hargaKeSupplier", 2500}}}));
+    seed("reflas", Json::array({{{"id", "R1"},
+                                 {"noReflas", "RF-1"},
+                                 {"supplierId", "S1"},
+                                 {"millId", "M1"},
+                                 {"tanggalReflas", "2025-03-01"},
+                                 {"bruto", 1000},
+                                 {"gradingPersen", 2},
+                                 {"hargaTbs", 2500},
+                                 {"insentifHarga", 0},
+                                 {"status", "belum_dinota"}}}));
+    seed("buku-kas/utang-piutang", Json::array({{{"id", "U9"},
+                                                 {"jenis", "piutang"},
+                                                 {"pihakType", "supplier"},
+                                                 {"pihakId", "S1"},
+                                                 {"nominalAwal", 100000},
+                                                 {"nominalSisa", 100000},
+                                                 {"status", "aktif"},
+                                                 {"pembayaran", Json::array()}}}));
     ASSERT_TRUE(db::db_execute_helper(svc_.store(), "INSERT INTO berita_acaras (id, dpp) VALUES ('BA1', 1000)", {}));
     ASSERT_TRUE(db::db_execute_helper(svc_.store(), "INSERT INTO invoices (id, status) VALUES ('INV1', 'draft')", {}));
     (void)transport_->take_requests();
@@ -152,8 +195,178 @@ class InputDoor : public test::SignedInClient {
                      {"masaPajak", "2025-03-01"},
                      {"jumlahBayar", 100000},
                      {"buktiPembayaranUrl", "/uploads/setor.jpg"}};
+    const Json nota{{"args",
+                     {{"tanggalNota", "2025-03-05"},
+                      {"supplierId", "S1"},
+                      {"fotoNota", "/uploads/nota.jpg"},
+                      {"reflasBaru",
+                       {{{"tanggalReflas", "2025-03-01"},
+                         {"millId", "M1"},
+                         {"noReflas", "R-NEW"},
+                         {"supir", "Udin"},
+                         {"bruto", 1000},
+                         {"netto", 980},
+                         {"gradingPersen", 2},
+                         {"insentifHarga", 0},
+                         {"beratMentah", nullptr},
+                         {"existingFotoReflasPath", "/uploads/r.jpg"},
+                         {"existingFotoSuratJalanPath", "/uploads/sj.jpg"}}}},
+                      {"potongan",
+                       {{{"jenisPotongan", "Lain-lain"},
+                         {"keterangan", ""},
+                         {"nominal", 1000},
+                         {"kreditId", nullptr},
+                         {"utangPiutangId", nullptr}}}}}}};
+    const Json correction{{"reflasId", "R1"},
+                          {"data",
+                           {{"tanggalReflas", "2025-03-01"},
+                            {"millId", "M1"},
+                            {"supir", "Budi"},
+                            {"bruto", 1500},
+                            {"beratNetto", 1500},
+                            {"gradingPersen", 2},
+                            {"insentifHarga", 0},
+                            {"hargaTbs", 2500},
+                            {"fotoReflas", "/uploads/r2.jpg"}}}};
+    const Json bulk{{"data",
+                     {{"tanggalReflas", "2025-03-01"},
+                      {"millId", "M1"},
+                      {"supplierId", "S1"},
+                      {"items",
+                       {{{"noReflas", "RF-B1"},
+                         {"jenis", "TBS"},
+                         {"bruto", 1000},
+                         {"gradingPersen", 2},
+                         {"supir", nullptr},
+                         {"beratMentah", nullptr},
+                         {"beratMasak", nullptr},
+                         {"insentifHarga", 0},
+                         {"fotoReflas", "/uploads/r3.jpg"}}}}}}};
+    const Json single{{"data",
+                       {{"noReflas", "RF-S1"},
+                        {"tanggalReflas", "2025-03-01"},
+                        {"millId", "M1"},
+                        {"supplierId", "S1"},
+                        {"bruto", 1000},
+                        {"gradingPersen", 2},
+                        {"hargaTbs", 2500},
+                        {"insentifHarga", 0},
+                        {"fotoReflas", "/uploads/r4.jpg"}}}};
+    const Json kredit{{"data",
+                       {{"id", "K-DOOR-1"},
+                        {"supplierId", "S1"},
+                        {"tanggalKredit", "2025-03-01"},
+                        {"jenisKredit", "Pupuk"},
+                        {"nilaiAwal", 1000},
+                        {"totalTerpotong", 0},
+                        {"sisa", 1000},
+                        {"status", "aktif"},
+                        {"keterangan", ""}}}};
+    const Json ledger{{"data",
+                       {{"jenis", "piutang"},
+                        {"pihakType", "supplier"},
+                        {"pihakId", "S1"},
+                        {"pihakNama", "Budi"},
+                        {"nominalAwal", 1000},
+                        {"tanggalTerjadi", "2025-03-01"},
+                        {"jatuhTempo", nullptr},
+                        {"keterangan", nullptr}}}};
+    const Json cicilan{{"utangPiutangId", "U9"},
+                       {"data", {{"tanggal", "2025-03-02"}, {"nominal", 1000}, {"catatan", nullptr}}}};
+    const Json change{{"notaId", "N1"}, {"data", {{"tanggalNota", "2025-03-06"}}}};
+    const Json verdict{{"notaId", "N1"}, {"userId", "u"}, {"catatan", "periksa"}};
+    const Json drop{{"notaId", "N1"}, {"itemId", "I1"}, {"catatan", nullptr}};
+    const Json method{{"notaId", "N1"},
+                      {"pembayaranId", "P1"},
+                      {"metodeBayarBaru", "transfer"},
+                      {"bankAccountId", "B1"},
+                      {"catatan", "salah pilih"}};
+    const Json price{{"data",
+                      {{"id", "HP1"},
+                       {"millId", "M1"},
+                       {"tanggal", "2025-03-10"},
+                       {"hargaKontrak", 2700},
+                       {"hargaKeSupplier", 2500}}}};
     auto args = [](const Json& a) { return Json{{"args", a}}; };
+    const auto row = [](const char* key) { return std::string("/args/reflasBaru/0/") + key; };
     return {
+        {"create_nota", nota, "/args/tanggalNota", Kind::Date, "notas", OtherKind::OwnRule},
+        {"create_nota", nota, "/args/supplierId", Kind::Id, "notas", OtherKind::OwnRule},
+        {"create_nota", nota, "/args/fotoNota", Kind::File, "notas", OtherKind::NoValue},
+        {"create_nota", nota, row("tanggalReflas"), Kind::Date, "notas", OtherKind::OwnRule},
+        {"create_nota", nota, row("millId"), Kind::Id, "notas", OtherKind::OwnRule},
+        {"create_nota", nota, row("id"), Kind::Id, "notas"},
+        {"create_nota", nota, row("supir"), Kind::Label, "notas"},
+        {"create_nota", nota, row("bruto"), Kind::WeightOrText, "notas"},
+        {"create_nota", nota, row("netto"), Kind::WeightOrText, "notas"},
+        {"create_nota", nota, row("beratMentah"), Kind::WeightOrText, "notas"},
+        {"create_nota", nota, row("gradingPersen"), Kind::Percent, "notas"},
+        {"create_nota", nota, row("insentifHarga"), Kind::Money, "notas"},
+        {"create_nota", nota, row("hargaTbs"), Kind::Money, "notas"},
+        {"create_nota", nota, row("existingFotoReflasPath"), Kind::File, "notas", OtherKind::OwnRule},
+        {"create_nota", nota, row("existingFotoSuratJalanPath"), Kind::File, "notas", OtherKind::NoValue},
+        {"create_nota", nota, "/args/potongan/0/nominal", Kind::Money, "notas"},
+        {"create_nota", nota, "/args/potongan/0/kreditId", Kind::Id, "notas"},
+        {"update_nota", change, "/data/tanggalNota", Kind::Date, "notas", OtherKind::Named, false},
+        {"update_nota", change, "/data/supplierId", Kind::Id, "notas", OtherKind::Named, false},
+        {"approve_nota", verdict, "/catatan", Kind::Label, "notas", OtherKind::Named, false},
+        {"reject_nota", verdict, "/catatan", Kind::Label, "notas", OtherKind::Named, false},
+        {"request_revision_nota", verdict, "/catatan", Kind::Label, "notas", OtherKind::Named, false},
+        {"koreksi_remove_item", drop, "/itemId", Kind::Id, "notas", OtherKind::Named, false},
+        {"koreksi_remove_item", drop, "/catatan", Kind::Label, "notas", OtherKind::Named, false},
+        {"koreksi_add_items",
+         {{"notaId", "N1"}, {"reflasIds", {"R1"}}},
+         "/catatan",
+         Kind::Label,
+         "notas",
+         OtherKind::Named,
+         false},
+        {"koreksi_metode_pembayaran", method, "/bankAccountId", Kind::Id, "notas", OtherKind::Named, false},
+        {"koreksi_metode_pembayaran", method, "/metodeBayarBaru", Kind::Label, "notas", OtherKind::Named, false},
+        {"update_reflas", correction, "/data/tanggalReflas", Kind::Date, "reflas"},
+        {"update_reflas", correction, "/data/millId", Kind::Id, "reflas"},
+        {"update_reflas", correction, "/data/supir", Kind::Label, "reflas"},
+        {"update_reflas", correction, "/data/bruto", Kind::Weight, "reflas"},
+        {"update_reflas", correction, "/data/beratNetto", Kind::Weight, "reflas"},
+        {"update_reflas", correction, "/data/gradingPersen", Kind::Percent, "reflas"},
+        {"update_reflas", correction, "/data/insentifHarga", Kind::Money, "reflas"},
+        {"update_reflas", correction, "/data/hargaTbs", Kind::Money, "reflas"},
+        {"update_reflas", correction, "/data/fotoReflas", Kind::File, "reflas"},
+        {"save_reflas_bulk", bulk, "/data/tanggalReflas", Kind::Date, "reflas"},
+        {"save_reflas_bulk", bulk, "/data/millId", Kind::Id, "reflas"},
+        {"save_reflas_bulk", bulk, "/data/supplierId", Kind::Id, "reflas"},
+        {"save_reflas_bulk", bulk, "/data/items/0/bruto", Kind::Weight, "reflas"},
+        {"save_reflas_bulk", bulk, "/data/items/0/beratMentah", Kind::Weight, "reflas"},
+        {"save_reflas_bulk", bulk, "/data/items/0/gradingPersen", Kind::Percent, "reflas"},
+        {"save_reflas_bulk", bulk, "/data/items/0/insentifHarga", Kind::Money, "reflas"},
+        {"save_reflas_bulk", bulk, "/data/items/0/fotoReflas", Kind::File, "reflas"},
+        {"save_reflas", single, "/data/tanggalReflas", Kind::Date, "reflas"},
+        {"save_reflas", single, "/data/millId", Kind::Id, "reflas"},
+        {"save_reflas", single, "/data/supplierId", Kind::Id, "reflas"},
+        {"save_reflas", single, "/data/beratMentah", Kind::Weight, "reflas"},
+        {"save_reflas", single, "/data/hargaBrondolan", Kind::Money, "reflas"},
+        {"save_reflas", single, "/data/fotoReflas", Kind::File, "reflas"},
+        {"save_harga_tbs", price, "/data/tanggal", Kind::Date, "harga_tbs", OtherKind::Named, true,
+         "Tanggal harus berformat YYYY-MM-DD"},
+        {"save_harga_tbs", price, "/data/hargaKontrak", Kind::Whole, "harga_tbs", OtherKind::Named, true,
+         "Harga kontrak harus berupa bilangan bulat rupiah"},
+        {"save_harga_brondolan", price, "/data/hargaKeSupplier", Kind::Whole, "harga_brondolan", OtherKind::Named, true,
+         "Harga supplier harus berupa bilangan bulat rupiah"},
+        {"save_harga_berat_mentah", price, "/data/tanggal", Kind::Date, "harga_berat_mentah", OtherKind::Named, true,
+         "Tanggal harus berformat YYYY-MM-DD"},
+        {"save_harga_berat_mentah", price, "/data/millId", Kind::Id, "harga_berat_mentah", OtherKind::Named, true,
+         "Mill wajib dipilih"},
+        {"save_kredit", kredit, "/data/nilaiAwal", Kind::Money, "kredits"},
+        {"save_kredit", kredit, "/data/totalTerpotong", Kind::Money, "kredits"},
+        {"save_kredit", kredit, "/data/tanggalKredit", Kind::Date, "kredits"},
+        {"save_kredit", kredit, "/data/supplierId", Kind::Id, "kredits"},
+        {"save_kredit", kredit, "/data/jenisKredit", Kind::Label, "kredits"},
+        {"create_utang_piutang", ledger, "/data/nominalAwal", Kind::Money, "sync_queue"},
+        {"create_utang_piutang", ledger, "/data/tanggalTerjadi", Kind::Date, "sync_queue"},
+        {"create_utang_piutang", ledger, "/data/jatuhTempo", Kind::Date, "sync_queue"},
+        {"create_utang_piutang", ledger, "/data/pihakId", Kind::Id, "sync_queue"},
+        {"add_cicilan_utang_piutang", cicilan, "/data/nominal", Kind::Money, "sync_queue"},
+        {"add_cicilan_utang_piutang", cicilan, "/data/tanggal", Kind::Date, "sync_queue"},
         {"ambil_modal", args(draw), "/args/jumlah", Kind::Money, "modal"},
         {"ambil_modal", args(draw), "/args/tanggal", Kind::Date, "modal"},
         {"ambil_modal", args(draw), "/args/bukti", Kind::File, "modal"},
@@ -218,10 +431,16 @@ TEST_F(InputDoor, EveryHostileValueIsRefusedNamingItsFieldAndNothingIsSentQueued
       const std::size_t queued = count("sync_queue"), stored = count(c.table);
       std::vector<std::string> values = hostile(c.kind);
       for (const auto& raw : values) {
+        const bool other = of_other_kind(c.kind, raw);
+        if (other && c.other == OtherKind::NoValue) continue;
         SCOPED_TRACE(c.command + " " + c.pointer + " = " + raw.substr(0, 40) + (online ? " online" : " offline"));
         auto a = call_text(c.command, with_value(c.args, c.pointer, raw));
         ASSERT_FALSE(a.ok) << a.value.dump().substr(0, 200);
-        EXPECT_THAT(a.error, HasSubstr("Kolom " + field_of(c.pointer) + " ")) << a.error.substr(0, 300);
+        if (!other || c.other == OtherKind::Named) {
+          if (c.own.empty() || a.error != c.own) {
+            EXPECT_THAT(a.error, HasSubstr("Kolom " + field_of(c.pointer) + " ")) << a.error.substr(0, 300);
+          }
+        }
       }
       if ((c.kind == Kind::Money || c.kind == Kind::Whole) && kBooked.contains(c.command))
         for (const auto& raw : kNotBookable) {
@@ -238,7 +457,7 @@ TEST_F(InputDoor, EveryHostileValueIsRefusedNamingItsFieldAndNothingIsSentQueued
 TEST_F(InputDoor, ThePlainValuesStillPass) {
   std::set<std::string> done;
   for (const auto& c : cases()) {
-    if (!done.insert(c.command).second) continue;
+    if (!c.plain || !done.insert(c.command).second) continue;
     SCOPED_TRACE(c.command);
     auto a = call_text(c.command, c.args.dump());
     EXPECT_TRUE(a.ok) << a.error;
@@ -260,6 +479,15 @@ TEST_F(InputDoor, ACalculationThatCannotGiveAFiniteFigureRefuses) {
                      R"("hargaBrondolan":0})");
   ASSERT_FALSE(a.ok) << a.value.dump();
   EXPECT_THAT(a.error, HasSubstr("terlalu besar"));
+  for (const auto& [command, args] : std::vector<std::pair<std::string, std::string>>{
+           {"calculate_nilai_reflas", R"({"args":{"netto":1e300,"hargaTbs":1e300,"insentifHarga":0}})"},
+           {"calculate_nota_totals",
+            R"({"args":{"totalNilaiReflas":1.7e308,"totalPotongan":-1.7e308,"totalTerbayar":0}})"}}) {
+    auto r = call_text(command, args);
+    ASSERT_FALSE(r.ok) << command << " answered " << r.value.dump();
+    EXPECT_THAT(r.error, HasSubstr("terlalu besar")) << command;
+  }
+  EXPECT_TRUE(call_text("calculate_nilai_reflas", R"({"args":{"netto":1000,"hargaTbs":2500,"insentifHarga":50}})").ok);
   EXPECT_TRUE(call_text("calculate_reflas_preview",
                         R"({"bruto":1000,"gradingPersen":2,"hargaTbs":2500,"insentifHarga":50,"beratBrondolan":0,)"
                         R"("hargaBrondolan":0})")

@@ -399,7 +399,8 @@ TEST_F(NotaFlow, DraftEditsReachTheCopyAndHostileInputGetsAClearAnswer) {
   for (int i = 0; i < 100; ++i) deep = Json::array({deep});
   const std::string long_id(300, 'x');
   const std::pair<const char*, Json> cases[] = {
-      {"API PUT failed: tanggalNota harus berformat yyyy-MM-dd",
+      // A day that is no day is refused before the PUT.
+      {"Kolom tanggalNota harus berupa tanggal yang benar (YYYY-MM-DD) antara 2000-01-01 dan 2100-12-31",
        {{"notaId", id}, {"data", {{"tanggalNota", "9 Maret"}}}}},
       {"API PUT failed: Data harus berupa objek", {{"notaId", id}, {"data", 42}}},
       {"API PUT failed: Data harus berupa objek", {{"notaId", id}, {"data", {{"x", deep}}}}},

@@ -172,6 +172,13 @@ TEST(InputTypes, DatesAreRealDaysAndMonthsAreYearAndMonth) {
   for (const char* bad : {"2026-13", "13", "2026-00", "1999-12", "2101-01", "2026-1", "2026-01-01", "2026-1a"})
     EXPECT_FALSE(reads<Month>(std::string(bad))) << bad;
   for (const char* good : {"2000-01", "2026-12", "2100-12"}) EXPECT_TRUE(reads<Month>(std::string(good))) << good;
+  // A day the server wrote back as a timestamp still reads as its day.
+  using cvv::domain::DayOrTimestamp;
+  for (const char* good : {"2026-03-31", "2026-03-31T00:00:00.000Z", "2026-03-31 07:00:00+07:00"})
+    EXPECT_TRUE(reads<DayOrTimestamp>(std::string(good))) << good;
+  for (const char* bad : {"2026-02-30T00:00:00Z", "2026-03-31T", "2026-03-31x", "2026-03-31T00:00<script>",
+                          "9999-12-31T00:00:00Z", "2026-03-31T00:00:00.000000000000000000000000000Z"})
+    EXPECT_FALSE(reads<DayOrTimestamp>(std::string(bad))) << bad;
   EXPECT_EQ(CalendarDate::read("2026-02-30", "tanggal").error(),
             "Kolom tanggal harus berupa tanggal yang benar (YYYY-MM-DD) antara 2000-01-01 dan 2100-12-31");
 }

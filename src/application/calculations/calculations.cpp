@@ -53,12 +53,13 @@ Result<double> margin(double harga_kontrak, double harga_ke_supplier) {
   return checked(domain::CalculateMarginCommand::execute(harga_kontrak, harga_ke_supplier));
 }
 
-domain::NotaTotalsResult nota_totals(double total_nilai_reflas, double total_potongan, double total_terbayar) {
-  return domain::calculate_nota_totals(total_nilai_reflas, total_potongan, total_terbayar);
+Result<domain::NotaTotalsResult> nota_totals(double total_nilai_reflas, double total_potongan, double total_terbayar) {
+  return checked(std::expected<domain::NotaTotalsResult, std::string>(
+      domain::calculate_nota_totals(total_nilai_reflas, total_potongan, total_terbayar)));
 }
 
-double nilai_reflas(double netto, double harga_tbs, double insentif_harga) {
-  return domain::calculate_nilai_reflas(netto, harga_tbs, insentif_harga);
+Result<double> nilai_reflas(double netto, double harga_tbs, double insentif_harga) {
+  return checked(std::expected<double, std::string>(domain::calculate_nilai_reflas(netto, harga_tbs, insentif_harga)));
 }
 
 Result<domain::KreditSisaResult> kredit_sisa(double nilai_awal, double total_terpotong) {

@@ -15,8 +15,8 @@ namespace cvv::application::calculations {
 
 Result<domain::CalculateNettoResult> netto(double bruto, double grading_persen);
 Result<double> margin(double harga_kontrak, double harga_ke_supplier);
-domain::NotaTotalsResult nota_totals(double total_nilai_reflas, double total_potongan, double total_terbayar);
-double nilai_reflas(double netto, double harga_tbs, double insentif_harga);
+Result<domain::NotaTotalsResult> nota_totals(double total_nilai_reflas, double total_potongan, double total_terbayar);
+Result<double> nilai_reflas(double netto, double harga_tbs, double insentif_harga);
 Result<domain::KreditSisaResult> kredit_sisa(double nilai_awal, double total_terpotong);
 Result<double> saldo_after(double saldo_sekarang, std::optional<double> debit, std::optional<double> kredit);
 Result<bool> saldo_cukup(double saldo_sekarang, double jumlah_keluar);

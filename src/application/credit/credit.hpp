@@ -4,6 +4,7 @@
 #pragma once
 
 #include "application/done.hpp"
+#include "domain/value_objects/inputs.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
@@ -14,6 +15,38 @@
 namespace cvv::application::credit {
 
 // ---- supplier credit ----
+
+// The fields of the credit and ledger writes that must hold their type whenever given (null is
+// none), checked before anything is sent, stored or queued. A credit's date may come back from
+// the server as a timestamp when an edit sends the stored record again.
+struct KreditFields {
+  std::optional<domain::RecordId> supplierId;
+  std::optional<domain::DayOrTimestamp> tanggalKredit;
+  std::optional<domain::Label> jenisKredit;
+  std::optional<domain::Rupiah> nilaiAwal;
+  std::optional<domain::Rupiah> totalTerpotong;
+  std::optional<domain::Rupiah> sisa;
+  std::optional<domain::Note> keterangan;
+};
+CVV_RECORD(KreditFields, supplierId, tanggalKredit, jenisKredit, nilaiAwal, totalTerpotong, sisa, keterangan)
+struct UtangPiutangFields {
+  std::optional<domain::Label> jenis;
+  std::optional<domain::Label> pihakType;
+  std::optional<domain::RecordId> pihakId;
+  std::optional<domain::Label> pihakNama;
+  std::optional<domain::Rupiah> nominalAwal;
+  std::optional<domain::CalendarDate> tanggalTerjadi;
+  std::optional<domain::CalendarDate> jatuhTempo;
+  std::optional<domain::Note> keterangan;
+};
+CVV_RECORD(UtangPiutangFields, jenis, pihakType, pihakId, pihakNama, nominalAwal, tanggalTerjadi, jatuhTempo,
+           keterangan)
+struct CicilanFields {
+  std::optional<domain::CalendarDate> tanggal;
+  std::optional<domain::Rupiah> nominal;
+  std::optional<domain::Note> catatan;
+};
+CVV_RECORD(CicilanFields, tanggal, nominal, catatan)
 
 std::string kredits_endpoint(const std::optional<json::Json>& filters);
 Result<json::Json> get_kredits(Services& services, const std::optional<std::string>& id,

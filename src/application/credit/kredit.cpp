@@ -5,6 +5,7 @@
 #include "application/list_filters.hpp"
 #include "application/online/frame.hpp"
 #include "application/online/read.hpp"
+#include "application/online/vet.hpp"
 #include "application/permissions.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
@@ -80,6 +81,7 @@ Result<json::Json> get_kredits(Services& services, const std::optional<std::stri
 Result<json::Json> save_kredit(Services& services, const json::Json& data) {
   if (!services.store) return fail(Error::store_unavailable(services.store_error));
   if (!data.is_object()) return fail(Error::not_an_object());
+  if (auto bad = online::vet<KreditFields>(data)) return fail(std::move(*bad));
   if (auto bad = amount_fault(data)) return fail(std::move(*bad));
   if (auto bad = online::record_id_fault("kredits", data)) return fail(std::move(*bad));
   const ServerLink server = services.server();

@@ -3,6 +3,7 @@
 #include "application/credit/credit.hpp"
 #include "application/list_filters.hpp"
 #include "application/online/frame.hpp"
+#include "application/online/vet.hpp"
 #include "application/permissions.hpp"
 #include "support/percent.hpp"
 
@@ -82,6 +83,8 @@ Result<json::Json> get_utang_piutang_detail(Services& services, const std::strin
 
 Result<json::Json> create_utang_piutang(Services& services, const json::Json& data,
                                         const std::optional<std::string>& key) {
+  if (data.is_object())
+    if (auto bad = online::vet<UtangPiutangFields>(data)) return fail(std::move(*bad));
   if (auto bad = money_fault(data, "nominalAwal")) return fail(std::move(*bad));
   return call(services, online::Method::Post, std::string(kBase), &data, true, key);
 }
@@ -94,6 +97,8 @@ Result<json::Json> delete_utang_piutang(Services& services, const std::string& i
 Result<json::Json> add_cicilan_utang_piutang(Services& services, const std::string& id, const json::Json& data,
                                              const std::optional<std::string>& key) {
   if (auto bad = id_fault(id)) return fail(std::move(*bad));
+  if (data.is_object())
+    if (auto bad = online::vet<CicilanFields>(data)) return fail(std::move(*bad));
   if (auto bad = money_fault(data, "nominal")) return fail(std::move(*bad));
   return call(services, online::Method::Post, entry_path(id, "/pembayaran"), &data, true, key);
 }

@@ -4,6 +4,7 @@
 #include "application/online/frame.hpp"
 #include "application/permissions.hpp"
 #include "domain/value_objects/harga_tbs.hpp"
+#include "domain/value_objects/inputs.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
@@ -90,13 +91,23 @@ Result<void> check_price(const json::Json& data) {
   if (!data.is_object()) return fail(Error::not_an_object());
   if (!usable_id(text_member(data, "id"))) return fail(Error::id_required());
   if (!usable_id(text_member(data, "millId"))) return fail(Error::invalid_argument("Mill wajib dipilih"));
+  // Past the sentences of their own, each value is held to its type: an id without control
+  // characters, a day in the calendar's range, a price within the money bound.
+  auto typed = [](auto&& read) -> Result<void> {
+    if (!read) return fail(Error::invalid_argument(std::move(read.error())));
+    return {};
+  };
+  if (auto ok = typed(domain::RecordId::read(*text_member(data, "millId"), "millId")); !ok) return ok;
   auto day = text_member(data, "tanggal");
   if (!day || day->size() != 10 || !time::parse_date(*day))
     return fail(Error::invalid_argument("Tanggal harus berformat YYYY-MM-DD"));
+  if (auto ok = typed(domain::CalendarDate::read(*day, "tanggal")); !ok) return ok;
   auto kontrak = whole_rupiah(data, "hargaKontrak");
   if (!kontrak) return fail(Error::invalid_argument("Harga kontrak harus berupa bilangan bulat rupiah"));
+  if (auto ok = typed(domain::WholeRupiah::read(*kontrak, "hargaKontrak")); !ok) return ok;
   auto supplier = whole_rupiah(data, "hargaKeSupplier");
   if (!supplier) return fail(Error::invalid_argument("Harga supplier harus berupa bilangan bulat rupiah"));
+  if (auto ok = typed(domain::WholeRupiah::read(*supplier, "hargaKeSupplier")); !ok) return ok;
   if (auto prices = domain::HargaTbs::create(*kontrak, *supplier); !prices)
     return fail(Error::invalid_argument(std::move(prices.error())));
   return {};

@@ -2,6 +2,7 @@
 // the print mark. Each is decided by the server; only the deletion has an offline road.
 #include "application/nota/nota.hpp"
 #include "application/online/frame.hpp"
+#include "application/online/vet.hpp"
 #include "application/permissions.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
@@ -173,7 +174,7 @@ Result<Done> delete_offline(db::Pool& store, const std::string& nota_id) {
 }  // namespace
 
 Result<json::Json> approve_nota(Services& services, const Approval& a) {
-  json::Json body{{"catatan", a.catatan ? json::Json(*a.catatan) : json::Json()}};
+  json::Json body{{"catatan", a.catatan ? json::Json(a.catatan->value()) : json::Json()}};
   if (a.updatedAt) {
     if (a.updatedAt->size() > 64) return fail(Error::invalid_argument("updatedAt tidak valid"));
     body["updatedAt"] = *a.updatedAt;
@@ -182,12 +183,13 @@ Result<json::Json> approve_nota(Services& services, const Approval& a) {
 }
 
 Result<json::Json> reject_nota(Services& services, const Verdict& v) {
-  return decide(services, kReject, v.notaId, v.userId, json::Json{{"catatan", v.catatan}}, v.idempotencyKey, true);
+  return decide(services, kReject, v.notaId, v.userId, json::Json{{"catatan", v.catatan.value()}}, v.idempotencyKey,
+                true);
 }
 
 Result<json::Json> request_revision_nota(Services& services, const Verdict& v) {
-  return decide(services, kRevision, v.notaId, v.userId, json::Json{{"catatan", v.catatan}}, v.idempotencyKey, true,
-                true);
+  return decide(services, kRevision, v.notaId, v.userId, json::Json{{"catatan", v.catatan.value()}}, v.idempotencyKey,
+                true, true);
 }
 
 Result<json::Json> submit_revision_nota(Services& services, const Step& s) {
@@ -201,6 +203,8 @@ Result<json::Json> mark_approval_complete(Services& services, const Step& s) {
 Result<json::Json> update_nota(Services& services, const std::string& nota_id, const json::Json& data) {
   const ServerLink server = services.server();
   kNota.err("📝 IPC update_nota called: nota_id={}", shown(nota_id));
+  if (data.is_object())
+    if (auto bad = online::vet<NotaChangeFields>(data)) return fail(std::move(*bad));
   if (auto stop = gate(services, server, "Ubah nota membutuhkan koneksi ke server. Coba lagi saat online.", nota_id,
                        permissions::kNotaUpdate))
     return fail(std::move(*stop));
@@ -267,8 +271,8 @@ Result<json::Json> remove_nota_item(Services& services, const std::string& nota_
 
 Result<json::Json> koreksi_add_items(Services& services, const ItemsCorrection& c) {
   const std::string& nota_id = c.notaId;
-  const std::vector<std::string>& reflas_ids = c.reflasIds;
-  const std::optional<std::string>& catatan = c.catatan;
+  const std::vector<std::string> reflas_ids(c.reflasIds.begin(), c.reflasIds.end());
+  const auto& catatan = c.catatan;
   auto acting = server_for(services, c.idempotencyKey);
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;
@@ -276,7 +280,7 @@ Result<json::Json> koreksi_add_items(Services& services, const ItemsCorrection& 
   if (auto many = too_many(reflas_ids)) return fail(std::move(*many));
   if (auto refused = missing_right(services, server, permissions::kNotaUpdate)) return fail(std::move(*refused));
   json::Json body{{"reflasIds", reflas_ids}};
-  if (catatan) body["catatan"] = *catatan;
+  if (catatan) body["catatan"] = catatan->value();
   auto data = call(server, Method::Post, nota_path(nota_id, "/koreksi/add-items"), &body,
                    {"", "", "Gagal koreksi tambah item: "});
   if (!data) return fail(std::move(data.error()));
@@ -287,14 +291,14 @@ Result<json::Json> koreksi_add_items(Services& services, const ItemsCorrection& 
 Result<json::Json> koreksi_remove_item(Services& services, const ItemCorrection& c) {
   const std::string& nota_id = c.notaId;
   const std::string& item_id = c.itemId;
-  const std::optional<std::string>& catatan = c.catatan;
+  const auto& catatan = c.catatan;
   auto acting = server_for(services, c.idempotencyKey);
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;
   if (auto stop = gate(services, server, "Koreksi membutuhkan koneksi internet", nota_id, "")) return fail(*stop);
   if (auto refused = missing_right(services, server, permissions::kNotaUpdate)) return fail(std::move(*refused));
   json::Json body{{"itemId", item_id}};
-  if (catatan) body["catatan"] = *catatan;
+  if (catatan) body["catatan"] = catatan->value();
   auto data = call(server, Method::Post, nota_path(nota_id, "/koreksi/remove-item"), &body,
                    {"", "", "Gagal koreksi hapus item: "});
   if (!data) return fail(std::move(data.error()));
@@ -305,7 +309,7 @@ Result<json::Json> koreksi_remove_item(Services& services, const ItemCorrection&
 Result<json::Json> koreksi_metode_pembayaran(Services& services, const MethodCorrection& c) {
   const std::string& nota_id = c.notaId;
   const std::string& pembayaran_id = c.pembayaranId;
-  const std::optional<std::string>& bank_account_id = c.bankAccountId;
+  const auto& bank_account_id = c.bankAccountId;
   auto acting = server_for(services, c.idempotencyKey);
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;
@@ -313,8 +317,8 @@ Result<json::Json> koreksi_metode_pembayaran(Services& services, const MethodCor
     return fail(*stop);
   if (auto bad = bad_id("pembayarans", pembayaran_id)) return fail(std::move(*bad));
   if (auto refused = missing_right(services, server, permissions::kNotaUpdate)) return fail(std::move(*refused));
-  json::Json body{{"metodeBayarBaru", c.metodeBayarBaru}, {"catatan", c.catatan}};
-  if (bank_account_id) body["bankAccountId"] = *bank_account_id;
+  json::Json body{{"metodeBayarBaru", c.metodeBayarBaru.value()}, {"catatan", c.catatan.value()}};
+  if (bank_account_id) body["bankAccountId"] = bank_account_id->value();
   return call(server, Method::Put, nota_path(nota_id, "/pembayaran/" + percent::encode(pembayaran_id) + "/metode"),
               &body, {"", "", "Gagal koreksi metode pembayaran: "});
 }

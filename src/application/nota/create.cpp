@@ -3,6 +3,7 @@
 #include "application/master_data/queries.hpp"
 #include "application/nota/nota.hpp"
 #include "application/online/frame.hpp"
+#include "application/online/vet.hpp"
 #include "application/permissions.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
@@ -240,10 +241,54 @@ void cache_children(db::Pool* store, const json::Json& data, const char* key, st
   for (const auto& e : *list) online::mirror(store, table, e);
 }
 
+// A text that stands for a stored photo is an address the server gave; an empty, pending or
+// placeholder text stands for none and is left to the photo rules.
+std::optional<Error> photo_address_fault(const json::Json& obj, const char* key) {
+  const std::string* path = text_of(obj, key);
+  if (!usable_path(path)) return std::nullopt;
+  if (auto r = domain::ServerFileAddress::read(*path, key); !r) return invalid(std::move(r.error()));
+  return std::nullopt;
+}
+
+std::optional<Error> row_fault(const json::Json& row) {
+  if (!row.is_object()) return std::nullopt;  // the row rule's own sentence
+  if (auto bad = online::vet<NotaRowFields>(row)) return bad;
+  if (auto bad = online::vet_if_kind<domain::DayOrTimestamp>(row, "tanggalReflas")) return bad;
+  if (auto bad = online::vet_if_kind<domain::RecordId>(row, "millId")) return bad;
+  for (const char* key : {"bruto", "netto", "beratMentah", "beratMasak"})
+    if (auto bad = online::vet_number_or_decimal<domain::Kilogram>(row, key)) return bad;
+  for (const char* key : {"nilaiReflas", "hargaBeratMentah"})
+    if (auto bad = online::vet_number_or_decimal<domain::Rupiah>(row, key)) return bad;
+  for (const char* key : {"existingFotoReflasPath", "existingFotoSuratJalanPath"})
+    if (auto bad = photo_address_fault(row, key)) return bad;
+  return std::nullopt;
+}
+
+// Every typed value of the call, before any request: the first one not of its type is refused,
+// naming the row it is in.
+std::optional<Error> args_fault(const json::Json& args) {
+  if (!args.is_object()) return std::nullopt;
+  if (auto bad = online::vet_if_kind<domain::CalendarDate>(args, "tanggalNota")) return bad;
+  if (auto bad = online::vet_if_kind<domain::RecordId>(args, "supplierId")) return bad;
+  if (auto bad = photo_address_fault(args, "fotoNota")) return bad;
+  if (const json::Json* rows = value_of(args, "reflasBaru"); rows && rows->is_array() && rows->size() <= kMaxRows)
+    for (std::size_t i = 0; i < rows->size(); ++i)
+      if (auto bad = row_fault((*rows)[i])) return bad->prefixed(fmt::format("Reflas ke-{}: ", i + 1));
+  if (const json::Json* cuts = value_of(args, "potongan");
+      cuts && cuts->is_array() && cuts->size() <= online::kMaxDeductions)
+    for (std::size_t i = 0; i < cuts->size(); ++i)
+      if ((*cuts)[i].is_object())
+        if (auto bad = online::vet<NotaDeductionFields>((*cuts)[i]))
+          return bad->prefixed(fmt::format("Potongan ke-{}: ", i + 1));
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<json::Json> create_nota(Services& services, const NewNota& n) {
   const json::Json& args = n.args;
+  // Read before anything else, offline too: a value not of its type is refused as such.
+  if (auto bad = args_fault(args)) return fail(std::move(*bad));
   auto acting = online::server_for(services, n.idempotencyKey);
   if (!acting) return fail(std::move(acting.error()));
   const ServerLink& server = *acting;

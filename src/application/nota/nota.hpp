@@ -5,6 +5,7 @@
 #pragma once
 
 #include "application/done.hpp"
+#include "domain/value_objects/inputs.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
@@ -30,6 +31,30 @@ struct NewNota {
 };
 CVV_RECORD(NewNota, args, idempotencyKey)
 
+// The fields of a nota's delivery row and deduction that must hold their type whenever given
+// (null is none), checked before anything is uploaded or sent. The header's date and supplier, a
+// row's date, mill, weights and photo addresses are checked by create_nota itself: a value of
+// another JSON kind keeps the command's own sentence, and a weight may come as a decimal text.
+struct NotaRowFields {
+  std::optional<domain::RecordId> id;
+  std::optional<domain::Label> noReflas;
+  std::optional<domain::Label> supir;
+  std::optional<domain::Label> noPolisi;
+  std::optional<domain::Label> noSuratJalan;
+  std::optional<domain::Percentage> gradingPersen;
+  std::optional<domain::Rupiah> insentifHarga;
+  std::optional<domain::Rupiah> hargaTbs;
+};
+CVV_RECORD(NotaRowFields, id, noReflas, supir, noPolisi, noSuratJalan, gradingPersen, insentifHarga, hargaTbs)
+struct NotaDeductionFields {
+  std::optional<domain::Label> jenisPotongan;
+  std::optional<domain::Note> keterangan;
+  std::optional<domain::Rupiah> nominal;
+  std::optional<domain::RecordId> kreditId;
+  std::optional<domain::RecordId> utangPiutangId;
+};
+CVV_RECORD(NotaDeductionFields, jenisPotongan, keterangan, nominal, kreditId, utangPiutangId)
+
 Result<json::Json> create_nota(Services& services, const NewNota& n);
 
 // The endpoint of a list read: "notas", or "notas?" and the accepted filters in their fixed order.
@@ -37,10 +62,15 @@ std::string notas_endpoint(const std::optional<json::Json>& filters);
 Result<json::Text> get_notas(Services& services, const std::optional<std::string>& id,
                              const std::optional<json::Json>& filters);
 
+// What the approval and correction commands read: the ids of a nota's parts and the notes, each
+// checked when the call is read. A nota's id (and a payment's, which names a path) keeps the
+// path rule of `online::bad_id` and its sentence.
+using Id = domain::RecordId;
+
 struct Approval {
   std::string notaId;
   std::string userId;
-  std::optional<std::string> catatan;
+  std::optional<domain::Note> catatan;
   // The nota's `updatedAt` as the approver saw it: the server refuses the approval when the nota
   // has changed since.
   std::optional<std::string> updatedAt;
@@ -52,7 +82,7 @@ CVV_RECORD(Approval, notaId, userId, catatan, updatedAt, idempotencyKey)
 struct Verdict {
   std::string notaId;
   std::string userId;
-  std::string catatan;
+  domain::Note catatan;
   ActionKey idempotencyKey;
 };
 CVV_RECORD(Verdict, notaId, userId, catatan, idempotencyKey)
@@ -71,6 +101,13 @@ Result<json::Json> request_revision_nota(Services& services, const Verdict& v);
 Result<json::Json> submit_revision_nota(Services& services, const Step& s);
 Result<json::Json> mark_approval_complete(Services& services, const Step& s);
 
+// The fields of a change of a nota's header that must hold their type whenever given.
+struct NotaChangeFields {
+  std::optional<domain::CalendarDate> tanggalNota;
+  std::optional<domain::RecordId> supplierId;
+};
+CVV_RECORD(NotaChangeFields, tanggalNota, supplierId)
+
 Result<json::Json> update_nota(Services& services, const std::string& nota_id, const json::Json& data);
 Result<Done> delete_nota(Services& services, const std::string& nota_id);
 
@@ -80,16 +117,16 @@ Result<json::Json> remove_nota_item(Services& services, const std::string& nota_
 
 struct ItemsCorrection {
   std::string notaId;
-  std::vector<std::string> reflasIds;
-  std::optional<std::string> catatan;
+  std::vector<Id> reflasIds;
+  std::optional<domain::Note> catatan;
   ActionKey idempotencyKey;
 };
 CVV_RECORD(ItemsCorrection, notaId, reflasIds, catatan, idempotencyKey)
 
 struct ItemCorrection {
   std::string notaId;
-  std::string itemId;
-  std::optional<std::string> catatan;
+  Id itemId;
+  std::optional<domain::Note> catatan;
   ActionKey idempotencyKey;
 };
 CVV_RECORD(ItemCorrection, notaId, itemId, catatan, idempotencyKey)
@@ -99,9 +136,9 @@ Result<json::Json> koreksi_remove_item(Services& services, const ItemCorrection&
 struct MethodCorrection {
   std::string notaId;
   std::string pembayaranId;
-  std::string metodeBayarBaru;
-  std::optional<std::string> bankAccountId;
-  std::string catatan;
+  domain::Label metodeBayarBaru;
+  std::optional<Id> bankAccountId;
+  domain::Note catatan;
   ActionKey idempotencyKey;
 };
 CVV_RECORD(MethodCorrection, notaId, pembayaranId, metodeBayarBaru, bankAccountId, catatan, idempotencyKey)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "application/done.hpp"
+#include "domain/value_objects/inputs.hpp"
 #include "infrastructure/services.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
@@ -48,6 +49,38 @@ CVV_RECORD_ALIASES(DeleteReflasArgs, {"reflas_id", "reflasId"})
 // Deletes the delivery on the server (which keeps a delivery on a nota); the local row is marked
 // deleted once the server accepted. Online only.
 Result<Done> delete_reflas(Services& services, const DeleteReflasArgs& args);
+
+// The fields of a delivery (saved alone, corrected, or an item of a day's bulk save) that must
+// hold their type whenever given (null is none); checked before anything is sent, queued or
+// stored. A photo is checked apart: its address, or the file a page hands over to upload.
+struct ReflasFields {
+  std::optional<domain::DayOrTimestamp> tanggalReflas;
+  std::optional<domain::RecordId> millId;
+  std::optional<domain::RecordId> supplierId;
+  std::optional<domain::Label> noReflas;
+  std::optional<domain::Label> supir;
+  std::optional<domain::Label> noPolisi;
+  std::optional<domain::Label> noSuratJalan;
+  std::optional<domain::Label> jenis;
+  std::optional<domain::Kilogram> bruto;
+  std::optional<domain::Kilogram> beratNetto;
+  std::optional<domain::Kilogram> netto;
+  std::optional<domain::Kilogram> gradingKg;
+  std::optional<domain::Kilogram> beratMentah;
+  std::optional<domain::Kilogram> beratMasak;
+  std::optional<domain::Percentage> gradingPersen;
+  std::optional<domain::Rupiah> hargaTbs;
+  std::optional<domain::Rupiah> hargaBrondolan;
+  std::optional<domain::Rupiah> insentifHarga;
+  std::optional<domain::Rupiah> hargaBeratMentah;
+  std::optional<domain::Rupiah> nilaiReflas;
+};
+CVV_RECORD(ReflasFields, tanggalReflas, millId, supplierId, noReflas, supir, noPolisi, noSuratJalan, jenis, bruto,
+           beratNetto, netto, gradingKg, beratMentah, beratMasak, gradingPersen, hargaTbs, hargaBrondolan,
+           insentifHarga, hargaBeratMentah, nilaiReflas)
+
+// The first field of a delivery record not of its type, as the refusal that names it.
+std::optional<Error> reflas_fields_fault(const json::Json& record);
 
 // One delivery saved: the right to create it (to update it when it has a text `id`), each of
 // the number, weights, grading and prices it carries checked, its weights and value worked out

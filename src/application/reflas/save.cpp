@@ -2,6 +2,7 @@
 // delivery saved alone or a day's deliveries in one request (offline one queued entry the sync
 // replays), the form's prices, and the undo of a number a reconciliation corrected.
 #include "application/online/frame.hpp"
+#include "application/online/vet.hpp"
 #include "application/permissions.hpp"
 #include "application/reflas/form_data.hpp"
 #include "application/reflas/reflas.hpp"
@@ -12,6 +13,8 @@
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "support/uuid.hpp"
+
+#include <fmt/format.h>
 
 namespace cvv::application::reflas {
 
@@ -62,6 +65,21 @@ Result<json::Json> queue_bulk(db::Pool& store, const json::Json& data) {
 
 }  // namespace
 
+std::optional<Error> reflas_fields_fault(const json::Json& r) {
+  if (!r.is_object()) return std::nullopt;
+  if (auto bad = online::vet<ReflasFields>(r)) return bad;
+  // A photo given as text is an address the server gave, or an upload kept offline; an empty one
+  // is none, and a file to upload is checked when it is uploaded.
+  for (const char* key : {"fotoReflas", "fotoSuratJalan"}) {
+    auto it = r.find(key);
+    if (it == r.end() || it->is_null() || it->is_object()) continue;
+    if (!it->is_string()) return Error::invalid_argument(domain::FileAddress::wrong_kind(key));
+    if (it->get_ref<const std::string&>().empty()) continue;
+    if (auto bad = online::vet_if_kind<domain::FileAddress>(r, key)) return bad;
+  }
+  return std::nullopt;
+}
+
 Result<json::Json> save_reflas(Services& services, const json::Json& data) {
   if (!services.store) return fail(Error::local_store(services.store_error));
   const ServerLink server = services.server();
@@ -74,6 +92,7 @@ Result<json::Json> save_reflas(Services& services, const json::Json& data) {
   if (update && !data["id"].get_ref<const std::string&>().empty())
     if (auto bad = online::bad_id("reflas", data["id"].get_ref<const std::string&>())) return fail(std::move(*bad));
   if (auto fault = record_fault(data)) return fail(std::move(*fault));
+  if (auto bad = reflas_fields_fault(data)) return fail(std::move(*bad));
   json::Json record = data;
   domain::apply_reflas_value_rule(record);
   return online::save_or_queue(*services.store, server, "reflas", "reflas", record);
@@ -84,6 +103,11 @@ Result<json::Json> save_reflas_bulk(Services& services, const json::Json& data) 
   const ServerLink server = services.server();
   if (auto refused = online::missing_right(services, server, permissions::kReflasCreate))
     return fail(std::move(*refused));
+  if (auto bad = reflas_fields_fault(data)) return fail(std::move(*bad));
+  if (data.is_object())
+    if (auto it = data.find("items"); it != data.end() && it->is_array())
+      for (std::size_t i = 0; i < it->size(); ++i)
+        if (auto bad = reflas_fields_fault((*it)[i])) return fail(bad->prefixed(fmt::format("Baris {}: ", i + 1)));
   if (server.online()) {
     auto sent = online::send(server, online::Method::Post, "/reflas/bulk", &data,
                              {"REFLAS-BULK", "❌ POST /reflas/bulk failed: ", "Gagal bulk create reflas: "});

@@ -77,6 +77,7 @@ Result<json::Json> update_reflas(Services& services, const std::string& reflas_i
   if (auto refused = online::missing_right(services, server, permissions::kReflasUpdate))
     return fail(std::move(*refused));
   if (auto bad = online::bad_id("reflas", reflas_id)) return fail(std::move(*bad));
+  if (auto bad = reflas_fields_fault(data)) return fail(std::move(*bad));
   if (!server.online()) return update_offline(*services.store, reflas_id, data);
 
   // The body goes as the page sent it; a refused or unanswered correction changes nothing here.

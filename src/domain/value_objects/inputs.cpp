@@ -108,6 +108,21 @@ std::expected<CalendarDate, std::string> CalendarDate::read(const std::string& v
 }
 std::string CalendarDate::wrong_kind(std::string_view field) { return text_kind(field); }
 
+bool is_day_or_timestamp(std::string_view s) {
+  if (s.size() < 10 || s.size() > kMaxTimestampChars || !is_calendar_date(s.substr(0, 10))) return false;
+  if (s.size() == 10) return true;
+  if (s[10] != 'T' && s[10] != ' ') return false;
+  return s.size() > 11 && s.find_first_not_of("0123456789:.+-Z", 11) == std::string_view::npos;
+}
+
+std::expected<DayOrTimestamp, std::string> DayOrTimestamp::read(const std::string& v, std::string_view field) {
+  if (!is_day_or_timestamp(v))
+    return Refusal(
+        fmt::format("Kolom {} harus berupa tanggal yang benar (YYYY-MM-DD) antara 2000-01-01 dan 2100-12-31", field));
+  return DayOrTimestamp(v);
+}
+std::string DayOrTimestamp::wrong_kind(std::string_view field) { return text_kind(field); }
+
 std::expected<Month, std::string> Month::read(const std::string& v, std::string_view field) {
   if (!is_month(v))
     return Refusal(fmt::format("Kolom {} harus berupa bulan (YYYY-MM) antara 2000-01 dan 2100-12", field));

@@ -126,6 +126,19 @@ class CalendarDate : public CheckedText {
   using CheckedText::CheckedText;
 };
 
+// A day "YYYY-MM-DD" as CalendarDate, or a timestamp that begins with one (the server writes a
+// record's date back as a timestamp): "T" or a blank, then only time characters, at most
+// kMaxTimestampChars in all.
+inline constexpr std::size_t kMaxTimestampChars = 40;
+class DayOrTimestamp : public CheckedText {
+ public:
+  static std::expected<DayOrTimestamp, std::string> read(const std::string& v, std::string_view field);
+  static std::string wrong_kind(std::string_view field);
+
+ private:
+  using CheckedText::CheckedText;
+};
+
 // A month "YYYY-MM" from 2000-01 to 2100-12.
 class Month : public CheckedText {
  public:
@@ -180,6 +193,7 @@ using Note = FreeText<2000, true>;
 // The checks behind the text types, for texts read some other way.
 bool is_calendar_date(std::string_view text);
 bool is_month(std::string_view text);
+bool is_day_or_timestamp(std::string_view text);
 // No C0 or C1 control character nor DEL; with `multiline`, tab, line feed and carriage return
 // are allowed. The text is valid UTF-8 (the reader made sure).
 bool free_of_controls(std::string_view text, bool multiline);

@@ -14,12 +14,12 @@ Answer<double> calculate_margin(double harga_kontrak, double harga_ke_supplier) 
   return answer(calc::margin(harga_kontrak, harga_ke_supplier));
 }
 
-domain::NotaTotalsResult calculate_nota_totals(CalculateNotaTotalsArgs args) {
-  return calc::nota_totals(args.totalNilaiReflas, args.totalPotongan, args.totalTerbayar);
+Answer<domain::NotaTotalsResult> calculate_nota_totals(CalculateNotaTotalsArgs args) {
+  return answer(calc::nota_totals(args.totalNilaiReflas, args.totalPotongan, args.totalTerbayar));
 }
 
-double calculate_nilai_reflas(CalculateNilaiReflasArgs args) {
-  return calc::nilai_reflas(args.netto, args.hargaTbs, args.insentifHarga);
+Answer<double> calculate_nilai_reflas(CalculateNilaiReflasArgs args) {
+  return answer(calc::nilai_reflas(args.netto, args.hargaTbs, args.insentifHarga));
 }
 
 Answer<domain::KreditSisaResult> calculate_kredit_sisa(double nilai_awal, double total_terpotong) {

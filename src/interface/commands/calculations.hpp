@@ -34,8 +34,8 @@ CVV_RECORD(CalculateNilaiReflasArgs, netto, hargaTbs, insentifHarga)
 
 Answer<domain::CalculateNettoResult> calculate_netto(CalculateNettoArgs args);
 Answer<double> calculate_margin(double harga_kontrak, double harga_ke_supplier);
-domain::NotaTotalsResult calculate_nota_totals(CalculateNotaTotalsArgs args);
-double calculate_nilai_reflas(CalculateNilaiReflasArgs args);
+Answer<domain::NotaTotalsResult> calculate_nota_totals(CalculateNotaTotalsArgs args);
+Answer<double> calculate_nilai_reflas(CalculateNilaiReflasArgs args);
 Answer<domain::KreditSisaResult> calculate_kredit_sisa(double nilai_awal, double total_terpotong);
 Answer<double> calculate_saldo_after(double saldo_sekarang, std::optional<double> debit, std::optional<double> kredit);
 Answer<bool> validate_saldo_cukup(double saldo_sekarang, double jumlah_keluar);
