@@ -233,10 +233,9 @@ test("an ended session signs the user out once: one toast, one trip to the sign-
   {
     const { context, page } = await freshPage("/login");
     await signedInAs(page, "owner");
-    // The server ends every token it gave, the renewal's too.
-    await standin.control({ action: "expire_tokens" });
     // A trip is an arrival at the sign-in page from another address, by a page load or by the
-    // router: which one comes first depends on which read notices the end first.
+    // router: which one comes first depends on which read notices the end first. Counted from
+    // before the end, since a read of the page may notice it before the reload.
     let logins = 0;
     let last = new URL(page.url()).pathname;
     page.on("framenavigated", (frame) => {
@@ -245,6 +244,8 @@ test("an ended session signs the user out once: one toast, one trip to the sign-
       if (now === "/login" && last !== "/login") logins++;
       last = now;
     });
+    // The server ends every token it gave, the renewal's too.
+    await standin.control({ action: "expire_tokens" });
     // Calls of the page still on their way (a second ending would come from one of them).
     const open = new Set();
     page.on("request", (r) => r.url().endsWith("/__ipc") && open.add(r));
