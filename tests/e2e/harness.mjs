@@ -117,7 +117,7 @@ function startStandin() {
 }
 
 // One program instance on the bridge, with its own data directory; its page address.
-async function startProgram(name) {
+async function startProgram(name, serverUrl = process.env.CVV_STANDIN_URL) {
   const dir = name === "main" ? work : path.join(work, name);
   const dataDir = path.join(dir, "data");
   fs.mkdirSync(dataDir, { recursive: true });
@@ -131,7 +131,7 @@ async function startProgram(name) {
       ...process.env,
       HOME: process.env.CVV_HOME,
       CV_VARLO_DATA_DIR: dataDir,
-      VITE_API_BASE_URL: process.env.CVV_STANDIN_URL,
+      VITE_API_BASE_URL: serverUrl,
       CV_VARLO_SHELL: "bridge",
       CV_VARLO_BRIDGE_ADDR: "127.0.0.1:0",
       CV_VARLO_BRIDGE_TEST_CONTROLS: "1",
@@ -179,10 +179,11 @@ export async function launch() {
 
 /**
  * A second program on the same stand-in (another device or user): its own bridge and data
- * directory. Give it to `signedIn` and `openWindow` as `program`.
+ * directory. Give it to `signedIn` and `openWindow` as `program`. `serverUrl` puts something
+ * between it and the stand-in (a link that can be cut).
  */
-export async function startSecondProgram(name = "second") {
-  const url = new URL(await startProgram(name));
+export async function startSecondProgram(name = "second", { serverUrl } = {}) {
+  const url = new URL(await startProgram(name, serverUrl));
   return { origin: url.origin, secret: url.searchParams.get("secret") };
 }
 
