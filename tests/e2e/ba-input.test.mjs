@@ -215,3 +215,44 @@ test("a saved BA opens its reconciliation; the same company, mill and period aga
   await page.waitForSelector(`[data-testid='ba-table'] button:text-is('${id.slice(0, 8)}')`);
   await context.close();
 });
+
+test("a user who may save a BA but not reconcile it is told once, and no reconciliation is started", async () => {
+  const { context, page } = await signedIn(browser, { username: "admin" });
+  const logs = [];
+  page.on("console", (m) => logs.push(m.text()));
+  const waiting = async () => (await invokeOk(page, "get_berita_acaras", { filters: { ptId: PT_ONE_MILL_ID } })).filter((b) => b.statusRekonsiliasi === "belum").length;
+  const waitingBefore = await waiting();
+  await openInput(page);
+  await chooseCompany(page, PT_ONE_MILL);
+  await page.waitForSelector("button[role=combobox]:has-text('PKS-DRI — PKS Duri Raya')");
+  await page.setInputFiles("#ba-file", { name: "ba-admin.xlsx", mimeType: XLSX_TYPE, buffer: await xlsxFixture() });
+  await page.click("[role=tab]:has-text('Input Cepat')");
+  const numbers = [`RF-ADM-${Date.now()}-1`, `RF-ADM-${Date.now()}-2`];
+  await page.fill("#ba-paste-noReflas", numbers.join("\n"));
+  await page.fill("#ba-paste-netto", "5100\n4800");
+  await page.click("button:has-text('Terapkan Paste')");
+  await page.waitForFunction(() => document.querySelectorAll("[data-testid='ba-item-row']").length === 2);
+  const toastsBefore = (await toasts(page)).length;
+  await page.click("button:has-text('Simpan Berita Acara')");
+  // A BA of the same company, mill and period from an earlier test is asked about first.
+  const told = page.locator("[data-sonner-toast]:has-text('Rekonsiliasi otomatis tidak dijalankan')");
+  const duplicate = page.locator("[role=alertdialog] button:has-text('Tetap Simpan')");
+  await told.or(duplicate).first().waitFor();
+  if (await duplicate.isVisible()) await duplicate.click();
+  await told.waitFor();
+
+  // The form starts again on the input screen; the BA is stored, not reconciled.
+  await page.waitForSelector("[data-testid='ba-items-empty']");
+  assert.ok(page.url().endsWith("/berita-acara/input"), page.url());
+  assert.equal(await waiting(), waitingBefore + 1);
+  await settled(page);
+  await shot(page, "ba-input-without-reconcile-right");
+  // The save's success, then one calm notice: no refusal, no error toast.
+  const seen = (await toasts(page)).slice(toastsBefore);
+  assert.equal(seen.length, 2, seen.join("\n"));
+  assert.equal(seen[0], "Berita acara berhasil disimpan");
+  assert.match(seen[1], /^Rekonsiliasi otomatis tidak dijalankan: Anda tidak memiliki hak akses rekonsiliasi BA \(ba:reconcile\)\./);
+  assert.equal(await page.locator("[role=alertdialog], [role=dialog]").count(), 0, "no dialog");
+  assert.ok(!logs.some((l) => l.startsWith("[MUTATION-CACHE]")), logs.join("\n"));
+  await context.close();
+});

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { demoPassword, invokeIn, invokeOk, launch, localToday, openWindow, origin, pricesForToday, secret, shot, signedIn as signedInWith, standin, untilOnline } from "./harness.mjs";
+import { demoPassword, goTo, invokeIn, invokeOk, launch, localToday, openWindow, origin, pricesForToday, secret, shot, signedIn as signedInWith, standin, untilOnline } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -144,6 +144,44 @@ test("a nota ready to pay is paid in two parts with a proof: first in part, then
   assert.equal(second.metodeBayar, "transfer");
   assert.match(second.tanggalBayar, /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:00[+-]\d{2}:\d{2}$/);
   assert.ok(second.buktiTransfer, "the proof's address is kept");
+  await context.close();
+});
+
+test("a payment made in the payment window shows on the main window's list and header without a reload", async () => {
+  const { context, page, arranged: nota } = await signedIn("owner", (p) => arrangeNota(p, { approved: true }));
+  const mainLogs = [];
+  page.on("console", (m) => mainLogs.push(m.text()));
+  const loads = [];
+  page.on("load", () => loads.push(page.url()));
+  await goTo(page, "/nota");
+  const row = page.locator("[data-testid='list-table'] tr", { hasText: nota.noNota });
+  await row.filter({ hasText: "Siap Bayar" }).waitFor();
+  const kasBefore = await invokeOk(page, "get_kas", { filters: null });
+  const chipBefore = await page.textContent("[data-testid='cash-chip']");
+
+  const { win, logs } = await verificationWindow(page, nota);
+  await win.waitForSelector("[data-testid='pembayaran-dialog']");
+  await chooseOption(win, "Pilih metode bayar", "Cash");
+  await win.setInputFiles("[data-testid='proof-input']", { name: "bukti.png", mimeType: "image/png", buffer: PNG });
+  await win.waitForSelector("[data-testid='proof-previews'] img");
+  const closed = win.waitForEvent("close").then(
+    () => true,
+    () => false,
+  );
+  await win.click("[data-testid='payment-submit']");
+  assert.ok(await closed, `the window closes itself after the payment: ${logs.join("\n")}`);
+
+  // The main window reads the nota and the balance again on the payment window's word.
+  await row.filter({ hasText: "Lunas" }).waitFor();
+  const kasAfter = await invokeOk(page, "get_kas", { filters: null });
+  const moved = kasAfter.find((k) => kasBefore.some((b) => b.id === k.id && b.sisa !== k.sisa));
+  assert.ok(moved, "the payment moved a cash balance");
+  const rp = `Rp\u00a0${new Intl.NumberFormat("id-ID").format(moved.sisa)}`;
+  await page.waitForFunction((t) => document.querySelector("[data-testid='cash-chip']")?.textContent?.includes(t), rp);
+  assert.notEqual(await page.textContent("[data-testid='cash-chip']"), chipBefore);
+  assert.ok(mainLogs.some((l) => l.startsWith("[WRITE-REFRESH] another window wrote")), mainLogs.join("\n"));
+  assert.deepEqual(loads, [], "the main window was not reloaded");
+  await shot(page, "nota-payment-other-window-refreshed");
   await context.close();
 });
 

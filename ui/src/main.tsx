@@ -16,6 +16,7 @@ import { NetworkStatusProvider } from "@/lib/network-status";
 import { trackPresence } from "@/lib/online-users";
 import { queryClient, setSessionExpiredHandler } from "@/lib/query-client";
 import { setAccessTokenRenewer } from "@/lib/rest";
+import { followOtherWindowsWrites } from "@/lib/write-refresh";
 import { setRefreshUserHandler } from "@/stores/auth-store";
 import { routeTree } from "./routeTree.gen";
 import "./styles/globals.css";
@@ -34,6 +35,8 @@ setLaporanLocalReads(laporanLocalReads);
 void loadServerAddress();
 // The server tells who is online once, as the channel opens: followed before any screen shows.
 trackPresence();
+// What another window of the program writes is read again here.
+followOtherWindowsWrites(queryClient);
 
 const router = createRouter({ routeTree });
 

@@ -3,6 +3,7 @@ import { useActionKeys, writeFailureText } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { errorKind } from "@/shell/errors";
 import { toast } from "@/lib/toast";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 export interface WriteOptions<V, R> {
   /** `key` names the user's action: kept for the same values after a lost answer. */
@@ -41,10 +42,10 @@ export function useWrite<V, R = unknown>(o: WriteOptions<V, R>) {
     retry: false,
     onSuccess: async (result, vars) => {
       const keys = typeof o.invalidates === "function" ? o.invalidates(vars) : o.invalidates;
-      const reload = keys.map((queryKey) => client.invalidateQueries({ queryKey }));
-      for (const queryKey of o.refetches?.(vars) ?? []) void client.refetchQueries({ queryKey });
+      // Every window of the program reads them again, not only this one.
+      const reload = refreshAfterWrite(client, keys, o.refetches?.(vars) ?? []);
       if (o.awaitRefetch) {
-        await Promise.all(reload);
+        await reload;
         await Promise.all(keys.map((queryKey) => client.refetchQueries({ queryKey })));
       }
       o.onDone?.(result, vars);

@@ -2,6 +2,7 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { invoke } from "@/shell";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 // Data health as the server computes it: every call asks the server at once (online only); the
 // page, the header's badge and the price pages' banner share these entries.
@@ -138,7 +139,7 @@ export function reflasFixMessages(r: FixReflasResult): { success: string; warnin
 export function useDataHealthFixes() {
   const client = useQueryClient();
   const reload = () => {
-    for (const queryKey of [DATA_HEALTH_KEY, ["berita-acaras"], ["reflas"]]) void client.invalidateQueries({ queryKey });
+    void refreshAfterWrite(client, [DATA_HEALTH_KEY, ["berita-acaras"], ["reflas"]]);
   };
   const fixBaMillMutation = useMutation({
     mutationFn: (baIds?: string[]) => dataHealthService.fixBaMill(baIds),

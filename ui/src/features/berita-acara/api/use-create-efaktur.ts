@@ -2,6 +2,7 @@ import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { beritaAcaraKeys, beritaAcaraService } from "@/entities/berita-acara/api";
 import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 export const ALREADY_INVOICED =
   "Satu atau lebih BA yang dipilih sudah punya invoice. Silakan muat ulang daftar (klik Muat ulang) lalu pilih hanya BA yang belum punya invoice.";
@@ -17,8 +18,7 @@ export function useCreateEfaktur(onDone: () => void) {
     },
     onSuccess: (r) => {
       toast.success(`e-Faktur dibuat: ${r?.noFakturPajak ?? ""} (Invoice: ${r?.noInvoice ?? ""})`);
-      void client.invalidateQueries({ queryKey: beritaAcaraKeys.lists });
-      void client.invalidateQueries({ queryKey: beritaAcaraKeys.fakturPajakTagihan });
+      void refreshAfterWrite(client, [beritaAcaraKeys.lists, beritaAcaraKeys.fakturPajakTagihan]);
       onDone();
     },
     onError: (error) => {

@@ -2,6 +2,9 @@
 // groups and steps of the guided view, the counts and rows of the table view, the ranking of the
 // manual-link candidates, the merge of twin BAs and the header's buttons.
 
+/** Said once, instead of a refused run, to a user who may save a BA but not reconcile it. */
+export const RECONCILE_NEEDS_RIGHT = "Rekonsiliasi otomatis tidak dijalankan: Anda tidak memiliki hak akses rekonsiliasi BA (ba:reconcile). Minta pengguna yang berwenang untuk merekonsiliasi BA ini.";
+
 export type StatusEntry = Record<string, unknown> & { status?: unknown };
 export type StatusMap = Record<string, StatusEntry>;
 

@@ -3,6 +3,7 @@ import { useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { restRead, restWrite, toQueryString } from "@/lib/rest";
 import { toast } from "@/lib/toast";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 // The company's important documents, kept by the server only; the file itself is uploaded first
 // and the document records its address.
@@ -84,7 +85,7 @@ export function useDokumenWrite<V>(run: (v: V, key: string) => Promise<unknown>,
     onSettled: (_r, error) => keys.settle(error ?? undefined),
     retry: false,
     onSuccess: () => {
-      void client.invalidateQueries({ queryKey: DOKUMEN_KEY });
+      void refreshAfterWrite(client, [DOKUMEN_KEY]);
       toast.success(success);
       done();
     },

@@ -3,6 +3,7 @@ import { settingKeys } from "@/entities/settings/api";
 import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { invoke } from "@/shell";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 export function updateSetting(key: string, value: string): Promise<unknown> {
   return invoke("update_setting", { args: { key, value } });
@@ -14,7 +15,7 @@ export function useUpdateSetting() {
   return useMutation({
     mutationFn: ({ key, value }: { key: string; value: string }) => updateSetting(key, value),
     retry: false,
-    onSuccess: () => void client.invalidateQueries({ queryKey: settingKeys.all }),
+    onSuccess: () => void refreshAfterWrite(client, [settingKeys.all]),
     onError: (error) => toast.error(getErrorMessage(error, "Gagal mengupdate setting")),
   });
 }

@@ -10,6 +10,7 @@ import { useAuthStore } from "@/stores/auth-store";
 import type { NotaFormOutput } from "../lib/create-nota-form";
 import { buildCreateNotaArgs } from "./create-nota-args";
 import { notaService } from "./nota-service";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 // The nota's deliveries are priced from the price tables in force on their day.
 const PRICE_TABLES = { findHargaTbsForDate, findHargaBrondolanForDate };
@@ -60,7 +61,7 @@ export function useCreateNota(created: () => void) {
       }
       const noNota = createdNoNota(answer);
       toast.success(noNota ? `Nota berhasil dibuat: ${noNota}` : "Nota berhasil dibuat");
-      for (const queryKey of CREATE_INVALIDATES) void queryClient.invalidateQueries({ queryKey });
+      void refreshAfterWrite(queryClient, CREATE_INVALIDATES);
       created();
     },
     onError: (error) => toast.error(getErrorMessage(error, "Gagal membuat nota")),

@@ -6,6 +6,7 @@ import { toast } from "@/lib/toast";
 import { CallError } from "@/shell/errors";
 import { isSameMethodRefusal, type MetodeForm } from "../lib/koreksi-rules";
 import { notaService } from "./nota-service";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 /** What a correction changes: the nota and every list. */
 export const koreksiKeys = (notaId: string) => [notaKeys.one(notaId), notaKeys.lists] as const;
@@ -30,7 +31,7 @@ export function useKoreksiWrites(
 ) {
   const client = useQueryClient();
   const refresh = async () => {
-    await Promise.all(koreksiKeys(id).map((queryKey) => client.invalidateQueries({ queryKey })));
+    await refreshAfterWrite(client, koreksiKeys(id));
     on.reread();
   };
   const done = (message: string) => {

@@ -6,6 +6,7 @@ import { toast } from "@/lib/toast";
 import { useWrite } from "@/lib/use-write";
 import { notaService } from "./nota-service";
 import type { Nota, NotaItem } from "./types";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 // The writes on a draft's date and deliveries, and what each refreshes: the nota, every list and
 // the approval lists; a delivery taken onto the nota leaves the reflas lists too.
@@ -15,7 +16,7 @@ export const notaEditKeys = (notaId: string, reflas: boolean): QueryKey[] => [..
 
 function useRefresh() {
   const client = useQueryClient();
-  return (keys: readonly QueryKey[]) => Promise.all(keys.map((queryKey) => client.invalidateQueries({ queryKey })));
+  return (keys: readonly QueryKey[]) => refreshAfterWrite(client, keys);
 }
 
 /** The edit dialog's writes: its date, and removing or adding deliveries. */

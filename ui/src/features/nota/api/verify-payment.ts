@@ -5,6 +5,7 @@ import { useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { setLocalAction } from "@/lib/local-actions";
 import { toast } from "@/lib/toast";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 import { notaService, type VerifyPembayaranInput, type VerifyPembayaranResult } from "./nota-service";
 
 /** What a payment changes: the nota, every list, the capital history (and the cash book, read at once). */
@@ -13,8 +14,6 @@ const PAYMENT_REFETCHES = [kasKeys.all] as const;
 
 export interface VerifyPaymentOptions {
   notaId: string;
-  /** The verification window's page refreshes its opener instead of its own caches. */
-  standalone: boolean;
   /** Only a proof for a payment already recorded. */
   proofOnly: boolean;
   onSuccess?: (result: { newStatus?: string }) => void;
@@ -22,7 +21,7 @@ export interface VerifyPaymentOptions {
 }
 
 /** The payment's one write: sent under the action's key, so a repetition after a lost answer books once. */
-export function useVerifyPayment({ notaId, standalone, proofOnly, onSuccess, close }: VerifyPaymentOptions) {
+export function useVerifyPayment({ notaId, proofOnly, onSuccess, close }: VerifyPaymentOptions) {
   const queryClient = useQueryClient();
   const actionKeys = useActionKeys();
   return useMutation({
@@ -37,11 +36,9 @@ export function useVerifyPayment({ notaId, standalone, proofOnly, onSuccess, clo
       if (result.warning) toast.warning(result.warning);
       else toast.success("Verifikasi pembayaran berhasil — modal telah dipotong");
       try {
-        if (!standalone) {
-          for (const queryKey of PAYMENT_INVALIDATES(notaId)) void queryClient.invalidateQueries({ queryKey });
-          for (const queryKey of PAYMENT_REFETCHES) void queryClient.refetchQueries({ queryKey });
-          console.log("[PAYMENT-DIALOG] caches marked stale");
-        }
+        // Here and in every other window: the payment window's opener shows the same nota and balance.
+        void refreshAfterWrite(queryClient, PAYMENT_INVALIDATES(notaId), PAYMENT_REFETCHES);
+        console.log("[PAYMENT-DIALOG] caches marked stale");
         onSuccess?.({ newStatus: result.newStatus });
       } catch (error) {
         console.error("[PAYMENT-DIALOG] after-success step failed:", getErrorMessage(error));

@@ -7,6 +7,7 @@ import { postNotaApprovalBroadcast, type NotaApprovalMessageType } from "@/lib/n
 import { toast } from "@/lib/toast";
 import { useAuthStore } from "@/stores/auth-store";
 import { notaService } from "../api/nota-service";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 // Every approval decision of the screens: one call each, never sent twice on its own.
 
@@ -58,7 +59,7 @@ const RULES: Record<ApprovalDecision, DecisionRule> = {
 
 /** The approval refresh: every nota list, the approval lists and the mark, and the nota itself. */
 export function refreshApproval(queryClient: QueryClient, notaId: string): Promise<unknown> {
-  return Promise.all(notaDecisionKeys(notaId).map((queryKey) => queryClient.invalidateQueries({ queryKey })));
+  return refreshAfterWrite(queryClient, notaDecisionKeys(notaId));
 }
 
 export interface DecisionInput {

@@ -15,6 +15,7 @@ import { useAuthStore } from "@/stores/auth-store";
 import { beritaAcaraKeys, beritaAcaraService, type PpnMasaRow } from "@/entities/berita-acara/api";
 import { uploadBuktiSetor } from "../api/upload-bukti-setor";
 import { digitsOnly, namaMasa } from "../lib/pajak-rules";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 const OFFLINE = "Catat setoran pajak memerlukan koneksi internet.";
 const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
@@ -55,7 +56,7 @@ function SetoranForm({ row, onClose }: { row: PpnMasaRow; onClose: () => void })
     },
     onSuccess: () => {
       toast.success("Setoran PPN tercatat.");
-      void client.invalidateQueries({ queryKey: beritaAcaraKeys.laporanPpnMasa });
+      void refreshAfterWrite(client, [beritaAcaraKeys.laporanPpnMasa]);
       onClose();
     },
     onError: (error) => toast.error(getErrorMessage(error, "Gagal mencatat setoran PPN.")),

@@ -19,6 +19,7 @@ import {
   normalizeEfakturDate,
   type EfakturForm,
 } from "../lib/pajak-rules";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 export interface EfakturInitial {
   noFakturPajakDjp: string | null;
@@ -63,9 +64,7 @@ export function EfakturImportCard({ fakturPajakId, initial, baId }: { fakturPaja
       setForm(next);
       setEditing(false);
       toast.success("Data e-Faktur berhasil disimpan.");
-      if (baId) void client.invalidateQueries({ queryKey: beritaAcaraKeys.one(baId) });
-      void client.invalidateQueries({ queryKey: beritaAcaraKeys.fakturPajakTagihan });
-      void client.invalidateQueries({ queryKey: beritaAcaraKeys.fakturPajakTagihanDetail });
+      void refreshAfterWrite(client, [...(baId ? [beritaAcaraKeys.one(baId)] : []), beritaAcaraKeys.fakturPajakTagihan, beritaAcaraKeys.fakturPajakTagihanDetail]);
     },
     onError: (error) => toast.error(getErrorMessage(error, "Gagal menyimpan e-Faktur.")),
   });

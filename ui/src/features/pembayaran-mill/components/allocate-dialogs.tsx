@@ -21,6 +21,7 @@ import {
 } from "../api/mill-payment-service";
 import type { MillPaymentFilter } from "../hooks/use-mill-payment-filter";
 import { allocationPrefill, baAmount, baMillLabel, baSisa, componentRest, num, periodLabel, rupiahNearest, shortAmount } from "../lib/figures";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 const KOMPONEN: Komponen[] = ["keduanya", "tbs", "ppn"];
 
@@ -42,7 +43,7 @@ function KomponenChoice({ value, onChange }: { value: Komponen; onChange: (k: Ko
 function useMoneyReload() {
   const client = useQueryClient();
   return () => {
-    for (const key of MONEY_KEYS) void client.invalidateQueries({ queryKey: key });
+    void refreshAfterWrite(client, MONEY_KEYS);
   };
 }
 

@@ -19,6 +19,7 @@ import { num, rupiahNearest } from "../lib/figures";
 import { BillingTable, PaymentLines } from "./billing-table";
 import { Confirm } from "./confirm";
 import { useProofFile } from "./transfer-input-card";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 const SAVED_KEYS = ["pembayaran-mill-manual", "tagihan-mill", "tagihan-mill-rincian"];
 
@@ -83,7 +84,7 @@ export function PembayaranManualPage() {
         createdBy: user.id,
       });
       toast.success("Pembayaran manual berhasil dicatat");
-      for (const key of SAVED_KEYS) void client.invalidateQueries({ queryKey: [key] });
+      void refreshAfterWrite(client, SAVED_KEYS.map((key) => [key]));
       setJumlah(0);
       setKeterangan("");
       proof.clear();

@@ -22,6 +22,7 @@ import { num, periodLabel, rupiahNearest } from "../lib/figures";
 import { AutoAllocateDialog, ManualAllocateDialog } from "./allocate-dialogs";
 import { Confirm } from "./confirm";
 import { ProofDialog } from "./proof-dialog";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 function day(text?: string, pattern = "d MMM yyyy"): string {
   const d = fromCalendarDay((text ?? "").slice(0, 10));
@@ -31,7 +32,7 @@ function day(text?: string, pattern = "d MMM yyyy"): string {
 function useMoneyReload() {
   const client = useQueryClient();
   return () => {
-    for (const key of MONEY_KEYS) void client.invalidateQueries({ queryKey: key });
+    void refreshAfterWrite(client, MONEY_KEYS);
   };
 }
 

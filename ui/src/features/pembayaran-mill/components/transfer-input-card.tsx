@@ -20,6 +20,7 @@ import { proofFault, TRANSFER_PROOF_TYPES, uploadProof } from "../api/upload-pro
 import type { MillPaymentFilter } from "../hooks/use-mill-payment-filter";
 import { rupiahNearest } from "../lib/figures";
 import { Confirm } from "./confirm";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 const SAVED_KEYS = ["mill-payment-pool", "mill-payment-pool-auto-preview", "mill-payments", "pembayaran-mill-manual", "tagihan-mill", "tagihan-mill-rincian", "laporan-checklist-pembayaran"];
 
@@ -80,7 +81,7 @@ export function TransferInputCard({ filter }: { filter: MillPaymentFilter }) {
       await millPaymentService.create({ ptId: filter.ptId, millId: null, tanggal, jumlah, keterangan: note, buktiPath }, key);
       keys.settle();
       toast.success("Pembayaran dari mill berhasil dicatat");
-      for (const q of SAVED_KEYS) void client.invalidateQueries({ queryKey: [q] });
+      void refreshAfterWrite(client, SAVED_KEYS.map((q) => [q]));
       setJumlah(0);
       setKeterangan("");
       proof.clear();

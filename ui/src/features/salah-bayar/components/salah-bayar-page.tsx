@@ -29,6 +29,7 @@ import { formatDate } from "@/lib/format";
 import { toast } from "@/lib/toast";
 import { openStandaloneWindow, windowLabel } from "@/lib/windows";
 import { canConfirm, JENIS_LABELS, noteOf, pageOf, salahBayarService, type SalahBayar, type SalahBayarFilters } from "../api/salah-bayar-service";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 const ALL = "all";
 const grouping = new Intl.NumberFormat("id-ID", { maximumFractionDigits: 0 });
@@ -89,13 +90,12 @@ export function SalahBayarPage({ beritaAcaraId }: { beritaAcaraId?: string }) {
       if (action.mode === "confirm") {
         await salahBayarService.confirm(action.row.id, noteOf(action.note), key);
         toast.success("Salah bayar dikonfirmasi → piutang dibuat ke supplier");
-        void client.invalidateQueries({ queryKey: ["buku-kas-utang-piutang"] });
       } else {
         await salahBayarService.resolve(action.row.id, noteOf(action.note), key);
         toast.success("Salah bayar ditolak / diselesaikan");
       }
       keys.settle();
-      void client.invalidateQueries({ queryKey: ["salah-bayar"] });
+      void refreshAfterWrite(client, action.mode === "confirm" ? [["salah-bayar"], ["buku-kas-utang-piutang"]] : [["salah-bayar"]]);
       setAction(null);
     } catch (error) {
       keys.settle(error);
@@ -111,7 +111,7 @@ export function SalahBayarPage({ beritaAcaraId }: { beritaAcaraId?: string }) {
       await salahBayarService.remove(toDelete.id, keys.keyFor({ remove: toDelete.id }));
       keys.settle();
       toast.success("Salah Bayar dihapus");
-      void client.invalidateQueries({ queryKey: ["salah-bayar"] });
+      void refreshAfterWrite(client, [["salah-bayar"]]);
       setToDelete(null);
     } catch (error) {
       keys.settle(error);

@@ -4,6 +4,7 @@ import { toast } from "@/lib/toast";
 import { SYNC_CONFLICTS_KEY, SYNC_STATUS_KEY } from "../api/queries";
 import { pengaturanService } from "../api/pengaturan-service";
 import { syncResultText } from "../lib/labels";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 // The clearing toasts read a `message` the way server bodies carry it; a command's plain-text
 // error has none, so the fixed sentence shows.
@@ -20,7 +21,7 @@ function messageOf(error: unknown, fallback: string): string {
 export function usePengaturanMutations() {
   const client = useQueryClient();
   const reload = (...keys: (typeof SYNC_STATUS_KEY | typeof SYNC_CONFLICTS_KEY)[]) =>
-    Promise.all(keys.map((queryKey) => client.invalidateQueries({ queryKey })));
+    refreshAfterWrite(client, keys);
 
   const triggerSyncMutation = useMutation({
     mutationFn: async () => {

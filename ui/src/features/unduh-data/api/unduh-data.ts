@@ -4,6 +4,7 @@ import { uploadImageFile } from "@/entities/upload/api";
 import { dialog, invoke, listen } from "@/shell";
 import type { CommandResults } from "@/shell/commands.gen";
 import { UPLOAD_KIND } from "../lib/unduh";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 // The evidence files of a period and the records whose file is missing, all read from the
 // server; the ZIP is written by the back end where the user chose.
@@ -97,8 +98,7 @@ export function useLampirkanBerkasMutation() {
       return invoke("lampirkan_berkas_command", { args: { jenis: baris.jenis, id: baris.id, path: up.url } });
     },
     onSuccess: () => {
-      void client.invalidateQueries({ queryKey: ["berkas-daftar"] });
-      void client.invalidateQueries({ queryKey: ["berkas-ringkasan"] });
+      void refreshAfterWrite(client, [["berkas-daftar"], ["berkas-ringkasan"]]);
     },
   });
 }

@@ -21,11 +21,14 @@ import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/small"
 import { perusahaanApi } from "@/entities/perusahaan/api";
 import { fromCalendarDay, toCalendarDay } from "@/lib/calendar-day";
 import { formatInteger } from "@/lib/format";
+import { usePermission } from "@/lib/permissions";
+import { RIGHTS } from "@/lib/rights";
 import { toast } from "@/lib/toast";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth-store";
 import { checkDuplicateBA, findReflasByNumber, loadMillRates, millsOfNumbers, uploadBaDocument } from "../../api/ba-input-calls";
 import { useBeritaAcaraMutations } from "../../api/use-berita-acara-mutations";
+import { RECONCILE_NEEDS_RIGHT } from "../../lib/rekonsiliasi-rules";
 import { itemsFromPaste, pastedNumbers, type BaItemDraft, type BaMode, type PasteBoxes } from "../../lib/ba-import";
 import { baInputSchema, baMillOf, baRecord, duplicateQuestion, emptyBaInput, sumNetto, type BaInputOutput } from "../../lib/ba-input-form";
 import { BaHeaderCard } from "./ba-header-card";
@@ -42,6 +45,12 @@ const HELP = [
 const OFFLINE_TEXT = "Input BA menyangkut tagihan & pajak (uang) — perlu koneksi online. Saat offline data BA tidak tersimpan.";
 
 export function InputBeritaAcaraPage({ isOnline }: { isOnline: boolean }) {
+  // A BA saved by a user who may not reconcile it: the form starts again, empty.
+  const [round, setRound] = useState(0);
+  return <InputBeritaAcaraForm key={round} isOnline={isOnline} onSavedHere={() => setRound((r) => r + 1)} />;
+}
+
+function InputBeritaAcaraForm({ isOnline, onSavedHere }: { isOnline: boolean; onSavedHere: () => void }) {
   const navigate = useNavigate();
   const userId = useAuthStore((s) => s.user?.id);
   const form = useZodForm(baInputSchema, { defaultValues: emptyBaInput() });
@@ -54,6 +63,8 @@ export function InputBeritaAcaraPage({ isOnline }: { isOnline: boolean }) {
   const ratesAsked = useRef(0);
   const lastPeriodeAwal = useRef(toCalendarDay(new Date()));
   const { createBeritaAcaraMutation } = useBeritaAcaraMutations();
+  // The reconciliation screen runs the reconciliation at once: only whoever may reconcile goes there.
+  const mayReconcile = usePermission(RIGHTS.ba.reconcile);
 
   const companies = useQuery({
     queryKey: ["perusahaan", "all", "with-mills"],
@@ -149,7 +160,13 @@ export function InputBeritaAcaraPage({ isOnline }: { isOnline: boolean }) {
     try {
       const saved = (await createBeritaAcaraMutation.mutateAsync(record)) as { id?: unknown } | null;
       const id = saved && typeof saved.id === "string" ? saved.id : "";
-      if (id) void navigate({ href: `/berita-acara/rekonsiliasi/${encodeURIComponent(id)}` });
+      if (!id) return;
+      if (mayReconcile) {
+        void navigate({ href: `/berita-acara/rekonsiliasi/${encodeURIComponent(id)}` });
+        return;
+      }
+      toast.info(RECONCILE_NEEDS_RIGHT);
+      onSavedHere();
     } catch (e) {
       console.error("Failed to create berita acara:", e);
     }

@@ -15,6 +15,7 @@ import { cn } from "@/lib/utils";
 import { beritaAcaraKeys } from "@/entities/berita-acara/api";
 import { deleteDuplicate, mergeDuplicates, type DuplicateCheck } from "../../api/rekonsiliasi-calls";
 import { defaultMergeTarget, mergeSources, type MergeCandidate } from "../../lib/rekonsiliasi-rules";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 const STATUS_LABEL: Record<string, string> = { selesai: "Selesai", ada_selisih: "Ada selisih", belum: "Belum" };
 
@@ -56,7 +57,7 @@ export function DuplicateBanners({ baId, check, createdByNama, createdAt }: { ba
       deleteKeys.settle();
       toast.success("BA duplikat berhasil dihapus");
       setDeleteOpen(false);
-      void queryClient.invalidateQueries({ queryKey: beritaAcaraKeys.lists });
+      void refreshAfterWrite(queryClient, [beritaAcaraKeys.lists]);
       void navigate({ href: "/berita-acara/rekonsiliasi" });
     } catch (error) {
       deleteKeys.settle(error);
@@ -191,10 +192,8 @@ function MergeDialog({ open, onOpenChange, baId, candidates }: { open: boolean; 
       const k = r.dedupedItems ?? 0;
       toast.success(`${r.movedItems ?? 0} item dipindah ke BA terpilih${k > 0 ? ` (${k} reflas kembar digabung otomatis)` : ""}, ${(r.deletedSources ?? []).length} BA sumber dihapus`);
       onOpenChange(false);
-      void queryClient.invalidateQueries({ queryKey: beritaAcaraKeys.lists });
-      void queryClient.invalidateQueries({ queryKey: ["ba-duplicate"] });
+      void refreshAfterWrite(queryClient, [beritaAcaraKeys.lists, ["ba-duplicate"], ...(target === baId ? [beritaAcaraKeys.one(baId)] : [])]);
       if (target !== baId) void navigate({ href: reconcilePath(target) });
-      else void queryClient.invalidateQueries({ queryKey: beritaAcaraKeys.one(baId) });
     } catch (error) {
       mergeKeys.settle(error);
       toast.error(getErrorMessage(error, "Gagal menggabungkan BA duplikat"));

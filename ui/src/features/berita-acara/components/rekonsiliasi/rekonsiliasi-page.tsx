@@ -10,7 +10,9 @@ import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, D
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Tabs, TabsList, TabsTrigger } from "@/components/ui/small";
+import { usePermission } from "@/lib/permissions";
 import { isReconciling, useRekonsiliasiProgress, type BaItemStatus } from "@/lib/rekonsiliasi-progress";
+import { RIGHTS } from "@/lib/rights";
 import { toast } from "@/lib/toast";
 import { openStandaloneWindow } from "@/lib/windows";
 import { beritaAcaraKeys, beritaAcaraService, type BeritaAcara } from "@/entities/berita-acara/api";
@@ -18,7 +20,7 @@ import { perusahaanApi } from "@/entities/perusahaan/api";
 import { reflasKeys } from "@/entities/reflas/api";
 import { checkDuplicate, listMissingPayments } from "../../api/rekonsiliasi-calls";
 import { useBeritaAcaraMutations } from "../../api/use-berita-acara-mutations";
-import { entryOf, headerButtons, rateOrDefault, statusMapFromBa, windowLabel, type BaItem, type StatusEntry, type StatusMap, type TableFilter } from "../../lib/rekonsiliasi-rules";
+import { entryOf, headerButtons, rateOrDefault, RECONCILE_NEEDS_RIGHT, statusMapFromBa, windowLabel, type BaItem, type StatusEntry, type StatusMap, type TableFilter } from "../../lib/rekonsiliasi-rules";
 import { DuplicateBanners, sharedNumbers } from "./duplicate-banners";
 import { GuidedView } from "./guided-view";
 import { LinkDialog, type LinkTarget } from "./link-dialog";
@@ -104,12 +106,15 @@ function RekonsiliasiScreen({ baId, started }: { baId: string; started: Set<stri
   const runPending = m.rekonsiliasiBAMutation.isPending;
 
   const run = () => m.rekonsiliasiBAMutation.mutate({ baId });
+  // The server refuses a run to whoever lacks the right: it is not started for them at all.
+  const mayReconcile = usePermission(RIGHTS.ba.reconcile);
+  const waitsForRight = !!ba && ba.statusRekonsiliasi === "belum" && !mayReconcile;
   useEffect(() => {
-    if (!ba || ba.statusRekonsiliasi !== "belum" || runPending || started.has(baId)) return;
+    if (!ba || ba.statusRekonsiliasi !== "belum" || !mayReconcile || runPending || started.has(baId)) return;
     started.add(baId);
     run();
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [ba, runPending, baId]);
+  }, [ba, runPending, baId, mayReconcile]);
 
   const info: BaInfo = {
     ptNama: ptQuery.data?.nama ?? ba?.ptNama,
@@ -275,6 +280,12 @@ function RekonsiliasiScreen({ baId, started }: { baId: string; started: Set<stri
           <TabsTrigger value="tabel">Tabel</TabsTrigger>
         </TabsList>
       </Tabs>
+
+      {waitsForRight && (
+        <Alert data-testid="reconcile-needs-right">
+          <AlertDescription>{RECONCILE_NEEDS_RIGHT}</AlertDescription>
+        </Alert>
+      )}
 
       <DuplicateBanners baId={baId} check={dupQuery.data} createdByNama={(ba as { createdByNama?: string }).createdByNama} createdAt={(ba as { createdAt?: string }).createdAt} />
 

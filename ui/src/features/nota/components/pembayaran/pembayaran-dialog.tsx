@@ -69,7 +69,7 @@ function PaymentContent({ nota, onOpenChange, onSuccess, standalone = false }: P
   const remaining = remainingOf(nota);
   const form = usePaymentForm(remaining, supplierOffered);
   const proofs = usePaymentProofs();
-  const mutation = useVerifyPayment({ notaId: nota.id, standalone, proofOnly, onSuccess, close: () => onOpenChange(false) });
+  const mutation = useVerifyPayment({ notaId: nota.id, proofOnly, onSuccess, close: () => onOpenChange(false) });
   const busy = mutation.isPending;
   // Today's books, whatever payment date is chosen: a closed day takes no payment at all.
   const dayClosed = useTodayBlocked(true);

@@ -19,6 +19,7 @@ import { buildNotaPrintPages } from "../../lib/print-pages";
 import { printNotaPage, removeNotaPrintArtifacts } from "../../lib/print-procedure";
 import { FontSizePanel } from "./font-size-panel";
 import { NotaPrintSheet } from "./nota-print-sheet";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 export interface NotaPrintPreviewDialogProps {
   nota: Nota;
@@ -52,7 +53,7 @@ export function NotaPrintPreviewDialog({ nota, open, onOpenChange }: NotaPrintPr
   }, []);
 
   const markPrinted = () => {
-    void notaService.markPrinted(nota.id).then(() => queryClient.invalidateQueries({ queryKey: notaKeys.lists }));
+    void notaService.markPrinted(nota.id).then(() => refreshAfterWrite(queryClient, [notaKeys.lists]));
   };
 
   const onPrint = () => {

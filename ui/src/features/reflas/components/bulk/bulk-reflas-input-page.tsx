@@ -52,6 +52,7 @@ import {
 } from "../../lib/bulk-rows";
 import { cellClass, cellId, DateCell, GradingCell, MillCell, WholeCell } from "./bulk-cells";
 import { BulkNotaDialog, BulkPhotoDialog, type BulkNotaSources, type RowPhoto } from "./bulk-dialogs";
+import { refreshAfterWrite } from "@/lib/write-refresh";
 
 // A row on screen: the typed fields and a key of its own, so that a row's photo and duplicate
 // mark move with it when a row above is removed.
@@ -287,7 +288,7 @@ export function BulkReflasInputPage({ sources }: { sources: BulkNotaSources }) {
             </ul>
           ),
         });
-      void client.invalidateQueries({ queryKey: reflasKeys.all });
+      void refreshAfterWrite(client, [reflasKeys.all]);
 
       if (makeNota && outcome.queued > 0)
         toast.info("Nota tidak dibuat otomatis saat offline", { description: "Buat nota setelah reflas tersinkron ke server." });
@@ -300,7 +301,7 @@ export function BulkReflasInputPage({ sources }: { sources: BulkNotaSources }) {
             setLocalAction("nota_created", nota.id);
             setLocalAction("nota_status_changed", nota.id);
           }
-          void client.invalidateQueries({ queryKey: notaKeys.lists });
+          void refreshAfterWrite(client, [notaKeys.lists]);
           toast.success(`Nota ${nota.noNota} berhasil dibuat dari ${outcome.created.length} reflas`);
         } catch (error) {
           notaKeysOfAction.settle(error);
