@@ -107,6 +107,8 @@ test("the waiting BA starts one run; a similar item is accepted with correction,
 
 test("the empty twin is merged into the BA that holds the links", async () => {
   await goTo(page, pagePath(TWIN));
+  // The waiting twin starts its own run when opened; the merge waits until that run is over.
+  await page.waitForSelector("button:has-text('Rekonsiliasi Ulang'):not([disabled])");
   await page.waitForSelector("[data-testid='twin-banner']");
   assert.match(await page.textContent("[data-testid='twin-banner']"), /Terdeteksi 1 BA kembar \(PT, mill & periode sama\)/);
   await shot(page, "rekonsiliasi-banners");
