@@ -407,6 +407,89 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
   EXPECT_TRUE(other.ok) << other.error;
 }
 
+// A money write that carries no key of the user's action: its lost answer is told as an unknown
+// outcome too, and it was sent once, neither again below us nor left in the queue to be sent.
+TEST_F(MoneyRules, AnUnkeyedMoneyWriteWhoseAnswerIsLostIsToldAsUnknownAndSentOnce) {
+  struct Case {
+    std::string name;
+    std::function<Json()> arrange;      // the command's arguments
+    std::function<std::string()> path;  // the write the server applies and answers no more
+  };
+  seed("buku-kas/utang-piutang",
+       Json::array({{{"id", "U9"},
+                     {"jenis", "piutang"},
+                     {"pihakType", "supplier"},
+                     {"pihakId", "S2"},
+                     {"nominalAwal", 100000},
+                     {"nominalSisa", 99000},
+                     {"status", "aktif"},
+                     {"pembayaran", Json::array({{{"id", "C1"}, {"nominal", 1000}, {"tanggal", "2025-03-02"}}})}}}));
+  seed("kredits", Json::array({{{"id", "K1"},
+                                {"supplierId", "S1"},
+                                {"tanggalKredit", "2025-03-01"},
+                                {"nilaiAwal", 5000},
+                                {"totalTerpotong", 0},
+                                {"sisa", 5000}}}));
+  std::string nota_id;
+  const auto pay = [&](std::string name) {
+    return Case{name,
+                [&, name] {
+                  nota_id = ready_to_pay({name == "add_payment" ? "R1" : "R2"});
+                  return Json{{"notaId", nota_id},   {"tanggalBayar", "2025-03-07"},
+                              {"jumlahBayar", 1000}, {"metodeBayar", "cash"},
+                              {"paidBy", "u"},       {"isOffline", false}};
+                },
+                [&] { return "/notas/" + nota_id + "/pembayaran"; }};
+  };
+  const Case cases[] = {
+      pay("add_payment"),
+      pay("create_pembayaran"),
+      {"save_kredit",
+       [] {
+         return Json{{"data", {{"supplierId", "S2"}, {"tanggalKredit", "2025-03-01"}, {"nilaiAwal", 2000}}}};
+       },
+       [] { return std::string("/kredits"); }},
+      {"delete_kredit",
+       [] {
+         return Json{{"kreditId", "K1"}};
+       },
+       [] { return std::string("/kredits/K1"); }},
+      {"delete_cicilan_utang_piutang",
+       [] {
+         return Json{{"utangPiutangId", "U9"}, {"cicilanId", "C1"}};
+       },
+       [] { return std::string("/buku-kas/utang-piutang/U9/pembayaran/C1"); }},
+      {"delete_utang_piutang",
+       [] {
+         return Json{{"utangPiutangId", "U9"}};
+       },
+       [] { return std::string("/buku-kas/utang-piutang/U9"); }},
+      {"create_pembayaran_pajak",
+       [] {
+         return Json{{"tanggalBayar", "2025-04-10"}, {"masaPajak", "2025-03-01"}, {"jumlahBayar", 1000}};
+       },
+       [] { return std::string("/berita-acara/pembayaran-pajak"); }},
+  };
+  auto queued = [&] { return local("SELECT COUNT(*) AS n FROM sync_queue")[0]["n"].get<long>(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sign_in_as("owner");
+    const Json args = c.arrange();
+    const std::string path = c.path();
+    ASSERT_TRUE(svc_.api().get("/health"));
+    const long before = server_->count(path);
+    const long waiting = queued();
+    ASSERT_FALSE(server_->control({{"action", "delay_next"}, {"path", path}, {"ms", 0}, {"drop", true}}).is_null());
+    auto lost = call(c.name, args);
+    EXPECT_FALSE(lost.ok) << lost.value.dump();
+    EXPECT_EQ(lost.error, Error::kUnanswered);
+    EXPECT_EQ(lost.kind, "unanswered");
+    EXPECT_EQ(server_->count(path) - before, 1) << "the write was sent again below the client";
+    EXPECT_EQ(queued(), waiting) << "the write waits to be sent again";
+    (void)svc_.network().check_and_update();
+  }
+}
+
 // Every write a page can ask for, each with the right the back end names when it refuses it.
 // Commands not listed here change nothing a right guards: the session, this installation's own
 // queue and logs, reads that answer files.
