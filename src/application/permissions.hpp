@@ -77,6 +77,8 @@ inline constexpr std::string_view kReportProfit = "report:profit";
 // The tax office's data copied into an e-Faktur, and a PPN deposit of the PPN report.
 inline constexpr std::string_view kReportFakturPajak = "report:faktur-pajak";
 inline constexpr std::string_view kReportPajakBa = "report:pajak-ba";
+// The evidence files of the deliveries and receipts, and a file attached to one of them.
+inline constexpr std::string_view kReportReflasNota = "report:reflas-nota";
 
 // ---- settings and administration ----
 inline constexpr std::string_view kUserManage = "user:manage";

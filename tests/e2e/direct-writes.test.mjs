@@ -9,6 +9,8 @@ import { control, launch, signedIn as signedInWith, standin, standinToken, waitF
 
 const UNKNOWN = "Koneksi terputus sebelum server menjawab. Periksa data sebelum mengulang.";
 const PT = "5b0c2f9e-1d3a-4c7e-9a41-0f6d2e8b7a01";
+// The demo's e-Faktur of the reconciled BA, the tax office's number still to come.
+const FAKTUR = "f0a1b2c3-d4e5-4f60-8a7b-9c0d1e2f3a01";
 
 let browser;
 let token;
@@ -241,6 +243,14 @@ test("every direct write is refused to a user without its right, by the right's 
   const aset = rows(await serverGet("/buku-kas/aset-non-kas?limit=100"));
   const transfers = (await pool()).topUps ?? [];
   assert.ok(ba && cases[0] && aset[0] && transfers[0], "the demo holds a BA, a wrong payment, an asset and a transfer");
+  // A document of the owner's, for the writes of one.
+  const made = await fetch(`${standin.url}/buku-kas/dokumen`, {
+    method: "POST",
+    headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json", "Idempotency-Key": "hak-dokumen-pemilik" },
+    body: JSON.stringify({ nama: "Akta", kategori: "legal", filePath: "/uploads/akta.pdf", fileType: "pdf", fileSize: 1, tags: [], keterangan: null }),
+  });
+  const dokumen = (await made.json()).data;
+  assert.ok(dokumen?.id, "the owner keeps a document");
   const poolPath = `/buku-kas/mill-payments/pool/${PT}`;
   const writes = [
     ["POST", "/buku-kas/mill-payments", { ptId: PT, millId: null, tanggal: "2026-12-01", jumlah: 1, keterangan: null, buktiPath: "/uploads/x.png" }, "report:tagihan-mill"],
@@ -255,6 +265,9 @@ test("every direct write is refused to a user without its right, by the right's 
     ["PATCH", `/buku-kas/aset-non-kas/${aset[0].id}`, { nominal: 1 }, "buku-kas:modal-write"],
     ["DELETE", `/buku-kas/aset-non-kas/${aset[0].id}`, undefined, "buku-kas:modal-write"],
     ["POST", "/buku-kas/dokumen", { nama: "x", kategori: "lainnya", filePath: "/uploads/x.pdf", fileType: "pdf", fileSize: 1, tags: [], keterangan: null }, "buku-kas:dokumen-write"],
+    ["PATCH", `/buku-kas/dokumen/${dokumen.id}`, { nama: "x", kategori: "legal", tags: [], keterangan: null }, "buku-kas:dokumen-write"],
+    ["DELETE", `/buku-kas/dokumen/${dokumen.id}`, undefined, "buku-kas:dokumen-write"],
+    ["PATCH", `/berita-acara/faktur-pajak/${FAKTUR}`, { noFakturPajakDjp: "010.000-26.00000001" }, "report:faktur-pajak"],
     ["POST", "/reports/approve", { jenisLaporan: "harian", tanggalLaporan: "2026-12-01", referensiId: null, catatan: null }, "report:approve"],
     ["POST", "/reports/unapprove", { jenisLaporan: "harian", tanggalLaporan: "2026-12-01", referensiId: null }, "report:approve"],
     ["PATCH", `/berita-acara/${ba.id}/ppn-pph`, { ppnPercent: 11, pphPercent: 0.25 }, "ba:reconcile"],
@@ -263,7 +276,7 @@ test("every direct write is refused to a user without its right, by the right's 
     ["POST", "/berita-acara/ceklist-pembayaran-mill", { ptId: PT, reflasIds: [], tanggalVerifikasi: "2026-12-01", tahun: 2026 }, "report:checklist-pembayaran"],
   ];
   const snapshot = async () =>
-    JSON.stringify([await pool(), await serverGet("/salah-bayar"), await serverGet("/buku-kas/aset-non-kas?limit=100"), await serverGet("/buku-kas/dokumen"), await serverGet(`/berita-acara?ptId=${PT}&limit=10`)]);
+    JSON.stringify([await pool(), await serverGet("/salah-bayar"), await serverGet("/buku-kas/aset-non-kas?limit=100"), await serverGet("/buku-kas/dokumen"), await serverGet(`/berita-acara?ptId=${PT}&limit=10`), await serverGet(`/berita-acara/faktur-pajak-tagihan/${FAKTUR}`)]);
   const before = await snapshot();
   const wrong = [];
   for (const [method, path, body, right] of writes) {

@@ -109,7 +109,9 @@ TEST_F(DataHealth, TheBaFixSendsTheIdsAsGivenAndEveryBaWithoutThem) {
   for (const auto& [args, body] : cases) {
     auto r = call("fix_data_health_ba_mill", args);
     ASSERT_TRUE(r.ok) << args.dump() << ": " << r.error;
+    // The rights check's read of the user aside.
     auto sent = transport_->take_requests();
+    std::erase_if(sent, [](const auto& s) { return s.first == "GET /auth/me"; });
     ASSERT_EQ(sent.size(), 1u) << args.dump();
     EXPECT_EQ(sent[0].first, "POST /data-health/fix/ba-mill");
     EXPECT_EQ(sent[0].second, body) << args.dump();

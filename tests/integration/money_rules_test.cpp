@@ -4,9 +4,12 @@
 // refused, a rejection frees the deliveries, and the deductions, credits, corrections and ledger
 // instalments follow the rules the server must keep.
 #include "application/online/frame.hpp"
+#include "application/permissions.hpp"
+#include "commands/dispatcher.hpp"
 #include "domain/calculations/reflas.hpp"
 #include "helpers/signed_in_client.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/settings_store.hpp"
 #include "support/base64.hpp"
 #include "support/error.hpp"
@@ -14,9 +17,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <random>
+#include <set>
 
 using namespace cvv;
 using json::Json;
@@ -401,9 +407,104 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
   EXPECT_TRUE(other.ok) << other.error;
 }
 
-// A user without the right of a money write is refused with the right's name and its kind, before
-// anything leaves for the server or enters the queue.
-TEST_F(MoneyRules, AMoneyWriteWithoutItsRightIsRefusedByNameAndNothingIsSentOrStored) {
+// A money write that carries no key of the user's action: its lost answer is told as an unknown
+// outcome too, and it was sent once, neither again below us nor left in the queue to be sent.
+TEST_F(MoneyRules, AnUnkeyedMoneyWriteWhoseAnswerIsLostIsToldAsUnknownAndSentOnce) {
+  struct Case {
+    std::string name;
+    std::function<Json()> arrange;      // the command's arguments
+    std::function<std::string()> path;  // the write the server applies and answers no more
+  };
+  seed("buku-kas/utang-piutang",
+       Json::array({{{"id", "U9"},
+                     {"jenis", "piutang"},
+                     {"pihakType", "supplier"},
+                     {"pihakId", "S2"},
+                     {"nominalAwal", 100000},
+                     {"nominalSisa", 99000},
+                     {"status", "aktif"},
+                     {"pembayaran", Json::array({{{"id", "C1"}, {"nominal", 1000}, {"tanggal", "2025-03-02"}}})}}}));
+  seed("kredits", Json::array({{{"id", "K1"},
+                                {"supplierId", "S1"},
+                                {"tanggalKredit", "2025-03-01"},
+                                {"nilaiAwal", 5000},
+                                {"totalTerpotong", 0},
+                                {"sisa", 5000}}}));
+  std::string nota_id;
+  const auto pay = [&](std::string name) {
+    return Case{name,
+                [&, name] {
+                  nota_id = ready_to_pay({name == "add_payment" ? "R1" : "R2"});
+                  return Json{{"notaId", nota_id},   {"tanggalBayar", "2025-03-07"},
+                              {"jumlahBayar", 1000}, {"metodeBayar", "cash"},
+                              {"paidBy", "u"},       {"isOffline", false}};
+                },
+                [&] { return "/notas/" + nota_id + "/pembayaran"; }};
+  };
+  const Case cases[] = {
+      pay("add_payment"),
+      pay("create_pembayaran"),
+      {"save_kredit",
+       [] {
+         return Json{{"data", {{"supplierId", "S2"}, {"tanggalKredit", "2025-03-01"}, {"nilaiAwal", 2000}}}};
+       },
+       [] { return std::string("/kredits"); }},
+      {"delete_kredit",
+       [] {
+         return Json{{"kreditId", "K1"}};
+       },
+       [] { return std::string("/kredits/K1"); }},
+      {"delete_cicilan_utang_piutang",
+       [] {
+         return Json{{"utangPiutangId", "U9"}, {"cicilanId", "C1"}};
+       },
+       [] { return std::string("/buku-kas/utang-piutang/U9/pembayaran/C1"); }},
+      {"delete_utang_piutang",
+       [] {
+         return Json{{"utangPiutangId", "U9"}};
+       },
+       [] { return std::string("/buku-kas/utang-piutang/U9"); }},
+      {"create_pembayaran_pajak",
+       [] {
+         return Json{{"tanggalBayar", "2025-04-10"}, {"masaPajak", "2025-03-01"}, {"jumlahBayar", 1000}};
+       },
+       [] { return std::string("/berita-acara/pembayaran-pajak"); }},
+  };
+  auto queued = [&] { return local("SELECT COUNT(*) AS n FROM sync_queue")[0]["n"].get<long>(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sign_in_as("owner");
+    const Json args = c.arrange();
+    const std::string path = c.path();
+    ASSERT_TRUE(svc_.api().get("/health"));
+    const long before = server_->count(path);
+    const long waiting = queued();
+    ASSERT_FALSE(server_->control({{"action", "delay_next"}, {"path", path}, {"ms", 0}, {"drop", true}}).is_null());
+    auto lost = call(c.name, args);
+    EXPECT_FALSE(lost.ok) << lost.value.dump();
+    EXPECT_EQ(lost.error, Error::kUnanswered);
+    EXPECT_EQ(lost.kind, "unanswered");
+    EXPECT_EQ(server_->count(path) - before, 1) << "the write was sent again below the client";
+    EXPECT_EQ(queued(), waiting) << "the write waits to be sent again";
+    (void)svc_.network().check_and_update();
+  }
+}
+
+// Every write a page can ask for, each with the right the back end names when it refuses it.
+// Commands not listed here change nothing a right guards: the session, this installation's own
+// queue and logs, reads that answer files.
+struct GuardedWrite {
+  const char* name;
+  Json args;
+  std::string_view right;
+  const char* before = "";  // the command's own words ahead of the refusal
+};
+
+namespace rights = application::permissions;
+
+// A user without the right of a write is refused with the right's name and its kind, before
+// anything leaves for the server or enters the local store.
+TEST_F(MoneyRules, AWriteWithoutItsRightIsRefusedByNameAndNothingIsSentOrStored) {
   const std::string id = draft({"R1"});
   auto made = svc_.api().post(
       "/users",
@@ -411,77 +512,56 @@ TEST_F(MoneyRules, AMoneyWriteWithoutItsRightIsRefusedByNameAndNothingIsSentOrSt
   ASSERT_TRUE(made) << made.error();
   sign_in_as("tamu");
   const std::string today = application::online::local_today();
-  struct Case {
-    const char* name;
-    Json args;
-    const char* right;
-    std::string path;  // where the write would go
-  };
   const Json note = {{"notaId", id}, {"userId", "u"}, {"catatan", "x"}};
-  const Case cases[] = {
-      {"create_nota", {{"args", create_args({"R2"})}}, "nota:create", "/notas"},
-      {"approve_nota", note, "nota:approve", "/notas/" + id + "/approve"},
-      {"reject_nota", note, "nota:approve", "/notas/" + id + "/reject"},
-      {"request_revision_nota", note, "nota:approve", "/notas/" + id + "/request-revision"},
-      {"submit_revision_nota", {{"notaId", id}, {"userId", "u"}}, "nota:create", "/notas/" + id + "/submit-revision"},
-      {"mark_approval_complete",
-       {{"notaId", id}, {"userId", "u"}},
-       "nota:approve",
-       "/notas/" + id + "/mark-approval-complete"},
-      {"koreksi_add_items",
-       {{"notaId", id}, {"reflasIds", {"R3"}}},
-       "nota:update",
-       "/notas/" + id + "/koreksi/add-items"},
-      {"koreksi_remove_item",
-       {{"notaId", id}, {"itemId", "I1"}},
-       "nota:update",
-       "/notas/" + id + "/koreksi/remove-item"},
+  const Json price = {
+      {"id", "H1"}, {"millId", "M1"}, {"tanggal", "2025-03-01"}, {"hargaKontrak", 2600}, {"hargaKeSupplier", 2500}};
+  Json new_delivery = delivery("R20");
+  new_delivery.erase("id");
+  const GuardedWrite cases[] = {
+      // ---- receipts ----
+      {"create_nota", {{"args", create_args({"R2"})}}, rights::kNotaCreate},
+      {"approve_nota", note, rights::kNotaApprove},
+      {"reject_nota", note, rights::kNotaApprove},
+      {"request_revision_nota", note, rights::kNotaApprove},
+      {"submit_revision_nota", {{"notaId", id}, {"userId", "u"}}, rights::kNotaCreate},
+      {"mark_approval_complete", {{"notaId", id}, {"userId", "u"}}, rights::kNotaApprove},
+      {"update_nota", {{"notaId", id}, {"data", {{"tanggalNota", "2025-03-06"}}}}, rights::kNotaUpdate},
+      {"delete_nota", {{"notaId", id}}, rights::kNotaDelete},
+      {"add_nota_items", {{"notaId", id}, {"reflasIds", {"R3"}}}, rights::kNotaUpdate},
+      {"remove_nota_item", {{"notaId", id}, {"itemId", "I1"}}, rights::kNotaUpdate},
+      {"koreksi_add_items", {{"notaId", id}, {"reflasIds", {"R3"}}}, rights::kNotaUpdate},
+      {"koreksi_remove_item", {{"notaId", id}, {"itemId", "I1"}}, rights::kNotaUpdate},
       {"koreksi_metode_pembayaran",
        {{"notaId", id}, {"pembayaranId", "P1"}, {"metodeBayarBaru", "transfer"}, {"catatan", "x"}},
-       "nota:update",
-       "/notas/" + id + "/pembayaran/P1/metode"},
+       rights::kNotaUpdate},
+      {"mark_nota_printed", {{"notaId", id}}, rights::kNotaRead},
+      // ---- supplier payments and credit ----
       {"verify_pembayaran",
        {{"notaId", id},
         {"jumlahBayar", 1000},
         {"metodeBayar", "cash"},
         {"tanggalBayar", "2025-03-07"},
         {"buktiFotoBase64", proof()}},
-       "nota:pay",
-       "/notas/" + id + "/pembayaran-verify"},
+       rights::kNotaPay},
       {"add_payment",
        {{"notaId", id}, {"tanggalBayar", "2025-03-07"}, {"jumlahBayar", 1000}, {"metodeBayar", "cash"}},
-       "nota:pay",
-       "/notas/" + id + "/pembayaran"},
-      {"ambil_modal",
-       {{"args", {{"tanggal", today}, {"jumlah", 1000}, {"bukti", "/uploads/m.jpg"}, {"created_by", "u"}}}},
-       "kas:ambil-modal",
-       "/kas/modal"},
-      {"alokasi_modal",
-       {{"args", {{"tanggal", today}, {"kategori_alokasi_modal_id", "kas-nota"}, {"jumlah", 1}, {"created_by", "u"}}}},
-       "kas:allocate",
-       "/kas/alokasi"},
-      {"transfer_kas",
-       {{"args",
-         {{"tanggal", today},
-          {"dari_kategori_alokasi_modal_id", "kas-nota"},
-          {"ke_kategori_alokasi_modal_id", "kas-op"},
-          {"jumlah", 1},
-          {"created_by", "u"}}}},
-       "kas:transfer-antar-kas-internal",
-       "/kas/transfer"},
-      {"transfer_internal",
-       {{"args", {{"tanggal", today}, {"jumlah", 1}, {"company_bank_account_id", "B1"}}}},
-       "kas:transfer-keluar-non-tbs",
-       "/kas/transfer-internal"},
-      {"pengeluaran_operasional",
-       {{"args",
-         {{"tanggal", today}, {"kategori", "ATK"}, {"jumlah", 1}, {"bukti", "/uploads/a.jpg"}, {"created_by", "u"}}}},
-       "kas:operasional",
-       "/kas/pengeluaran"},
-      {"tambah_realisasi",
-       {{"args", {{"tanggal", today}, {"kategori_alokasi_modal_id", "kas-nota"}, {"modal_nyata", 1}}}},
-       "kas:edit-realisasi",
-       "/kas/realisasi"},
+       rights::kNotaPay},
+      {"create_pembayaran",
+       {{"notaId", id},
+        {"tanggalBayar", "2025-03-07"},
+        {"jumlahBayar", 1000},
+        {"metodeBayar", "cash"},
+        {"paidBy", "u"},
+        {"isOffline", false}},
+       rights::kNotaPay},
+      {"verify_offline_payment", {{"notaId", id}, {"userId", "u"}, {"pembayaranId", "P1"}}, rights::kNotaPay},
+      {"save_pembayaran",
+       {{"data", {{"notaId", id}, {"tanggalBayar", "2025-03-07"}, {"jumlahBayar", 1000}, {"metodeBayar", "cash"}}}},
+       rights::kNotaPay},
+      {"save_kredit",
+       {{"data", {{"supplierId", "S1"}, {"nilaiAwal", 1000}, {"tanggalKredit", "2025-03-01"}}}},
+       rights::kNotaPay},
+      {"delete_kredit", {{"kreditId", "K1"}}, rights::kNotaPay},
       {"create_utang_piutang",
        {{"data",
          {{"jenis", "piutang"},
@@ -489,28 +569,214 @@ TEST_F(MoneyRules, AMoneyWriteWithoutItsRightIsRefusedByNameAndNothingIsSentOrSt
           {"pihakId", "S2"},
           {"nominalAwal", 1000},
           {"tanggalTerjadi", "2025-03-01"}}}},
-       "buku-kas:utang-piutang-write",
-       "/buku-kas/utang-piutang"},
+       rights::kUtangPiutangWrite},
       {"add_cicilan_utang_piutang",
        {{"utangPiutangId", "U9"}, {"data", {{"nominal", 1000}, {"tanggal", "2025-03-02"}}}},
-       "buku-kas:utang-piutang-write",
-       "/buku-kas/utang-piutang/U9/pembayaran"},
+       rights::kUtangPiutangWrite},
+      {"delete_utang_piutang", {{"utangPiutangId", "U9"}}, rights::kUtangPiutangWrite},
+      {"delete_cicilan_utang_piutang", {{"utangPiutangId", "U9"}, {"cicilanId", "C1"}}, rights::kUtangPiutangWrite},
+      // ---- the cash book ----
+      {"ambil_modal",
+       {{"args", {{"tanggal", today}, {"jumlah", 1000}, {"bukti", "/uploads/m.jpg"}, {"created_by", "u"}}}},
+       rights::kKasAmbilModal},
+      {"alokasi_modal",
+       {{"args", {{"tanggal", today}, {"kategori_alokasi_modal_id", "kas-nota"}, {"jumlah", 1}, {"created_by", "u"}}}},
+       rights::kKasAllocate},
+      {"transfer_kas",
+       {{"args",
+         {{"tanggal", today},
+          {"dari_kategori_alokasi_modal_id", "kas-nota"},
+          {"ke_kategori_alokasi_modal_id", "kas-op"},
+          {"jumlah", 1},
+          {"created_by", "u"}}}},
+       rights::kKasTransfer},
+      {"transfer_internal",
+       {{"args", {{"tanggal", today}, {"jumlah", 1}, {"company_bank_account_id", "B1"}}}},
+       rights::kKasTransferKeluar},
+      {"pengeluaran_operasional",
+       {{"args",
+         {{"tanggal", today}, {"kategori", "ATK"}, {"jumlah", 1}, {"bukti", "/uploads/a.jpg"}, {"created_by", "u"}}}},
+       rights::kKasOperasional},
+      {"tambah_realisasi",
+       {{"args", {{"tanggal", today}, {"kategori_alokasi_modal_id", "kas-nota"}, {"modal_nyata", 1}}}},
+       rights::kKasEditRealisasi},
+      {"update_realisasi", {{"id", "RS1"}, {"args", {{"modal_nyata", 1}}}}, rights::kKasEditRealisasi},
+      {"tutup_buku", {{"args", {{"tanggal", today}}}}, rights::kKasLaporanHarian},
+      {"update_transaksi_history_sisa",
+       {{"args", {{"history_id", "modal-uji"}, {"sisa_baru", 1}}}},
+       rights::kKasEditHistory},
+      {"return_sisa_modal", {{"args", Json::object()}}, rights::kKasAllocate},
+      {"save_kategori_alokasi_modal", {{"data", {{"nama", "KAS BARU"}}}}, rights::kKasKategori},
+      {"delete_kategori_alokasi_modal", {{"kategoriId", "kas-nota"}}, rights::kKasKategori},
+      {"save_kategori_transaksi", {{"data", {{"nama", "ATK"}, {"jenis", "pengeluaran"}}}}, rights::kPembukuanKategori},
+      {"delete_kategori_transaksi", {{"id", "KT1"}}, rights::kPembukuanKategori},
+      // ---- deliveries ----
+      {"save_reflas", {{"data", new_delivery}}, rights::kReflasCreate},
+      {"save_reflas_bulk", {{"data", Json::array({delivery("R21")})}}, rights::kReflasCreate},
+      {"update_reflas", {{"reflasId", "R3"}, {"data", {{"bruto", 1100}}}}, rights::kReflasUpdate},
+      {"delete_reflas", {{"args", {{"reflasId", "R3"}}}}, rights::kReflasDelete},
+      {"undo_no_reflas_correction", {{"reflasId", "R3"}}, rights::kBaReconcile},
+      // ---- the mills' reports, invoices, payments and taxes ----
+      {"save_berita_acara",
+       {{"data", {{"millId", "M1"}, {"periodeAwal", "2025-03-01"}, {"periodeAkhir", "2025-03-31"}}}},
+       rights::kBaCreate},
+      {"rekonsiliasi_ba", {{"baId", "BA1"}}, rights::kBaReconcile},
+      {"link_manual_ba_item", {{"baId", "BA1"}, {"baItemId", "BI1"}, {"reflasId", "R3"}}, rights::kBaReconcile},
+      {"batal_rekonsiliasi_ba", {{"baId", "BA1"}}, rights::kBaReconcile},
+      {"delete_berita_acara", {{"baId", "BA1"}}, rights::kBaReconcile},
+      {"save_invoice", {{"data", {{"beritaAcaraId", "BA1"}}}}, rights::kBaReconcile},
+      {"create_invoice", {{"baId", "BA1"}}, rights::kBaReconcile},
+      {"kirim_invoice", {{"invoiceId", "IN1"}, {"tanggalKirim", "2025-03-10"}}, rights::kBaReconcile},
+      {"input_pembayaran_mill",
+       {{"baId", "BA1"}, {"tanggalPembayaran", "2025-03-10"}, {"jumlahDiterima", 1000}, {"createdBy", "u"}},
+       rights::kBaReconcile},
+      {"save_pembayaran_mill_manual",
+       {{"data", {{"millId", "M1"}, {"tanggal", "2025-03-10"}, {"jumlah", 1000}}}},
+       rights::kBaRead},
+      {"create_efaktur_for_multiple_ba", {{"baIds", {"BA1"}}}, rights::kBaReconcile},
+      {"update_faktur_pajak_efaktur",
+       {{"fakturPajakId", "FP1"}, {"noFakturPajakDjp", "010.000-25.00000001"}},
+       rights::kReportFakturPajak},
+      {"create_pembayaran_pajak",
+       {{"tanggalBayar", "2025-04-10"}, {"masaPajak", "2025-03-01"}, {"jumlahBayar", 1000}},
+       rights::kReportPajakBa},
+      // ---- master data and prices ----
+      {"save_supplier", {{"data", {{"nama", "Baru"}}}}, rights::kSupplierCreate},
+      {"save_bank_account",
+       {{"data", {{"namaBank", "BNI"}, {"noRekening", "9"}, {"atasNama", "CV"}}}},
+       rights::kBankAccountCreate},
+      {"save_mill", {{"data", {{"kode", "PKS-B"}, {"nama", "PKS Baru"}}}}, rights::kMillCreate},
+      {"save_perusahaan", {{"data", {{"nama", "PT Baru"}}}}, rights::kPerusahaanCreate},
+      {"save_jenis_potongan", {{"data", {{"nama", "Potongan"}}}}, rights::kMasterManage},
+      {"save_harga_tbs", {{"data", price}}, rights::kHargaTbsCreate},
+      {"save_harga_brondolan", {{"data", price}}, rights::kHargaBrondolanCreate},
+      {"save_harga_berat_mentah", {{"data", price}}, rights::kHargaBeratMentahCreate},
+      {"delete_supplier", {{"supplierId", "S2"}}, rights::kSupplierDelete},
+      {"delete_bank_account", {{"bankAccountId", "B1"}}, rights::kBankAccountDelete},
+      {"delete_jenis_potongan", {{"jenisPotonganId", "JP1"}}, rights::kMasterManage},
+      {"delete_harga_tbs", {{"hargaTbsId", "H1"}}, rights::kHargaTbsDelete},
+      {"delete_harga_brondolan", {{"hargaBrondolanId", "H1"}}, rights::kHargaBrondolanDelete},
+      {"delete_harga_berat_mentah", {{"hargaBeratMentahId", "H1"}}, rights::kHargaBeratMentahDelete},
+      {"delete_mill", {{"millId", "M1"}}, rights::kMillDelete},
+      {"delete_perusahaan", {{"perusahaanId", "PT1"}}, rights::kPerusahaanDelete},
+      {"delete_mill_pajak_rate", {{"rateId", "MR1"}}, rights::kHargaTbsDelete},
+      {"save_mill_pajak_rate",
+       {{"data",
+         {{"id", "MR1"}, {"millId", "M1"}, {"tanggalBerlaku", "2025-03-01"}, {"ppnPersen", 11}, {"pphPersen", 0.25}}},
+        {"isUpdate", false}},
+       rights::kHargaTbsCreate},
+      {"add_supplier_bank_account",
+       {{"supplierId", "S1"}, {"namaBank", "BRI"}, {"noRekening", "1"}, {"atasNama", "Budi"}},
+       rights::kSupplierUpdate},
+      {"set_supplier_primary_bank_account", {{"supplierId", "S1"}, {"bankAccountId", "SB1"}}, rights::kSupplierUpdate},
+      {"remove_supplier_bank_account", {{"supplierId", "S1"}, {"bankAccountId", "SB1"}}, rights::kSupplierUpdate},
+      {"migrate_supplier_bank_accounts", Json::object(), rights::kSupplierUpdate},
+      // ---- data health and the documents attached ----
+      {"fix_data_health_ba_mill", {{"baIds", {"BA1"}}}, rights::kBaReconcile},
+      {"fix_data_health_reflas", Json::object(), rights::kBaReconcile},
+      {"lampirkan_berkas_command",
+       {{"args", {{"jenis", "nota"}, {"id", id}, {"path", "/uploads/n.pdf"}}}},
+       rights::kReportReflasNota},
+      // ---- settings and administration ----
+      {"save_setting", {{"key", "nota.nama_penanda_tangan"}, {"value", "Budi"}}, rights::kUserManage},
+      {"update_setting",
+       {{"args", {{"key", "modal.default_kategori_nota"}, {"value", "kas-op"}}}},
+       rights::kKasSettingsModal},
+      {"update_approval_settings", {{"data", {{"requiredApprovals", 1}}}}, rights::kUserManage},
+      {"update_company_profile", {{"data", {{"nama", "CV"}}}}, rights::kUserManage},
+      {"update_email_configuration", {{"data", {{"smtpHost", "mail"}}}}, rights::kUserManage},
+      {"save_user",
+       {{"data", {{"username", "baru"}, {"nama", "Baru"}, {"password", "rahasia-1"}}}},
+       rights::kUserManage},
+      {"delete_user", {{"userId", "US1"}}, rights::kUserManage},
+      {"save_role", {{"data", {{"name", "peran"}}}}, rights::kUserManage},
+      {"delete_role", {{"roleId", "RO1"}}, rights::kUserManage},
+      {"save_permission", {{"data", {{"key", "x:y"}, {"name", "x"}}}}, rights::kUserManage},
+      {"delete_permission", {{"permissionId", "PE1"}}, rights::kUserManage},
+      {"assign_permission_to_role", {{"roleId", "RO1"}, {"permissionId", "PE1"}}, rights::kUserManage},
+      {"remove_permission_from_role", {{"roleId", "RO1"}, {"permissionId", "PE1"}}, rights::kUserManage},
+      // ---- the local store and the queue, written by name ----
+      {"db_execute", {{"query", "DELETE FROM suppliers"}, {"params", Json::array()}}, rights::kUserManage},
+      {"db_delete_from_table", {{"tableName", "suppliers"}, {"id", "S1"}}, rights::kUserManage},
+      {"sync_queue_add",
+       {{"params",
+         {{"device_id", "d"},
+          {"user_id", "u"},
+          {"table_name", "suppliers"},
+          {"operation", "INSERT"},
+          {"record_id", "S9"},
+          {"data", {{"id", "S9"}, {"nama", "Antri"}}}}}},
+       rights::kSupplierCreate,
+       "Failed to add to sync queue: "},
   };
-  auto queued = [&] { return local("SELECT COUNT(*) AS n FROM sync_queue")[0]["n"].get<long>(); };
+  // What the local store holds, table by table and setting by setting; the rights the server just
+  // answered, kept for an offline sign-in, are the session's and not the write's.
+  auto held = [&] {
+    std::map<std::string, std::string> all;
+    for (const auto& t : local("SELECT name FROM sqlite_master WHERE type = 'table'")) {
+      const std::string name = t["name"];
+      if (name != "settings") all[name] = Json(local(fmt::format("SELECT * FROM \"{}\"", name))).dump();
+    }
+    for (const auto& row : local("SELECT * FROM settings")) {
+      const std::string key = row.value("key", "");
+      if (!key.starts_with(db::kOfflineKeyPrefix)) all["settings " + key] = row.dump();
+    }
+    return all;
+  };
+  auto changed = [](const std::map<std::string, std::string>& was, const std::map<std::string, std::string>& now) {
+    std::vector<std::string> out;
+    for (const auto& [name, rows] : now)
+      if (!was.contains(name) || was.at(name) != rows) out.push_back(name);
+    return out;
+  };
+  // Writes the client sent, the rights checks' reads of the user aside.
+  auto writes_sent = [&] {
+    std::vector<std::string> out;
+    for (auto& line : transport_->take_sent())
+      if (!line.starts_with("GET ")) out.push_back(std::move(line));
+    return out;
+  };
+  std::set<std::string, std::less<>> listed;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    EXPECT_TRUE(listed.insert(c.name).second) << "listed twice";
     Json args = c.args;
     args["idempotencyKey"] = std::string("aksi-tanpa-hak-") + c.name;
-    const long sent = server_->count(c.path);
-    const long waiting = queued();
+    const auto before = held();
+    (void)writes_sent();
     auto a = call(c.name, args);
     EXPECT_FALSE(a.ok) << a.value.dump();
-    EXPECT_EQ(
-        a.error,
-        std::string("Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: ") + c.right);
+    EXPECT_EQ(a.error, fmt::format("{}Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang "
+                                   "dibutuhkan: {}",
+                                   c.before, c.right));
     EXPECT_EQ(a.kind, "permission");
-    EXPECT_EQ(server_->count(c.path), sent) << "sent to " << c.path;
-    EXPECT_EQ(queued(), waiting);
+    EXPECT_EQ(writes_sent(), std::vector<std::string>{});
+    EXPECT_EQ(changed(before, held()), std::vector<std::string>{});
+  }
+  // Every other command reads, or keeps only this installation's own state.
+  constexpr std::string_view kReads[] = {"get_", "calculate_", "validate_", "format_", "check_", "prepare_"};
+  // clang-format off
+  constexpr std::string_view kOwnState[] = {
+      // the session and this installation
+      "login", "logout", "clear_session_manual", "refresh_token", "generate_device_id", "backup_database", "log_error",
+      // the local store read by the administrator, and its schema
+      "db_init", "db_select", "db_select_one", "db_check_table_data",
+      // the queue's own bookkeeping and the runs that send what was made with its right
+      "sync_queue_get_stats", "sync_queue_get_pending", "conflict_get_unresolved",
+      "sync_queue_update_status", "sync_queue_retry_failed", "sync_queue_cleanup", "clear_sync_data", "trigger_sync",
+      "force_sync", "pull_data", "sync_master_data_now", "conflict_create", "conflict_resolve", "clear_sync_conflicts",
+      // reads of the evidence files, a zip of them written where the user chose, and a test mail
+      "list_bukti_files_query", "unduh_bukti_zip_command", "berkas_ringkasan_query", "berkas_daftar_query", "test_email",
+      // a photo, which the server takes from any signed-in user
+      "upload_image",
+      // retired: they answer that their table is gone and write nothing
+      "save_kas", "save_transaksi_kas", "initialize_default_kas"};
+  // clang-format on
+  for (const auto& e : commands::command_table()) {
+    const std::string_view name = e.name;
+    const bool read = std::ranges::any_of(kReads, [&](std::string_view p) { return name.starts_with(p); });
+    const bool own = std::ranges::find(kOwnState, name) != std::end(kOwnState);
+    EXPECT_TRUE(read || own || listed.contains(name)) << name << " is a write without a row here";
   }
   sign_in_as("owner");
   EXPECT_EQ(nota(id)["status"], "draft");

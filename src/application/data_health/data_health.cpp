@@ -2,6 +2,7 @@
 
 #include "application/online/frame.hpp"
 #include "application/online/limits.hpp"
+#include "application/permissions.hpp"
 #include "support/percent.hpp"
 
 #include <fmt/format.h>
@@ -30,7 +31,10 @@ Result<json::Json> health_get_json(Services& services, const std::string& path) 
   return health_ask(services, online::Method::Get, path, nullptr, kHealthOfflineCheck);
 }
 
+// A fix rewrites the mills' reports and deliveries: the reconciler's work, as the server judges it.
 Result<json::Json> health_post_json(Services& services, const std::string& path, const json::Json& body) {
+  if (auto refused = online::missing_right(services, services.server(), permissions::kBaReconcile))
+    return fail(std::move(*refused));
   return health_ask(services, online::Method::Post, path, &body, kHealthOfflineFix);
 }
 

@@ -73,7 +73,8 @@ Result<std::uint64_t> execute(Services& services, db::Pool& store, const std::st
   return changes;
 }
 
-Result<void> delete_row(db::Pool& store, const std::string& table, const std::string& id) {
+Result<void> delete_row(Services& services, db::Pool& store, const std::string& table, const std::string& id) {
+  if (auto refused = not_administrator(services)) return fail(std::move(*refused));
   return on_connection(store, [&](db::Connection& c) -> Result<void> {
     if (!is_local_table(c, table))
       return fail(Error::no_such_table(table, ErrorKind::NotFound).prefixed("Failed to delete: "));

@@ -26,8 +26,9 @@ Result<json::Json> select_one(Services& services, db::Pool& store, const std::st
 Result<std::uint64_t> execute(Services& services, db::Pool& store, const std::string& sql,
                               const std::vector<json::Json>& params);
 
-// Deletes the row `id` of a local table (by its primary key column `id`).
-Result<void> delete_row(db::Pool& store, const std::string& table, const std::string& id);
+// Deletes the row `id` of a local table (by its primary key column `id`): a raw write, the
+// administrator's like the statements above.
+Result<void> delete_row(Services& services, db::Pool& store, const std::string& table, const std::string& id);
 // {count, sample: the five newest rows with the page's field names, table}.
 Result<json::Json> table_data(db::Pool& store, const std::string& table);
 

@@ -2,6 +2,7 @@
 // lists them, and the attachment of a newly uploaded file to one of them.
 #include "application/online/frame.hpp"
 #include "application/online/limits.hpp"
+#include "application/permissions.hpp"
 #include "application/unduh_data/unduh_data.hpp"
 #include "infrastructure/api/client.hpp"
 #include "support/percent.hpp"
@@ -67,6 +68,8 @@ Result<json::Json> lampirkan_berkas_command(Services& services, const LampirkanB
   if (args.path.starts_with("pending://")) return fail(Error::invalid_argument(std::string(kBerkasPendingAttach)));
   const ServerLink server = services.server();
   if (auto stop = online::offline_refusal(server, kBerkasOfflineAttach)) return fail(std::move(*stop));
+  if (auto refused = online::missing_right(services, server, permissions::kReportReflasNota))
+    return fail(std::move(*refused));
 
   // The body's members in the order jenis, id, path.
   json::OrderedJson body = json::OrderedJson::object();

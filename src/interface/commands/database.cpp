@@ -30,7 +30,7 @@ Answer<std::uint64_t> db_execute(Services& services, std::string query, std::vec
 }
 
 Answer<void> db_delete_from_table(Services& services, std::string table_name, std::string id) {
-  return on_store(services, [&](db::Pool& store) { return sql::delete_row(store, table_name, id); });
+  return on_store(services, [&](db::Pool& store) { return sql::delete_row(services, store, table_name, id); });
 }
 
 Answer<json::Json> db_check_table_data(Services& services, std::string table_name) {
