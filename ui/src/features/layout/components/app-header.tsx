@@ -10,6 +10,7 @@ import {
   WifiOffIcon,
 } from "lucide-react";
 import { useEffect } from "react";
+import { UnreadFigure } from "@/components/list/read-failed";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import {
@@ -55,7 +56,11 @@ function CashChip() {
       <TooltipTrigger asChild>
         <div className="hidden items-center gap-1 rounded-full border px-3 py-1 text-sm whitespace-nowrap md:flex" data-testid="cash-chip">
           <span className="text-muted-foreground">Saldo Kas: </span>
-          <span className="font-semibold">{formatCurrency(entry?.sisa ?? 0)}</span>
+          {kas.isError && !kas.data ? (
+            <UnreadFigure error={kas.error} className="font-semibold" />
+          ) : (
+            <span className="font-semibold">{formatCurrency(entry?.sisa ?? 0)}</span>
+          )}
         </div>
       </TooltipTrigger>
       <TooltipContent>
