@@ -136,7 +136,8 @@ TEST_F(HybridData, OfflineReadPagesAndTypesFiltersLocally) {
   EXPECT_EQ((*overridden)[0]["id"], "M2");
   EXPECT_EQ(db::api_first_get(store(), server(), "mills", "mills?limit=0", std::nullopt)->size(), 0u);
   EXPECT_EQ(db::api_first_get(store(), server(), "mills", "mills?page=3", std::nullopt)->size(), 6u);
-  EXPECT_EQ(db::api_first_get(store(), server(), "kas", "kas", std::nullopt)->size(), 0u);
+  EXPECT_EQ(db::api_first_get(store(), server(), "kas", "kas", std::nullopt).error().text,
+            "Kas data requires online connection. Please check your internet connection.");
   EXPECT_EQ(server_->count("/mills"), 0);
 }
 

@@ -201,9 +201,10 @@ TEST_F(KasHistory, CashPositionsAndTotalsAreTheServersOrTheLocalSum) {
   EXPECT_EQ(rekap["kas"].size(), 3u);
 
   go_offline();
-  EXPECT_EQ(ok("get_kas"), Json::array());
-  EXPECT_EQ(refusal("get_kas", {{"id", kPeron}}),
-            "Kas data requires online connection. Please check your internet connection.");
+  // Offline the list is as unreadable as one account: no empty list stands for the balances.
+  for (const Json& args : {Json::object(), Json{{"id", kPeron}}})
+    EXPECT_EQ(refusal("get_kas", args), "Kas data requires online connection. Please check your internet connection.")
+        << args.dump();
   (void)db::db_execute_helper(svc_.store(), "DELETE FROM modal", {});
   EXPECT_EQ(pool(), 0);
   for (const auto& [id, sisa, deleted] : std::initializer_list<std::tuple<const char*, double, bool>>{

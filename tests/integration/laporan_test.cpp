@@ -88,12 +88,15 @@ class Laporan : public test::SignedInClient {
 // ---- the dashboard ----
 
 TEST_F(Laporan, TheDashboardOfAnEmptyStoreAndOfAStoreWithoutItsTablesIsZero) {
+  // Offline the cash accounts, which only the server holds, are told as unread, never as 0.
   const Json zero{{"stats",
                    {{"reflasHariIni", {{"jumlah", 0}, {"totalNilai", 0.0}}},
                     {"notaPending", {{"jumlahApproval", 0}, {"jumlahBayar", 0}}},
-                    {"saldoKasCVVarlo", 0.0},
+                    {"saldoKasCVVarlo", nullptr},
                     {"kreditAktif", {{"total", 0.0}, {"jumlahSupplier", 0}}}}},
-                  {"ringkasanKas", {{"kategori", Json::array()}, {"total", 0.0}}},
+                  {"ringkasanKas",
+                   {{"error", "Kas data requires online connection. Please check your internet connection."},
+                    {"kind", "transport"}}},
                   {"transaksiMingguan", Json::array()},
                   {"alerts", Json::array()}};
   EXPECT_EQ(ok("get_dashboard"), zero);
@@ -180,6 +183,13 @@ TEST_F(Laporan, TheMainCashAccountIsTheFirstWhoseNameSaysVarlo) {
     EXPECT_EQ(d["stats"]["saldoKasCVVarlo"], c.saldo) << c.accounts;
     EXPECT_EQ(d["ringkasanKas"], (Json{{"kategori", c.kategori}, {"total", c.total}})) << c.accounts;
   }
+  // A failing server is no account of 0 either; an ended session still fails the whole.
+  server_->control({{"action", "fail_next"}, {"path", "/kas"}, {"status", 500}});
+  Json d = ok("get_dashboard");
+  EXPECT_EQ(d["ringkasanKas"]["kind"], "transport");
+  EXPECT_TRUE(d["stats"]["saldoKasCVVarlo"].is_null());
+  server_->control({{"action", "expire_tokens"}});
+  EXPECT_FALSE(run("get_dashboard").ok);
 }
 
 TEST_F(Laporan, EveryReportNeedsASignedInUserAndTheProfitReportItsRight) {

@@ -491,10 +491,11 @@ TEST_F(LocalListRead, TheWrittenAnswerIsTheDumpOfTheRowsForEveryKindOfValue) {
     ASSERT_TRUE(text) << text.error();
     EXPECT_EQ(*text, json::to_text(Json(*want))) << endpoint;
   }
-  // A table the device reads only online answers an empty list.
+  // A table the device reads only online cannot be read here: no empty list stands in for it.
   auto kas = db::local_list_read_text(store(), "kas", "kas", std::nullopt);
-  ASSERT_TRUE(kas);
-  EXPECT_EQ(*kas, "[]");
+  ASSERT_FALSE(kas);
+  EXPECT_TRUE(kas.error().is(ErrorKind::Transport));
+  EXPECT_FALSE(db::local_list_read(store(), "kas", "kas", std::nullopt));
 }
 
 }  // namespace

@@ -211,11 +211,19 @@ Result<Json> GetDashboardQuery::execute() const {
         {"reflasHariIni", std::move(*reflas)}, {"notaPending", std::move(*notas)}, {"kreditAktif", std::move(*kredit)}};
   });
   if (!stats) return fail(std::move(stats.error()));
-  // The cash accounts are the server's; offline the read answers none, an ended session fails.
+  // The cash accounts are the server's. A read that failed is told in place of the figures (the
+  // other cards still show); an ended session fails the whole.
   auto accounts = kas::GetKasQuery{services, std::nullopt, std::nullopt}.execute();
-  if (!accounts) return fail(std::move(accounts.error()));
-  Kas kas = ringkasan_kas(*accounts);
-  (*stats)["saldoKasCVVarlo"] = finite_or_zero(kas.saldo_utama);
+  Kas kas;
+  if (accounts) {
+    kas = ringkasan_kas(*accounts);
+    (*stats)["saldoKasCVVarlo"] = finite_or_zero(kas.saldo_utama);
+  } else if (accounts.error().is(ErrorKind::SessionExpired)) {
+    return fail(std::move(accounts.error()));
+  } else {
+    kas.ringkasan = Json{{"error", accounts.error().text}, {"kind", kind_name(accounts.error().kind)}};
+    (*stats)["saldoKasCVVarlo"] = nullptr;
+  }
   auto mingguan = get_transaksi_mingguan(days_before(today_day, 7), today);
   if (!mingguan) return fail(std::move(mingguan.error()));
   return Json{{"stats", std::move(*stats)},

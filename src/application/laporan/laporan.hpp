@@ -85,8 +85,9 @@ CVV_RECORD(GetLaporanPembayaranMillArgs, tanggalFrom, tanggalTo, millId, status)
 // ---- the dashboard (dashboard.cpp) ----
 
 // {stats, ringkasanKas, transaksiMingguan, alerts}: today's deliveries, the notas waiting,
-// the main cash account and every account (from the cash-account read, empty offline), the
-// active credit, and the deliveries and notas per day of the last eight local calendar days.
+// the main cash account and every account (from the cash-account read; when it failed,
+// `ringkasanKas` is {error, kind} and the main account's balance null), the active credit, and
+// the deliveries and notas per day of the last eight local calendar days.
 struct GetDashboardQuery {
   Services& services;
 

@@ -158,8 +158,7 @@ bool may_answer_locally(const Error& e) {
 }
 
 Result<json::Json> local_single(Pool& store, std::string_view table, std::string_view id) {
-  if (is_online_only_table(table))
-    return fail(Error::transport("Kas data requires online connection. Please check your internet connection."));
+  if (is_online_only_table(table)) return fail(online_only_unreachable());
   auto rows = db_get_from_table_internal(store, table, std::string(id), std::nullopt);
   if (!rows) return std::unexpected(rows.error());
   if (auto enriched = attach_related_from_local(store, table, *rows); !enriched)

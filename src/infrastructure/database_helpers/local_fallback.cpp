@@ -202,9 +202,13 @@ ListPlan plan_list_read(Pool& store, std::string_view table, std::string_view en
 
 }  // namespace
 
+Error online_only_unreachable() {
+  return Error::transport("Kas data requires online connection. Please check your internet connection.");
+}
+
 Result<Rows> local_list_read(Pool& store, std::string_view table, std::string_view endpoint,
                              const std::optional<json::Json>& filters) {
-  if (table_traits(table).online_only) return Rows{};
+  if (table_traits(table).online_only) return fail(online_only_unreachable());
   const ListPlan plan = plan_list_read(store, table, endpoint, filters);
   auto rows = db_get_from_table_internal(store, table, std::nullopt, plan.chosen, plan.bounds);
   if (!rows) return std::unexpected(rows.error());
@@ -338,7 +342,7 @@ std::size_t decisive(const TextRows& rows, std::size_t camel, std::size_t snake)
 Result<std::string> local_list_read_text(Pool& store, std::string_view table, std::string_view endpoint,
                                          const std::optional<json::Json>& filters) {
   const TableTraits& traits = table_traits(table);
-  if (traits.online_only) return std::string("[]");
+  if (traits.online_only) return fail(online_only_unreachable());
   const ListPlan plan = plan_list_read(store, table, endpoint, filters);
   // The lookups the related rows need: 0 id, 1 supplierId, 2 supplier_id, 3 millId, 4 mill_id.
   static constexpr std::string_view kLookups[]{"id", "supplierId", "supplier_id", "millId", "mill_id"};

@@ -41,7 +41,12 @@ Result<void> attach_mill_to_harga_tbs_from_local(Pool& store, Rows& rows);
 // A supplier's default incentives; a nota's supplier, then its approvals.
 Result<void> attach_related_from_local(Pool& store, std::string_view table, Rows& rows);
 
-// The local read: live rows, newest first, filtered, paged and enriched.
+// What a read of a table kept only on the server answers while the server cannot be asked: the
+// list and the record alike, never an empty list.
+Error online_only_unreachable();
+
+// The local read: live rows, newest first, filtered, paged and enriched; a table kept only on the
+// server fails with `online_only_unreachable()`.
 Result<Rows> local_list_read(Pool& store, std::string_view table, std::string_view endpoint,
                              const std::optional<json::Json>& filters);
 

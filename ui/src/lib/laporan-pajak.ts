@@ -2,6 +2,7 @@
 // back end's local computation when the server gives none. Shared code calls no command: the
 // caller's api file hands in the local computation.
 import { readRestBody, restFetch } from "@/lib/rest";
+import { CallError } from "@/shell/errors";
 import { useAuthStore } from "@/stores/auth-store";
 
 export interface RekapKategoriPajak {
@@ -19,6 +20,12 @@ export interface LaporanPajakOperasional {
   periode?: { bulan?: string | null; tahun?: string | null } | null;
   rekapPerKategori?: RekapKategoriPajak[] | null;
   totalPengeluaranOperasional?: number | null;
+  /**
+   * Set on the local computation only: why the server's report could not be read. The device's
+   * copy may lack what only the server holds (the nota payments made there), so its totals are
+   * no totals of the period.
+   */
+  serverError?: unknown;
   [key: string]: unknown;
 }
 
@@ -45,24 +52,28 @@ export function pajakOperasionalQuery(tahun: string, bulan?: string): string {
   return params.toString();
 }
 
+const OFFLINE = "Laporan server tidak dapat dibaca: perangkat sedang offline.";
+const NO_REPORT = "Jawaban server tidak berisi laporan pajak operasional.";
+
+/** The server's report, or why it could not be read. */
 async function serverReport(
   tahun: string,
   bulan?: string,
-): Promise<LaporanPajakOperasional | null> {
+): Promise<{ report: LaporanPajakOperasional } | { error: unknown }> {
   const token = useAuthStore.getState().token;
-  if (!token || token === "OFFLINE" || !tahun) return null;
+  if (!token || token === "OFFLINE") return { error: new CallError(OFFLINE, "transport") };
   try {
     const body = await readRestBody(await restFetch(`/reports/pajak-operasional?${pajakOperasionalQuery(tahun, bulan)}`));
     const data = Array.isArray(body) ? null : body.data;
     return data && typeof data === "object" && !Array.isArray(data)
-      ? (data as LaporanPajakOperasional)
-      : null;
+      ? { report: data as LaporanPajakOperasional }
+      : { error: new CallError(NO_REPORT, "http_status") };
   } catch (error) {
     console.warn(
       "[LAPORAN-SERVICE] Laporan pajak operasional dari server gagal:",
       messageOf(error),
     );
-    return null;
+    return { error };
   }
 }
 
@@ -79,13 +90,15 @@ export async function getLaporanPajakOperasional(
   local: LaporanPajakLocal,
 ): Promise<LaporanPajakOperasional> {
   const { tahun, bulan } = params;
-  const fromServer = await serverReport(tahun, bulan);
-  if (fromServer) return fromServer;
+  // Without a year there is no server report to ask for; the local one is all there is.
+  const fromServer = tahun ? await serverReport(tahun, bulan) : { error: undefined };
+  if ("report" in fromServer) return fromServer.report;
   const args: { bulan?: string; tahun?: string } = {};
   if (bulan) args.bulan = bulan;
   if (tahun) args.tahun = tahun;
   try {
-    return await local(Object.keys(args).length > 0 ? args : undefined);
+    const report = await local(Object.keys(args).length > 0 ? args : undefined);
+    return fromServer.error === undefined ? report : { ...report, serverError: fromServer.error };
   } catch (error) {
     console.error(
       "[LAPORAN-SERVICE] Error in getLaporanPajakOperasional:",

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { laporanService, mapLabaReport, mapReflasNotaReport, setLaporanLocalReads, type LaporanLocalReads } from "./laporan-service";
 import { setAccessTokenRenewer } from "./rest";
+import { errorKind } from "@/shell/errors";
 import { useAuthStore } from "@/stores/auth-store";
 import { CallError } from "@/shell/errors";
 
@@ -144,6 +145,8 @@ describe("laporanService holds the tax report", () => {
     const r = await laporanService.getLaporanPajakOperasional({ tahun: "2025", bulan: "2025-03" }, local);
     expect(String(fetchMock.mock.calls[0]?.[0])).toMatch(/\/reports\/pajak-operasional\?tahun=2025&bulan=3$/);
     expect(local).toHaveBeenCalledWith({ bulan: "2025-03", tahun: "2025" });
-    expect(r).toEqual({ totalPengeluaranOperasional: 5 });
+    // The local figures come marked: the server's report could not be read.
+    expect(r.totalPengeluaranOperasional).toBe(5);
+    expect(errorKind(r.serverError)).toBe("http_status");
   });
 });

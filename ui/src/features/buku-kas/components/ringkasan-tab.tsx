@@ -72,18 +72,19 @@ export function RingkasanTab({ periode }: { periode: string }) {
           </div>
           <span className="text-xs text-muted-foreground">{arusKas?.countTransaksi ?? 0} transaksi</span>
         </CardHeader>
-        <CardContent className="grid grid-cols-3 gap-2 px-4">
+        {/* Three amounts side by side while they fit, else one under another: a figure is never cut or overlapped. */}
+        <CardContent className="flex flex-wrap gap-x-6 gap-y-2 px-4" data-testid="arus-kas-amounts">
           <div>
             <div className="text-xs text-muted-foreground">Masuk</div>
-            <div className="font-semibold tabular-nums text-emerald-700">{signedRupiah(arusKas?.totalMasuk)}</div>
+            <div className="font-semibold whitespace-nowrap tabular-nums text-emerald-700">{signedRupiah(arusKas?.totalMasuk)}</div>
           </div>
           <div>
             <div className="text-xs text-muted-foreground">Keluar</div>
-            <div className="font-semibold tabular-nums text-red-700">{signedRupiah(arusKas?.totalKeluar)}</div>
+            <div className="font-semibold whitespace-nowrap tabular-nums text-red-700">{signedRupiah(arusKas?.totalKeluar)}</div>
           </div>
           <div>
             <div className="text-xs text-muted-foreground">Bersih</div>
-            <div className={cn("font-bold tabular-nums", toneOf(arusKas?.bersih))} data-testid="ringkasan-bersih">
+            <div className={cn("font-bold whitespace-nowrap tabular-nums", toneOf(arusKas?.bersih))} data-testid="ringkasan-bersih">
               {signedRupiah(arusKas?.bersih)}
             </div>
           </div>
@@ -131,9 +132,9 @@ export function RingkasanTab({ periode }: { periode: string }) {
           </Link>
         </CardHeader>
         <CardContent className="space-y-3 px-4">
-          <div className="grid grid-cols-4 gap-2">
+          <div className="grid grid-cols-2 gap-2 xl:grid-cols-4" data-testid="dokumen-kategori">
             {DOKUMEN_KATEGORI.map(([key, label]) => (
-              <div key={key} className="rounded-md border p-2 text-center">
+              <div key={key} className="min-w-0 rounded-md border p-2 text-center">
                 <div className="text-lg font-semibold">{dokumen?.perKategori?.[key] ?? 0}</div>
                 <div className="text-xs text-muted-foreground">{label}</div>
               </div>

@@ -1,6 +1,7 @@
 import { invoke } from "@/shell";
-import { apiUrl, getErrorMessage } from "@/lib/errors";
-import { restGet, toQueryString } from "@/lib/rest";
+import { CallError, isErrorKind } from "@/shell/errors";
+import { apiUrl } from "@/lib/errors";
+import { readRestReply, restGet, toQueryString } from "@/lib/rest";
 
 // The dashboard's figures come from the local store (the cash accounts are the server's); the
 // team's activity only from the server, with the session's token.
@@ -34,7 +35,8 @@ export interface DashboardDay {
 
 export interface Dashboard {
   stats?: DashboardStats;
-  ringkasanKas?: { kategori?: KasRow[]; total?: unknown };
+  // `error` and `kind` when the cash accounts could not be read.
+  ringkasanKas?: { kategori?: KasRow[]; total?: unknown; error?: unknown; kind?: unknown };
   transaksiMingguan?: DashboardDay[];
   alerts?: DashboardAlert[];
 }
@@ -50,6 +52,13 @@ export interface UserActivity {
   totalAktivitas: number;
 }
 
+/** The failure of the cash accounts' read the dashboard tells, if it tells one. */
+export function kasReadFailure(d: Dashboard): CallError | undefined {
+  const k = d.ringkasanKas;
+  if (!k || typeof k.error !== "string") return undefined;
+  return new CallError(k.error, isErrorKind(k.kind) ? k.kind : "internal");
+}
+
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 export const dashboardService = {
@@ -59,16 +68,9 @@ export const dashboardService = {
   },
 
   async getUserActivity(from: string, to: string): Promise<UserActivity[]> {
-    const reply = await restGet(apiUrl(`/reports/user-activity${toQueryString({ from, to })}`));
-    let body: unknown;
-    try {
-      body = await reply.json();
-    } catch {
-      body = {};
-    }
-    if (!reply.ok) throw new Error(getErrorMessage(body));
-    const rows = isObject(body) && "data" in body ? body.data : body;
-    // Only rows that are records can be shown; anything else reads as no activity.
+    // A failed or refused read is raised with its kind: the card says why, never "no activity".
+    const rows = await readRestReply(await restGet(apiUrl(`/reports/user-activity${toQueryString({ from, to })}`)));
+    // Only rows that are records can be shown.
     return Array.isArray(rows) ? (rows.filter(isObject) as unknown as UserActivity[]) : [];
   },
 };

@@ -1,29 +1,12 @@
 import { useQueries, useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { beritaAcaraService } from "@/entities/berita-acara/api";
-import { isSessionExpiredError } from "@/lib/query-client";
 import { activityRange, countAndSum, type ActivityPeriod } from "../lib/dashboard";
 import { dashboardService } from "./dashboard-service";
 import { listOpenSalahBayar, listPiutangAktif } from "./insight-reads";
 
 // Every key begins with "dashboard": marking ["dashboard"] stale refreshes them all.
 const MINUTE = 60_000;
-
-/**
- * A side read of the page: its failure shows as nothing (a count of 0, no activity) and raises no
- * message or dialog; only an ended session still goes to the sign-out policy.
- */
-function quietly<T>(tag: string, read: () => Promise<T>, nothing: T): () => Promise<T> {
-  return async () => {
-    try {
-      return await read();
-    } catch (error) {
-      if (isSessionExpiredError(error)) throw error;
-      console.warn(`[DASHBOARD] ${tag}:`, error);
-      return nothing;
-    }
-  };
-}
 
 export function useDashboard() {
   return useQuery({
@@ -71,8 +54,10 @@ export function useUserActivity(enabled: boolean) {
   const { from, to } = activityRange(period, new Date());
   const query = useQuery({
     queryKey: ["dashboard", "user-activity", from, to],
-    queryFn: quietly("user-activity", () => dashboardService.getUserActivity(from, to), []),
+    queryFn: () => dashboardService.getUserActivity(from, to),
     enabled,
+    // The card tells a failed or refused read itself.
+    meta: { permissionHandled: true },
     staleTime: MINUTE,
     refetchOnWindowFocus: false,
   });

@@ -18,6 +18,7 @@ export function StatCard({
   label,
   value,
   sub,
+  unread,
   icon: Icon,
   tone,
   loading,
@@ -26,6 +27,8 @@ export function StatCard({
   label: string;
   value: string;
   sub: string;
+  /** Why the figure could not be read: it shows "—", the reason on hover. */
+  unread?: unknown;
   icon: LucideIcon;
   tone: string;
   loading?: boolean;
@@ -36,7 +39,7 @@ export function StatCard({
     <CardContent className="flex items-start justify-between gap-3 pt-6">
       <div className="flex min-w-0 flex-col gap-1">
         <span className="text-sm text-muted-foreground">{label}</span>
-        {loading ? <Skeleton className="h-7 w-28" /> : <span className="text-lg font-bold leading-tight tabular-nums xl:text-xl">
+        {loading ? <Skeleton className="h-7 w-28" /> : unread !== undefined ? <UnreadFigure error={unread} className="text-lg font-bold leading-tight xl:text-xl" /> : <span className="text-lg font-bold leading-tight tabular-nums xl:text-xl">
             {/* The currency's no-break space becomes a plain one: a narrow card wraps after "Rp", not inside the number. */}
             {value.replace(/\u00a0/g, " ")}
           </span>}

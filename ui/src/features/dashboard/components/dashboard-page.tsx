@@ -17,6 +17,7 @@ import {
   WalletIcon,
 } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
+import { ReadFailed } from "@/components/list/read-failed";
 import { Alert, AlertDescription, AlertTitle } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
@@ -30,7 +31,7 @@ import { hasElevatedRole } from "@/lib/roles";
 import { numberOr0 } from "@/lib/numbers";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth-store";
-import type { Dashboard, DashboardAlert, UserActivity } from "../api/dashboard-service";
+import { kasReadFailure, type Dashboard, type DashboardAlert, type UserActivity } from "../api/dashboard-service";
 import { useDashboard, useDashboardInsights, useUserActivity } from "../api/use-dashboard";
 import { ACTIVITY_PERIODS, cashBarPercent, greeting, greetingName, type ActivityPeriod } from "../lib/dashboard";
 import { StatCard, InsightCard } from "./dashboard-cards";
@@ -142,6 +143,7 @@ function HeadlineCards({ d, loading, go }: { d: Dashboard; loading: boolean; go:
         tone="emerald"
         loading={loading}
         value={formatCurrency(numberOr0(d.ringkasanKas?.total))}
+        unread={kasReadFailure(d)}
         sub="Total seluruh kas"
         onClick={go("/buku-kas/ringkasan")}
       />
@@ -199,7 +201,7 @@ function Insights({ go }: { go: Go }) {
 
 function TeamActivity() {
   const { period, setPeriod, query } = useUserActivity(true);
-  const rows: UserActivity[] = query.data ?? [];
+  const rows: UserActivity[] | undefined = query.data;
   const right = "text-right tabular-nums";
   return (
     <Card data-testid="team-activity">
@@ -226,6 +228,8 @@ function TeamActivity() {
             <Skeleton className="h-8 w-full" />
             <Skeleton className="h-8 w-full" />
           </div>
+        ) : !rows ? (
+          <ReadFailed error={query.error} onRetry={() => void query.refetch()} />
         ) : rows.length === 0 ? (
           <p className="py-6 text-center text-sm text-muted-foreground">Belum ada aktivitas pada periode ini.</p>
         ) : (
@@ -268,6 +272,7 @@ function TeamActivity() {
 function CashSummary({ d, loading }: { d: Dashboard; loading: boolean }) {
   const kas = d.ringkasanKas ?? {};
   const rows = useMemo(() => (Array.isArray(kas.kategori) ? kas.kategori : []), [kas.kategori]);
+  const unread = kasReadFailure(d);
   return (
     <Card data-testid="ringkasan-kas">
       <CardHeader>
@@ -276,6 +281,8 @@ function CashSummary({ d, loading }: { d: Dashboard; loading: boolean }) {
       <CardContent className="flex flex-col gap-3">
         {loading ? (
           Array.from({ length: 4 }, (_, i) => <Skeleton key={i} className="h-8 w-full" />)
+        ) : unread ? (
+          <ReadFailed error={unread} />
         ) : (
           <>
             {rows.map((k, i) => {

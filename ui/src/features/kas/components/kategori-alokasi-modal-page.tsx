@@ -75,9 +75,11 @@ export function KategoriAlokasiModalPage({ embedded = false }: { embedded?: bool
       </div>
       <ListTable
         columns={COLUMNS}
-        rows={list.isError ? [] : list.data?.data}
+        rows={list.data?.data}
         rowKey={(k) => k.id}
         isLoading={list.isLoading}
+        error={list.error}
+        onRetry={() => void list.refetch()}
         actions={actions}
         meta={meta}
         onPageChange={setPage}

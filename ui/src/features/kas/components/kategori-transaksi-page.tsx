@@ -55,7 +55,7 @@ export function KategoriTransaksiPage({ embedded = false }: { embedded?: boolean
     saved: close,
     deleted: () => setToDelete(null),
   });
-  const rows = list.data && !list.isError ? filterKategoriTransaksi(list.data, filter) : list.isError ? [] : undefined;
+  const rows = list.data ? filterKategoriTransaksi(list.data, filter) : undefined;
   const actions: RowAction<KategoriTransaksi>[] = [
     { label: "Edit", onSelect: (row) => setOpened({ row, n: Date.now() }) },
     { label: "Hapus", variant: "destructive", onSelect: setToDelete },
@@ -113,7 +113,15 @@ export function KategoriTransaksiPage({ embedded = false }: { embedded?: boolean
           </Button>
         )}
       </div>
-      <ListTable columns={COLUMNS} rows={rows} rowKey={(k) => k.id} isLoading={list.isLoading} actions={actions} />
+      <ListTable
+        columns={COLUMNS}
+        rows={rows}
+        rowKey={(k) => k.id}
+        isLoading={list.isLoading}
+        error={list.error}
+        onRetry={() => void list.refetch()}
+        actions={actions}
+      />
       {opened && (
         <KategoriTransaksiDialog
           key={opened.n}

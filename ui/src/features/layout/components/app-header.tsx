@@ -10,6 +10,7 @@ import {
   WifiOffIcon,
 } from "lucide-react";
 import { useEffect } from "react";
+import { UnreadFigure } from "@/components/list/read-failed";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import {
@@ -53,9 +54,13 @@ function CashChip() {
   return (
     <Tooltip>
       <TooltipTrigger asChild>
-        <div className="hidden items-center gap-1 rounded-full border px-3 py-1 text-sm md:flex" data-testid="cash-chip">
+        <div className="hidden items-center gap-1 rounded-full border px-3 py-1 text-sm whitespace-nowrap md:flex" data-testid="cash-chip">
           <span className="text-muted-foreground">Saldo Kas: </span>
-          <span className="font-semibold">{formatCurrency(entry?.sisa ?? 0)}</span>
+          {kas.isError && !kas.data ? (
+            <UnreadFigure error={kas.error} className="font-semibold" />
+          ) : (
+            <span className="font-semibold">{formatCurrency(entry?.sisa ?? 0)}</span>
+          )}
         </div>
       </TooltipTrigger>
       <TooltipContent>
@@ -80,7 +85,7 @@ function DataHealthButton() {
         <Button variant="outline" size="sm" className="text-amber-600" onClick={() => void navigate({ to: "/data-health" })}>
           <TriangleAlertIcon />
           {count}
-          <span className="hidden md:inline">isu data</span>
+          <span className="hidden xl:inline">isu data</span>
         </Button>
       </TooltipTrigger>
       <TooltipContent>Ada data yang belum sesuai aturan sistem. Klik untuk perbaiki.</TooltipContent>
@@ -220,8 +225,11 @@ function UserMenu({ onLogout }: { onLogout: () => Promise<void> }) {
           <Avatar className="size-8">
             <AvatarFallback className="bg-primary text-xs text-primary-foreground">{initials(user?.nama)}</AvatarFallback>
           </Avatar>
-          <span className="hidden flex-col items-start leading-tight md:flex">
-            <span className="text-sm font-medium">{user?.nama || "User"}</span>
+          {/* A name too long for the header ends in "…", whole on hover. */}
+          <span className="hidden min-w-0 max-w-40 flex-col items-start leading-tight md:flex">
+            <span className="max-w-full truncate text-sm font-medium" title={user?.nama || "User"}>
+              {user?.nama || "User"}
+            </span>
             <span className="text-xs text-muted-foreground capitalize">{roleLabel(user?.roles)}</span>
           </span>
         </Button>
@@ -246,7 +254,8 @@ function UserMenu({ onLogout }: { onLogout: () => Promise<void> }) {
 export function AppHeader({ onLogout }: { onLogout: () => Promise<void> }) {
   return (
     <header className="sticky top-0 z-40 flex min-h-16 items-center gap-3 border-b bg-background px-4 md:px-6">
-      <h1 className="text-lg font-semibold whitespace-nowrap">CV. ORVI VARLO</h1>
+      {/* The sidebar names the business too: below 1280 px the header keeps its room for the figures. */}
+      <h1 className="hidden text-lg font-semibold whitespace-nowrap xl:block">CV. ORVI VARLO</h1>
       <div className="ml-auto flex items-center gap-2">
         <CashChip />
         <DataHealthButton />

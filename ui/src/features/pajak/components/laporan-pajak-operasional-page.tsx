@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { ReadFailed, UnreadFigure } from "@/components/list/read-failed";
 import { Badge } from "@/components/ui/badge";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { InfoPopover } from "@/components/ui/composites";
@@ -29,6 +30,8 @@ import {
 import { NAMA_BULAN, recentYears } from "../lib/pajak-rules";
 
 const ALL = "all";
+const PARTIAL_NOTE =
+  "Rincian dari data perangkat ini bisa belum memuat pembayaran nota yang tercatat di server; totalnya tidak ditampilkan.";
 const MONTHS = NAMA_BULAN.map((nama, i) => ({ value: String(i + 1).padStart(2, "0"), nama }));
 
 function readStorage(key: string): string | null {
@@ -52,10 +55,13 @@ function RekapSection({
   rows,
   mapping,
   onChoose,
+  unread,
 }: {
   title: string;
   subtotalLabel: string;
   rows: RekapKategoriPajak[];
+  /** Why the rows may be partial: the subtotal shows "—". */
+  unread?: unknown;
   mapping: Record<string, JenisPajak>;
   onChoose: (key: string, kind: JenisPajak) => void;
 }) {
@@ -102,7 +108,9 @@ function RekapSection({
         <TableFooter>
           <TableRow>
             <TableCell colSpan={2}>{subtotalLabel}</TableCell>
-            <TableCell className="text-right tabular-nums">{formatCurrency(subtotal)}</TableCell>
+            <TableCell className="text-right tabular-nums">
+              {unread !== undefined ? <UnreadFigure error={unread} /> : formatCurrency(subtotal)}
+            </TableCell>
             <TableCell />
           </TableRow>
         </TableFooter>
@@ -137,6 +145,8 @@ export function LaporanPajakOperasionalPage() {
     typeof data?.totalPengeluaranOperasional === "number" ? data.totalPengeluaranOperasional : subtotal(notaRows) + subtotal(opsRows);
   const estimasi = estimasiPajak(rows, mapping, tarif);
   const totalPajak = estimasi.reduce((s, e) => s + e.pajak, 0);
+  // Figures the server's report did not give may lack what only the server holds: no total of them.
+  const partial = data?.serverError;
   const monthName = MONTHS.find((m) => m.value === bulan)?.nama;
   const periodLabel = monthName ? `${tahun} - ${monthName}` : `Tahun ${tahun} (semua bulan)`;
 
@@ -232,22 +242,44 @@ export function LaporanPajakOperasionalPage() {
               <div className="flex flex-wrap justify-between gap-2 text-sm">
                 <span>Periode: {periodLabel}</span>
                 <span className="font-semibold" data-testid="total-dpp">
-                  Total DPP: {formatCurrency(totalDpp)}
+                  Total DPP: {partial !== undefined ? <UnreadFigure error={partial} /> : formatCurrency(totalDpp)}
                 </span>
               </div>
+              {partial !== undefined && (
+                <div data-testid="pajak-partial">
+                  <ReadFailed error={partial} onRetry={() => void report.refetch()} className="items-start text-left" />
+                  <p className="text-sm text-muted-foreground">{PARTIAL_NOTE}</p>
+                </div>
+              )}
               {rows.length === 0 ? (
-                <p className="text-sm text-muted-foreground">Tidak ada data untuk periode ini.</p>
+                partial === undefined && <p className="text-sm text-muted-foreground">Tidak ada data untuk periode ini.</p>
               ) : (
                 <>
                   {notaRows.length > 0 && (
-                    <RekapSection title="Pembayaran Nota" subtotalLabel="Subtotal Pembayaran Nota" rows={notaRows} mapping={mapping} onChoose={choose} />
+                    <RekapSection
+                      title="Pembayaran Nota"
+                      subtotalLabel="Subtotal Pembayaran Nota"
+                      rows={notaRows}
+                      mapping={mapping}
+                      onChoose={choose}
+                      unread={partial}
+                    />
                   )}
                   {opsRows.length > 0 && (
-                    <RekapSection title="Pengeluaran Operasional" subtotalLabel="Subtotal Operasional" rows={opsRows} mapping={mapping} onChoose={choose} />
+                    <RekapSection
+                      title="Pengeluaran Operasional"
+                      subtotalLabel="Subtotal Operasional"
+                      rows={opsRows}
+                      mapping={mapping}
+                      onChoose={choose}
+                      unread={partial}
+                    />
                   )}
                 </>
               )}
             </>
+          ) : report.isError ? (
+            <ReadFailed error={report.error} onRetry={() => void report.refetch()} />
           ) : (
             <p className="text-sm text-muted-foreground">Pilih periode dan pastikan ada data.</p>
           )}
@@ -263,7 +295,11 @@ export function LaporanPajakOperasionalPage() {
           </CardDescription>
         </CardHeader>
         <CardContent className="space-y-4">
-          {rows.length === 0 ? (
+          {report.isError ? (
+            <ReadFailed error={report.error} />
+          ) : partial !== undefined ? (
+            <ReadFailed error={partial} />
+          ) : rows.length === 0 ? (
             <p className="text-sm text-muted-foreground">Isi data periode dan pilih Jenis Pajak per kategori di atas.</p>
           ) : estimasi.length === 0 ? (
             <p className="text-sm text-muted-foreground">Belum ada kategori yang dipetakan ke PPh 21/22/23/PPN.</p>

@@ -23,7 +23,10 @@ function SummaryCard({ title, value, className, children }: { title: string; val
         <CardTitle className="text-sm font-medium text-muted-foreground">{title}</CardTitle>
       </CardHeader>
       <CardContent className="space-y-1">
-        <div className={cn("text-xl font-bold tabular-nums", className)}>{formatCurrency(value)}</div>
+        {/* The currency's no-break space becomes a plain one: a narrow card wraps after "Rp", not outside the card. */}
+        <div className={cn("text-xl font-bold break-words tabular-nums", className)} data-testid="summary-amount">
+          {formatCurrency(value).replace(/\u00a0/g, " ")}
+        </div>
         <div className="space-y-0.5 text-xs text-muted-foreground">{children}</div>
       </CardContent>
     </Card>
@@ -91,7 +94,7 @@ export function LaporanPpnPage() {
 
       {report.isLoading ? (
         <>
-          <div className="grid gap-3 sm:grid-cols-2 lg:grid-cols-4">
+          <div className="grid gap-3 sm:grid-cols-2 xl:grid-cols-4">
             {Array.from({ length: 4 }, (_, i) => (
               <Skeleton key={i} className="h-28 w-full" />
             ))}
@@ -106,7 +109,7 @@ export function LaporanPpnPage() {
         </Card>
       ) : (
         <>
-          <div className="grid gap-3 sm:grid-cols-2 lg:grid-cols-4">
+          <div className="grid gap-3 sm:grid-cols-2 xl:grid-cols-4">
             <SummaryCard title={`PPN Terutang ${tahun}`} value={num(r.totalPpnKeluaran)}>
               <div>Sudah di-e-Faktur: {formatCurrency(num(r.totalPpnSudahFaktur))}</div>
               <div>

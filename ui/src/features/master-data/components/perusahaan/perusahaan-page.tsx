@@ -16,6 +16,7 @@ import { Textarea } from "@/components/ui/textarea";
 import { upperCase } from "@/lib/input-rules";
 import { DEFAULT_LIMIT } from "@/lib/paging";
 import { RIGHTS } from "@/lib/rights";
+import { cn } from "@/lib/utils";
 import { useListFilters } from "@/stores/saved-filters";
 import { millQueries } from "@/entities/mill/api";
 import { perusahaanApi, perusahaanKeys } from "@/entities/perusahaan/api";
@@ -26,13 +27,20 @@ import { ControlledField } from "@/components/form/controlled-field";
 import { CHECKED_ON_SUBMIT, useZodForm } from "@/components/form/use-zod-form";
 import { RuleInput } from "../fields";
 
+// The texts wrap within their columns, so every column, Status included, stays in view on a
+// 1024 px window.
+const WRAP = "min-w-[6rem] whitespace-normal [overflow-wrap:anywhere]";
 const COLUMNS: ListColumn<Perusahaan>[] = [
-  { header: "Nama PT", cell: (p) => <span className="font-semibold">{p.nama}</span> },
-  { header: "Email", cell: (p) => <Dash value={p.email} /> },
-  { header: "Alamat", cell: (p) => <Dash value={p.alamat} />, className: "max-w-[14rem] truncate" },
-  { header: "Kontak PIC", cell: (p) => <Dash value={p.kontakPic} /> },
+  { header: "Nama PT", cell: (p) => <span className="font-semibold">{p.nama}</span>, className: WRAP },
+  { header: "Email", cell: (p) => <Dash value={p.email} />, className: WRAP },
+  { header: "Alamat", cell: (p) => <Dash value={p.alamat} />, className: cn(WRAP, "min-w-[8rem]") },
+  { header: "Kontak PIC", cell: (p) => <Dash value={p.kontakPic} />, className: WRAP },
   { header: "No HP", cell: (p) => <Dash value={p.noHp} /> },
-  { header: "Jumlah Mill", cell: (p) => <span className="inline-flex rounded-full border px-2 py-0.5 text-xs">{p.jumlahMill ?? 0} mill</span> },
+  {
+    header: "Jumlah Mill",
+    cell: (p) => <span className="inline-flex rounded-full border px-2 py-0.5 text-xs whitespace-nowrap">{p.jumlahMill ?? 0} mill</span>,
+    className: "whitespace-normal",
+  },
   { header: "Status", cell: (p) => <ActiveBadge active={p.isActive} /> },
 ];
 
