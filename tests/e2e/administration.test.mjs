@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { launch, openWindow, settled, shot, signedIn, signInToLayout, standin, until, waitForToast } from "./harness.mjs";
+import { launch, openWindow, settled, shot, signedIn, signInToLayout, standin, standinToken, until, waitForToast } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -24,6 +24,14 @@ async function untilRows(page, predicate) {
 }
 
 test("the users page finds, creates, edits, resets a password and deletes a user", async () => {
+  // A role switched off is offered to no user, in neither form.
+  const token = await standinToken();
+  const made = await fetch(`${standin.url}/roles`, {
+    method: "POST",
+    headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+    body: JSON.stringify({ name: "Gudang Lama", slug: "gudang-lama", isActive: false }),
+  });
+  assert.ok(made.ok, `POST /roles: ${made.status}`);
   const { context, page } = await signedIn(browser, { route: "/pengaturan/users" });
   await page.waitForSelector("text=User & Role Management");
   await untilRows(page, (rows) => rows.some((r) => r.includes("staff")));
@@ -48,6 +56,8 @@ test("the users page finds, creates, edits, resets a password and deletes a user
   await page.click(`${TABLE} >> text=gudang1`, { button: "right" });
   await page.click("[role=menuitem]:has-text('Edit')");
   await page.fill("input[name='nama']", "Kepala Gudang");
+  const offered = await page.$$eval("[data-testid='role-checklist'] button[role=checkbox]", (b) => b.map((x) => x.getAttribute("aria-label")));
+  assert.ok(offered.includes("Admin") && !offered.includes("Gudang Lama"), `offered: ${JSON.stringify(offered)}`);
   await page.click("[data-testid='role-checklist'] button[role=checkbox][aria-label='Admin']");
   await page.click("button:has-text('Update')");
   assert.ok((await waitForToast(page, "User berhasil diupdate")).ok);
@@ -81,6 +91,10 @@ test("the users page finds, creates, edits, resets a password and deletes a user
   await page.click(`${TABLE} >> text=gudang1`, { button: "right" });
   await page.click("[role=menuitem]:has-text('Hapus')");
   await page.waitForSelector("text=Hapus User?");
+  // It says what happens: the server removes the account, not a switch-off.
+  const question = await page.textContent("[role=alertdialog]");
+  assert.match(question, /Akun ini dihapus dari server/);
+  assert.doesNotMatch(question, /soft delete|menonaktifkan/);
   await settled(page); // the dialog's opening fade
   await shot(page, "users-delete-dialog");
   await page.click("[role=alertdialog] button:has-text('Hapus')");

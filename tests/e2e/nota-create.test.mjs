@@ -66,6 +66,11 @@ test("a nota from two waiting deliveries with a changed incentive and a deductio
 
   await page.click("[data-testid='potongan-card'] button:has-text('Tambah Potongan')");
   await page.fill("[data-testid='potongan-dialog'] input[placeholder^='Contoh']", "Potongan kualitas");
+  // A nominal with a fraction is refused in the form's own words, not the browser's.
+  await page.fill("[data-testid='potongan-dialog'] input[type=number]", "1500.6");
+  await page.waitForSelector("text=Terbilang: Seribu Lima Ratus Satu Rupiah");
+  await page.click("[data-testid='potongan-dialog'] button[type=submit]");
+  await page.waitForSelector("[data-testid='potongan-dialog'] >> text=Nominal harus bilangan bulat");
   await page.fill("[data-testid='potongan-dialog'] input[type=number]", "150000");
   await page.waitForSelector("text=Terbilang: Seratus Lima Puluh Ribu Rupiah");
   await page.fill("[data-testid='potongan-dialog'] textarea", "Buah mentah");

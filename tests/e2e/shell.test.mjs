@@ -3,7 +3,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { control, home, invokeIn, launch, openWindow, origin, secret } from "./harness.mjs";
+import { control, home, invokeIn, launch, openWindow, origin, secret, signedIn } from "./harness.mjs";
 
 let browser;
 let context;
@@ -196,4 +196,28 @@ test("the opener only takes the allowed kinds of address; notifications are reco
   const noImage = await invokeIn(page, "plugin:clipboard-manager|read_image");
   assert.equal(noImage.ok, false);
   await page.close();
+});
+
+test("the photo viewer's window shows a gallery sent in its address: counter, arrows and labels", async () => {
+  // As the screens open it: every parameter text, the gallery a JSON list.
+  const gallery = [
+    { src: "uploads/reflas/a.jpg", label: "Foto Reflas RF-1" },
+    { src: "uploads/reflas/b.jpg", label: "Surat Jalan RF-1" },
+    { src: "uploads/reflas/c.jpg" },
+  ];
+  const search = new URLSearchParams({ src: gallery[0].src, title: "Foto Reflas", gallery: JSON.stringify(gallery), index: "1", standalone: "1" });
+  const signed = await signedIn(browser);
+  const page = await openWindow(signed.context, "standalone-image-viewer", `/image-viewer?${search}`);
+  const counter = page.locator("[data-testid='gallery-counter']");
+  await counter.waitFor();
+  assert.equal(await counter.textContent(), "2 / 3");
+  assert.equal(await page.textContent("h1"), "Surat Jalan RF-1");
+  await page.keyboard.press("ArrowRight");
+  await page.waitForSelector("[data-testid='gallery-counter']:text-is('3 / 3')");
+  // A photo without a label takes the window's title; the last one has no next.
+  assert.equal(await page.textContent("h1"), "Foto Reflas");
+  assert.equal(await page.isDisabled("button[title='Foto berikutnya (→)']"), true);
+  await page.click("button[title='Foto sebelumnya (←)']");
+  await page.waitForSelector("[data-testid='gallery-counter']:text-is('2 / 3')");
+  await signed.context.close();
 });

@@ -59,3 +59,24 @@ export function startIndex(index: unknown, length: number): number {
   const i = Number.isFinite(n) ? Math.trunc(n) : 0;
   return Math.max(0, Math.min(length - 1, i));
 }
+
+export interface ViewerSearch {
+  src?: string;
+  title?: string;
+  gallery?: string;
+  index?: number | string;
+}
+
+/**
+ * The viewer's search parameters as the router hands them over. Its parser reads every value as
+ * JSON when it can, so the gallery's JSON text arrives as an array: it is turned back into text.
+ */
+export function viewerSearch(s: Record<string, unknown>): ViewerSearch {
+  const out: ViewerSearch = {};
+  if (typeof s.src === "string") out.src = s.src;
+  if (typeof s.title === "string") out.title = s.title;
+  if (typeof s.gallery === "string") out.gallery = s.gallery;
+  else if (Array.isArray(s.gallery)) out.gallery = JSON.stringify(s.gallery);
+  if (typeof s.index === "number" || typeof s.index === "string") out.index = s.index;
+  return out;
+}

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { readGallery, startIndex, zoomAtPoint } from "./photo-zoom";
+import { defaultParseSearch } from "@tanstack/react-router";
+import { readGallery, startIndex, viewerSearch, zoomAtPoint } from "./photo-zoom";
 import { createImageCache } from "./protected-image-cache";
 import { formatRelativeTime, initials, roleLabel } from "./roles";
 import { serverFileUrl } from "./server-files";
@@ -24,6 +25,19 @@ describe("photo viewer rules", () => {
     [undefined, 0],
   ])("the gallery %s has %i photos", (text, n) => {
     expect(readGallery(text)).toHaveLength(n);
+  });
+
+  it.each([
+    ['[{"src":"uploads/a.jpg","label":"Foto 1"},{"src":"uploads/b.jpg"}]', 2, 1],
+    ["not json", 0, 1],
+    ['{"src":"a"}', 0, 1],
+  ])("the gallery %s survives the router's search parser as %i photos", (gallery, n, at) => {
+    // As a window opens the viewer: every value written as text in the address.
+    const address = new URLSearchParams({ src: "uploads/a.jpg", title: "Foto Reflas R-1", gallery, index: "1", standalone: "1" });
+    const search = viewerSearch(defaultParseSearch(`?${address.toString()}`));
+    expect(readGallery(search.gallery)).toHaveLength(n);
+    expect(startIndex(search.index, 3)).toBe(at);
+    expect(search.title).toBe("Foto Reflas R-1");
   });
 
   it.each([

@@ -3,7 +3,7 @@ import { paged, listFilters, type Paged } from "@/lib/paging";
 import { firstOrFail, nowIso } from "@/lib/records";
 import { useWrite } from "@/lib/use-write";
 import { invoke } from "@/shell";
-import type { Permission } from "../lib/matrix";
+import { newRoleValues, type Permission } from "../lib/matrix";
 import type { RoleOption } from "../lib/users";
 
 export interface Role extends RoleOption {
@@ -71,8 +71,7 @@ const ROLES_AND_PERMISSIONS = [["roles"], ["permissions"]] as const;
 export function useRoleMutations() {
   return {
     createMutation: useWrite({
-      // A new role is never a system role; its status is the form's.
-      run: (v: RoleValues) => roleService.createRole({ ...v, isSystem: false }),
+      run: (v: RoleValues) => roleService.createRole(newRoleValues(v)),
       invalidates: ROLES,
       success: "Role berhasil ditambahkan",
       fallback: "Gagal menambahkan role",

@@ -10,12 +10,12 @@ import { menuPermissionGroups } from "@/lib/rights";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth-store";
 import { usePermissions } from "../api/permission-service";
-import { useRoleMutations, useRolesQuery, type Role, type RoleValues } from "../api/role-service";
-import { matrixGroups, tabValue, type Permission } from "../lib/matrix";
+import { rolePermissions, useRoleMutations, useRolesQuery, type Role, type RoleValues } from "../api/role-service";
+import { matrixGroups, tabValue, toggleAction, type Permission } from "../lib/matrix";
 import { RoleFormDialog } from "./role-form-dialog";
 
 function PermissionRow({ p, busy, onToggle }: { p: Permission; busy: boolean; onToggle: (p: Permission) => void }) {
-  // The button's label, tint and action all follow the one mark the server gave.
+  // The label and tint show the server's mark; the action is decided by the role's own list.
   const assigned = p.isAssigned === true;
   return (
     <div className={cn("flex items-center justify-between gap-3 rounded-md border px-3 py-2", assigned && "border-primary/30 bg-primary/5")} data-testid="permission-row">
@@ -42,7 +42,8 @@ export function RolePermissionPage() {
   const groups = useMemo(() => matrixGroups(catalogue.data?.data ?? [], menuPermissionGroups), [catalogue.data]);
   const m = useRoleMutations();
   const busy = m.assignPermissionMutation.isPending || m.removePermissionMutation.isPending;
-  const activeCount = (catalogue.data?.data ?? []).filter((p) => p.isAssigned === true).length;
+  const own = rolePermissions(selected);
+  const activeCount = own.length;
 
   const myRoles = useAuthStore((s) => s.user?.roles);
   // A right taken from one's own role is taken from oneself: that asks first.
@@ -51,7 +52,7 @@ export function RolePermissionPage() {
   const toggle = (p: Permission) => {
     if (!selected) return;
     const vars = { roleId: selected.id, permissionId: p.id };
-    if (p.isAssigned !== true) m.assignPermissionMutation.mutate(vars);
+    if (toggleAction(own, p) === "assign") m.assignPermissionMutation.mutate(vars);
     else if (myRoles?.includes(selected.slug)) setOwnRevoke(p);
     else m.removePermissionMutation.mutate(vars);
   };

@@ -53,8 +53,6 @@ export function UserManagementPage() {
 
   const users = useUsersQuery({ search, role, isActive: status, page, limit: DEFAULT_LIMIT });
   const activeRoles = useRolesQuery({ isActive: true, limit: 100 });
-  // The form shows every role, so a user keeps a role that was switched off meanwhile.
-  const allRoles = useRolesQuery({ limit: 100 });
   const close = () => setDialog(null);
   const { deleteMutation } = useUserMutations(close);
 
@@ -140,7 +138,7 @@ export function UserManagementPage() {
         Password tidak dapat dilihat (disimpan terenkripsi). Jika user lupa password: klik kanan pada baris → <strong>Reset Password</strong>.
       </p>
       {dialog?.kind === "form" && (
-        <UserFormDialog key={dialog.n} user={dialog.user} roles={dialog.user ? (allRoles.data?.data ?? []) : (activeRoles.data?.data ?? [])} self={dialog.user?.id === me} onClose={close} />
+        <UserFormDialog key={dialog.n} user={dialog.user} roles={activeRoles.data?.data ?? []} self={dialog.user?.id === me} onClose={close} />
       )}
       {dialog?.kind === "reset" && <ResetPasswordDialog user={dialog.user} onClose={close} />}
       <ConfirmDeleteDialog
@@ -149,7 +147,7 @@ export function UserManagementPage() {
         description={
           dialog?.kind === "delete" ? (
             <>
-              Apakah Anda yakin ingin menghapus user <strong>{dialog.user.nama}</strong> ({dialog.user.username})? Tindakan ini akan menonaktifkan user (soft delete).
+              Apakah Anda yakin ingin menghapus user <strong>{dialog.user.nama}</strong> ({dialog.user.username})? Akun ini dihapus dari server; bila server tidak terjangkau, akun ditandai terhapus di komputer ini dan penghapusannya dikirim saat tersambung kembali.
             </>
           ) : null
         }

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { menuPermissionGroups, RIGHTS } from "@/lib/rights";
-import { groupByModule, matrixGroups, slugFromName, tabValue, type Permission } from "./matrix";
+import { rolePermissions } from "../api/role-service";
+import { groupByModule, matrixGroups, newRoleValues, slugFromName, tabValue, toggleAction, type Permission } from "./matrix";
 
 const p = (slug: string, module = slug.split(":")[0]): Permission => ({ id: `id-${slug}`, name: slug, slug, module });
 
@@ -39,5 +40,20 @@ describe("permission matrix", () => {
 
   it("groups a list answer by module, an absent or empty one under other", () => {
     expect(Object.keys(groupByModule([p("a:b"), p("c:d", ""), { id: "x", name: "x", slug: "x" }]))).toEqual(["a", "other"]);
+  });
+
+  it("grants or revokes by the role's own list, whatever the mark says", () => {
+    const read = { ...p(RIGHTS.mill.read), isAssigned: true };
+    const update = { ...p(RIGHTS.mill.update), isAssigned: false };
+    const role = { id: "r", name: "Staf", slug: "staf", isSystem: false, isActive: true, _embed: { permissions: [{ id: update.id }] } };
+    const own = rolePermissions(role);
+    expect(own).toHaveLength(1);
+    expect(toggleAction(own, read)).toBe("assign");
+    expect(toggleAction(own, update)).toBe("remove");
+    expect(toggleAction([], read)).toBe("assign");
+  });
+
+  it("creates a role active and not a system role even with the switch off", () => {
+    expect(newRoleValues({ name: "Staf", slug: "staf", isActive: false })).toEqual({ name: "Staf", slug: "staf", isActive: true, isSystem: false });
   });
 });

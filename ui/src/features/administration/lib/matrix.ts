@@ -34,6 +34,16 @@ export function matrixGroups(catalogue: readonly Permission[], menus: readonly M
   return out;
 }
 
+/** A click grants or revokes by the role's own list, not by the mark, which may lag behind it. */
+export function toggleAction(rolePermissions: readonly { id: string }[], permission: Permission): "assign" | "remove" {
+  return rolePermissions.some((r) => r.id === permission.id) ? "remove" : "assign";
+}
+
+/** A new role is never a system role and always starts active, whatever the form's switch says. */
+export function newRoleValues<T extends object>(values: T): T & { isSystem: false; isActive: true } {
+  return { ...values, isSystem: false, isActive: true };
+}
+
 /** "Kas & Modal" → "kas-&-modal". */
 export function tabValue(menuLabel: string): string {
   return menuLabel.replace(/\s+/g, "-").toLowerCase();

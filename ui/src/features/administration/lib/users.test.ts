@@ -31,10 +31,10 @@ describe("users page rules", () => {
     expect(userRowOf({ id: "u" }).roles).toEqual([]);
   });
 
-  it("starts an edit from exactly the user's own roles, inactive ones included, never a default", () => {
+  it("starts an edit from the user's own active roles, never an inactive one, never a default", () => {
     expect(initialRoleIds(userRowOf({ id: "u", roles: [] }), roles)).toEqual([]);
-    expect(initialRoleIds(userRowOf({ id: "u", roles: ["gudang-lama", "owner"] }), roles)).toEqual(["r-old", "r-owner"]);
-    expect(initialRoleIds(userRowOf({ id: "u", roles: ["admin"], roleIds: ["r-x"] }), roles)).toEqual(["r-x"]);
+    expect(initialRoleIds(userRowOf({ id: "u", roles: ["gudang-lama", "owner"] }), roles)).toEqual(["r-owner"]);
+    expect(initialRoleIds(userRowOf({ id: "u", roles: ["admin"], roleIds: ["r-old", "r-admin"] }), roles)).toEqual(["r-admin"]);
     // A new user gets "admin" unless another is ticked, never an inactive role.
     expect(defaultRoleId(roles)).toBe("r-admin");
     expect(defaultRoleId([roles[2]!])).toBeUndefined();

@@ -68,13 +68,14 @@ export function defaultRoleId(roles: readonly RoleOption[]): string | undefined 
 }
 
 /**
- * The roles an edit starts from: exactly the user's own (their ids when the server names them,
- * else their slugs found among all roles, inactive ones included). Never a default: saving a
- * user without roles keeps them without.
+ * The roles an edit starts from: the user's own among the offered (active) roles, by id when the
+ * server names them, else by slug. An inactive role is not offered and so not kept. Never a
+ * default: saving a user without roles keeps them without.
  */
 export function initialRoleIds(user: UserRow, roles: readonly RoleOption[]): string[] {
-  if (user.roleIds) return [...user.roleIds];
-  return user.roles.map((slug) => roles.find((r) => r.slug === slug)?.id).filter((id): id is string => id !== undefined);
+  const offered = roles.filter((r) => r.isActive !== false);
+  if (user.roleIds) return user.roleIds.filter((id) => offered.some((r) => r.id === id));
+  return user.roles.map((slug) => offered.find((r) => r.slug === slug)?.id).filter((id): id is string => id !== undefined);
 }
 
 export const createUserSchema = z.object({

@@ -3,15 +3,10 @@ import { useEffect, useState } from "react";
 import { PhotoViewer } from "@/components/photo-viewer";
 import { ProtectedImage } from "@/components/protected-image";
 import { Button } from "@/components/ui/button";
-import { readGallery, startIndex } from "@/lib/photo-zoom";
+import { readGallery, startIndex, type ViewerSearch } from "@/lib/photo-zoom";
 import { closeWindow, isDesktopShell } from "@/shell";
 
-export interface ImageViewerSearch {
-  src?: string;
-  title?: string;
-  gallery?: string;
-  index?: number | string;
-}
+export type ImageViewerSearch = ViewerSearch;
 
 /** The page of "/image-viewer": one photo, or a gallery with its arrows. */
 export function ImageViewerPage({ search }: { search: ImageViewerSearch }) {

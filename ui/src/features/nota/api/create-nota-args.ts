@@ -151,8 +151,11 @@ export async function uploadPhotoFile(token: string | null, kind: string, date: 
   return { url: answer.url, filename: typeof answer.filename === "string" && answer.filename ? answer.filename : file.name };
 }
 
-/** The TBS price of a row: its own (a known delivery with a price), else the price table's. */
-async function hargaTbsOf(row: CreateNotaRowInput, prices: PriceLookups): Promise<number> {
+/**
+ * The TBS price a row is saved at: its own (a known delivery with a price), else the price
+ * table's. The create screen's summary asks the same, so it shows what will be booked.
+ */
+export async function settledHargaTbs(row: Pick<CreateNotaRowInput, "id" | "hargaTbs" | "millId" | "tanggalReflas">, prices: Pick<PriceLookups, "findHargaTbsForDate">): Promise<number> {
   if (row.id && finite(row.hargaTbs) && row.hargaTbs > 0) return row.hargaTbs;
   if (!row.millId || !row.tanggalReflas) return 0;
   return numberOrZero((await prices.findHargaTbsForDate(row.millId, row.tanggalReflas))?.hargaKeSupplier);
@@ -223,7 +226,7 @@ export async function buildCreateNotaArgs(values: CreateNotaInput, token: string
   checkPhotoFiles(values);
   const tanggalNota = toCalendarDay(values.tanggalNota);
   const priced = await Promise.all(
-    values.reflasBaru.map(async (row) => ({ hargaTbs: await hargaTbsOf(row, prices), hargaBrondolan: await hargaBrondolanOf(row, prices) })),
+    values.reflasBaru.map(async (row) => ({ hargaTbs: await settledHargaTbs(row, prices), hargaBrondolan: await hargaBrondolanOf(row, prices) })),
   );
   values.reflasBaru.forEach((row, i) => {
     if (!(priced[i]!.hargaTbs > 0)) {

@@ -1,6 +1,8 @@
 import { useEffect, useState } from "react";
+import { findHargaTbsForDate } from "@/entities/harga/api";
 import { calculateNilaiReflas } from "../api/calculate-nilai-reflas";
 import { calculateNotaTotals } from "../api/calculate-nota-totals";
+import { settledHargaTbs, type PriceLookups } from "../api/create-nota-args";
 import { notaSums, savedValueTerms, type CartRow } from "../lib/create-nota-form";
 
 export interface NotaTotalsView {
@@ -13,11 +15,28 @@ export interface NotaTotalsView {
 
 const ZERO: NotaTotalsView = { rowValues: [], totalNilaiReflas: 0, totalPotongan: 0, totalHarusBayar: 0 };
 
-async function rowValue(row: CartRow): Promise<number | undefined> {
-  const terms = savedValueTerms(row);
+type TbsPrices = Pick<PriceLookups, "findHargaTbsForDate">;
+const PRICE_TABLE: TbsPrices = { findHargaTbsForDate };
+
+/**
+ * A row's value as the saved nota books it: at the TBS price the save settles (a delivery without
+ * one of its own takes the price table's), never the delivery's value at another price.
+ */
+export async function savedRowValue(
+  row: CartRow,
+  prices: TbsPrices = PRICE_TABLE,
+  nilai: typeof calculateNilaiReflas = calculateNilaiReflas,
+): Promise<number | undefined> {
+  let harga: number | undefined;
+  try {
+    harga = await settledHargaTbs(row, prices);
+  } catch {
+    harga = undefined;
+  }
+  const terms = savedValueTerms(row, harga);
   if (!terms) return row.nilaiReflas;
   let sum = 0;
-  for (const t of terms) sum += await calculateNilaiReflas(t.netto, t.hargaTbs, t.insentifHarga);
+  for (const t of terms) sum += await nilai(t.netto, t.hargaTbs, t.insentifHarga);
   return Math.round(sum);
 }
 
@@ -28,13 +47,13 @@ async function rowValue(row: CartRow): Promise<number | undefined> {
 export function useNotaTotals(rows: readonly CartRow[], potongan: readonly { nominal?: number }[]): NotaTotalsView {
   const [view, setView] = useState<NotaTotalsView>(ZERO);
   const key = JSON.stringify({
-    rows: rows.map((r) => [r.hargaTbs, r.insentifHarga, r.netto, r.beratMasak, r.beratMentah, r.hargaBeratMentah, r.nilaiReflas]),
+    rows: rows.map((r) => [r.id, r.millId, r.tanggalReflas, r.hargaTbs, r.insentifHarga, r.netto, r.beratMasak, r.beratMentah, r.hargaBeratMentah, r.nilaiReflas]),
     potongan: potongan.map((p) => p.nominal),
   });
   useEffect(() => {
     let current = true;
     const run = async () => {
-      const rowValues = await Promise.all(rows.map(rowValue));
+      const rowValues = await Promise.all(rows.map((r) => savedRowValue(r)));
       const { totalNilaiReflas, totalPotongan } = notaSums(
         rowValues.map((nilaiReflas) => ({ nilaiReflas })),
         potongan,

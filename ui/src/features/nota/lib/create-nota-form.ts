@@ -148,10 +148,10 @@ export interface ValueTerm {
 /**
  * How the server books a row of this screen: the delivery's own weight at the TBS price plus the
  * row's incentive (a delivery weighed ripe and raw: the ripe weight so, the raw weight at its raw
- * price). Nothing when the price is not known here: the delivery's own value stands then.
+ * price). `harga` is the price it will be saved at (the row's own unless settled otherwise).
+ * Nothing when no price is known: the delivery's own value stands then.
  */
-export function savedValueTerms(row: CartRow): ValueTerm[] | null {
-  const harga = row.hargaTbs;
+export function savedValueTerms(row: CartRow, harga: number | null | undefined = row.hargaTbs): ValueTerm[] | null {
   if (!isNumber(harga) || !(harga > 0)) return null;
   const insentif = isNumber(row.insentifHarga) ? row.insentifHarga : 0;
   const masak = row.beratMasak, mentah = row.beratMentah;

@@ -1,7 +1,9 @@
+import { toast } from "@/lib/toast";
 import { useWrite } from "@/lib/use-write";
 import { NOTA_SIGNATORY_SETTING, settingKeys } from "@/entities/settings/api";
 import { pengaturanService, type CompanyProfileInput, type EmailConfiguration } from "../api/pengaturan-service";
 import { pengaturanKeys } from "../api/queries";
+import { saveProfileAndSignatory } from "../lib/company-form";
 
 /** The writes of the settings pages, each with its toasts and the queries it reloads. */
 export function usePengaturanMutations() {
@@ -11,15 +13,16 @@ export function usePengaturanMutations() {
     success: "Pengaturan approval berhasil diperbarui",
     fallback: "Gagal memperbarui pengaturan approval",
   });
-  // The nota signatory is saved with the profile: one form, one toast.
+  // The nota signatory is saved with the profile, after it: when only the signatory fails, the
+  // profile's success is told and the signatory's failure beside it.
   const updateCompanyProfileMutation = useWrite({
-    run: async (v: { data: CompanyProfileInput & { updatedBy: string }; signatory: string }) => {
-      await pengaturanService.updateCompanyProfile(v.data);
-      await pengaturanService.saveSetting(NOTA_SIGNATORY_SETTING, v.signatory.trim());
-    },
+    run: (v: { data: CompanyProfileInput & { updatedBy: string }; signatory: string }) => saveProfileAndSignatory(pengaturanService, v),
     invalidates: [pengaturanKeys.companyProfile, settingKeys.one(NOTA_SIGNATORY_SETTING)],
     success: "Profil perusahaan berhasil diperbarui",
     fallback: "Gagal memperbarui profil perusahaan",
+    onDone: (r) => {
+      if (r.signatoryError) toast.error(r.signatoryError);
+    },
   });
   const updateEmailConfigurationMutation = useWrite({
     run: (data: EmailConfiguration) => pengaturanService.updateEmailConfiguration(data),

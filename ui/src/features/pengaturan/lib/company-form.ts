@@ -1,4 +1,6 @@
 import { z } from "zod";
+import { NOTA_SIGNATORY_SETTING } from "@/entities/settings/api";
+import { getErrorMessage } from "@/lib/errors";
 import type { CompanyProfile, CompanyProfileInput } from "../api/pengaturan-service";
 
 const optionalEmail = z.string().refine((v) => v === "" || z.string().email().safeParse(v).success, "Format email tidak valid");
@@ -33,4 +35,26 @@ export function companyValuesOf(profile: Partial<CompanyProfile> | undefined, si
 
 export function companyInputOf(v: CompanyValues): CompanyProfileInput {
   return { nama: v.nama, alamat: v.alamat, noTelepon: v.noTelepon, email: v.email, npwp: v.npwp, website: v.website, keterangan: v.keterangan };
+}
+
+interface ProfileWrites {
+  updateCompanyProfile(data: CompanyProfileInput & { updatedBy: string }): Promise<unknown>;
+  saveSetting(key: string, value: string): Promise<unknown>;
+}
+
+/**
+ * Saves the profile, then the nota signatory. A failed profile save fails the whole; a failed
+ * signatory save after it leaves the profile saved and comes back as its own sentence.
+ */
+export async function saveProfileAndSignatory(
+  svc: ProfileWrites,
+  v: { data: CompanyProfileInput & { updatedBy: string }; signatory: string },
+): Promise<{ signatoryError?: string }> {
+  await svc.updateCompanyProfile(v.data);
+  try {
+    await svc.saveSetting(NOTA_SIGNATORY_SETTING, v.signatory.trim());
+    return {};
+  } catch (error) {
+    return { signatoryError: `Profil tersimpan, tetapi nama penanda tangan nota gagal disimpan: ${getErrorMessage(error, "kesalahan tidak diketahui")}` };
+  }
 }

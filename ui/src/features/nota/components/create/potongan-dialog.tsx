@@ -60,7 +60,9 @@ function PotonganForm({
           Potongan mengurangi total yang dibayar ke relasi. Opsional: tautkan ke utang/piutang relasi yang tercatat untuk mengurangi sisanya.
         </DialogDescription>
       </DialogHeader>
+      {/* The schema's messages, not the browser's own, judge the nominal. */}
       <form
+        noValidate
         className="grid gap-4"
         onSubmit={(e) => {
           e.stopPropagation();
