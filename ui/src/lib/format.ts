@@ -18,7 +18,7 @@ const numberFormat = new Intl.NumberFormat("id-ID", { signDisplay: "negative" })
 const integerFormat = new Intl.NumberFormat("id-ID", { maximumFractionDigits: 0, signDisplay: "negative" });
 
 /** Rupiah text without fraction digits, halves away from zero; a non-finite value reads as 0. */
-export function formatCurrency(value: number): string {
+export function formatCurrency(value: unknown): string {
   const n = typeof value === "number" && Number.isFinite(value) ? value : 0;
   return currencyFormat.format(n);
 }

@@ -5,6 +5,7 @@ import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@
 import { fromCalendarDay } from "@/lib/calendar-day";
 import type { TagihanPerMill } from "@/lib/laporan-billing-types";
 import { decimal3, impliedPrice, percentPlain, rupiahNearest } from "../lib/figures";
+import { formatCurrency } from "@/lib/format";
 
 function shortDay(text?: string): string {
   const d = fromCalendarDay((text ?? "").slice(0, 10));
@@ -93,7 +94,7 @@ export function PaymentLines({ history }: { history: { tanggal?: string; sumber?
         const d = fromCalendarDay((h.tanggal ?? "").slice(0, 10));
         return (
           <p key={`${h.tanggal}-${i}`}>
-            {`${d ? format(d, "dd MMM yyyy", { locale: idLocale }) : "-"} — ${h.sumber ?? ""}: Rp ${rupiahNearest(h.jumlah)}`}
+            {`${d ? format(d, "dd MMM yyyy", { locale: idLocale }) : "-"} — ${h.sumber ?? ""}: ${formatCurrency(h.jumlah)}`}
             {h.keterangan ? ` (${h.keterangan})` : ""}
           </p>
         );

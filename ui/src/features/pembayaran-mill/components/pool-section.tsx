@@ -92,7 +92,7 @@ function PoolCard({ pool, onAuto, onManual }: { pool: Pool; onAuto: () => void; 
             <span data-testid="pool-sisa">{formatCurrency(sisa)}</span>
           </div>
         </div>
-        {sisa > 0 && <p className="text-sm text-green-700">{`Ada Rp ${rupiahNearest(sisa)} siap dialokasikan ke BA. Sisa < 1 reflas otomatis balik ke pool.`}</p>}
+        {sisa > 0 && <p className="text-sm text-green-700">{`Ada ${formatCurrency(sisa)} siap dialokasikan ke BA. Sisa < 1 reflas otomatis balik ke pool.`}</p>}
       </CardContent>
     </Card>
   );
@@ -100,7 +100,7 @@ function PoolCard({ pool, onAuto, onManual }: { pool: Pool; onAuto: () => void; 
 
 function partLine(label: string, committed: unknown, sisa: unknown, tagihan: unknown): string {
   const rest = num(sisa);
-  return `${label} Rp ${rupiahNearest(committed)}${rest > 0 ? ` (sisa ${rupiahNearest(rest)})` : num(tagihan) > 0 ? " ✓" : ""}`;
+  return `${label} ${formatCurrency(committed)}${rest > 0 ? ` (sisa ${rupiahNearest(rest)})` : num(tagihan) > 0 ? " ✓" : ""}`;
 }
 
 function AllocationsCard({ filter, allocations }: { filter: MillPaymentFilter; allocations: PoolAllocation[] }) {
@@ -159,8 +159,8 @@ function AllocationsCard({ filter, allocations }: { filter: MillPaymentFilter; a
                   </Badge>
                 </div>
                 <div>
-                  {`Rp ${rupiahNearest(a.committed)}`}
-                  {!lunas && ` · sisa tagihan Rp ${rupiahNearest(Math.max(0, num(a.totalTagihan) - num(a.committed)))}`}
+                  {`${formatCurrency(a.committed)}`}
+                  {!lunas && ` · sisa tagihan ${formatCurrency(Math.max(0, num(a.totalTagihan) - num(a.committed)))}`}
                 </div>
                 <div className="text-xs text-muted-foreground">
                   {`${partLine("Buah/TBS", a.committedTbs, a.sisaTbs, a.tagihanTbs)} · ${partLine("PPN", a.committedPpn, a.sisaPpn, a.tagihanPpn)}`}
@@ -183,7 +183,7 @@ function AllocationsCard({ filter, allocations }: { filter: MillPaymentFilter; a
         title="Lepas alokasi BA?"
         description={
           release
-            ? `Uang Rp ${rupiahNearest(release.committed)} dari ${periodLabel(release.periodeAwal, release.periodeAkhir)} · ${mill(release)} akan kembali ke pool. Reflas yang sudah ditandai lunas bisa berubah status.`
+            ? `Uang ${formatCurrency(release.committed)} dari ${periodLabel(release.periodeAwal, release.periodeAkhir)} · ${mill(release)} akan kembali ke pool. Reflas yang sudah ditandai lunas bisa berubah status.`
             : ""
         }
         confirmLabel="Lepas alokasi"
@@ -330,7 +330,7 @@ function TransfersCard({ transfers }: { transfers: Transfer[] }) {
         title="Hapus transfer masuk ini?"
         description={
           remove
-            ? `Transfer Rp ${rupiahNearest(remove.jumlah)} tanggal ${day(remove.tanggal)} akan dihapus dari pool. Kalau transfer ini sudah dialokasikan ke BA, alokasinya ikut dilepas dan status lunas BA serta reflas disesuaikan otomatis. Data dihapus secara soft delete (masih bisa diaudit).`
+            ? `Transfer ${formatCurrency(remove.jumlah)} tanggal ${day(remove.tanggal)} akan dihapus dari pool. Kalau transfer ini sudah dialokasikan ke BA, alokasinya ikut dilepas dan status lunas BA serta reflas disesuaikan otomatis. Data dihapus secara soft delete (masih bisa diaudit).`
             : ""
         }
         confirmLabel="Hapus"

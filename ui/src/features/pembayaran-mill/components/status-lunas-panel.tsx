@@ -16,6 +16,7 @@ import { settlementYear, type MillPaymentFilter } from "../hooks/use-mill-paymen
 import { buildChecklistWorkbook, checklistFileName } from "../lib/checklist-workbook";
 import { num, rupiahUp } from "../lib/figures";
 import { ProofDialog } from "./proof-dialog";
+import { formatCurrency } from "@/lib/format";
 
 function day(text: string | null | undefined, pattern = "dd MMM yyyy"): string {
   const d = fromCalendarDay((text ?? "").slice(0, 10));
@@ -93,7 +94,7 @@ export function CoveredReflasDialog({
   const covered = detail.reduce((s, r) => s + num(r.jumlahTagihan), 0);
   const amount = num(payment.jumlah);
   const party = [detail.find((r) => r.ptNama)?.ptNama, detail.find((r) => r.millNama)?.millNama].filter(Boolean).join(" / ");
-  const description = `Pembayaran ${day(payment.tanggal)}${amount > 0 ? ` — Rp ${rupiahUp(amount)}` : ""}${party && variant === "panel" ? ` · ${party}` : ""}`;
+  const description = `Pembayaran ${day(payment.tanggal)}${amount > 0 ? ` — ${formatCurrency(Math.ceil(num(amount)))}` : ""}${party && variant === "panel" ? ` · ${party}` : ""}`;
   return (
     <Dialog open onOpenChange={(o) => !o && onClose()}>
       <DialogContent className="sm:max-w-[900px]">
@@ -119,7 +120,7 @@ export function CoveredReflasDialog({
                     <TableCell>{r.tanggalReflas ? day(r.tanggalReflas) : "-"}</TableCell>
                     <TableCell>{r.millNama ?? "-"}</TableCell>
                     <TableCell>{r.ptNama ?? "-"}</TableCell>
-                    <TableCell>{typeof r.hargaKontrakMill === "number" ? `Rp ${rupiahUp(r.hargaKontrakMill)}` : "-"}</TableCell>
+                    <TableCell>{typeof r.hargaKontrakMill === "number" ? `${formatCurrency(Math.ceil(num(r.hargaKontrakMill)))}` : "-"}</TableCell>
                   </TableRow>
                 ))}
               </TableBody>
@@ -128,13 +129,13 @@ export function CoveredReflasDialog({
         ) : rich ? (
           <div className="space-y-3">
             <div className="grid gap-2 sm:grid-cols-4">
-              <Tile label="Uang pembayaran" value={`Rp ${rupiahUp(amount)}`} />
+              <Tile label="Uang pembayaran" value={`${formatCurrency(Math.ceil(num(amount)))}`} />
               <Tile label="Reflas ter-cover" value={`${rows.length} reflas`} />
-              {withTagihan && <Tile label="Total tagihan ke-cover" value={`Rp ${rupiahUp(covered)}`} />}
-              {withTagihan && <Tile label="Sisa belum nutup 1 reflas" value={`Rp ${rupiahUp(Math.max(0, amount - covered))}`} warn={amount - covered > 0} />}
+              {withTagihan && <Tile label="Total tagihan ke-cover" value={`${formatCurrency(Math.ceil(num(covered)))}`} />}
+              {withTagihan && <Tile label="Sisa belum nutup 1 reflas" value={`${formatCurrency(Math.ceil(num(Math.max(0, amount - covered))))}`} warn={amount - covered > 0} />}
             </div>
             <p className="text-xs text-muted-foreground">
-              {`Reflas ditandai lunas per-reflas utuh, berurutan (tanggal & no reflas). Angka ini beda dengan “sisa pool” di dialog alokasi: di sini Rp ${rupiahUp(Math.max(0, amount - covered))} artinya uang sudah masuk ke BA tapi belum cukup menutup 1 reflas penuh berikutnya — menunggu pembayaran lanjutan.`}
+              {`Reflas ditandai lunas per-reflas utuh, berurutan (tanggal & no reflas). Angka ini beda dengan “sisa pool” di dialog alokasi: di sini ${formatCurrency(Math.ceil(num(Math.max(0, amount - covered))))} artinya uang sudah masuk ke BA tapi belum cukup menutup 1 reflas penuh berikutnya — menunggu pembayaran lanjutan.`}
             </p>
             <div className="max-h-[50vh] overflow-auto">
               <Table>
