@@ -1,6 +1,4 @@
 import { useQueryClient } from "@tanstack/react-query";
-import { format } from "date-fns";
-import { id as idLocale } from "date-fns/locale";
 import { useState } from "react";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
@@ -10,7 +8,7 @@ import { Label } from "@/components/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { useActionKeys, type ActionKeys } from "@/lib/action-key";
-import { fromCalendarDay } from "@/lib/calendar-day";
+import { formatCalendarDay } from "@/lib/calendar-day";
 import { formatCurrency } from "@/lib/format";
 import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
@@ -24,10 +22,6 @@ import { Confirm } from "./confirm";
 import { ProofDialog } from "./proof-dialog";
 import { refreshAfterWrite } from "@/lib/write-refresh";
 
-function day(text?: string, pattern = "d MMM yyyy"): string {
-  const d = fromCalendarDay((text ?? "").slice(0, 10));
-  return d ? format(d, pattern, { locale: idLocale }) : "-";
-}
 
 function useMoneyReload() {
   const client = useQueryClient();
@@ -216,8 +210,8 @@ function TransfersCard({ transfers }: { transfers: Transfer[] }) {
     return m >= lo && m <= hi;
   });
   const monthName = (m: string) => {
-    const d = fromCalendarDay(`${m}-01`);
-    return d ? format(d, "MMMM yyyy", { locale: idLocale }) : m;
+    const shown = formatCalendarDay(`${m}-01`, "MMMM yyyy");
+    return shown === "-" ? m : shown;
   };
   const doRemove = async () => {
     if (!remove) return;
@@ -303,7 +297,7 @@ function TransfersCard({ transfers }: { transfers: Transfer[] }) {
             <TableBody>
               {shown.map((t) => (
                 <TableRow key={t.id} data-testid="transfer-row">
-                  <TableCell>{day(t.tanggal)}</TableCell>
+                  <TableCell>{formatCalendarDay(t.tanggal, "d MMM yyyy")}</TableCell>
                   <TableCell className="text-right">{formatCurrency(num(t.jumlah))}</TableCell>
                   <TableCell>{t.keterangan || "—"}</TableCell>
                   <TableCell>
@@ -324,13 +318,13 @@ function TransfersCard({ transfers }: { transfers: Transfer[] }) {
           </Table>
         )}
       </CardContent>
-      {proof?.buktiPath && <ProofDialog path={proof.buktiPath} title={day(proof.tanggal)} onClose={() => setProof(null)} />}
+      {proof?.buktiPath && <ProofDialog path={proof.buktiPath} title={formatCalendarDay(proof.tanggal, "d MMM yyyy")} onClose={() => setProof(null)} />}
       <Confirm
         open={remove !== null}
         title="Hapus transfer masuk ini?"
         description={
           remove
-            ? `Transfer ${formatCurrency(remove.jumlah)} tanggal ${day(remove.tanggal)} akan dihapus dari pool. Kalau transfer ini sudah dialokasikan ke BA, alokasinya ikut dilepas dan status lunas BA serta reflas disesuaikan otomatis. Data dihapus secara soft delete (masih bisa diaudit).`
+            ? `Transfer ${formatCurrency(remove.jumlah)} tanggal ${formatCalendarDay(remove.tanggal, "d MMM yyyy")} akan dihapus dari pool. Kalau transfer ini sudah dialokasikan ke BA, alokasinya ikut dilepas dan status lunas BA serta reflas disesuaikan otomatis. Data dihapus secara soft delete (masih bisa diaudit).`
             : ""
         }
         confirmLabel="Hapus"
