@@ -32,7 +32,6 @@ import { canConfirm, JENIS_LABELS, noteOf, pageOf, salahBayarService, type Salah
 import { refreshAfterWrite } from "@/lib/write-refresh";
 
 const ALL = "all";
-const grouping = new Intl.NumberFormat("id-ID", { maximumFractionDigits: 0 });
 const dash = (v: unknown) => (typeof v === "string" && v.trim() !== "" ? v : "-");
 
 function StatusBadge({ status }: { status?: string | null }) {
@@ -330,8 +329,8 @@ export function SalahBayarPage({ beritaAcaraId }: { beritaAcaraId?: string }) {
             </DialogHeader>
             {action.mode === "confirm" && (
               <p className="text-sm text-amber-700">
-                Reflas ini dikonfirmasi sebagai salah bayar → piutang ke <b>{action.row.supplierNama || "supplier"}</b> akan dibuat otomatis sebesar Rp{" "}
-                {grouping.format(action.row.nominal ?? 0)}.
+                Reflas ini dikonfirmasi sebagai salah bayar → piutang ke <b>{action.row.supplierNama || "supplier"}</b> akan dibuat otomatis sebesar{" "}
+                {formatCurrency(action.row.nominal)}.
               </p>
             )}
             <div className="grid gap-1">
