@@ -347,13 +347,16 @@ export function recordToasts() {
 
 export const toasts = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]"));
 
+const oneSpace = (text) => text.replace(/\s/g, " ");
+
 // Waits until a recorded toast starts with the text; the toasts seen when time ran out otherwise.
 export async function waitForToast(page, start, limitMs = LONG) {
   let seen = [];
   const ok = await until(
     async () => {
       seen = await toasts(page);
-      return seen.some((t) => t.startsWith(start));
+      // Money texts carry the locale's no-break space; any blank matches any blank.
+      return seen.some((t) => oneSpace(t).startsWith(oneSpace(start)));
     },
     { timeout: limitMs },
   );

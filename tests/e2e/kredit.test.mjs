@@ -237,7 +237,7 @@ test("the ledger: a debt due today, an instalment recorded and deleted, paid off
   await page.fill("#cicilan-nominal", "9999999");
   assert.equal(await page.inputValue("#cicilan-nominal"), "2.000.000");
   await page.fill("#cicilan-nominal", "500000");
-  assert.match(await page.textContent("[data-testid='cicilan-preview']"), /Sisa setelah bayarRp 1\.500\.000/);
+  assert.match(await page.textContent("[data-testid='cicilan-preview']"), /Sisa setelah bayarRp\s1\.500\.000/);
   await page.fill("#cicilan-catatan", "transfer BRI");
   await page.click("[role=dialog] button:has-text('Catat Pembayaran') >> nth=-1");
   await toastSeen(page, "Pembayaran dicatat");
@@ -246,7 +246,7 @@ test("the ledger: a debt due today, an instalment recorded and deleted, paid off
   await shot(page, "utang-piutang-detail", { fullPage: true });
   await page.click("[role=dialog] button:has-text('Tutup')");
   await cardsMoved(page, before, [1, 1500000], [1, 300000]);
-  assert.match(await ledgerRow(page, "Budi Santoso").textContent(), /Rp 1\.500\.000dari Rp 2\.000\.000/);
+  assert.match(await ledgerRow(page, "Budi Santoso").textContent(), /Rp\s1\.500\.000dari Rp\s2\.000\.000/);
 
   // Deleting the instalment gives the amount back.
   await ledgerRow(page, "Budi Santoso").click();

@@ -21,9 +21,21 @@ describe("formatCurrency", () => {
     [-0.4, `Rp${NBSP}0`],
     [Number.NaN, `Rp${NBSP}0`],
     [Number.POSITIVE_INFINITY, `Rp${NBSP}0`],
-    ["12" as unknown as number, `Rp${NBSP}0`],
+    ["12", `Rp${NBSP}0`],
+    [null, `Rp${NBSP}0`],
   ])("%s → %s", (value, text) => {
     expect(formatCurrency(value)).toBe(text);
+  });
+
+  it.each([
+    [null, "-"],
+    [undefined, "-"],
+    [Number.NaN, "-"],
+    ["12", "-"],
+    [0, `Rp${NBSP}0`],
+    [-2500, `-Rp${NBSP}2.500`],
+  ])("a screen that shows a gap for no amount: %s → %s", (value, text) => {
+    expect(formatCurrency(value, "-")).toBe(text);
   });
 });
 

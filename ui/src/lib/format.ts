@@ -17,10 +17,14 @@ const currencyFormat = new Intl.NumberFormat("id-ID", {
 const numberFormat = new Intl.NumberFormat("id-ID", { signDisplay: "negative" });
 const integerFormat = new Intl.NumberFormat("id-ID", { maximumFractionDigits: 0, signDisplay: "negative" });
 
-/** Rupiah text without fraction digits, halves away from zero; a non-finite value reads as 0. */
-export function formatCurrency(value: number): string {
-  const n = typeof value === "number" && Number.isFinite(value) ? value : 0;
-  return currencyFormat.format(n);
+/**
+ * Rupiah text without fraction digits, halves away from zero. A value that is not a finite number
+ * reads as 0, or as `missing` where a screen shows a gap instead ("-").
+ */
+export function formatCurrency(value: unknown, missing?: string): string {
+  const finite = typeof value === "number" && Number.isFinite(value);
+  if (!finite && missing !== undefined) return missing;
+  return currencyFormat.format(finite ? value : 0);
 }
 
 /** Date in `pattern` with Indonesian names; "-" for no value or an invalid date. */

@@ -1,7 +1,7 @@
 import { format } from "date-fns";
 import type { Workbook } from "exceljs";
 import type { jsPDF } from "jspdf";
-import { formatCurrency, formatNumber } from "@/lib/format";
+import { DATE_FORMAT_NUMERIC, formatCurrency, formatDate, formatNumber } from "@/lib/format";
 import type { BeritaAcara } from "@/entities/berita-acara/api";
 
 // The invoice of one BA to its mill as the preview prints and exports it: the sheet's texts, the
@@ -44,7 +44,7 @@ export function sheetDate(v: string | null | undefined): string {
   return m ? `${m[3]}/${m[2]}/${m[1]}` : v;
 }
 
-export const today = (now = new Date()) => format(now, "dd/MM/yyyy");
+export const today = (now = new Date()) => formatDate(now, DATE_FORMAT_NUMERIC);
 const fileDay = (now = new Date()) => format(now, "yyyyMMdd");
 
 export function periodLine(ba: BeritaAcara): string {

@@ -4,8 +4,9 @@ import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { InfoPopover } from "@/components/ui/composites";
 import { cn } from "@/lib/utils";
 import { reportQueries, type AgingSide, type BucketKey } from "../api/buku-kas-report-service";
-import { reportDay, signedRupiah } from "../lib/periode";
+import { signedRupiah } from "../lib/periode";
 import { Loading, Tag } from "./report-bits";
+import { formatCalendarDay } from "@/lib/calendar-day";
 
 const BUCKETS: [BucketKey, string][] = [
   ["0_30", "0–30 hari"],
@@ -62,7 +63,7 @@ export function AgingTab({ asOf }: { asOf: string }) {
       <div className="flex flex-wrap items-center gap-2">
         <h2 className="text-lg font-semibold">Aging Utang &amp; Piutang</h2>
         <InfoPopover title="Tentang Aging" sections={HELP} align="start" />
-        <Tag tone="blue">Per {reportDay(a.asOf)}</Tag>
+        <Tag tone="blue">Per {formatCalendarDay(a.asOf, "d MMMM yyyy")}</Tag>
       </div>
       <div className="grid gap-4 md:grid-cols-2">
         <Side title="Utang" side={a.utang} />

@@ -4,8 +4,9 @@ import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { InfoPopover } from "@/components/ui/composites";
 import { formatCurrency } from "@/lib/format";
 import { reportQueries } from "../api/buku-kas-report-service";
-import { isBalanced, reportDay, signedRupiah } from "../lib/periode";
+import { isBalanced, signedRupiah } from "../lib/periode";
 import { Loading, RincianButton, Rule, StatementLine, Tag, Tile } from "./report-bits";
+import { formatCalendarDay } from "@/lib/calendar-day";
 
 export const NERACA_HELP = [
   { label: "Apa ini?", body: "Snapshot akhir bulan basis cash: Aset = Kewajiban + Modal." },
@@ -34,7 +35,7 @@ export function NeracaTab({ periode }: { periode: string }) {
       <div className="flex flex-wrap items-center gap-2">
         <h2 className="text-lg font-semibold">Neraca</h2>
         <InfoPopover title="Tentang Neraca" sections={NERACA_HELP} align="start" />
-        <Tag tone="blue">Per {reportDay(n.asOf)}</Tag>
+        <Tag tone="blue">Per {formatCalendarDay(n.asOf, "d MMMM yyyy")}</Tag>
         {balanced ? <Tag tone="green">Seimbang</Tag> : <Tag tone="amber">Selisih</Tag>}
         <div className="ml-auto">
           <RincianButton path="/buku-kas/rincian-neraca" periode={n.periode} title="Rincian Neraca" />

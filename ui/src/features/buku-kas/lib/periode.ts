@@ -1,7 +1,6 @@
 import { format } from "date-fns";
-import { id } from "date-fns/locale";
 import { fromCalendarDay, toCalendarDay } from "@/lib/calendar-day";
-import { formatCurrency } from "@/lib/format";
+import { formatCurrency, formatDate } from "@/lib/format";
 
 // The month the bookkeeping reports show, and the small rules their screens share. Months and
 // "today" are the user's local calendar.
@@ -32,7 +31,7 @@ export function periodOptions(available: readonly unknown[] | undefined, now: Da
 export function periodLabel(period: string): string {
   const d = fromCalendarDay(period);
   if (!d) return period;
-  const text = format(d, "MMMM yyyy", { locale: id });
+  const text = formatDate(d, "MMMM yyyy");
   return text.charAt(0).toUpperCase() + text.slice(1);
 }
 
@@ -72,11 +71,6 @@ export function signedRupiah(value: unknown): string {
 /** Green when not negative, red when negative: the colour of an emphasised line. */
 export const toneOf = (value: unknown): string => (finite(value) < 0 ? "text-red-600" : "text-emerald-600");
 
-/** A day of a report as "28 Februari 2026"; "-" when missing. */
-export function reportDay(text: unknown): string {
-  const d = fromCalendarDay(text);
-  return d ? format(d, "d MMMM yyyy", { locale: id }) : "-";
-}
 
 /** The `periode` of a detail window's address; any other value counts as none. */
 export function periodeSearch(s: Record<string, unknown>): { periode?: string } {

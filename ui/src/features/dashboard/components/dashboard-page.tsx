@@ -159,8 +159,6 @@ function HeadlineCards({ d, loading, go }: { d: Dashboard; loading: boolean; go:
   );
 }
 
-const rupiahText = (n: number) => `Rp ${formatNumber(n)}`;
-
 function Insights({ go }: { go: Go }) {
   const i = useDashboardInsights();
   return (
@@ -171,7 +169,7 @@ function Insights({ go }: { go: Go }) {
         tone="rose"
         loading={i.isLoading}
         count={i.salahBayar.count}
-        amount={i.salahBayar.nominal > 0 ? rupiahText(i.salahBayar.nominal) : undefined}
+        amount={i.salahBayar.nominal > 0 ? formatCurrency(i.salahBayar.nominal) : undefined}
         error={i.salahBayar.error}
         onClick={go("/berita-acara/salah-bayar")}
       />
@@ -191,7 +189,7 @@ function Insights({ go }: { go: Go }) {
         tone="blue"
         loading={i.isLoading}
         count={i.piutang.count}
-        amount={i.piutang.nominal > 0 ? rupiahText(i.piutang.nominal) : undefined}
+        amount={i.piutang.nominal > 0 ? formatCurrency(i.piutang.nominal) : undefined}
         error={i.piutang.error}
         onClick={go("/buku-kas/utang-piutang")}
       />

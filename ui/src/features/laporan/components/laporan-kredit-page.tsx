@@ -15,8 +15,8 @@ import { useLaporanKreditQuery } from "@/lib/laporan-queries";
 import type { KreditParams, KreditSupplierRow, LaporanKredit } from "@/lib/laporan-service";
 import { exportReport } from "../lib/export-action";
 import { buildKreditPdf, buildKreditWorkbook, kreditFileName } from "../lib/laba-kredit-export";
-import { money } from "../lib/shown";
 import { ReportHeader } from "./report-header";
+import { formatCurrency } from "@/lib/format";
 
 const ALL = "all";
 
@@ -106,7 +106,7 @@ function KreditBody({ data }: { data: LaporanKredit }) {
           <CardDescription>Total piutang CV. ORVI VARLO dari semua supplier</CardDescription>
         </CardHeader>
         <CardContent>
-          <div className="text-3xl font-bold tabular-nums">{money(data.grandTotalPiutang)}</div>
+          <div className="text-3xl font-bold tabular-nums">{formatCurrency(data.grandTotalPiutang, "-")}</div>
         </CardContent>
       </Card>
       {data.perSupplier.length === 0 ? (
@@ -130,11 +130,11 @@ function SupplierCard({ s }: { s: KreditSupplierRow }) {
         <div className="flex gap-6 text-right text-sm">
           <div>
             <div className="text-muted-foreground">Total Nilai Awal</div>
-            <div className="font-semibold">{money(s.totalNilaiAwal)}</div>
+            <div className="font-semibold">{formatCurrency(s.totalNilaiAwal, "-")}</div>
           </div>
           <div>
             <div className="text-muted-foreground">Sisa Hutang</div>
-            <div className="font-semibold">{money(s.sisaHutang)}</div>
+            <div className="font-semibold">{formatCurrency(s.sisaHutang, "-")}</div>
           </div>
         </div>
       </CardHeader>
@@ -158,9 +158,9 @@ function SupplierCard({ s }: { s: KreditSupplierRow }) {
                 <TableRow key={typeof k.id === "string" ? k.id : i}>
                   <TableCell>{formatCalendarDay(k.tanggalKredit)}</TableCell>
                   <TableCell>{k.jenisKredit ?? "-"}</TableCell>
-                  <TableCell className={right}>{money(k.nilaiAwal)}</TableCell>
-                  <TableCell className={right}>{money(k.totalTerpotong)}</TableCell>
-                  <TableCell className={right}>{money(k.sisa)}</TableCell>
+                  <TableCell className={right}>{formatCurrency(k.nilaiAwal, "-")}</TableCell>
+                  <TableCell className={right}>{formatCurrency(k.totalTerpotong, "-")}</TableCell>
+                  <TableCell className={right}>{formatCurrency(k.sisa, "-")}</TableCell>
                   <TableCell>
                     {k.status === "aktif" ? <Badge variant="destructive">Aktif</Badge> : <Badge variant="secondary">Lunas</Badge>}
                   </TableCell>
@@ -170,9 +170,9 @@ function SupplierCard({ s }: { s: KreditSupplierRow }) {
           </Table>
         )}
         <div className="flex flex-wrap justify-end gap-6 border-t pt-3 text-sm">
-          <span>{`Total Nilai Awal: ${money(s.totalNilaiAwal)}`}</span>
-          <span>{`Total Terpotong: ${money(s.totalTerpotong)}`}</span>
-          <span className="font-semibold">{`Sisa Hutang: ${money(s.sisaHutang)}`}</span>
+          <span>{`Total Nilai Awal: ${formatCurrency(s.totalNilaiAwal, "-")}`}</span>
+          <span>{`Total Terpotong: ${formatCurrency(s.totalTerpotong, "-")}`}</span>
+          <span className="font-semibold">{`Sisa Hutang: ${formatCurrency(s.sisaHutang, "-")}`}</span>
         </div>
       </CardContent>
     </Card>

@@ -10,14 +10,14 @@ import { Skeleton } from "@/components/ui/small";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { millQueries } from "@/entities/mill/api";
 import type { Mill } from "@/entities/mill/types";
-import { formatDate } from "@/lib/format";
+import { formatCurrency, formatDate } from "@/lib/format";
 import { useLaporanLabaQuery } from "@/lib/laporan-queries";
 import type { LabaMillRow, LabaParams, LaporanLaba } from "@/lib/laporan-service";
 import { numberOr0 } from "@/lib/numbers";
 import { cn } from "@/lib/utils";
 import { exportReport } from "../lib/export-action";
 import { buildLabaPdf, buildLabaWorkbook, labaFileName } from "../lib/laba-kredit-export";
-import { money, weight } from "../lib/shown";
+import { weight } from "../lib/shown";
 import { ReportHeader } from "./report-header";
 
 const HELP = [
@@ -118,7 +118,7 @@ function LabaBody({ data }: { data: LaporanLaba }) {
           <CardDescription>Total laba dari semua mill dalam periode yang dipilih</CardDescription>
         </CardHeader>
         <CardContent>
-          <div className="text-3xl font-bold tabular-nums">{money(data.grandTotalLaba)}</div>
+          <div className="text-3xl font-bold tabular-nums">{formatCurrency(data.grandTotalLaba, "-")}</div>
           <div className="text-sm text-muted-foreground">{`Periode: ${formatDate(data.periode.dari)} - ${formatDate(data.periode.sampai)}`}</div>
         </CardContent>
       </Card>
@@ -174,10 +174,10 @@ function MillRow({ m, open, toggle }: { m: LabaMillRow; open: boolean; toggle: (
           <div className="text-xs text-muted-foreground">{m.millKode ?? "-"}</div>
         </TableCell>
         <TableCell className={right}>{weight(m.totalNetto)}</TableCell>
-        <TableCell className={right}>{money(m.hargaKontrak)}</TableCell>
-        <TableCell className={right}>{money(m.hargaSupplier)}</TableCell>
-        <TableCell className={right}>{money(m.marginPerKg)}</TableCell>
-        <TableCell className={cn(right, "font-semibold")}>{money(m.totalLaba)}</TableCell>
+        <TableCell className={right}>{formatCurrency(m.hargaKontrak, "-")}</TableCell>
+        <TableCell className={right}>{formatCurrency(m.hargaSupplier, "-")}</TableCell>
+        <TableCell className={right}>{formatCurrency(m.marginPerKg, "-")}</TableCell>
+        <TableCell className={cn(right, "font-semibold")}>{formatCurrency(m.totalLaba, "-")}</TableCell>
       </TableRow>
       {open && (
         <TableRow>
@@ -198,12 +198,12 @@ function MillRow({ m, open, toggle }: { m: LabaMillRow; open: boolean; toggle: (
               <TableBody>
                 {breakdown.map((b, i) => (
                   <TableRow key={i}>
-                    <TableCell className={right}>{money(b.hargaKontrak)}</TableCell>
+                    <TableCell className={right}>{formatCurrency(b.hargaKontrak, "-")}</TableCell>
                     <TableCell className={right}>{weight(b.totalNetto)}</TableCell>
                     <TableCell className={right}>{weight(b.jumlahReflas)}</TableCell>
-                    <TableCell className={right}>{money(b.totalNilaiReflas)}</TableCell>
-                    <TableCell className={right}>{money(b.marginPerKg)}</TableCell>
-                    <TableCell className={cn(right, numberOr0(b.totalLaba) < 0 && "text-destructive")}>{money(b.totalLaba)}</TableCell>
+                    <TableCell className={right}>{formatCurrency(b.totalNilaiReflas, "-")}</TableCell>
+                    <TableCell className={right}>{formatCurrency(b.marginPerKg, "-")}</TableCell>
+                    <TableCell className={cn(right, numberOr0(b.totalLaba) < 0 && "text-destructive")}>{formatCurrency(b.totalLaba, "-")}</TableCell>
                   </TableRow>
                 ))}
               </TableBody>

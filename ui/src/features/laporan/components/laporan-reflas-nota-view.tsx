@@ -22,7 +22,7 @@ import { activePreset, reportPeriodPresets } from "../lib/presets";
 import { exportReflasNotaExcel, exportReflasNotaPdf } from "../lib/reflas-nota-export";
 import { pageOf, percentText, searchNotas, searchReflas, statusBreakdown, type TablePage } from "../lib/reflas-nota";
 import { REPORT_STATUSES, reportStatus } from "../lib/status";
-import { money, weight } from "../lib/shown";
+import { weight } from "../lib/shown";
 
 /** The reflas-and-nota report of a period, with its filters, tables and exports. */
 export function LaporanReflasNotaView() {
@@ -210,19 +210,19 @@ function SummaryCard({ data, from, to }: { data: LaporanReflasNota; from: string
           testId="tile-reflas"
           label="Reflas"
           value={weight(s.totalReflas)}
-          sub={`${weight(s.totalNetto)} kg · ${money(s.totalNilaiReflas)}`}
+          sub={`${weight(s.totalNetto)} kg · ${formatCurrency(s.totalNilaiReflas, "-")}`}
         />
-        <Tile testId="tile-nota" label="Nota" value={weight(s.totalNota)} sub={`Harus bayar ${money(s.totalNilaiNota)}`} />
+        <Tile testId="tile-nota" label="Nota" value={weight(s.totalNota)} sub={`Harus bayar ${formatCurrency(s.totalNilaiNota, "-")}`} />
         <Tile
           testId="tile-terbayar"
           label="Terbayar"
-          value={money(s.totalPembayaran)}
+          value={formatCurrency(s.totalPembayaran, "-")}
           sub={percentText(s.totalPembayaran, s.totalNilaiNota, "% dari nota")}
         />
         <Tile
           testId="tile-sisa"
           label="Sisa Belum Bayar"
-          value={money(s.totalSisaBelumBayar)}
+          value={formatCurrency(s.totalSisaBelumBayar, "-")}
           sub={percentText(s.totalSisaBelumBayar, s.totalNilaiNota, "% belum")}
         />
       </CardContent>
@@ -372,7 +372,7 @@ function ReflasTable({ rows }: { rows: ReflasNotaReflasRow[] }) {
               </TableCell>
               <TableCell>{r.supplierNama}</TableCell>
               <TableCell className={num}>{weight(r.netto)}</TableCell>
-              <TableCell className={num}>{money(r.nilaiReflas)}</TableCell>
+              <TableCell className={num}>{formatCurrency(r.nilaiReflas, "-")}</TableCell>
               <TableCell>
                 <StatusBadge status={r.status} />
               </TableCell>
@@ -418,11 +418,11 @@ function NotaTable({ rows }: { rows: ReflasNotaNotaRow[] }) {
               <TableCell className="font-medium">{n.noNota ?? "-"}</TableCell>
               <TableCell>{formatCalendarDay(n.tanggalNota)}</TableCell>
               <TableCell>{n.supplier?.nama ?? "N/A"}</TableCell>
-              <TableCell className={num}>{money(n.totalNilaiReflas)}</TableCell>
-              <TableCell className={num}>{money(n.totalPotongan)}</TableCell>
-              <TableCell className={num}>{money(n.totalHarusBayar)}</TableCell>
-              <TableCell className={num}>{money(n.totalTerbayar)}</TableCell>
-              <TableCell className={cn(num, "font-medium")}>{money(n.sisaBelumBayar)}</TableCell>
+              <TableCell className={num}>{formatCurrency(n.totalNilaiReflas, "-")}</TableCell>
+              <TableCell className={num}>{formatCurrency(n.totalPotongan, "-")}</TableCell>
+              <TableCell className={num}>{formatCurrency(n.totalHarusBayar, "-")}</TableCell>
+              <TableCell className={num}>{formatCurrency(n.totalTerbayar, "-")}</TableCell>
+              <TableCell className={cn(num, "font-medium")}>{formatCurrency(n.sisaBelumBayar, "-")}</TableCell>
               <TableCell>
                 <StatusBadge status={n.status} />
               </TableCell>

@@ -21,7 +21,6 @@ const periodeText = (r: LaporanLaba) => `${formatDate(r.periode.dari)} - ${forma
 const millName = (m: { millKode: string | null; millNama: string | null }) => `${m.millKode ?? "-"} - ${m.millNama ?? "-"}`;
 const HEAD_BLUE: [number, number, number] = [66, 139, 202];
 const kg = (v: unknown) => Math.round(numberOr0(v)).toLocaleString("id-ID");
-const rp = (v: unknown) => formatCurrency(numberOr0(v));
 
 export async function buildLabaWorkbook(r: LaporanLaba): Promise<Uint8Array> {
   const { default: ExcelJS } = await import("exceljs");
@@ -62,7 +61,7 @@ export async function buildLabaPdf(r: LaporanLaba, now: Date = new Date()): Prom
   doc.setFontSize(12);
   doc.text("GRAND TOTAL LABA", 14, 40);
   doc.setFontSize(14);
-  doc.text(rp(r.grandTotalLaba), 14, 48);
+  doc.text(formatCurrency(r.grandTotalLaba), 14, 48);
   if (r.perMill.length > 0) {
     doc.setFontSize(12);
     doc.text("DETAIL PER MILL", 14, 60);
@@ -70,7 +69,7 @@ export async function buildLabaPdf(r: LaporanLaba, now: Date = new Date()): Prom
       startY: 64,
       margin: { bottom: 18 },
       head: [["Mill", "Total Netto (kg)", "Harga Kontrak", "Harga Relasi", "Margin/kg", "Total Laba"]],
-      body: r.perMill.map((m) => [millName(m), kg(m.totalNetto), rp(m.hargaKontrak), rp(m.hargaSupplier), rp(m.marginPerKg), rp(m.totalLaba)]),
+      body: r.perMill.map((m) => [millName(m), kg(m.totalNetto), formatCurrency(m.hargaKontrak), formatCurrency(m.hargaSupplier), formatCurrency(m.marginPerKg), formatCurrency(m.totalLaba)]),
       headStyles: { fillColor: HEAD_BLUE, textColor: 255, fontStyle: "bold" },
       styles: { fontSize: 8 },
     });
@@ -120,7 +119,7 @@ export async function buildKreditPdf(r: LaporanKredit, now: Date = new Date()): 
   doc.setFontSize(12);
   doc.text("GRAND TOTAL PIUTANG", 14, 32);
   doc.setFontSize(14);
-  doc.text(rp(r.grandTotalPiutang), 14, 40);
+  doc.text(formatCurrency(r.grandTotalPiutang), 14, 40);
   let y = 52;
   for (const s of r.perSupplier) {
     // A block that would begin too low starts on a new page.
@@ -144,9 +143,9 @@ export async function buildKreditPdf(r: LaporanKredit, now: Date = new Date()): 
         body: s.kredits.map((k) => [
           formatCalendarDay(k.tanggalKredit),
           k.jenisKredit ?? "",
-          rp(k.nilaiAwal),
-          rp(k.totalTerpotong),
-          rp(k.sisa),
+          formatCurrency(k.nilaiAwal),
+          formatCurrency(k.totalTerpotong),
+          formatCurrency(k.sisa),
           k.status === "aktif" ? "Aktif" : "Lunas",
         ]),
         headStyles: { fillColor: HEAD_BLUE, textColor: 255, fontStyle: "bold" },
@@ -154,7 +153,7 @@ export async function buildKreditPdf(r: LaporanKredit, now: Date = new Date()): 
       });
       doc.setFont("helvetica", "bold");
       doc.setFontSize(9);
-      doc.text(`Total: Nilai Awal: ${rp(s.totalNilaiAwal)} | Terpotong: ${rp(s.totalTerpotong)} | Sisa: ${rp(s.sisaHutang)}`, 14, end + 6);
+      doc.text(`Total: Nilai Awal: ${formatCurrency(s.totalNilaiAwal)} | Terpotong: ${formatCurrency(s.totalTerpotong)} | Sisa: ${formatCurrency(s.sisaHutang)}`, 14, end + 6);
       y = end + 6;
     }
     y += 5 + 6;

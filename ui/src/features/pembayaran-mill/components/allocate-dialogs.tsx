@@ -20,7 +20,7 @@ import {
   type Pool,
 } from "../api/mill-payment-service";
 import type { MillPaymentFilter } from "../hooks/use-mill-payment-filter";
-import { allocationPrefill, baAmount, baMillLabel, baSisa, componentRest, num, periodLabel, rupiahNearest, shortAmount } from "../lib/figures";
+import { allocationPrefill, baAmount, baMillLabel, baSisa, componentRest, num, periodLabel, shortAmount } from "../lib/figures";
 import { refreshAfterWrite } from "@/lib/write-refresh";
 
 const KOMPONEN: Komponen[] = ["keduanya", "tbs", "ppn"];
@@ -64,7 +64,7 @@ export function AutoAllocateDialog({ filter, keys, onClose }: { filter: MillPaym
       const what = { auto: filter.ptId, mill: filter.millId || null, komponen };
       const r = await millPaymentService.autoAllocatePool(filter.ptId, filter.millId || null, komponen, keys.keyFor(what));
       keys.settle();
-      toast.success(`Auto alokasi Rp ${rupiahNearest(r.totalDelta)} ke ${num(r.baCount)} BA (${num(r.reflasCount)} reflas)`);
+      toast.success(`Auto alokasi ${formatCurrency(r.totalDelta)} ke ${num(r.baCount)} BA (${num(r.reflasCount)} reflas)`);
       reload();
       onClose();
     } catch (error) {
@@ -180,7 +180,7 @@ export function ManualAllocateDialog({ filter, pool, keys, onClose }: { filter: 
       const what = { allocate: filter.ptId, baId, jumlah, komponen };
       const r = await millPaymentService.allocatePool(filter.ptId, baId, jumlah, komponen, keys.keyFor(what));
       keys.settle();
-      toast.success(`Alokasi Rp ${rupiahNearest(r.delta)} ke BA (${num(r.reflasCount)} reflas)`);
+      toast.success(`Alokasi ${formatCurrency(r.delta)} ke BA (${num(r.reflasCount)} reflas)`);
       reload();
       onClose();
     } catch (error) {
@@ -244,9 +244,9 @@ export function ManualAllocateDialog({ filter, pool, keys, onClose }: { filter: 
           </>
         )}
         <div className="grid gap-2">
-          <Label htmlFor="alokasi-jumlah">{`Nominal dari pool (sisa ${restLabel}: Rp ${rupiahNearest(rest)})`}</Label>
+          <Label htmlFor="alokasi-jumlah">{`Nominal dari pool (sisa ${restLabel}: ${formatCurrency(rest)})`}</Label>
           <AmountInput id="alokasi-jumlah" value={jumlah} onValue={setJumlah} prefixed placeholder="0" />
-          {over && <p className="text-sm text-red-600">{`Melebihi sisa pool (Rp ${rupiahNearest(poolSisa)}).`}</p>}
+          {over && <p className="text-sm text-red-600">{`Melebihi sisa pool (${formatCurrency(poolSisa)}).`}</p>}
         </div>
         {baId !== "" && jumlah > 0 && (
           <div className="text-sm" data-testid="snap-preview">
@@ -255,13 +255,13 @@ export function ManualAllocateDialog({ filter, pool, keys, onClose }: { filter: 
             ) : snap.data ? (
               delta > 0 ? (
                 <div className="space-y-1 text-green-700">
-                  <p>{`✓ Akan nutup ${num(snap.data.reflasCount)} reflas = Rp ${rupiahNearest(delta)}`}</p>
-                  {num(snap.data.returnedToPool) > 0 && <p>{`Rp ${rupiahNearest(snap.data.returnedToPool)} balik ke pool (belum cukup 1 reflas)`}</p>}
-                  <p>{`Pool sisa setelah: Rp ${rupiahNearest(Math.max(0, poolSisa - delta))}`}</p>
+                  <p>{`✓ Akan nutup ${num(snap.data.reflasCount)} reflas = ${formatCurrency(delta)}`}</p>
+                  {num(snap.data.returnedToPool) > 0 && <p>{`${formatCurrency(snap.data.returnedToPool)} balik ke pool (belum cukup 1 reflas)`}</p>}
+                  <p>{`Pool sisa setelah: ${formatCurrency(Math.max(0, poolSisa - delta))}`}</p>
                 </div>
               ) : (
                 <p className="text-amber-700">
-                  {`Nominal belum cukup nutup 1 reflas penuh${snap.data.nextReflasMinTagihan ? ` (min Rp ${rupiahNearest(snap.data.nextReflasMinTagihan)})` : ""}.`}
+                  {`Nominal belum cukup nutup 1 reflas penuh${snap.data.nextReflasMinTagihan ? ` (min ${formatCurrency(snap.data.nextReflasMinTagihan)})` : ""}.`}
                 </p>
               )
             ) : null}
@@ -272,7 +272,7 @@ export function ManualAllocateDialog({ filter, pool, keys, onClose }: { filter: 
             Tutup
           </Button>
           <Button onClick={() => void allocate()} disabled={!ready || busy}>
-            {busy ? "Menyimpan..." : snap.data && delta > 0 ? `Alokasikan Rp ${rupiahNearest(delta)} (${num(snap.data.reflasCount)} reflas)` : "Alokasikan"}
+            {busy ? "Menyimpan..." : snap.data && delta > 0 ? `Alokasikan ${formatCurrency(delta)} (${num(snap.data.reflasCount)} reflas)` : "Alokasikan"}
           </Button>
         </DialogFooter>
       </DialogContent>

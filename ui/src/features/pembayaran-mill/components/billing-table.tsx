@@ -1,15 +1,10 @@
-import { format } from "date-fns";
-import { id as idLocale } from "date-fns/locale";
 import { Fragment } from "react";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
-import { fromCalendarDay } from "@/lib/calendar-day";
+import { formatCalendarDay } from "@/lib/calendar-day";
 import type { TagihanPerMill } from "@/lib/laporan-billing-types";
 import { decimal3, impliedPrice, percentPlain, rupiahNearest } from "../lib/figures";
+import { formatCurrency } from "@/lib/format";
 
-function shortDay(text?: string): string {
-  const d = fromCalendarDay((text ?? "").slice(0, 10));
-  return d ? format(d, "dd MMM", { locale: idLocale }) : "-";
-}
 
 /**
  * The reflas billed per mill with each mill's subtotal. `withBa` adds the BA column and the
@@ -59,7 +54,7 @@ export function BillingTable({
               {(m.items ?? []).map((it, i) => (
                 <TableRow key={`${it.noReflas}-${i}`}>
                   <TableCell>{it.noReflas ?? "-"}</TableCell>
-                  <TableCell>{shortDay(it.tanggal)}</TableCell>
+                  <TableCell>{formatCalendarDay(it.tanggal, "dd MMM")}</TableCell>
                   {withBa && <TableCell>{it.beritaAcaraId ? it.beritaAcaraId.slice(0, 8) : "—"}</TableCell>}
                   <TableCell className="text-right">{decimal3(it.netto)}</TableCell>
                   <TableCell className="text-right">{rupiahNearest(impliedPrice(it.dpp, it.netto))}</TableCell>
@@ -90,10 +85,9 @@ export function PaymentLines({ history }: { history: { tanggal?: string; sumber?
     <div className="space-y-1 text-sm">
       <p className="font-medium">Yang sudah dibayar:</p>
       {history.map((h, i) => {
-        const d = fromCalendarDay((h.tanggal ?? "").slice(0, 10));
         return (
           <p key={`${h.tanggal}-${i}`}>
-            {`${d ? format(d, "dd MMM yyyy", { locale: idLocale }) : "-"} — ${h.sumber ?? ""}: Rp ${rupiahNearest(h.jumlah)}`}
+            {`${formatCalendarDay(h.tanggal, "dd MMM yyyy")} — ${h.sumber ?? ""}: ${formatCurrency(h.jumlah)}`}
             {h.keterangan ? ` (${h.keterangan})` : ""}
           </p>
         );

@@ -4,7 +4,7 @@ import { Checkbox } from "@/components/ui/checkbox";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { formatCalendarDay } from "@/lib/calendar-day";
-import { formatWholeUp as formatWhole } from "@/lib/format";
+import { formatCurrency, formatWholeUp as formatWhole } from "@/lib/format";
 import { laporanService } from "@/lib/laporan-service";
 import { toast } from "@/lib/toast";
 import { useWrite } from "@/lib/use-write";
@@ -79,12 +79,12 @@ export function CeklisPembayaranDialog({
           </DialogDescription>
         </DialogHeader>
         <div className="flex flex-wrap gap-x-6 gap-y-1 text-sm">
-          <span>{`Sisa untuk ceklis: Rp ${formatWhole(sisa)}`}</span>
-          <span className={cn(overrun && "font-semibold text-destructive")} data-testid="ceklis-total">{`Total terpilih (Jumlah): Rp ${formatWhole(total)}`}</span>
+          <span>{`Sisa untuk ceklis: ${formatCurrency(Math.ceil(sisa))}`}</span>
+          <span className={cn(overrun && "font-semibold text-destructive")} data-testid="ceklis-total">{`Total terpilih (Jumlah): ${formatCurrency(Math.ceil(total))}`}</span>
         </div>
         {overrun && (
           <p className="text-sm text-destructive" data-testid="ceklis-overrun">
-            {`Total terpilih (Jumlah) tidak boleh melebihi sisa untuk ceklis (Rp ${formatWhole(sisa)}). Kurangi reflas yang dicentang agar bisa simpan.`}
+            {`Total terpilih (Jumlah) tidak boleh melebihi sisa untuk ceklis (${formatCurrency(Math.ceil(sisa))}). Kurangi reflas yang dicentang agar bisa simpan.`}
           </p>
         )}
         <div className="max-h-80 overflow-auto rounded-md border">

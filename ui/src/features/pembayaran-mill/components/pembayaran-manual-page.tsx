@@ -15,11 +15,12 @@ import { useAuthStore } from "@/stores/auth-store";
 import { createPembayaranMillManual } from "../api/manual-payment";
 import { useCompanies, useTagihanMill, useTagihanMillRincian } from "../api/queries";
 import { MANUAL_PROOF_TYPES, uploadProof } from "../api/upload-proof";
-import { num, rupiahNearest } from "../lib/figures";
+import { num } from "../lib/figures";
 import { BillingTable, PaymentLines } from "./billing-table";
 import { Confirm } from "./confirm";
 import { useProofFile } from "./transfer-input-card";
 import { refreshAfterWrite } from "@/lib/write-refresh";
+import { formatCurrency } from "@/lib/format";
 
 const SAVED_KEYS = ["pembayaran-mill-manual", "tagihan-mill", "tagihan-mill-rincian"];
 
@@ -151,7 +152,7 @@ export function PembayaranManualPage() {
                         {" | "}
                       </>
                     )}
-                    {`Total Tagihan (DPP+PPN-PPH) Rp ${rupiahNearest(B)} | Dibayar Rp ${rupiahNearest(M)} | Sisa: Rp ${rupiahNearest(L)}`}
+                    {`Total Tagihan (DPP+PPN-PPH) ${formatCurrency(B)} | Dibayar ${formatCurrency(M)} | Sisa: ${formatCurrency(L)}`}
                   </p>
                   <p className="text-xs text-muted-foreground">Lunas jika total tagihan (DPP+PPN-PPH) terbayar. PT kadang transfer DPP saja atau termasuk pajak.</p>
                   {(perlu || (L <= 0 && S > 0)) && (
@@ -216,7 +217,7 @@ export function PembayaranManualPage() {
       <Confirm
         open={confirming}
         title="Apakah Anda yakin?"
-        description={`Total yang diinput (Rp ${rupiahNearest(jumlah)}) melebihi total tagihan belum dibayar (Rp ${rupiahNearest(L)}). Anda tetap dapat menyimpan pembayaran ini ke database jika ini disengaja (mis. uang muka atau pembayaran di muka).`}
+        description={`Total yang diinput (${formatCurrency(jumlah)}) melebihi total tagihan belum dibayar (${formatCurrency(L)}). Anda tetap dapat menyimpan pembayaran ini ke database jika ini disengaja (mis. uang muka atau pembayaran di muka).`}
         cancelLabel="Tidak"
         confirmLabel="Ya, Simpan"
         pending={saving}

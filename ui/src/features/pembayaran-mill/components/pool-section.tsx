@@ -1,6 +1,4 @@
 import { useQueryClient } from "@tanstack/react-query";
-import { format } from "date-fns";
-import { id as idLocale } from "date-fns/locale";
 import { useState } from "react";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
@@ -10,7 +8,7 @@ import { Label } from "@/components/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { useActionKeys, type ActionKeys } from "@/lib/action-key";
-import { fromCalendarDay } from "@/lib/calendar-day";
+import { formatCalendarDay } from "@/lib/calendar-day";
 import { formatCurrency } from "@/lib/format";
 import { getErrorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
@@ -24,10 +22,6 @@ import { Confirm } from "./confirm";
 import { ProofDialog } from "./proof-dialog";
 import { refreshAfterWrite } from "@/lib/write-refresh";
 
-function day(text?: string, pattern = "d MMM yyyy"): string {
-  const d = fromCalendarDay((text ?? "").slice(0, 10));
-  return d ? format(d, pattern, { locale: idLocale }) : "-";
-}
 
 function useMoneyReload() {
   const client = useQueryClient();
@@ -92,7 +86,7 @@ function PoolCard({ pool, onAuto, onManual }: { pool: Pool; onAuto: () => void; 
             <span data-testid="pool-sisa">{formatCurrency(sisa)}</span>
           </div>
         </div>
-        {sisa > 0 && <p className="text-sm text-green-700">{`Ada Rp ${rupiahNearest(sisa)} siap dialokasikan ke BA. Sisa < 1 reflas otomatis balik ke pool.`}</p>}
+        {sisa > 0 && <p className="text-sm text-green-700">{`Ada ${formatCurrency(sisa)} siap dialokasikan ke BA. Sisa < 1 reflas otomatis balik ke pool.`}</p>}
       </CardContent>
     </Card>
   );
@@ -100,7 +94,7 @@ function PoolCard({ pool, onAuto, onManual }: { pool: Pool; onAuto: () => void; 
 
 function partLine(label: string, committed: unknown, sisa: unknown, tagihan: unknown): string {
   const rest = num(sisa);
-  return `${label} Rp ${rupiahNearest(committed)}${rest > 0 ? ` (sisa ${rupiahNearest(rest)})` : num(tagihan) > 0 ? " ✓" : ""}`;
+  return `${label} ${formatCurrency(committed)}${rest > 0 ? ` (sisa ${rupiahNearest(rest)})` : num(tagihan) > 0 ? " ✓" : ""}`;
 }
 
 function AllocationsCard({ filter, allocations }: { filter: MillPaymentFilter; allocations: PoolAllocation[] }) {
@@ -159,8 +153,8 @@ function AllocationsCard({ filter, allocations }: { filter: MillPaymentFilter; a
                   </Badge>
                 </div>
                 <div>
-                  {`Rp ${rupiahNearest(a.committed)}`}
-                  {!lunas && ` · sisa tagihan Rp ${rupiahNearest(Math.max(0, num(a.totalTagihan) - num(a.committed)))}`}
+                  {`${formatCurrency(a.committed)}`}
+                  {!lunas && ` · sisa tagihan ${formatCurrency(Math.max(0, num(a.totalTagihan) - num(a.committed)))}`}
                 </div>
                 <div className="text-xs text-muted-foreground">
                   {`${partLine("Buah/TBS", a.committedTbs, a.sisaTbs, a.tagihanTbs)} · ${partLine("PPN", a.committedPpn, a.sisaPpn, a.tagihanPpn)}`}
@@ -183,7 +177,7 @@ function AllocationsCard({ filter, allocations }: { filter: MillPaymentFilter; a
         title="Lepas alokasi BA?"
         description={
           release
-            ? `Uang Rp ${rupiahNearest(release.committed)} dari ${periodLabel(release.periodeAwal, release.periodeAkhir)} · ${mill(release)} akan kembali ke pool. Reflas yang sudah ditandai lunas bisa berubah status.`
+            ? `Uang ${formatCurrency(release.committed)} dari ${periodLabel(release.periodeAwal, release.periodeAkhir)} · ${mill(release)} akan kembali ke pool. Reflas yang sudah ditandai lunas bisa berubah status.`
             : ""
         }
         confirmLabel="Lepas alokasi"
@@ -216,8 +210,8 @@ function TransfersCard({ transfers }: { transfers: Transfer[] }) {
     return m >= lo && m <= hi;
   });
   const monthName = (m: string) => {
-    const d = fromCalendarDay(`${m}-01`);
-    return d ? format(d, "MMMM yyyy", { locale: idLocale }) : m;
+    const shown = formatCalendarDay(`${m}-01`, "MMMM yyyy");
+    return shown === "-" ? m : shown;
   };
   const doRemove = async () => {
     if (!remove) return;
@@ -303,7 +297,7 @@ function TransfersCard({ transfers }: { transfers: Transfer[] }) {
             <TableBody>
               {shown.map((t) => (
                 <TableRow key={t.id} data-testid="transfer-row">
-                  <TableCell>{day(t.tanggal)}</TableCell>
+                  <TableCell>{formatCalendarDay(t.tanggal, "d MMM yyyy")}</TableCell>
                   <TableCell className="text-right">{formatCurrency(num(t.jumlah))}</TableCell>
                   <TableCell>{t.keterangan || "—"}</TableCell>
                   <TableCell>
@@ -324,13 +318,13 @@ function TransfersCard({ transfers }: { transfers: Transfer[] }) {
           </Table>
         )}
       </CardContent>
-      {proof?.buktiPath && <ProofDialog path={proof.buktiPath} title={day(proof.tanggal)} onClose={() => setProof(null)} />}
+      {proof?.buktiPath && <ProofDialog path={proof.buktiPath} title={formatCalendarDay(proof.tanggal, "d MMM yyyy")} onClose={() => setProof(null)} />}
       <Confirm
         open={remove !== null}
         title="Hapus transfer masuk ini?"
         description={
           remove
-            ? `Transfer Rp ${rupiahNearest(remove.jumlah)} tanggal ${day(remove.tanggal)} akan dihapus dari pool. Kalau transfer ini sudah dialokasikan ke BA, alokasinya ikut dilepas dan status lunas BA serta reflas disesuaikan otomatis. Data dihapus secara soft delete (masih bisa diaudit).`
+            ? `Transfer ${formatCurrency(remove.jumlah)} tanggal ${formatCalendarDay(remove.tanggal, "d MMM yyyy")} akan dihapus dari pool. Kalau transfer ini sudah dialokasikan ke BA, alokasinya ikut dilepas dan status lunas BA serta reflas disesuaikan otomatis. Data dihapus secara soft delete (masih bisa diaudit).`
             : ""
         }
         confirmLabel="Hapus"

@@ -1,5 +1,3 @@
-import { format } from "date-fns";
-import { id as idLocale } from "date-fns/locale";
 import { FileSpreadsheetIcon, InfoIcon } from "lucide-react";
 import { useState } from "react";
 import { Alert, AlertDescription } from "@/components/ui/alert";
@@ -7,7 +5,7 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableRow } from "@/components/ui/table";
-import { fromCalendarDay } from "@/lib/calendar-day";
+import { formatCalendarDay } from "@/lib/calendar-day";
 import { saveExportedFile } from "@/lib/export";
 import type { ChecklistMonth, ChecklistPayment, LaporanChecklistPembayaran, ReflasCovered } from "@/lib/laporan-billing-types";
 import { toast } from "@/lib/toast";
@@ -16,11 +14,8 @@ import { settlementYear, type MillPaymentFilter } from "../hooks/use-mill-paymen
 import { buildChecklistWorkbook, checklistFileName } from "../lib/checklist-workbook";
 import { num, rupiahUp } from "../lib/figures";
 import { ProofDialog } from "./proof-dialog";
+import { formatCurrency } from "@/lib/format";
 
-function day(text: string | null | undefined, pattern = "dd MMM yyyy"): string {
-  const d = fromCalendarDay((text ?? "").slice(0, 10));
-  return d ? format(d, pattern, { locale: idLocale }) : "-";
-}
 
 /** One month of the settlement: a row per BA and the month's totals. */
 export function ChecklistMonthTable({ month, tahun, note }: { month: ChecklistMonth; tahun: number; note?: string }) {
@@ -93,7 +88,7 @@ export function CoveredReflasDialog({
   const covered = detail.reduce((s, r) => s + num(r.jumlahTagihan), 0);
   const amount = num(payment.jumlah);
   const party = [detail.find((r) => r.ptNama)?.ptNama, detail.find((r) => r.millNama)?.millNama].filter(Boolean).join(" / ");
-  const description = `Pembayaran ${day(payment.tanggal)}${amount > 0 ? ` — Rp ${rupiahUp(amount)}` : ""}${party && variant === "panel" ? ` · ${party}` : ""}`;
+  const description = `Pembayaran ${formatCalendarDay(payment.tanggal, "dd MMM yyyy")}${amount > 0 ? ` — ${formatCurrency(Math.ceil(num(amount)))}` : ""}${party && variant === "panel" ? ` · ${party}` : ""}`;
   return (
     <Dialog open onOpenChange={(o) => !o && onClose()}>
       <DialogContent className="sm:max-w-[900px]">
@@ -116,10 +111,10 @@ export function CoveredReflasDialog({
                   <TableRow key={`${r.noReflas}-${i}`}>
                     <TableCell>{i + 1}</TableCell>
                     <TableCell>{r.noReflas ?? "-"}</TableCell>
-                    <TableCell>{r.tanggalReflas ? day(r.tanggalReflas) : "-"}</TableCell>
+                    <TableCell>{r.tanggalReflas ? formatCalendarDay(r.tanggalReflas, "dd MMM yyyy") : "-"}</TableCell>
                     <TableCell>{r.millNama ?? "-"}</TableCell>
                     <TableCell>{r.ptNama ?? "-"}</TableCell>
-                    <TableCell>{typeof r.hargaKontrakMill === "number" ? `Rp ${rupiahUp(r.hargaKontrakMill)}` : "-"}</TableCell>
+                    <TableCell>{typeof r.hargaKontrakMill === "number" ? `${formatCurrency(Math.ceil(num(r.hargaKontrakMill)))}` : "-"}</TableCell>
                   </TableRow>
                 ))}
               </TableBody>
@@ -128,13 +123,13 @@ export function CoveredReflasDialog({
         ) : rich ? (
           <div className="space-y-3">
             <div className="grid gap-2 sm:grid-cols-4">
-              <Tile label="Uang pembayaran" value={`Rp ${rupiahUp(amount)}`} />
+              <Tile label="Uang pembayaran" value={`${formatCurrency(Math.ceil(num(amount)))}`} />
               <Tile label="Reflas ter-cover" value={`${rows.length} reflas`} />
-              {withTagihan && <Tile label="Total tagihan ke-cover" value={`Rp ${rupiahUp(covered)}`} />}
-              {withTagihan && <Tile label="Sisa belum nutup 1 reflas" value={`Rp ${rupiahUp(Math.max(0, amount - covered))}`} warn={amount - covered > 0} />}
+              {withTagihan && <Tile label="Total tagihan ke-cover" value={`${formatCurrency(Math.ceil(num(covered)))}`} />}
+              {withTagihan && <Tile label="Sisa belum nutup 1 reflas" value={`${formatCurrency(Math.ceil(num(Math.max(0, amount - covered))))}`} warn={amount - covered > 0} />}
             </div>
             <p className="text-xs text-muted-foreground">
-              {`Reflas ditandai lunas per-reflas utuh, berurutan (tanggal & no reflas). Angka ini beda dengan “sisa pool” di dialog alokasi: di sini Rp ${rupiahUp(Math.max(0, amount - covered))} artinya uang sudah masuk ke BA tapi belum cukup menutup 1 reflas penuh berikutnya — menunggu pembayaran lanjutan.`}
+              {`Reflas ditandai lunas per-reflas utuh, berurutan (tanggal & no reflas). Angka ini beda dengan “sisa pool” di dialog alokasi: di sini ${formatCurrency(Math.ceil(num(Math.max(0, amount - covered))))} artinya uang sudah masuk ke BA tapi belum cukup menutup 1 reflas penuh berikutnya — menunggu pembayaran lanjutan.`}
             </p>
             <div className="max-h-[50vh] overflow-auto">
               <Table>
@@ -151,7 +146,7 @@ export function CoveredReflasDialog({
                       <TableCell>{i + 1}</TableCell>
                       <TableCell>{r.noReflas ?? "-"}</TableCell>
                       <TableCell>{r.beritaAcaraId ? r.beritaAcaraId.slice(0, 8).toUpperCase() : "-"}</TableCell>
-                      <TableCell>{day(r.tanggalReflas)}</TableCell>
+                      <TableCell>{formatCalendarDay(r.tanggalReflas, "dd MMM yyyy")}</TableCell>
                       <TableCell>{r.millNama ?? "-"}</TableCell>
                       <TableCell>{r.supplierNama ?? "-"}</TableCell>
                       <TableCell>{typeof r.netto === "number" ? r.netto.toLocaleString("id-ID") : "-"}</TableCell>
@@ -231,7 +226,7 @@ export function PaymentHistory({
                 return (
                   <TableRow key={`${h.tanggal}-${i}`}>
                     <TableCell>{i + 1}</TableCell>
-                    <TableCell>{day(h.tanggal)}</TableCell>
+                    <TableCell>{formatCalendarDay(h.tanggal, "dd MMM yyyy")}</TableCell>
                     <TableCell>{rupiahUp(h.jumlah)}</TableCell>
                     <TableCell>
                       {n > 0 ? (
@@ -257,7 +252,7 @@ export function PaymentHistory({
         )}
       </CardContent>
       {covered && <CoveredReflasDialog payment={covered} onClose={() => setCovered(null)} variant={dialog} />}
-      {proof?.buktiFile && <ProofDialog path={proof.buktiFile} title={day(proof.tanggal)} onClose={() => setProof(null)} />}
+      {proof?.buktiFile && <ProofDialog path={proof.buktiFile} title={formatCalendarDay(proof.tanggal, "dd MMM yyyy")} onClose={() => setProof(null)} />}
     </Card>
   );
 }

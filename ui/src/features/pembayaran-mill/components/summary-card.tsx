@@ -10,7 +10,7 @@ import { formatRatePercent, latestRateByMill, millPajakRateKeys, millPajakRateSe
 import { millPaymentService } from "../api/mill-payment-service";
 import { billingParams, useActiveMills, usePool, useTagihanMill, useTagihanMillRincian } from "../api/queries";
 import type { MillPaymentFilter } from "../hooks/use-mill-payment-filter";
-import { billingGroups, rupiahNearest, summaryFigures } from "../lib/figures";
+import { billingGroups, summaryFigures } from "../lib/figures";
 
 const RATE_TOOLTIP = "Tarif efektif terbaru dari master PPN/PPH Mill (acuan input BA). Tagihan aktual ikut tarif tersimpan di tiap BA.";
 
@@ -31,7 +31,7 @@ function PartBox({ title, hint, tagihan, dibayar, sisa, tooltip }: { title: stri
       <div className="text-sm font-semibold">{title}</div>
       <div className="text-xs text-muted-foreground">{hint}</div>
       <div className="mt-1 font-bold">{formatCurrency(tagihan)}</div>
-      <div className="text-xs">{`dibayar Rp ${rupiahNearest(dibayar)} · ${tagihan > 0 && sisa === 0 ? "lunas" : `sisa Rp ${rupiahNearest(sisa)}`}`}</div>
+      <div className="text-xs">{`dibayar ${formatCurrency(dibayar)} · ${tagihan > 0 && sisa === 0 ? "lunas" : `sisa ${formatCurrency(sisa)}`}`}</div>
     </div>
   );
   if (!tooltip) return body;

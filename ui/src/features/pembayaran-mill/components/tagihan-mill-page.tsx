@@ -276,7 +276,7 @@ export function TagihanMillPage() {
                     <ul className="list-inside list-disc">
                       {history.map((h, k) => (
                         <li key={k}>
-                          {`${formatCalendarDay(h.tanggal, "dd MMM yyyy")} — ${h.sumber ?? ""}: Rp ${formatAngka(h.jumlah)}`}
+                          {`${formatCalendarDay(h.tanggal, "dd MMM yyyy")} — ${h.sumber ?? ""}: ${formatCurrency(h.jumlah)}`}
                           {h.keterangan ? ` (${h.keterangan})` : ""}
                         </li>
                       ))}

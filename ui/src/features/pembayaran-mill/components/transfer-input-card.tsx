@@ -18,9 +18,9 @@ import { millPaymentService } from "../api/mill-payment-service";
 import { billingParams, useTagihanMill, useTagihanMillRincian } from "../api/queries";
 import { proofFault, TRANSFER_PROOF_TYPES, uploadProof } from "../api/upload-proof";
 import type { MillPaymentFilter } from "../hooks/use-mill-payment-filter";
-import { rupiahNearest } from "../lib/figures";
 import { Confirm } from "./confirm";
 import { refreshAfterWrite } from "@/lib/write-refresh";
+import { formatCurrency } from "@/lib/format";
 
 const SAVED_KEYS = ["mill-payment-pool", "mill-payment-pool-auto-preview", "mill-payments", "pembayaran-mill-manual", "tagihan-mill", "tagihan-mill-rincian", "laporan-checklist-pembayaran"];
 
@@ -142,7 +142,7 @@ export function TransferInputCard({ filter }: { filter: MillPaymentFilter }) {
       <Confirm
         open={confirming}
         title="Apakah Anda yakin?"
-        description={`Total yang diinput (Rp ${rupiahNearest(jumlah)}) melebihi sisa tagihan belum dibayar (Rp ${rupiahNearest(sisa)}). Anda tetap dapat menyimpan jika ini disengaja (mis. uang muka).`}
+        description={`Total yang diinput (${formatCurrency(jumlah)}) melebihi sisa tagihan belum dibayar (${formatCurrency(sisa)}). Anda tetap dapat menyimpan jika ini disengaja (mis. uang muka).`}
         pending={saving}
         cancelLabel="Tidak"
         confirmLabel="Ya, Simpan"

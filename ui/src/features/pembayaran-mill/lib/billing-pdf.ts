@@ -1,12 +1,11 @@
 // "UPDATE TAGIHAN PEMBAYARAN TBS": a company's unpaid reflas per mill with their PPN and PPh, the
 // grand total and what has been paid. The hub prints each mill's own rates; the mill bill screen
 // prints the report's rates in its headers ("PPN X 11%").
-import { format } from "date-fns";
-import { id as idLocale } from "date-fns/locale";
 import type { jsPDF } from "jspdf";
-import { fromCalendarDay } from "@/lib/calendar-day";
+import { formatCalendarDay, fromCalendarDay } from "@/lib/calendar-day";
 import type { TagihanMillRincian, TagihanPerMill } from "@/lib/laporan-billing-types";
 import { fileNamePart, num, percentPlain, rupiahNearest } from "./figures";
+import { formatDate } from "@/lib/format";
 
 export type BillingPdfVariant = "hub" | "tagihan-mill";
 
@@ -21,14 +20,9 @@ const GREY: [number, number, number] = [80, 80, 80];
 const STEEL: [number, number, number] = [70, 130, 180];
 
 function monthYear(day: string | null | undefined): string | null {
-  const d = fromCalendarDay((day ?? "").slice(0, 10));
-  return d ? format(d, "MMMM yyyy", { locale: idLocale }) : null;
+  return fromCalendarDay(day) ? formatCalendarDay(day, "MMMM yyyy") : null;
 }
 
-function shortDay(day: string | undefined, pattern: string): string {
-  const d = fromCalendarDay((day ?? "").slice(0, 10));
-  return d ? format(d, pattern, { locale: idLocale }) : "-";
-}
 
 function headers(ppn: string, pph: string): string[] {
   return ["NO", "NO REFLAS", "TANGGAL", "NILAI HASIL PRODUKSI (DPP)", ppn, pph, "JUMLAH TAGIHAN"];
@@ -75,7 +69,7 @@ export async function buildBillingPdf(detail: TagihanMillRincian, o: BillingPdfO
     const body = (m.items ?? []).map((it, i) => [
       String(i + 1),
       it.noReflas ?? "",
-      shortDay(it.tanggal, "dd-MMM"),
+      formatCalendarDay(it.tanggal, "dd-MMM"),
       rupiahNearest(it.dpp),
       rupiahNearest(it.ppn),
       rupiahNearest(it.pph),
@@ -130,7 +124,7 @@ export async function buildBillingPdf(detail: TagihanMillRincian, o: BillingPdfO
     autoTable(doc, {
       startY: y + 6,
       head: [["Tanggal", "Sumber", "Jumlah", "Keterangan"]],
-      body: history.map((h) => [shortDay(h.tanggal, "dd MMM yyyy"), h.sumber ?? "", rupiahNearest(h.jumlah), h.keterangan || "-"]),
+      body: history.map((h) => [formatCalendarDay(h.tanggal, "dd MMM yyyy"), h.sumber ?? "", rupiahNearest(h.jumlah), h.keterangan || "-"]),
       margin: { left: MARGIN, right: MARGIN },
       styles: { font: "helvetica", fontSize: 8 },
       headStyles: { fillColor: STEEL, textColor: 255, fontStyle: "bold" },
@@ -158,11 +152,11 @@ export async function buildBillingPdf(detail: TagihanMillRincian, o: BillingPdfO
   doc.text("ttd", MARGIN, sign + 15);
   doc.text("ttd", width / 2 - 20, sign + 15);
   doc.text("ttd", width - 45, sign + 15);
-  doc.text(format(o.today ?? new Date(), "dd MMMM yyyy", { locale: idLocale }), width / 2, sign + 25, { align: "center" });
+  doc.text(formatDate(o.today ?? new Date(), "dd MMMM yyyy"), width / 2, sign + 25, { align: "center" });
   doc.text("KETERANGAN", MARGIN, sign + 40);
   return new Uint8Array(doc.output("arraybuffer"));
 }
 
 export function billingPdfFileName(ptNama: string | undefined, today: Date = new Date()): string {
-  return `Update-Tagihan-Pembayaran-TBS-${fileNamePart(ptNama)}-${format(today, "yyyyMMdd")}.pdf`;
+  return `Update-Tagihan-Pembayaran-TBS-${fileNamePart(ptNama)}-${formatDate(today, "yyyyMMdd")}.pdf`;
 }

@@ -1,11 +1,9 @@
 // "Cheklist-Pembayaran-{PT}-{tahun}.xlsx": the monthly settlement of a company's BA and the
 // transfers of the year. Amounts are written as grouped texts, rounded up.
 import type { Borders, Worksheet } from "exceljs";
-import { format } from "date-fns";
-import { id as idLocale } from "date-fns/locale";
-import { fromCalendarDay } from "@/lib/calendar-day";
 import type { ChecklistMonth, LaporanChecklistPembayaran } from "@/lib/laporan-billing-types";
 import { fileNamePart, num, rupiahUp } from "./figures";
+import { formatCalendarDay } from "@/lib/calendar-day";
 
 export const CHECKLIST_SHEET = "Checklist Pembayaran";
 export const HISTORY_SHEET = "History Pembayaran";
@@ -120,8 +118,7 @@ export async function buildChecklistWorkbook(report: LaporanChecklistPembayaran)
     cell.fill = { type: "pattern", pattern: "solid", fgColor: { argb: GREY_FILL } };
   });
   (report.historyPembayaran ?? []).forEach((h, i) => {
-    const d = fromCalendarDay((h.tanggal ?? "").slice(0, 10));
-    hs.addRow([i + 1, d ? format(d, "dd-MMM-yyyy", { locale: idLocale }) : "-", rupiahUp(h.jumlah)]);
+    hs.addRow([i + 1, formatCalendarDay(h.tanggal, "dd-MMM-yyyy"), rupiahUp(h.jumlah)]);
   });
   return new Uint8Array(await wb.xlsx.writeBuffer());
 }

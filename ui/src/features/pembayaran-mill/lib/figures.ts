@@ -1,9 +1,8 @@
 // The figures and texts of the mill payment screens, worked out from the server's reports.
-import { format } from "date-fns";
-import { id as idLocale } from "date-fns/locale";
 import { fromCalendarDay } from "@/lib/calendar-day";
 import type { TagihanMill, TagihanMillRincian } from "@/lib/laporan-billing-types";
 import type { BaForAllocation, Komponen, Pool, PoolAllocation } from "../api/mill-payment-service";
+import { formatDate } from "@/lib/format";
 
 const grouping = new Intl.NumberFormat("id-ID", { maximumFractionDigits: 0 });
 
@@ -69,9 +68,9 @@ export function formatPeriodLabel(from: string | null | undefined, to: string | 
   const a = fromCalendarDay(from ?? "");
   const b = fromCalendarDay(to ?? "");
   if (!a || !b) return "Semua periode";
-  const long = (d: Date) => format(d, "d MMM yyyy", { locale: idLocale });
+  const long = (d: Date) => formatDate(d, "d MMM yyyy");
   if (from === to) return long(a);
-  if (a.getFullYear() === b.getFullYear()) return `${format(a, "d MMM", { locale: idLocale })} – ${long(b)}`;
+  if (a.getFullYear() === b.getFullYear()) return `${formatDate(a, "d MMM")} – ${long(b)}`;
   return `${long(a)} – ${long(b)}`;
 }
 

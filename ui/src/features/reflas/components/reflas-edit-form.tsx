@@ -37,6 +37,7 @@ import {
   stepGrading,
   weightOf,
 } from "../lib/reflas-edit-rules";
+import { formatCurrency } from "@/lib/format";
 
 const whole = z.number().int().min(0);
 const schema = z.object({
@@ -358,7 +359,7 @@ export function ReflasEditForm({ reflas, onSaved, onCancel }: { reflas: Reflas; 
         {nilai !== null && (
           <div className="rounded-md border bg-muted/40 p-3" data-testid="nilai-akhir">
             <div className="text-sm text-muted-foreground">Nilai Akhir:</div>
-            <div className="text-lg font-bold">Rp {new Intl.NumberFormat("id-ID", { maximumFractionDigits: 0 }).format(nilai)}</div>
+            <div className="text-lg font-bold">{formatCurrency(nilai)}</div>
           </div>
         )}
       </div>

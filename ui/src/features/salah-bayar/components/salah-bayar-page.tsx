@@ -25,14 +25,13 @@ import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@
 import { Textarea } from "@/components/ui/textarea";
 import { useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
-import { formatDate } from "@/lib/format";
+import { formatCurrency, formatDate } from "@/lib/format";
 import { toast } from "@/lib/toast";
 import { openStandaloneWindow, windowLabel } from "@/lib/windows";
 import { canConfirm, JENIS_LABELS, noteOf, pageOf, salahBayarService, type SalahBayar, type SalahBayarFilters } from "../api/salah-bayar-service";
 import { refreshAfterWrite } from "@/lib/write-refresh";
 
 const ALL = "all";
-const grouping = new Intl.NumberFormat("id-ID", { maximumFractionDigits: 0 });
 const dash = (v: unknown) => (typeof v === "string" && v.trim() !== "" ? v : "-");
 
 function StatusBadge({ status }: { status?: string | null }) {
@@ -229,7 +228,7 @@ export function SalahBayarPage({ beritaAcaraId }: { beritaAcaraId?: string }) {
       <Card>
         <CardHeader>
           {/* Counts and a sum only of a list that was read: a failed read is no "Rp 0". */}
-          <CardTitle>{list.data ? `Daftar (${rows.length}) — Open: ${open} — Total Nominal: Rp ${grouping.format(sum)}` : "Daftar"}</CardTitle>
+          <CardTitle>{list.data ? `Daftar (${rows.length}) — Open: ${open} — Total Nominal: ${formatCurrency(sum)}` : "Daftar"}</CardTitle>
           <CardDescription>Klik kanan baris untuk lihat detail Reflas / BA / Nota.</CardDescription>
         </CardHeader>
         <CardContent className="space-y-3">
@@ -273,7 +272,7 @@ export function SalahBayarPage({ beritaAcaraId }: { beritaAcaraId?: string }) {
                       <TableCell>{dash(r.supplierNama)}</TableCell>
                       <TableCell>{JENIS_LABELS[r.jenisKesalahan ?? ""] ?? dash(r.jenisKesalahan)}</TableCell>
                       <TableCell>{r.noNota ? <Badge variant="outline">{r.noNota}</Badge> : "-"}</TableCell>
-                      <TableCell>{`Rp ${grouping.format(r.nominal ?? 0)}`}</TableCell>
+                      <TableCell>{formatCurrency(r.nominal)}</TableCell>
                       <TableCell>
                         <StatusBadge status={r.status} />
                       </TableCell>
@@ -325,13 +324,13 @@ export function SalahBayarPage({ beritaAcaraId }: { beritaAcaraId?: string }) {
             <DialogHeader>
               <DialogTitle>{action.mode === "confirm" ? "Konfirmasi Salah Bayar (ACC)" : "Tolak / Selesaikan Salah Bayar"}</DialogTitle>
               <DialogDescription>
-                {`${dash(action.row.noReflas)} — Rp ${grouping.format(action.row.nominal ?? 0)} — ${JENIS_LABELS[action.row.jenisKesalahan ?? ""] ?? dash(action.row.jenisKesalahan)}`}
+                {`${dash(action.row.noReflas)} — ${formatCurrency(action.row.nominal)} — ${JENIS_LABELS[action.row.jenisKesalahan ?? ""] ?? dash(action.row.jenisKesalahan)}`}
               </DialogDescription>
             </DialogHeader>
             {action.mode === "confirm" && (
               <p className="text-sm text-amber-700">
-                Reflas ini dikonfirmasi sebagai salah bayar → piutang ke <b>{action.row.supplierNama || "supplier"}</b> akan dibuat otomatis sebesar Rp{" "}
-                {grouping.format(action.row.nominal ?? 0)}.
+                Reflas ini dikonfirmasi sebagai salah bayar → piutang ke <b>{action.row.supplierNama || "supplier"}</b> akan dibuat otomatis sebesar{" "}
+                {formatCurrency(action.row.nominal)}.
               </p>
             )}
             <div className="grid gap-1">
@@ -359,7 +358,7 @@ export function SalahBayarPage({ beritaAcaraId }: { beritaAcaraId?: string }) {
         <AlertDialogContent>
           <AlertDialogHeader>
             <AlertDialogTitle>Hapus catatan salah bayar ini?</AlertDialogTitle>
-            <AlertDialogDescription>{`${dash(toDelete?.noReflas)} — Rp ${grouping.format(toDelete?.nominal ?? 0)}`}</AlertDialogDescription>
+            <AlertDialogDescription>{`${dash(toDelete?.noReflas)} — ${formatCurrency(toDelete?.nominal)}`}</AlertDialogDescription>
           </AlertDialogHeader>
           <AlertDialogFooter>
             <AlertDialogCancel disabled={busy}>Batal</AlertDialogCancel>

@@ -5,10 +5,10 @@ import { Label } from "@/components/ui/label";
 import { Textarea } from "@/components/ui/textarea";
 import { CHECKED_ON_SUBMIT, toastFirstMessage, useZodForm } from "@/components/form/use-zod-form";
 import { toCalendarDay } from "@/lib/calendar-day";
-import { terbilang } from "@/lib/format";
+import { formatCurrency, terbilang } from "@/lib/format";
 import type { UtangPiutang } from "../api/utang-piutang-service";
 import { useAddCicilan } from "../api/utang-piutang-writes";
-import { rupiah, sisaSetelahBayar } from "../lib/ledger";
+import { sisaSetelahBayar } from "../lib/ledger";
 import { AmountInput } from "@/components/form/amount-input";
 import { cicilanSchema } from "../lib/utang-forms";
 
@@ -30,7 +30,7 @@ export function CatatPembayaranUtangDialog({ entry, onClose }: { entry: UtangPiu
         <DialogHeader>
           <DialogTitle>Catat Pembayaran</DialogTitle>
           <DialogDescription>
-            Sisa saat ini: <b>{rupiah(sisa)}</b>
+            Sisa saat ini: <b>{formatCurrency(sisa)}</b>
           </DialogDescription>
         </DialogHeader>
         <div className="grid gap-4">
@@ -42,7 +42,7 @@ export function CatatPembayaranUtangDialog({ entry, onClose }: { entry: UtangPiu
             <Label htmlFor="cicilan-nominal">Nominal (Rp)</Label>
             <AmountInput id="cicilan-nominal" placeholder="0" value={nominal} limit={sisa} onValue={setNominal} />
             <Button type="button" variant="link" size="sm" className="h-auto justify-start p-0" onClick={() => setNominal(sisa)}>
-              Isi penuh sisa ({rupiah(sisa)})
+              Isi penuh sisa ({formatCurrency(sisa)})
             </Button>
           </div>
           {nominal > 0 && (
@@ -52,11 +52,11 @@ export function CatatPembayaranUtangDialog({ entry, onClose }: { entry: UtangPiu
               </div>
               <div className="flex justify-between">
                 <span>Dibayar</span>
-                <span className="font-semibold">{rupiah(nominal)}</span>
+                <span className="font-semibold">{formatCurrency(nominal)}</span>
               </div>
               <div className="flex justify-between">
                 <span>Sisa setelah bayar</span>
-                {after === 0 ? <span className="font-semibold text-emerald-600">Lunas ✓</span> : <span className="font-semibold text-orange-600">{rupiah(after)}</span>}
+                {after === 0 ? <span className="font-semibold text-emerald-600">Lunas ✓</span> : <span className="font-semibold text-orange-600">{formatCurrency(after)}</span>}
               </div>
             </div>
           )}

@@ -9,9 +9,9 @@ import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/small"
 import { formatCalendarDay } from "@/lib/calendar-day";
 import { utangPiutangService, type UtangPiutang, type UtangPiutangCicilan } from "../api/utang-piutang-service";
 import { useRemoveCicilan } from "../api/utang-piutang-writes";
-import { rupiah } from "../lib/ledger";
 import { CatatPembayaranUtangDialog } from "./catat-pembayaran-utang-dialog";
 import { isUtang } from "./ledger-bits";
+import { formatCurrency } from "@/lib/format";
 
 const day = (text: string | null | undefined) => (text ? formatCalendarDay(text) : "—");
 
@@ -31,7 +31,7 @@ function CicilanList({ rows, canDelete, onDelete, deleting }: { rows: UtangPiuta
       {rows.map((c) => (
         <li key={c.id} className="flex items-start justify-between gap-3 px-3 py-2">
           <div>
-            <div className="font-semibold">{rupiah(c.nominal)}</div>
+            <div className="font-semibold">{formatCurrency(c.nominal)}</div>
             <div className="text-xs text-muted-foreground">{day(c.tanggal)}</div>
             {c.catatan && <div className="text-xs">{c.catatan}</div>}
           </div>
@@ -88,9 +88,9 @@ export function UtangPiutangDetailDialog({
           </TabsList>
           <TabsContent value="info" className="space-y-3">
             <div className="rounded-md border px-3">
-              <InfoRow label="Nominal awal">{rupiah(e.nominalAwal)}</InfoRow>
+              <InfoRow label="Nominal awal">{formatCurrency(e.nominalAwal)}</InfoRow>
               <InfoRow label="Sisa">
-                <span className="text-base font-bold">{rupiah(e.nominalSisa)}</span>
+                <span className="text-base font-bold">{formatCurrency(e.nominalSisa)}</span>
               </InfoRow>
               <InfoRow label="Jatuh tempo">{day(e.jatuhTempo)}</InfoRow>
               <InfoRow label="Dicatat">{day(e.tanggalTerjadi)}</InfoRow>

@@ -30,12 +30,12 @@ describe("the ledger of debts and receivables", () => {
     show();
     expect(await screen.findByText(OFFLINE)).toBeTruthy();
     expect(screen.queryByText("Tidak ada data sesuai filter.")).toBeNull();
-    expect(screen.getByTestId("outstanding").textContent).not.toContain("Rp 0");
-    expect(screen.getByTestId("outstanding").textContent).toContain("—");
+    expect(screen.getByTestId("outstanding").textContent?.replace(/\s+/g, " ")).not.toContain("Rp 0");
+    expect(screen.getByTestId("outstanding").textContent?.replace(/\s+/g, " ")).toContain("—");
 
     vi.mocked(invoke).mockResolvedValue({ data: [] } as never);
     fireEvent.click(screen.getByRole("button", { name: "Coba lagi" }));
     await waitFor(() => expect(screen.getByText("Tidak ada data sesuai filter.")).toBeTruthy());
-    expect(screen.getByTestId("outstanding").textContent).toContain("Rp 0");
+    expect(screen.getByTestId("outstanding").textContent?.replace(/\s+/g, " ")).toContain("Rp 0");
   });
 });

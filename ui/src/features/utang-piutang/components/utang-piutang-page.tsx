@@ -16,10 +16,11 @@ import { usePermission } from "@/lib/permissions";
 import { RIGHTS } from "@/lib/rights";
 import { utangPiutangService, type UtangPiutang } from "../api/utang-piutang-service";
 import { useRemoveUtangPiutang } from "../api/utang-piutang-writes";
-import { DEFAULT_FILTERS, listParamsOf, outstanding, rupiah, type ListFilterState } from "../lib/ledger";
+import { DEFAULT_FILTERS, listParamsOf, outstanding, type ListFilterState } from "../lib/ledger";
 import { CatatUtangPiutangDialog } from "./catat-utang-piutang-dialog";
 import { JatuhTempo, JenisBadge } from "./ledger-bits";
 import { UtangPiutangDetailDialog } from "./utang-piutang-detail-dialog";
+import { formatCurrency } from "@/lib/format";
 
 const HELP = [
   {
@@ -131,8 +132,8 @@ function EntryRows({
             </div>
           </TableCell>
           <TableCell className="text-right">
-            <div className="font-semibold">{rupiah(e.nominalSisa)}</div>
-            {Number(e.nominalSisa) < Number(e.nominalAwal) && <div className="text-xs text-muted-foreground">dari {rupiah(e.nominalAwal)}</div>}
+            <div className="font-semibold">{formatCurrency(e.nominalSisa)}</div>
+            {Number(e.nominalSisa) < Number(e.nominalAwal) && <div className="text-xs text-muted-foreground">dari {formatCurrency(e.nominalAwal)}</div>}
           </TableCell>
           <TableCell>
             <StatusBadge of="ledger" status={e.status} />
@@ -187,8 +188,8 @@ export function UtangPiutangPage() {
       </div>
 
       <div className="grid gap-3 sm:grid-cols-2" data-testid="outstanding">
-        <SummaryCard title={`Outstanding Utang (${rows ? utang.count : "—"})`} value={rows ? rupiah(utang.total) : "—"} tone="text-orange-700" />
-        <SummaryCard title={`Outstanding Piutang (${rows ? piutang.count : "—"})`} value={rows ? rupiah(piutang.total) : "—"} tone="text-sky-700" />
+        <SummaryCard title={`Outstanding Utang (${rows ? utang.count : "—"})`} value={rows ? formatCurrency(utang.total) : "—"} tone="text-orange-700" />
+        <SummaryCard title={`Outstanding Piutang (${rows ? piutang.count : "—"})`} value={rows ? formatCurrency(piutang.total) : "—"} tone="text-sky-700" />
       </div>
 
       <div className="flex flex-wrap items-center gap-2">

@@ -4,7 +4,11 @@ process.env.TZ = "Asia/Jakarta";
 
 import { describe, expect, it } from "vitest";
 import type { UtangPiutang } from "../api/utang-piutang-service";
-import { cappedNominal, daysLeft, daysLeftText, dueLook, listParamsOf, outstanding, DEFAULT_FILTERS, rupiah, sisaSetelahBayar } from "./ledger";
+import { cappedNominal, daysLeft, daysLeftText, dueLook, listParamsOf, outstanding, DEFAULT_FILTERS, sisaSetelahBayar } from "./ledger";
+import { formatCurrency } from "@/lib/format";
+
+// The kit writes a no-break space after "Rp".
+const rupiah = (v: number) => formatCurrency(v).replace(/\u00a0/g, " ");
 
 const at = (y: number, m: number, d: number, h: number, min = 0) => new Date(y, m - 1, d, h, min);
 

@@ -1,5 +1,4 @@
 import { fromCalendarDay } from "@/lib/calendar-day";
-import { formatInteger } from "@/lib/format";
 import { typedWholeAmount } from "@/lib/input-rules";
 import type { UtangPiutang } from "../api/utang-piutang-service";
 
@@ -26,10 +25,6 @@ export function dueLook(days: number): DueLook {
 /** " (3h)" or " (-2h)": the days left as the due column writes them. */
 export const daysLeftText = (days: number): string => ` (${days}h)`;
 
-/** "Rp 1.500.000": whole rupiah with Indonesian grouping, as this ledger writes amounts. */
-export function rupiah(amount: unknown): string {
-  return `Rp ${formatInteger(typeof amount === "number" && Number.isFinite(amount) ? amount : 0)}`;
-}
 
 export interface Outstanding {
   count: number;

@@ -96,7 +96,6 @@ const cell = "border border-black px-2 py-1";
 
 function InvoiceFakturSheet({ ba, company }: { ba: BeritaAcara; company: string }) {
   const items = previewItems(ba);
-  const money = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? formatCurrency(v) : "-");
   const header: [string, string][] = [
     ["No. Invoice", invoiceNumber(ba)],
     ["Tanggal", today()],
@@ -139,8 +138,8 @@ function InvoiceFakturSheet({ ba, company }: { ba: BeritaAcara; company: string 
                   <td className={cell}>{i + 1}</td>
                   <td className={cell}>{it.noReflas}</td>
                   <td className={`${cell} text-right`}>{typeof it.netto === "number" ? formatNumber(it.netto) : String(it.netto ?? "")}</td>
-                  <td className={`${cell} text-right`}>{money(it.hargaKontrak)}</td>
-                  <td className={`${cell} text-right`}>{money(it.dpp)}</td>
+                  <td className={`${cell} text-right`}>{formatCurrency(it.hargaKontrak, "-")}</td>
+                  <td className={`${cell} text-right`}>{formatCurrency(it.dpp, "-")}</td>
                 </tr>
               ))}
             </tbody>
@@ -161,19 +160,19 @@ function InvoiceFakturSheet({ ba, company }: { ba: BeritaAcara; company: string 
           </tr>
           <tr>
             <td className={cell}>DPP</td>
-            <td className={`${cell} text-right`}>{money(ba.dpp)}</td>
+            <td className={`${cell} text-right`}>{formatCurrency(ba.dpp, "-")}</td>
           </tr>
           <tr>
             <td className={cell}>PPN (11%)</td>
-            <td className={`${cell} text-right`}>{money(ba.ppn)}</td>
+            <td className={`${cell} text-right`}>{formatCurrency(ba.ppn, "-")}</td>
           </tr>
           <tr>
             <td className={cell}>PPH (0,25%)</td>
-            <td className={`${cell} text-right`}>{money(ba.pph)}</td>
+            <td className={`${cell} text-right`}>{formatCurrency(ba.pph, "-")}</td>
           </tr>
           <tr className="font-bold">
             <td className={cell}>Total Tagihan</td>
-            <td className={`${cell} text-right`}>{money(ba.totalTagihan)}</td>
+            <td className={`${cell} text-right`}>{formatCurrency(ba.totalTagihan, "-")}</td>
           </tr>
         </tbody>
       </table>

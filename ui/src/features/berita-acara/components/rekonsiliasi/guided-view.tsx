@@ -3,7 +3,7 @@ import { useState } from "react";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
-import { formatDate, formatInteger } from "@/lib/format";
+import { formatCurrency, formatDate, formatInteger } from "@/lib/format";
 import { cn } from "@/lib/utils";
 import type { MissingPayment } from "../../api/rekonsiliasi-calls";
 import { groupItems, guidedSteps, type BaItem, type Grouped, type StatusEntry, type StatusMap, type Step } from "../../lib/rekonsiliasi-rules";
@@ -295,12 +295,12 @@ function SalahBayarStep({ missing, sum, onOpen }: { missing: MissingPayment[]; s
                 {m.noReflas || "-"} · {formatDate(m.tanggalReflas)}
               </span>
             </span>
-            <span>Rp {formatInteger(Math.round(typeof m.nominal === "number" ? m.nominal : 0))}</span>
+            <span>{formatCurrency(m.nominal)}</span>
           </div>
         ))}
         <div className="flex justify-between font-semibold">
           <span>Total potensi salah bayar ({missing.length})</span>
-          <span>Rp {formatInteger(Math.round(sum))}</span>
+          <span>{formatCurrency(sum)}</span>
         </div>
         <Button variant="link" className="px-0" onClick={onOpen}>
           Tinjau & konfirmasi di menu Salah Bayar

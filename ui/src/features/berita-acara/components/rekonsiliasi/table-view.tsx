@@ -7,7 +7,7 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/com
 import { Input } from "@/components/ui/input";
 import { Progress } from "@/components/ui/small";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
-import { formatDate, formatInteger } from "@/lib/format";
+import { formatCurrency, formatDate, formatInteger } from "@/lib/format";
 import { progressPercent, type ProgressItem, type RekonsiliasiProgress } from "@/lib/rekonsiliasi-progress";
 import { cn } from "@/lib/utils";
 import type { MissingPayment } from "../../api/rekonsiliasi-calls";
@@ -236,7 +236,7 @@ export function TableView({
           <AlertTriangleIcon className="size-5 text-rose-600" />
           <span>
             <b>{missing.length} reflas tidak masuk BA ini (potensi salah bayar)</b>
-            <span className="block">Total Rp {formatInteger(Math.round(missingSum))} — perlu di-ACC owner di menu Salah Bayar</span>
+            <span className="block">Total {formatCurrency(missingSum)} — perlu di-ACC owner di menu Salah Bayar</span>
           </span>
         </button>
       )}

@@ -4,7 +4,7 @@ import { useRef, useState } from "react";
 import type * as React from "react";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
-import { formatNumber } from "@/lib/format";
+import { formatCurrency } from "@/lib/format";
 import { pasteImageFromClipboard } from "@/lib/paste-image";
 import { toast } from "@/lib/toast";
 import type { NotaPotongan } from "../../api/bulk-calls";
@@ -148,7 +148,7 @@ export function BulkNotaDialog({
               {potongan.map((p, i) => (
                 <li key={i} className="flex items-center justify-between gap-2 rounded-md border px-2 py-1">
                   <span>
-                    {p.jenisPotongan} · Rp {formatNumber(p.nominal)}
+                    {p.jenisPotongan} · {formatCurrency(p.nominal)}
                     {p.utangPiutangId && <span className="text-muted-foreground"> · tutup utang/piutang</span>}
                   </span>
                   <Button type="button" variant="ghost" size="icon" aria-label="Hapus potongan" onClick={() => onPotongan(potongan.filter((_, j) => j !== i))}>

@@ -8,7 +8,6 @@ import { hasPhoto, isBrondolanKind, isTbsKind, jenisLabel, sudah } from "../../l
 
 const isNum = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 const weight = (v: unknown) => (isNum(v) ? formatInteger(v) : "-");
-const money = (v: unknown) => (isNum(v) ? formatCurrency(Math.round(v)) : "-");
 const positiveMoney = (v: unknown) => (isNum(v) && v > 0 ? formatCurrency(v) : "-");
 const dash = (v: unknown) => (typeof v === "string" && v.trim() !== "" ? v : "-");
 
@@ -40,10 +39,10 @@ export function reflasColumns(onPhoto: (r: Reflas) => void): ListColumn<Reflas>[
     { header: "Grading (kg)", cell: (r) => weight(r.gradingKg), className: right },
     { header: "Netto (kg)", cell: (r) => weight(r.netto), className: right },
     { header: "Mill", cell: (r) => <Stacked top={dash(r.millNama)} bottom={dash(r.millKode)} /> },
-    { header: "Nilai", cell: (r) => money(r.nilaiReflas), className: right },
+    { header: "Nilai", cell: (r) => formatCurrency(r.nilaiReflas, "-"), className: right },
     { header: "Jenis", cell: (r) => <Badge variant="outline">{jenisLabel(r)}</Badge> },
     { header: "PT", cell: (r) => dash(r.ptNama), className: nowrap },
-    { header: "Harga Kontrak", cell: (r) => money(r.hargaKontrakMill), className: right },
+    { header: "Harga Kontrak", cell: (r) => formatCurrency(r.hargaKontrakMill, "-"), className: right },
     { header: "Harga TBS", cell: (r) => (isTbsKind(r) ? positiveMoney(r.hargaTbs) : "-"), className: right },
     { header: "Harga Brondolan", cell: (r) => (isBrondolanKind(r) ? positiveMoney(r.hargaBrondolan) : "-"), className: right },
     { header: "Harga Berat Mentah", cell: (r) => positiveMoney(r.hargaBeratMentah), className: right },
