@@ -114,7 +114,7 @@ function Greeting({ nama }: { nama: string }) {
 
 type Go = (path: string) => (() => void) | undefined;
 
-function HeadlineCards({ d, loading, go }: { d: Dashboard; loading: boolean; go: Go }) {
+export function HeadlineCards({ d, loading, go }: { d: Dashboard; loading: boolean; go: Go }) {
   const s = d.stats ?? {};
   return (
     <div className="grid gap-4 sm:grid-cols-2 lg:grid-cols-4" data-testid="headline-cards">
@@ -141,7 +141,7 @@ function HeadlineCards({ d, loading, go }: { d: Dashboard; loading: boolean; go:
         icon={WalletIcon}
         tone="emerald"
         loading={loading}
-        value={formatCurrency(numberOr0(d.ringkasanKas?.total))}
+        value={formatCurrency(numberOr0(s.saldoKasCVVarlo))}
         sub="Total seluruh kas"
         onClick={go("/buku-kas/ringkasan")}
       />
