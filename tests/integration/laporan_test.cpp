@@ -173,6 +173,28 @@ TEST_F(Laporan, TheDashboardCountsTheLocalDayAndTheLastEightDays) {
   tzset();
 }
 
+TEST_F(Laporan, ADashboardStampWithAZoneCountsOnItsLocalDay) {
+  const LocalZone kiritimati("Pacific/Kiritimati");  // UTC+14
+  // 02:00 on 18 December there: the UTC date is still the 17th.
+  ManualClock fixed(*time::parse_rfc3339("2026-12-17T12:00:00Z"));
+  set_clock(&fixed);
+  reflas("a", "2026-12-18T01:00:00+14:00", "m1", 1000, 2000, 100);
+  reflas("b", "2026-12-17T11:30:00Z", "m1", 1000, 2000, 20);  // 01:30 on the 18th there
+  reflas("c", "2026-12-17T09:00:00Z", "m1", 1000, 2000, 3);   // 23:00 on the 17th there
+  reflas("d", "2026-12-18", "m1", 1000, 2000, 4000);          // a date is as written
+  nota("n1", "2026-12-11T00:30:00+14:00", "draft");           // the window's first day there
+  nota("n2", "2026-12-10T09:00:00Z", "draft");                // 23:00 on the 10th: before it
+
+  Json d = ok("get_dashboard");
+  EXPECT_EQ(d["stats"]["reflasHariIni"], (Json{{"jumlah", 3}, {"totalNilai", 4120.0}}));
+  auto day = [](const char* t, int r, int n) {
+    return Json{{"tanggal", t}, {"reflas", r}, {"nota", n}, {"pembayaran", 0}};
+  };
+  EXPECT_EQ(d["transaksiMingguan"],
+            (Json::array({day("2026-12-11", 0, 1), day("2026-12-17", 1, 0), day("2026-12-18", 3, 0)})));
+  set_clock(nullptr);
+}
+
 TEST_F(Laporan, TheMainCashAccountIsTheFirstWhoseNameSaysVarlo) {
   struct Case {
     const char* accounts;
