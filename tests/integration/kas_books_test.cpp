@@ -150,6 +150,26 @@ TEST_F(KasBooks, AShortTransferIsRefusedAndChangesNothing) {
   EXPECT_EQ(history_size(), rows);
 }
 
+// The daily report's cash is what the nota category holds; the day's lines are every category's.
+// An expense paid from the operational category was already out with the allocation to it, so
+// 120.000.000 in, 25.845.840 out to it and 275.000 spent there leave the nota category 94.154.160.
+TEST_F(KasBooks, TheDailyReportsCashIsTheNotaCategorysEvenWhenTheExpenseIsAnothers) {
+  const std::string d = today();
+  ASSERT_EQ(post("/kas/modal", draw(d, 120000000)).status, 201);
+  ASSERT_EQ(post("/kas/alokasi", {{"tanggal", d}, {"kategoriAlokasiModalId", kOp}, {"jumlah", 25845840}}).status, 201);
+  auto spent =
+      post("/kas/pengeluaran", {{"tanggal", d}, {"kategori", "ATK"}, {"jumlah", 275000}, {"bukti", "/u/b.jpg"}});
+  ASSERT_EQ(spent.status, 201) << spent.body.dump();
+  EXPECT_EQ(balances().at(kNota), 94154160);
+  EXPECT_EQ(balances().at(kOp), 25570840);
+  const Json summary = get("/kas/laporan-harian-pembukuan?tanggal=" + d).body["data"]["summary"];
+  EXPECT_EQ(summary["saldoKas"].get<double>(), 94154160);
+  EXPECT_EQ(summary["totalDanaMasuk"].get<double>(), 120000000);
+  EXPECT_EQ(summary["totalDanaKeluarModal"].get<double>(), 25845840);
+  EXPECT_EQ(summary["totalPengeluaranOperasional"].get<double>(), 275000);
+  EXPECT_EQ(summary["akumulasiA"].get<double>(), 93879160);
+}
+
 TEST_F(KasBooks, AmountsAreBookedWholeAndARemainderIsReturnedOnce) {
   const std::string d = today();
   auto drawn = post("/kas/modal", draw(d, 1500000.4));

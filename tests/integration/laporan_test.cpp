@@ -12,8 +12,10 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <random>
 #include <set>
+#include <string>
 
 using namespace cvv;
 using json::Json;
@@ -22,6 +24,26 @@ using ::testing::HasSubstr;
 namespace {
 
 constexpr const char* kDeleted = "2025-01-20T00:00:00Z";
+
+// The process's local zone for one test, put back afterwards.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* tz) {
+    if (const char* saved = std::getenv("TZ")) saved_ = saved;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~LocalZone() {
+    if (saved_) setenv("TZ", saved_->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+  LocalZone(const LocalZone&) = delete;
+  LocalZone& operator=(const LocalZone&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
 
 class Laporan : public test::SignedInClient {
  protected:
@@ -152,6 +174,28 @@ TEST_F(Laporan, TheDashboardCountsTheLocalDayAndTheLastEightDays) {
   if (saved) setenv("TZ", old_tz.c_str(), 1);
   else unsetenv("TZ");
   tzset();
+}
+
+TEST_F(Laporan, ADashboardStampWithAZoneCountsOnItsLocalDay) {
+  const LocalZone kiritimati("Pacific/Kiritimati");  // UTC+14
+  // 02:00 on 18 December there: the UTC date is still the 17th.
+  ManualClock fixed(*time::parse_rfc3339("2026-12-17T12:00:00Z"));
+  set_clock(&fixed);
+  reflas("a", "2026-12-18T01:00:00+14:00", "m1", 1000, 2000, 100);
+  reflas("b", "2026-12-17T11:30:00Z", "m1", 1000, 2000, 20);  // 01:30 on the 18th there
+  reflas("c", "2026-12-17T09:00:00Z", "m1", 1000, 2000, 3);   // 23:00 on the 17th there
+  reflas("d", "2026-12-18", "m1", 1000, 2000, 4000);          // a date is as written
+  nota("n1", "2026-12-11T00:30:00+14:00", "draft");           // the window's first day there
+  nota("n2", "2026-12-10T09:00:00Z", "draft");                // 23:00 on the 10th: before it
+
+  Json d = ok("get_dashboard");
+  EXPECT_EQ(d["stats"]["reflasHariIni"], (Json{{"jumlah", 3}, {"totalNilai", 4120.0}}));
+  auto day = [](const char* t, int r, int n) {
+    return Json{{"tanggal", t}, {"reflas", r}, {"nota", n}, {"pembayaran", 0}};
+  };
+  EXPECT_EQ(d["transaksiMingguan"],
+            (Json::array({day("2026-12-11", 0, 1), day("2026-12-17", 1, 0), day("2026-12-18", 3, 0)})));
+  set_clock(nullptr);
 }
 
 TEST_F(Laporan, TheMainCashAccountIsTheFirstWhoseNameSaysVarlo) {
@@ -312,6 +356,7 @@ TEST_F(Laporan, ProfitPerMillAndPerContractPrice) {
 // ---- the daily report ----
 
 TEST_F(Laporan, TheDailyReportOfOneDate) {
+  const LocalZone utc("UTC");
   masters();
   exec("INSERT INTO users (id, nama) VALUES ('u1', 'Admin Satu')");
   exec("INSERT INTO bank_accounts (id, nama_bank) VALUES ('b1', 'BRI')");
@@ -375,6 +420,45 @@ TEST_F(Laporan, TheDailyReportOfOneDate) {
 
   exec("DROP TABLE modal");
   EXPECT_THAT(refusal("get_laporan_harian", {{"args", {{"tanggal", "2025-01-14"}}}}), HasSubstr("no such table"));
+}
+
+TEST_F(Laporan, TheDailyReportReadsStampsOnTheLocalDayAndLeavesOutPaymentsOnDeletedNotas) {
+  const LocalZone jakarta("Asia/Jakarta");  // UTC+7
+  masters();
+  nota("n1", "2025-01-10", "sebagian");
+  nota("n2", "2025-01-10", "sebagian", 0, 0, 0, kDeleted);
+  exec(
+      "INSERT INTO pembayarans (id, nota_id, tanggal_bayar, jumlah_bayar, deleted_at) VALUES "
+      "('p1', 'n1', '2025-01-14T23:30:00Z', 1000, NULL), ('p2', 'n2', '2025-01-15T02:00:00Z', 500, NULL), "
+      "('p3', 'n1', '2025-01-15T18:00:00Z', 7, NULL), ('p4', 'n1', '2025-01-15T09:15:00+07:00', 20, NULL), "
+      "('p5', 'n1', '2025-01-15 10:00:00', 300, NULL)");
+  exec(
+      "INSERT INTO modal (id, tanggal, jumlah, created_at) VALUES ('md1', '2025-01-15', 100, '2025-01-14T22:05:00Z'), "
+      "('md2', '2025-01-14T20:00:00Z', 200, '2025-01-14T20:00:00Z')");
+  exec("INSERT INTO kategori_alokasi_modal (id, nama) VALUES ('k1', 'KAS NOTA')");
+  exec(
+      "INSERT INTO transaksi_history (id, tanggal, jenis, jumlah, sisa, kategori_alokasi_modal_id, created_at) VALUES "
+      "('h1', '2025-01-14T18:00:00Z', 'alokasi', 50, 50, 'k1', '2025-01-14T18:00:00Z')");
+
+  Json r = ok("get_laporan_harian", {{"args", {{"tanggal", "2025-01-15"}}}});
+  const Json& bayar = r["pembayaranReflas"];
+  EXPECT_EQ(bayar["jumlahNota"], 1);
+  EXPECT_EQ(bayar["totalNominal"], 1320);
+  std::set<std::string> times;
+  for (const auto& p : bayar["detail"]) times.insert(p["waktu"].get<std::string>());
+  EXPECT_EQ(times, (std::set<std::string>{"06:30", "09:15", "10:00"}));
+  ASSERT_EQ(r["modalMasuk"].size(), 2u);
+  EXPECT_EQ(r["modalMasuk"][0]["waktu"], "03:00");
+  EXPECT_EQ(r["modalMasuk"][1]["waktu"], "05:05");
+  ASSERT_EQ(r["alokasiModal"].size(), 1u);
+  EXPECT_EQ(r["alokasiModal"][0]["waktu"], "01:00");
+  EXPECT_EQ(r["totalSaldoAkhir"], 50.0);
+
+  Json before = ok("get_laporan_harian", {{"args", {{"tanggal", "2025-01-14"}}}});
+  EXPECT_EQ(before["pembayaranReflas"], (Json{{"jumlahNota", 0}, {"totalNominal", 0}, {"detail", Json::array()}}));
+  EXPECT_EQ(before["modalMasuk"], Json::array());
+  EXPECT_EQ(before["totalSaldoAkhir"], 0.0);
+  EXPECT_EQ(ok("get_laporan_harian", {{"args", {{"tanggal", "2025-01-16"}}}})["pembayaranReflas"]["totalNominal"], 7);
 }
 
 // ---- the reflas-and-nota report ----

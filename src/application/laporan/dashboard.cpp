@@ -59,13 +59,13 @@ class Table {
   std::vector<std::string> columns_;
 };
 
-// The day key of a stored date: the text before its first "T", the whole text without one,
-// the window's last day when the value is not text.
+// The day key of a stored date: a zoned stamp's local day, else the text before its first "T",
+// the whole text without one, the window's last day when the value is not text.
 std::string day_key(const std::string& column) {
   return fmt::format(
-      "CASE WHEN typeof({0}) = 'text' THEN (CASE WHEN instr({0}, 'T') > 0 THEN substr({0}, 1, instr({0}, 'T') - 1) "
-      "ELSE {0} END) ELSE ?3 END",
-      column);
+      "CASE WHEN {1} THEN DATE({0}, 'localtime') WHEN typeof({0}) = 'text' THEN (CASE WHEN instr({0}, 'T') > 0 THEN "
+      "substr({0}, 1, instr({0}, 'T') - 1) ELSE {0} END) ELSE ?3 END",
+      column, sql_zoned(column));
 }
 
 Result<Json> one_row(db::Connection& c, const std::string& sql, const db::Params& params) {
@@ -84,11 +84,12 @@ std::int64_t count_at(const Json& row, std::string_view key) {
 Result<Json> reflas_hari_ini(db::Connection& c, const std::string& today) {
   Table t(c, "reflas");
   if (!t.exists()) return Json{{"jumlah", 0}, {"totalNilai", 0.0}};
-  auto row = one_row(c,
-                     fmt::format("SELECT COUNT(*) AS jumlah, TOTAL({}) AS totalNilai FROM reflas WHERE DATE({}) = ? "
-                                 "AND {} IS NULL",
-                                 sql_number(t.col("nilai_reflas")), t.col("tanggal_reflas"), t.col("deleted_at")),
-                     {Json(today)});
+  auto row = one_row(
+      c,
+      fmt::format("SELECT COUNT(*) AS jumlah, TOTAL({}) AS totalNilai FROM reflas WHERE {} = ? "
+                  "AND {} IS NULL",
+                  sql_number(t.col("nilai_reflas")), sql_local_day(t.col("tanggal_reflas")), t.col("deleted_at")),
+      {Json(today)});
   if (!row) return fail(std::move(row.error()));
   return Json{{"jumlah", count_at(*row, "jumlah")}, {"totalNilai", finite_or_zero(number_at(*row, "totalNilai"))}};
 }
@@ -131,9 +132,9 @@ Result<void> count_per_day(db::Connection& c, std::string_view table, std::strin
   const std::string date = t.col(date_column);
   auto rows = db::db_select_helper(
       c,
-      fmt::format("SELECT {0} AS tanggal, COUNT(*) AS n FROM {1} WHERE {2} IS NULL AND DATE({3}) >= ?1 AND DATE({3}) "
-                  "<= ?2 GROUP BY 1",
-                  day_key(date), db::quote_identifier(table), t.col("deleted_at"), date),
+      fmt::format("SELECT {0} AS tanggal, COUNT(*) AS n FROM {1} WHERE {2} IS NULL AND {3} >= ?1 AND {3} <= ?2 "
+                  "GROUP BY 1",
+                  day_key(date), db::quote_identifier(table), t.col("deleted_at"), sql_local_day(date)),
       {Json(start), Json(end), Json(end)});
   if (!rows) return fail(std::move(rows.error()));
   for (const auto& row : *rows) {

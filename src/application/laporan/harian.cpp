@@ -1,8 +1,10 @@
 // The daily report of capital and cash: what came in, what was allocated, paid and spent on one
-// date, and the balance each allocation category held at the end of it. Days are the store's
-// DATE() of the stored value (a zoned time stamp counts on its UTC day), compared as text.
+// date, and the balance each allocation category held at the end of it. Days and times are the
+// office's local ones (a zoned time stamp on the local clock), days compared as text.
 #include "application/laporan/laporan.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
+
+#include <fmt/format.h>
 
 #include <utility>
 
@@ -12,37 +14,59 @@ namespace {
 
 using json::Json;
 
-constexpr std::string_view kModalMasuk =
-    "SELECT m.id, strftime('%H:%M', m.created_at) as waktu, m.jumlah, ba.nama_bank as bank, u.nama as admin "
-    "FROM modal m LEFT JOIN bank_accounts ba ON m.bank_account_id = ba.id LEFT JOIN users u ON m.created_by = u.id "
-    "WHERE DATE(m.tanggal) = ? AND m.deleted_at IS NULL ORDER BY m.created_at ASC";
+// Built once: the day and time expressions read zoned stamps on the local clock.
+const std::string& sql_modal_masuk() {
+  static const std::string sql = fmt::format(
+      "SELECT m.id, {} as waktu, m.jumlah, ba.nama_bank as bank, u.nama as admin "
+      "FROM modal m LEFT JOIN bank_accounts ba ON m.bank_account_id = ba.id LEFT JOIN users u ON m.created_by = u.id "
+      "WHERE {} = ? AND m.deleted_at IS NULL ORDER BY m.created_at ASC",
+      sql_local_hhmm("m.created_at"), sql_local_day("m.tanggal"));
+  return sql;
+}
 
-constexpr std::string_view kAlokasi =
-    "SELECT th.id, strftime('%H:%M', th.created_at) as waktu, th.keterangan, th.jumlah as totalAlokasi, "
-    "th.kategori_alokasi_modal_id as kasId, kam.nama as kasNama FROM transaksi_history th "
-    "LEFT JOIN kategori_alokasi_modal kam ON th.kategori_alokasi_modal_id = kam.id "
-    "WHERE DATE(th.tanggal) = ? AND th.jenis = 'alokasi' AND th.deleted_at IS NULL ORDER BY th.created_at ASC";
+const std::string& sql_alokasi() {
+  static const std::string sql = fmt::format(
+      "SELECT th.id, {} as waktu, th.keterangan, th.jumlah as totalAlokasi, "
+      "th.kategori_alokasi_modal_id as kasId, kam.nama as kasNama FROM transaksi_history th "
+      "LEFT JOIN kategori_alokasi_modal kam ON th.kategori_alokasi_modal_id = kam.id "
+      "WHERE {} = ? AND th.jenis = 'alokasi' AND th.deleted_at IS NULL ORDER BY th.created_at ASC",
+      sql_local_hhmm("th.created_at"), sql_local_day("th.tanggal"));
+  return sql;
+}
 
-constexpr std::string_view kPembayaran =
-    "SELECT COUNT(DISTINCT p.nota_id) as jumlahNota, COALESCE(SUM(p.jumlah_bayar), 0) as totalNominal, "
-    "json_group_array(json_object('noNota', n.no_nota, 'supplier', s.nama, 'jumlahBayar', p.jumlah_bayar, "
-    "'waktu', strftime('%H:%M', p.tanggal_bayar))) as detail FROM pembayarans p "
-    "LEFT JOIN notas n ON p.nota_id = n.id LEFT JOIN suppliers s ON n.supplier_id = s.id "
-    "WHERE DATE(p.tanggal_bayar) = ? AND p.deleted_at IS NULL";
+// A payment on a nota deleted here counts no more than a deleted payment does.
+const std::string& sql_pembayaran() {
+  static const std::string sql = fmt::format(
+      "SELECT COUNT(DISTINCT p.nota_id) as jumlahNota, COALESCE(SUM(p.jumlah_bayar), 0) as totalNominal, "
+      "json_group_array(json_object('noNota', n.no_nota, 'supplier', s.nama, 'jumlahBayar', p.jumlah_bayar, "
+      "'waktu', {})) as detail FROM pembayarans p "
+      "LEFT JOIN notas n ON p.nota_id = n.id LEFT JOIN suppliers s ON n.supplier_id = s.id "
+      "WHERE {} = ? AND p.deleted_at IS NULL AND n.deleted_at IS NULL",
+      sql_local_hhmm("p.tanggal_bayar"), sql_local_day("p.tanggal_bayar"));
+  return sql;
+}
 
-constexpr std::string_view kPengeluaran =
-    "SELECT th.id, strftime('%H:%M', th.created_at) as waktu, COALESCE(kt.nama, 'Operasional') as kategori, "
-    "ABS(th.jumlah) as jumlah, kam.nama as kasNama, th.keterangan FROM transaksi_history th "
-    "LEFT JOIN kategori_alokasi_modal kam ON th.kategori_alokasi_modal_id = kam.id "
-    "LEFT JOIN kategori_transaksis kt ON th.kategori_transaksi_id = kt.id "
-    "WHERE DATE(th.tanggal) = ? AND th.jenis = 'pengeluaran_operasional' AND th.deleted_at IS NULL "
-    "ORDER BY th.created_at ASC";
+const std::string& sql_pengeluaran() {
+  static const std::string sql = fmt::format(
+      "SELECT th.id, {} as waktu, COALESCE(kt.nama, 'Operasional') as kategori, "
+      "ABS(th.jumlah) as jumlah, kam.nama as kasNama, th.keterangan FROM transaksi_history th "
+      "LEFT JOIN kategori_alokasi_modal kam ON th.kategori_alokasi_modal_id = kam.id "
+      "LEFT JOIN kategori_transaksis kt ON th.kategori_transaksi_id = kt.id "
+      "WHERE {} = ? AND th.jenis = 'pengeluaran_operasional' AND th.deleted_at IS NULL "
+      "ORDER BY th.created_at ASC",
+      sql_local_hhmm("th.created_at"), sql_local_day("th.tanggal"));
+  return sql;
+}
 
-constexpr std::string_view kSaldo =
-    "SELECT kam.id as kasId, kam.nama as kasNama, COALESCE(SUM(CASE WHEN th.sisa IS NOT NULL AND th.sisa > 0 "
-    "THEN th.sisa ELSE 0 END), 0) as saldoAkhir FROM kategori_alokasi_modal kam "
-    "LEFT JOIN transaksi_history th ON kam.id = th.kategori_alokasi_modal_id AND DATE(th.tanggal) <= ? "
-    "AND th.deleted_at IS NULL WHERE kam.deleted_at IS NULL GROUP BY kam.id, kam.nama ORDER BY kam.nama ASC";
+const std::string& sql_saldo() {
+  static const std::string sql = fmt::format(
+      "SELECT kam.id as kasId, kam.nama as kasNama, COALESCE(SUM(CASE WHEN th.sisa IS NOT NULL AND th.sisa > 0 "
+      "THEN th.sisa ELSE 0 END), 0) as saldoAkhir FROM kategori_alokasi_modal kam "
+      "LEFT JOIN transaksi_history th ON kam.id = th.kategori_alokasi_modal_id AND {} <= ? "
+      "AND th.deleted_at IS NULL WHERE kam.deleted_at IS NULL GROUP BY kam.id, kam.nama ORDER BY kam.nama ASC",
+      sql_local_day("th.tanggal"));
+  return sql;
+}
 
 Json text_or_null(const Json& row, std::string_view key) {
   auto it = row.find(key);
@@ -78,15 +102,15 @@ Result<Json> GetLaporanHarianQuery::execute() const {
   auto store = signed_in_store(services);
   if (!store) return fail(std::move(store.error()));
   const db::Params day{Json(tanggal)};
-  auto modal = db::db_select_helper(**store, kModalMasuk, day);
+  auto modal = db::db_select_helper(**store, sql_modal_masuk(), day);
   if (!modal) return fail(std::move(modal.error()));
-  auto alokasi = db::db_select_helper(**store, kAlokasi, day);
+  auto alokasi = db::db_select_helper(**store, sql_alokasi(), day);
   if (!alokasi) return fail(std::move(alokasi.error()));
-  auto bayar = db::db_select_helper(**store, kPembayaran, day);
+  auto bayar = db::db_select_helper(**store, sql_pembayaran(), day);
   if (!bayar) return fail(std::move(bayar.error()));
-  auto keluar = db::db_select_helper(**store, kPengeluaran, day);
+  auto keluar = db::db_select_helper(**store, sql_pengeluaran(), day);
   if (!keluar) return fail(std::move(keluar.error()));
-  auto saldo = db::db_select_helper(**store, kSaldo, day);
+  auto saldo = db::db_select_helper(**store, sql_saldo(), day);
   if (!saldo) return fail(std::move(saldo.error()));
 
   Json alokasi_rows = Json::array();

@@ -32,6 +32,13 @@ void sort_by_total_desc(Rows& rows);
 // The SQL form of member_number on a column the store returns as is: the value when the store
 // holds a finite number, else NULL. Summing it with TOTAL() is the row sum over those rows.
 std::string sql_number(std::string_view expr);
+// A stored date as the office's calendar reads it: a time with a zone ("Z", "+07:00") on the
+// local clock, as "today" is; a date or a time without a zone as written. `sql_local_day` is
+// its "%Y-%m-%d" day, `sql_local_hhmm` its "%H:%M" (null for text that is no time).
+std::string sql_local_day(std::string_view expr);
+// True for text that ends in a zone: the stamps the local clock reads.
+std::string sql_zoned(std::string_view expr);
+std::string sql_local_hhmm(std::string_view expr);
 
 // ---- argument records ----
 

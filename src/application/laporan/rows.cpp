@@ -37,6 +37,25 @@ std::string sql_number(std::string_view expr) {
       expr);
 }
 
+std::string sql_zoned(std::string_view expr) {
+  return fmt::format(
+      "(typeof({0}) = 'text' AND length({0}) > 10 AND (substr({0}, -1) IN ('Z', 'z') OR "
+      "(substr({0}, -6, 1) IN ('+', '-') AND substr({0}, -3, 1) = ':')))",
+      expr);
+}
+
+namespace {
+
+std::string sql_local(std::string_view function, std::string_view expr) {
+  return fmt::format("(CASE WHEN {1} THEN {0}, 'localtime') ELSE {0}) END)", function, sql_zoned(expr));
+}
+
+}  // namespace
+
+std::string sql_local_day(std::string_view expr) { return sql_local(fmt::format("DATE({}", expr), expr); }
+
+std::string sql_local_hhmm(std::string_view expr) { return sql_local(fmt::format("strftime('%H:%M', {}", expr), expr); }
+
 Result<db::Pool*> signed_in_store(Services& services) {
   if (!services.store) return fail(Error::store_unavailable(services.store_error));
   auto user = db::get_current_user_id(*services.store);

@@ -115,7 +115,7 @@ function Greeting({ nama }: { nama: string }) {
 
 type Go = (path: string) => (() => void) | undefined;
 
-function HeadlineCards({ d, loading, go }: { d: Dashboard; loading: boolean; go: Go }) {
+export function HeadlineCards({ d, loading, go }: { d: Dashboard; loading: boolean; go: Go }) {
   const s = d.stats ?? {};
   return (
     <div className="grid gap-4 sm:grid-cols-2 lg:grid-cols-4" data-testid="headline-cards">
@@ -142,7 +142,7 @@ function HeadlineCards({ d, loading, go }: { d: Dashboard; loading: boolean; go:
         icon={WalletIcon}
         tone="emerald"
         loading={loading}
-        value={formatCurrency(numberOr0(d.ringkasanKas?.total))}
+        value={formatCurrency(numberOr0(s.saldoKasCVVarlo))}
         unread={kasReadFailure(d)}
         sub="Total seluruh kas"
         onClick={go("/buku-kas/ringkasan")}
