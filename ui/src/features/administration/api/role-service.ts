@@ -3,7 +3,6 @@ import { paged, listFilters, type Paged } from "@/lib/paging";
 import { firstOrFail, nowIso } from "@/lib/records";
 import { useWrite } from "@/lib/use-write";
 import { invoke } from "@/shell";
-import type { Permission } from "../lib/matrix";
 import type { RoleOption } from "../lib/users";
 
 export interface Role extends RoleOption {
@@ -24,14 +23,6 @@ export interface RoleValues {
   slug: string;
   description?: string;
   isActive: boolean;
-}
-
-/** A role's own permissions: `permissions`, else `_embed.permissions`, else none. */
-export function rolePermissions(role: Role | null | undefined): Permission[] {
-  if (!role) return [];
-  if (Array.isArray(role.permissions)) return role.permissions as Permission[];
-  if (Array.isArray(role._embed?.permissions)) return role._embed.permissions as Permission[];
-  return [];
 }
 
 export const roleService = {
