@@ -3,12 +3,12 @@
 // under its idempotency key gets the first answer, an approval of a nota that changed is
 // refused, a rejection frees the deliveries, and the deductions, credits, corrections and ledger
 // instalments follow the rules the server must keep.
-#include "application/online/frame.hpp"
 #include "domain/calculations/reflas.hpp"
 #include "helpers/signed_in_client.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/settings_store.hpp"
 #include "support/base64.hpp"
+#include "support/clock.hpp"
 #include "support/error.hpp"
 
 #include <fmt/format.h>
@@ -132,7 +132,7 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
     std::function<std::string(const Json&)> first;  // what names the record in an answer
   };
   std::string nota_id, pembayaran_id;
-  const std::string today = application::online::local_today();
+  const std::string today = time::format_date(cvv::today());
   // More deliveries of the same supplier, a second cash category, the company's account and a
   // receivable, so that every keyed write has something of its own to act on.
   Json more = Json::array();
@@ -410,7 +410,7 @@ TEST_F(MoneyRules, AMoneyWriteWithoutItsRightIsRefusedByNameAndNothingIsSentOrSt
       {{"username", "tamu"}, {"nama", "Tamu"}, {"password", test::Standin::kPassword}, {"roleIds", Json::array()}});
   ASSERT_TRUE(made) << made.error();
   sign_in_as("tamu");
-  const std::string today = application::online::local_today();
+  const std::string today = time::format_date(cvv::today());
   struct Case {
     const char* name;
     Json args;
