@@ -35,4 +35,6 @@ void set_clock(Clock* c) { current.store(c ? c : &system_clock_instance, std::me
 
 std::string now_rfc3339() { return time::rfc3339(clock().now()); }
 
+time::Date today() { return time::local_day(clock().now()); }
+
 }  // namespace cvv

@@ -2,6 +2,8 @@
 // waiting.
 #pragma once
 
+#include "support/time.hpp"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -46,5 +48,7 @@ Clock& clock();
 void set_clock(Clock* c);
 // The process clock's now as the system stamps it (RFC 3339, UTC).
 std::string now_rfc3339();
+// Today by the process clock, on the user's own calendar.
+time::Date today();
 
 }  // namespace cvv

@@ -17,6 +17,19 @@ std::tm to_tm_utc(SysTime t) {
   return tm;
 }
 
+std::tm to_tm_local(SysTime t) {
+  std::time_t tt = system_clock::to_time_t(time_point_cast<system_clock::duration>(floor<seconds>(t)));
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  return tm;
+}
+
+std::string strftime_text(const std::tm& tm, const char* pattern) {
+  char buf[128];
+  auto n = std::strftime(buf, sizeof buf, pattern, &tm);
+  return std::string(buf, n);
+}
+
 bool digits(std::string_view s, std::size_t pos, std::size_t n, int& out) {
   if (pos + n > s.size()) return false;
   out = 0;
@@ -90,12 +103,9 @@ std::optional<SysTime> parse_rfc3339(std::string_view s) {
   return SysTime(duration_cast<system_clock::duration>(seconds(total) + nanoseconds(nanos)));
 }
 
-std::string format_utc(SysTime t, const char* pattern) {
-  auto tm = to_tm_utc(t);
-  char buf[128];
-  auto n = std::strftime(buf, sizeof buf, pattern, &tm);
-  return std::string(buf, n);
-}
+std::string format_utc(SysTime t, const char* pattern) { return strftime_text(to_tm_utc(t), pattern); }
+
+std::string format_local(SysTime t, const char* pattern) { return strftime_text(to_tm_local(t), pattern); }
 
 bool is_valid(const Date& d) { return year_month_day{year{d.year}, month{d.month}, day{d.day}}.ok(); }
 
@@ -110,6 +120,16 @@ std::optional<Date> parse_date(std::string_view s) {
 
 long long days_since_epoch(const Date& d) {
   return sys_days{year{d.year} / month{d.month} / day{d.day}}.time_since_epoch().count();
+}
+
+Date add_days(const Date& d, long long n) {
+  const year_month_day later{sys_days{year{d.year} / month{d.month} / day{d.day}} + days{n}};
+  return Date{static_cast<int>(later.year()), static_cast<unsigned>(later.month()), static_cast<unsigned>(later.day())};
+}
+
+Date local_day(SysTime t) {
+  const std::tm tm = to_tm_local(t);
+  return Date{tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday)};
 }
 
 std::string format_date(const Date& d, const char* pattern) {

@@ -21,6 +21,8 @@ std::optional<SysTime> parse_rfc3339(std::string_view text);
 
 // strftime-style formatting in UTC (for file names such as "%Y%m%d_%H%M%S").
 std::string format_utc(SysTime t, const char* pattern);
+// The same on the user's own wall clock (their time zone: the business day and hour are theirs).
+std::string format_local(SysTime t, const char* pattern);
 
 // A calendar date without time of day or zone.
 struct Date {
@@ -37,5 +39,9 @@ std::string format_date(const Date& d, const char* pattern = "%Y-%m-%d");
 // Days from the civil epoch, for differences.
 long long days_since_epoch(const Date& d);
 bool is_valid(const Date& d);
+// The calendar day n days later (earlier when n is negative).
+Date add_days(const Date& d, long long n);
+// The day of a moment on the user's own calendar.
+Date local_day(SysTime t);
 
 }  // namespace cvv::time

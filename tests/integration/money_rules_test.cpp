@@ -12,6 +12,7 @@
 #include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/settings_store.hpp"
 #include "support/base64.hpp"
+#include "support/clock.hpp"
 #include "support/error.hpp"
 
 #include <fmt/format.h>
@@ -138,7 +139,7 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
     std::function<std::string(const Json&)> first;  // what names the record in an answer
   };
   std::string nota_id, pembayaran_id;
-  const std::string today = application::online::local_today();
+  const std::string today = time::format_date(cvv::today());
   // More deliveries of the same supplier, a second cash category, the company's account and a
   // receivable, so that every keyed write has something of its own to act on.
   Json more = Json::array();
@@ -511,7 +512,7 @@ TEST_F(MoneyRules, AWriteWithoutItsRightIsRefusedByNameAndNothingIsSentOrStored)
       {{"username", "tamu"}, {"nama", "Tamu"}, {"password", test::Standin::kPassword}, {"roleIds", Json::array()}});
   ASSERT_TRUE(made) << made.error();
   sign_in_as("tamu");
-  const std::string today = application::online::local_today();
+  const std::string today = time::format_date(cvv::today());
   const Json note = {{"notaId", id}, {"userId", "u"}, {"catatan", "x"}};
   const Json price = {
       {"id", "H1"}, {"millId", "M1"}, {"tanggal", "2025-03-01"}, {"hargaKontrak", 2600}, {"hargaKeSupplier", 2500}};

@@ -1,11 +1,15 @@
 // How the payment, credit and ledger reads address the server, and how a proof of payment is
 // read from what a page sends.
 #include "application/credit/credit.hpp"
-#include "application/online/frame.hpp"
 #include "application/payment/payment.hpp"
 #include "support/base64.hpp"
+#include "support/clock.hpp"
+#include "support/time.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
 
 using namespace cvv;
 using json::Json;
@@ -75,11 +79,40 @@ TEST(PaymentQuery, AProofIsReadFromADataUrlOrBareBase64) {
             "Failed to decode bukti foto base64: invalid Base64 text");
 }
 
+// A time zone and a fixed process clock for one test; both are put back after it.
+class FixedLocalTime {
+ public:
+  FixedLocalTime(const char* zone, const char* at) : clock_(*time::parse_rfc3339(at)) {
+    if (const char* tz = std::getenv("TZ")) saved_ = tz;
+    setenv("TZ", zone, 1);
+    tzset();
+    set_clock(&clock_);
+  }
+  ~FixedLocalTime() {
+    set_clock(nullptr);
+    if (saved_) setenv("TZ", saved_->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  ManualClock clock_;
+  std::optional<std::string> saved_;
+};
+
+// 06:00 on 15 January in Jakarta, while the UTC date is still the 14th: the local day counts,
+// and it comes from the process clock.
+TEST(PaymentQuery, TodayIsTheProcessClocksDayOnTheLocalCalendar) {
+  const FixedLocalTime at("Asia/Jakarta", "2025-01-14T23:00:00Z");
+  EXPECT_EQ(time::format_date(cvv::today()), "2025-01-15");
+  EXPECT_EQ(application::payment::proof_date(std::nullopt), "2025-01-15");
+}
+
 TEST(PaymentQuery, TheUploadDateIsThePaymentsDayElseTheLocalDay) {
   using application::payment::proof_date;
   EXPECT_EQ(proof_date("2025-03-06T10:00:00+07:00"), "2025-03-06");
   EXPECT_EQ(proof_date("2025-03-06"), "2025-03-06");
-  const std::string today = application::online::local_today();
+  const std::string today = time::format_date(cvv::today());
   EXPECT_EQ(proof_date(std::nullopt), today);
   EXPECT_EQ(proof_date("2025-03"), today);
   EXPECT_EQ(proof_date("2025-03-0\xC3\xA9"), today);  // the tenth byte does not end a character

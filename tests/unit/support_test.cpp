@@ -36,6 +36,17 @@ TEST(Dates, ParseOnlyRealCalendarDates) {
   EXPECT_EQ(time::format_date(*time::parse_date("2025-03-09"), "%d/%m/%Y"), "09/03/2025");
 }
 
+TEST(Dates, AddingDaysCrossesMonthsYearsAndLeapDays) {
+  struct Case {
+    const char* from;
+    long long n;
+    const char* to;
+  } cases[] = {{"2024-03-01", -1, "2024-02-29"}, {"2023-03-01", -1, "2023-02-28"}, {"2025-01-01", -1, "2024-12-31"},
+               {"2025-01-15", -7, "2025-01-08"}, {"2024-12-31", 1, "2025-01-01"},  {"2100-02-28", 1, "2100-03-01"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(time::format_date(time::add_days(*time::parse_date(c.from), c.n)), c.to) << c.from;
+}
+
 TEST(Percent, EncodesEverythingButUnreservedAndDecodesBack) {
   EXPECT_EQ(percent::encode("a b&c=d/é~._-"), "a%20b%26c%3Dd%2F%C3%A9~._-");
   EXPECT_EQ(percent::decode("a%20b%26c%3Dd%2F%C3%A9"), "a b&c=d/é");

@@ -10,11 +10,11 @@
 #include "domain/calculations/reflas.hpp"
 #include "domain/calculations/rows.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
+#include "support/clock.hpp"
 #include "support/time.hpp"
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <cmath>
 
 namespace cvv::application::berita_acara {
@@ -88,7 +88,7 @@ Result<json::Json> input_pembayaran_mill(Services& services, const MillPayment& 
   if (ba->empty()) return fail(Error::not_found(not_found));
   const json::Json& dpp = ba->front().value("dpp", json::Json());
   const double selisih = p.jumlahDiterima - (dpp.is_number() ? dpp.get<double>() : 0);
-  const std::string now = time::rfc3339(std::chrono::system_clock::now(), time::Fraction::None, true);
+  const std::string now = time::rfc3339(cvv::clock().now(), time::Fraction::None, true);
   auto opt = [](const auto& v) { return v ? json::Json(v->value()) : json::Json(); };
   auto updated = db::db_execute_helper(store, R"(
             UPDATE berita_acaras SET

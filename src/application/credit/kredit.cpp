@@ -11,9 +11,7 @@
 #include "infrastructure/database_helpers/hybrid_save.hpp"
 #include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
-#include "support/time.hpp"
-
-#include <chrono>
+#include "support/clock.hpp"
 
 namespace cvv::application::credit {
 
@@ -98,7 +96,7 @@ Result<Done> delete_kredit(Services& services, const std::string& kredit_id) {
   if (auto bad = online::bad_id("kredits", kredit_id)) return fail(std::move(*bad));
   const ServerLink server = services.server();
   if (auto refused = online::missing_right(services, server, permissions::kNotaPay)) return fail(std::move(*refused));
-  const std::string when = time::rfc3339(std::chrono::system_clock::now());
+  const std::string when = now_rfc3339();
   // Offline, or behind an earlier change of the credit that still waits to be sent.
   if (!server.online() || db::has_unsent_change(*services.store, "kredits", kredit_id))
     return delete_offline(*services.store, kredit_id, when);

@@ -8,11 +8,9 @@
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
-#include "support/time.hpp"
+#include "support/clock.hpp"
 
 #include <fmt/format.h>
-
-#include <chrono>
 
 namespace cvv::application::kas {
 
@@ -84,7 +82,7 @@ Result<json::Json> delete_kategori_alokasi_modal(Services& services, const std::
     auto reply = server.api.del(online::record_path("/kas/kategori-alokasi-modal", kategori_id));
     if (reply) {
       // The server has deleted it; the local copy follows, or the next read mends it.
-      (void)db::db_execute_helper(store, kMark, {time::rfc3339(std::chrono::system_clock::now()), kategori_id});
+      (void)db::db_execute_helper(store, kMark, {now_rfc3339(), kategori_id});
       return deleted("Kategori Alokasi Modal deleted successfully");
     }
     // A refusal, an ended session or a lost answer changes nothing here: only a server that
@@ -93,7 +91,7 @@ Result<json::Json> delete_kategori_alokasi_modal(Services& services, const std::
     if (!reply.error().is(ErrorKind::Transport)) return fail(std::move(reply.error()));
     kCommand.err("⚠️ API delete failed: {}, falling back to local sync queue", online::shown(reply.error().text));
   }
-  const std::string when = time::rfc3339(std::chrono::system_clock::now());
+  const std::string when = now_rfc3339();
   auto done = db::with_transaction(store, [&](db::Connection& c) -> Result<void> {
     if (auto r = db::db_execute_helper(c, kMark, {when, kategori_id}); !r) return std::unexpected(std::move(r.error()));
     return db::add_to_sync_queue_internal(c, kKategoriTable, "delete", kategori_id, json::Json{{"id", kategori_id}});

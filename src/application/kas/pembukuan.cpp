@@ -8,10 +8,8 @@
 #include "infrastructure/database_helpers/api_first.hpp"
 #include "infrastructure/database_helpers/hybrid_save.hpp"
 #include "infrastructure/database_helpers/local_fallback.hpp"
+#include "support/clock.hpp"
 #include "support/log.hpp"
-#include "support/time.hpp"
-
-#include <chrono>
 
 namespace cvv::application::kas {
 
@@ -98,7 +96,7 @@ Result<json::Json> delete_kategori_transaksi(Services& services, const std::stri
     return fail(e);
   }
   (void)db::db_execute_helper(*services.store, "UPDATE kategori_transaksis SET deleted_at = ? WHERE id = ?",
-                              {time::rfc3339(std::chrono::system_clock::now()), id});
+                              {now_rfc3339(), id});
   return json::Json{{"success", true}, {"message", "Kategori deleted successfully"}};
 }
 

@@ -10,12 +10,12 @@
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
+#include "support/time.hpp"
 #include "support/uuid.hpp"
 
 #include <fmt/format.h>
 
 #include <cmath>
-#include <ctime>
 #include <mutex>
 
 namespace cvv::application::kas {
@@ -47,28 +47,6 @@ std::optional<std::string> designated(Services& services, std::string_view key) 
   auto v = s->find("value");
   if (v == s->end() || !v->is_string()) return std::nullopt;
   return v->get<std::string>();
-}
-
-// The local clock: the business day and the reset minute are the user's own.
-std::tm local_now() {
-  const std::time_t t = std::chrono::system_clock::to_time_t(clock().now());
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm;
-}
-
-std::string formatted(const std::tm& tm, const char* pattern) {
-  char buf[32];
-  std::strftime(buf, sizeof buf, pattern, &tm);
-  return buf;
-}
-
-std::optional<std::string> day_before(std::tm tm) {
-  tm.tm_mday -= 1;
-  tm.tm_hour = 12;  // far from a daylight-saving switch
-  tm.tm_isdst = -1;
-  if (std::mktime(&tm) == static_cast<std::time_t>(-1)) return std::nullopt;
-  return formatted(tm, "%Y-%m-%d");
 }
 
 json::Json gate_closed(const std::string& reset, const std::string& now) {
@@ -129,28 +107,29 @@ Result<json::Json> run_return(Services& services, db::Pool& store, bool force) {
   const ServerLink server = services.server();
   if (auto refused = online::missing_right(services, server, permissions::kKasAllocate))
     return fail(std::move(*refused));
-  const std::tm now = local_now();
+  // One reading of the clock for the reset minute and the day, so that both are of one moment.
+  const auto now = clock().now();
   if (!force) {
     auto s = settings::get_settings(services, std::string(kResetSetting));
     if (!s) return fail(std::move(s.error()));
     auto v = s->is_object() ? s->find("value") : s->end();
     if (!s->is_object() || v == s->end() || !v->is_string())
       return fail(Error::not_found("Setting modal.reset_time tidak ditemukan"));
-    const std::string minute = formatted(now, "%H:%M");
+    const std::string minute = time::format_local(now, "%H:%M");
     if (minute != v->get<std::string>()) return gate_closed(v->get<std::string>(), minute);
   }
-  const auto yesterday = day_before(now);
-  if (!yesterday) return fail(Error::internal("Failed to calculate yesterday date"));
-  const std::string today = formatted(now, "%Y-%m-%d");
-  kReturn.err("🔄 Processing return sisa untuk tanggal: {}", *yesterday);
+  const time::Date day = time::local_day(now);
+  const std::string today = time::format_date(day);
+  const std::string yesterday = time::format_date(time::add_days(day, -1));
+  kReturn.err("🔄 Processing return sisa untuk tanggal: {}", yesterday);
 
   const json::Json filters{
-      {"tanggalFrom", *yesterday}, {"tanggalTo", *yesterday}, {"jenis", "alokasi"}, {"sisaGreaterThan", 0}};
+      {"tanggalFrom", yesterday}, {"tanggalTo", yesterday}, {"jenis", "alokasi"}, {"sisaGreaterThan", 0}};
   auto found = GetTransaksiHistoryQuery{services, std::nullopt, filters}.execute();
   if (!found) return fail(std::move(found.error()));
   const auto data = found->find("data");
   if (data == found->end() || !data->is_array() || data->empty())
-    return finished("Tidak ada sisa modal yang perlu dikembalikan", 0, 0.0, *yesterday);
+    return finished("Tidak ada sisa modal yang perlu dikembalikan", 0, 0.0, yesterday);
 
   const bool online_now = server.online();
   int count = 0;
@@ -180,7 +159,7 @@ Result<json::Json> run_return(Services& services, db::Pool& store, bool force) {
     ++count;
     total += sisa;
   }
-  return finished(fmt::format("Berhasil mengembalikan {} sisa modal", count), count, total, *yesterday);
+  return finished(fmt::format("Berhasil mengembalikan {} sisa modal", count), count, total, yesterday);
 }
 
 }  // namespace

@@ -7,12 +7,11 @@
 #include "domain/value_objects/no_reflas.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "support/clock.hpp"
+#include "support/time.hpp"
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <map>
 #include <utility>
 
@@ -21,25 +20,6 @@ namespace cvv::application::laporan {
 namespace {
 
 using json::Json;
-
-// The user's local calendar day of a moment, "%Y-%m-%d", and the day n days before it.
-std::chrono::year_month_day local_day(std::chrono::system_clock::time_point t) {
-  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-  localtime_r(&secs, &tm);
-  return std::chrono::year_month_day{std::chrono::year{tm.tm_year + 1900},
-                                     std::chrono::month{static_cast<unsigned>(tm.tm_mon + 1)},
-                                     std::chrono::day{static_cast<unsigned>(tm.tm_mday)}};
-}
-
-std::string day_text(std::chrono::year_month_day d) {
-  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
-                     static_cast<unsigned>(d.day()));
-}
-
-std::string days_before(std::chrono::year_month_day d, int n) {
-  return day_text(std::chrono::year_month_day{std::chrono::sys_days{d} - std::chrono::days{n}});
-}
 
 double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
 
@@ -199,8 +179,8 @@ Result<Json> GetDashboardQuery::get_transaksi_mingguan(const std::string& start,
 Result<Json> GetDashboardQuery::execute() const {
   auto store = signed_in_store(services);
   if (!store) return fail(std::move(store.error()));
-  const auto today_day = local_day(cvv::clock().now());
-  const std::string today = day_text(today_day);
+  const time::Date today_day = cvv::today();
+  const std::string today = time::format_date(today_day);
   auto stats = db::with_connection(**store, [&](db::Connection& c) -> Result<Json> {
     auto reflas = reflas_hari_ini(c, today);
     if (!reflas) return fail(std::move(reflas.error()));
@@ -225,7 +205,7 @@ Result<Json> GetDashboardQuery::execute() const {
     kas.ringkasan = Json{{"error", accounts.error().text}, {"kind", kind_name(accounts.error().kind)}};
     (*stats)["saldoKasCVVarlo"] = nullptr;
   }
-  auto mingguan = get_transaksi_mingguan(days_before(today_day, 7), today);
+  auto mingguan = get_transaksi_mingguan(time::format_date(time::add_days(today_day, -7)), today);
   if (!mingguan) return fail(std::move(mingguan.error()));
   return Json{{"stats", std::move(*stats)},
               {"ringkasanKas", std::move(kas.ringkasan)},

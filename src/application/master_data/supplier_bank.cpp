@@ -7,8 +7,8 @@
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/server_link.hpp"
+#include "support/clock.hpp"
 #include "support/log.hpp"
-#include "support/time.hpp"
 #include "support/uuid.hpp"
 
 #include <fmt/format.h>
@@ -95,7 +95,7 @@ Tx clear_primary(db::Connection& c, const std::string& supplier, const std::stri
   return {};
 }
 
-std::string now_stamp() { return time::rfc3339(std::chrono::system_clock::now()); }
+std::string now_stamp() { return now_rfc3339(); }
 
 }  // namespace
 

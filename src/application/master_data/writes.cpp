@@ -12,6 +12,7 @@
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/server_link.hpp"
+#include "support/clock.hpp"
 #include "support/log.hpp"
 #include "support/percent.hpp"
 #include "support/time.hpp"
@@ -214,7 +215,7 @@ Result<Done> delete_record(Services& services, const DeleteKind& kind, const std
       path += "?baseUpdatedAt=" + percent::encode(*base);
     auto reply = server.api.del(path);
     if (reply) {
-      const std::string when = time::rfc3339(std::chrono::system_clock::now());
+      const std::string when = now_rfc3339();
       // The server has deleted it; the local copy follows, or the next read mends it.
       (void)db::db_execute_helper(store, mark, {when, id});
       if (kind.detach_mills) (void)db::db_execute_helper(store, kDetach, {id});
@@ -234,7 +235,7 @@ Result<Done> delete_record(Services& services, const DeleteKind& kind, const std
     else log.err("API delete failed: {}", e.text);
   }
 
-  const std::string when = time::rfc3339(std::chrono::system_clock::now());
+  const std::string when = now_rfc3339();
   json::Json queued{{"id", id}};
   if (kind.queue_time) queued["deletedAt"] = when;
   auto done = db::with_transaction(store, [&](db::Connection& c) -> Result<void> {

@@ -8,12 +8,11 @@
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
+#include "support/clock.hpp"
 #include "support/percent.hpp"
 #include "support/time.hpp"
 
 #include <fmt/format.h>
-
-#include <chrono>
 
 namespace cvv::application::nota {
 
@@ -147,7 +146,7 @@ std::optional<Error> too_many(const std::vector<std::string>& ids) {
   return Error::invalid_argument(fmt::format("reflasIds terlalu banyak: maksimal {} reflas", kMaxRows));
 }
 
-std::string deletion_time() { return time::rfc3339(std::chrono::system_clock::now(), time::Fraction::Micros); }
+std::string deletion_time() { return time::rfc3339(cvv::clock().now(), time::Fraction::Micros); }
 
 // The deletion kept for the server: the local mark and its queue row in one transaction. Only a
 // draft that this device knows can be deleted this way.

@@ -13,7 +13,6 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <ctime>
 
 namespace cvv::application::online {
 
@@ -156,15 +155,6 @@ std::string record_path(std::string_view base, std::string_view id, std::string_
   path += percent::encode(id);
   path += suffix;
   return path;
-}
-
-std::string local_today() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
 }
 
 }  // namespace cvv::application::online

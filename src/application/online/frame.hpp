@@ -98,7 +98,4 @@ Result<json::Json> save_or_queue(db::Pool& store, const ServerLink& server, std:
 // `base` + "/" + the id as one encoded segment + `suffix`: "/notas/a%2Fb/approve".
 std::string record_path(std::string_view base, std::string_view id, std::string_view suffix = {});
 
-// The user's local calendar day as "%Y-%m-%d".
-std::string local_today();
-
 }  // namespace cvv::application::online

@@ -125,7 +125,7 @@ std::string proof_date(const Text& tanggal_bayar) {
     const bool ends_character = t.size() == 10 || (static_cast<unsigned char>(t[10]) & 0xC0) != 0x80;
     if (ends_character) return t.substr(0, 10);
   }
-  return online::local_today();
+  return time::format_date(today());
 }
 
 Result<json::Json> verify_pembayaran(Services& services, const Verification& v) {

@@ -6,13 +6,13 @@
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
+#include "support/clock.hpp"
 #include "support/time.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 
 namespace cvv::application::reflas {
 
@@ -25,7 +25,7 @@ constexpr log::Logger kDelete{"DELETE-REFLAS"};
 // Columns a correction never sets: the record's identity and the times the store keeps.
 constexpr std::array<std::string_view, 4> kKeptColumns{"id", "created_at", "updated_at", "deleted_at"};
 
-std::string now_text() { return time::rfc3339(std::chrono::system_clock::now(), time::Fraction::Micros); }
+std::string now_text() { return time::rfc3339(cvv::clock().now(), time::Fraction::Micros); }
 
 Result<json::Json> update_offline(db::Pool& store, const std::string& reflas_id, const json::Json& data) {
   json::Json queued = data;

@@ -1,6 +1,7 @@
 #include "domain/entities/reflas.hpp"
 
 #include "domain/value_objects/money.hpp"
+#include "support/clock.hpp"
 #include "support/uuid.hpp"
 
 namespace cvv::domain {
@@ -30,6 +31,8 @@ std::optional<std::string> reflas_price_fault(double harga_tbs, double insentif)
   if (auto m = Money::create(insentif); !m) return "Invalid Insentif Harga: " + m.error();
   return std::nullopt;
 }
+
+Reflas::Time Reflas::now() { return clock().now(); }
 
 Reflas Reflas::create(Fields f) {
   Reflas r(std::move(f));

@@ -77,7 +77,7 @@ class Reflas {
 
  private:
   explicit Reflas(Fields f) : f_(std::move(f)) {}
-  static Time now() { return std::chrono::system_clock::now(); }
+  static Time now();
 
   std::string id_;
   Fields f_;

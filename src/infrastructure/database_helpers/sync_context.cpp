@@ -124,9 +124,4 @@ Result<void> add_to_sync_queue_internal(Pool& store, std::string_view table, std
   return r;
 }
 
-Result<void> add_to_sync_queue(Pool& store, std::string_view table, std::string_view operation,
-                               std::string_view record_id, json::Json record) {
-  return add_to_sync_queue_internal(store, table, operation, record_id, record);
-}
-
 }  // namespace cvv::db

@@ -33,7 +33,5 @@ Result<void> add_to_sync_queue_internal(Pool& store, std::string_view table, std
                                         std::string_view record_id, const json::Json& record);
 Result<void> add_to_sync_queue_internal(Connection& c, std::string_view table, std::string_view operation,
                                         std::string_view record_id, const json::Json& record);
-Result<void> add_to_sync_queue(Pool& store, std::string_view table, std::string_view operation,
-                               std::string_view record_id, json::Json record);
 
 }  // namespace cvv::db

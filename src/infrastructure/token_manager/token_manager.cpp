@@ -47,11 +47,6 @@ void TokenManager::init(const DataDirectory& data) {
   kLog.err("✅ Initialized");
 }
 
-void TokenManager::set_protector(std::shared_ptr<DataProtector> protector) {
-  std::unique_lock l(handle_m_);
-  protector_ = std::move(protector);
-}
-
 bool TokenManager::online() const { return deps_.is_online && deps_.is_online(); }
 
 api::HttpResult TokenManager::post_json(const std::string& url, const json::Json& body) {

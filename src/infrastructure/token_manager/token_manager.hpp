@@ -41,10 +41,9 @@ class TokenManager {
  public:
   explicit TokenManager(Deps deps);
 
-  // Opens the per-user key in the data directory (unless a protector was given already); until
-  // then the session reads as signed out and nothing is written.
+  // Opens the per-user key in the data directory (once); until then the session reads as signed
+  // out and nothing is written.
   void init(const DataDirectory& dir);
-  void set_protector(std::shared_ptr<DataProtector> protector);
 
   // (expired, seconds until expiry); a malformed token counts as expired with 0 seconds.
   static std::pair<bool, std::int64_t> check_token_expiry(std::string_view token);

@@ -4,9 +4,6 @@ import { errorKind } from "@/shell/errors";
 import { toast } from "@/lib/toast";
 import { useAuthStore } from "@/stores/auth-store";
 
-/** The back end's refusal when a command needs a key the user lacks. */
-export const PERMISSION_REFUSAL = "Anda tidak memiliki permission untuk melakukan aksi ini";
-
 /**
  * True when a failure is a refusal for lack of rights: the back end's missing right or the
  * server's 403. A missing token offline is no refusal: it is told as the outage it is.

@@ -221,11 +221,6 @@ export async function emit(event: string, payload?: unknown): Promise<void> {
   await invokePlugin("plugin:event|emit", { event, payload });
 }
 
-/** Sends an event to the window with that label. */
-export async function emitTo(label: string, event: string, payload?: unknown): Promise<void> {
-  await invokePlugin("plugin:event|emit_to", { target: label, event, payload });
-}
-
 // ---- windows -----------------------------------------------------------------------------
 
 export interface WindowOptions {

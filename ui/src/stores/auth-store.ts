@@ -121,8 +121,3 @@ export const useAuthStore = create<AuthState>()(
     },
   ),
 );
-
-/** The signed-in user's permission keys (empty without a user). */
-export function userPermissions(user: AuthUser | null): string[] {
-  return user?.permissions ?? [];
-}

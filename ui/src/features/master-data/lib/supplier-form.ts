@@ -84,14 +84,6 @@ export const supplierFormSchema = z.object({
   ),
 });
 
-/** Field path ("nama", "bankAccounts.0.namaBank") → its first message. */
-export function checkSupplierForm(d: SupplierDraft): Record<string, string> {
-  const r = supplierFormSchema.safeParse(d);
-  const errors: Record<string, string> = {};
-  if (!r.success) for (const i of r.error.issues) errors[i.path.join(".")] ??= i.message;
-  return errors;
-}
-
 const truthy = (v: unknown) => v === true || v === 1;
 
 export function emptySupplierDraft(): SupplierDraft {

@@ -15,11 +15,6 @@ export function notaStatusLabel(status: string | null | undefined): string {
 }
 
 export const MetodeBayarLabels: Readonly<Record<string, string>> = { cash: "Cash", transfer: "Transfer" };
-export const ApprovalStatusLabels: Readonly<Record<string, string>> = {
-  approved: "Approved",
-  rejected: "Rejected",
-  revision: "Request Revision",
-};
 
 // What a nota's status allows; the server decides again on every request.
 export const canEditNota = (n: Pick<Nota, "status">): boolean => n.status === "draft";

@@ -69,7 +69,6 @@ export interface UserProfile {
 }
 
 export const pengaturanService = {
-  getSetting: (key: string) => logged("getSetting", () => invoke("get_settings", { key })),
   saveSetting: (key: string, value: string) => logged("saveSetting", () => invoke("save_setting", { key, value })),
   updateSetting: (key: string, value: string) => logged("updateSetting", () => invoke("update_setting", { args: { key, value } })),
   getApprovalSettings: () => logged("getApprovalSettings", () => invoke("get_approval_settings")),
