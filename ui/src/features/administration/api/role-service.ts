@@ -26,6 +26,14 @@ export interface RoleValues {
   isActive: boolean;
 }
 
+/** A role's own permissions: `permissions`, else `_embed.permissions`, else none. */
+export function rolePermissions(role: Role | null | undefined): Permission[] {
+  if (!role) return [];
+  if (Array.isArray(role.permissions)) return role.permissions as Permission[];
+  if (Array.isArray(role._embed?.permissions)) return role._embed.permissions as Permission[];
+  return [];
+}
+
 export const roleService = {
   async getRoles(params: RolesParams = {}): Promise<Paged<Role>> {
     const filters = listFilters({ search: params.search, isActive: params.isActive, withPermissions: params.withPermissions, page: params.page, limit: params.limit });
