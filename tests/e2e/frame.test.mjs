@@ -110,8 +110,11 @@ test("the owner signs in, lands on the layout with header and menu, and signs ou
   await page.click("text=Logout");
   await page.waitForURL((u) => u.pathname === "/login");
   assert.ok((await toasts(page)).some((t) => t.includes("Logout berhasil")));
-  // Signed out: the layout is no longer reachable.
-  await page.goto(new URL("/", origin).toString());
+  // Signed out: the layout is no longer reachable. The page may leave for the sign-in page itself
+  // before its load ends, which ends the test's navigation early: the address decides.
+  await page.goto(new URL("/", origin).toString()).catch((e) => {
+    if (!/ERR_ABORTED/.test(e.message)) throw e;
+  });
   await page.waitForURL((u) => u.pathname === "/login");
   await context.close();
 });
