@@ -66,8 +66,12 @@ namespace {
 
 constexpr int kSteps = 200;
 constexpr int kShards = 5;
-// Every build runs 50 trials; CVV_SYNC_MODEL_TRIALS asks for more (the soak).
+// Under the sanitizers a trial costs about four times as much; fewer of them keep that run short.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kCiTrials = 20;
+#else
 constexpr int kCiTrials = 50;
+#endif
 constexpr std::uint32_t kBaseSeed = 20261216u;
 constexpr const char* kSecondUser = "kasir2";
 
