@@ -70,6 +70,18 @@ class MoneyRules : public test::SignedInClient {
     EXPECT_FALSE(a.ok) << name << " answered " << a.value.dump();
     return a.error;
   }
+  // Calls a write whose answer the stand-in drops: it is told as unknown and sent once.
+  void lose_the_answer(const std::string& name, const Json& args, const std::string& path) {
+    // A read first, so that a kept connection to the server is waiting for the write.
+    ASSERT_TRUE(svc_.api().get("/health"));
+    const long before = server_->count(path);
+    ASSERT_FALSE(server_->control({{"action", "delay_next"}, {"path", path}, {"ms", 0}, {"drop", true}}).is_null());
+    auto lost = call(name, args);
+    EXPECT_FALSE(lost.ok) << lost.value.dump();
+    EXPECT_EQ(lost.error, Error::kUnanswered);
+    EXPECT_EQ(lost.kind, "unanswered");
+    EXPECT_EQ(server_->count(path) - before, 1) << "the write was sent again below the client";
+  }
   Json server_record(const std::string& path) {
     auto r = svc_.api().get(path);
     return r && r->data ? *r->data : Json();
@@ -382,16 +394,7 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
     SCOPED_TRACE(c.name);
     Json args = c.arrange();
     args["idempotencyKey"] = "aksi-" + c.name;
-    const std::string path = c.path();
-    // A read first, so that a kept connection to the server is waiting for the write.
-    ASSERT_TRUE(svc_.api().get("/health"));
-    const long before = server_->count(path);
-    ASSERT_FALSE(server_->control({{"action", "delay_next"}, {"path", path}, {"ms", 0}, {"drop", true}}).is_null());
-    auto lost = call(c.name, args);
-    EXPECT_FALSE(lost.ok) << lost.value.dump();
-    EXPECT_EQ(lost.error, Error::kUnanswered);
-    EXPECT_EQ(lost.kind, "unanswered");
-    EXPECT_EQ(server_->count(path) - before, 1) << "the write was sent again below the client";
+    lose_the_answer(c.name, args, c.path());
     EXPECT_EQ(c.applied(), 1u);
 
     // The user repeats the action once the program sees the server again: the server answers
@@ -476,16 +479,8 @@ TEST_F(MoneyRules, AnUnkeyedMoneyWriteWhoseAnswerIsLostIsToldAsUnknownAndSentOnc
     SCOPED_TRACE(c.name);
     sign_in_as("owner");
     const Json args = c.arrange();
-    const std::string path = c.path();
-    ASSERT_TRUE(svc_.api().get("/health"));
-    const long before = server_->count(path);
     const long waiting = queued();
-    ASSERT_FALSE(server_->control({{"action", "delay_next"}, {"path", path}, {"ms", 0}, {"drop", true}}).is_null());
-    auto lost = call(c.name, args);
-    EXPECT_FALSE(lost.ok) << lost.value.dump();
-    EXPECT_EQ(lost.error, Error::kUnanswered);
-    EXPECT_EQ(lost.kind, "unanswered");
-    EXPECT_EQ(server_->count(path) - before, 1) << "the write was sent again below the client";
+    lose_the_answer(c.name, args, c.path());
     EXPECT_EQ(queued(), waiting) << "the write waits to be sent again";
     (void)svc_.network().check_and_update();
   }

@@ -203,8 +203,13 @@ TEST_F(RealtimeChannel, GatesWaitWithoutCountingAttempts) {
     if (g.line) {
       long passes = 0;
       for (const auto& l : logs_.lines()) passes += l.find(g.line) != std::string::npos;
-      EXPECT_GE(elapsed, std::chrono::seconds(g.seconds * (passes - 1)));
-      EXPECT_LE(elapsed, std::chrono::seconds(g.seconds * passes));
+      // One pass per interval of the simulated clock: as many passes as intervals begun, and
+      // at most one more.
+      const auto interval = std::chrono::seconds(g.seconds);
+      const long whole = static_cast<long>(elapsed / interval);
+      const long begun = whole + (elapsed % interval != decltype(elapsed)::zero() ? 1 : 0);
+      EXPECT_GE(passes, begun);
+      EXPECT_LE(passes, whole + 1);
     }
     EXPECT_TRUE(statuses().empty());
     EXPECT_EQ(client_->attempts(), 0u);
