@@ -93,8 +93,11 @@ const bin = process.env.CVV_BIN;
 Object.assign(process.env, {
   CVV_HOME: path.join(work, "home"),
   CVV_STANDIN_LOG: path.join(work, "standin.log"),
-  CVV_STANDIN_PIDFILE: path.join(work, "standin.pid"),
 });
+
+// The running stand-in: stopped through its own handle, never by a number that may since belong
+// to another process.
+let standinChild = null;
 
 function startStandin() {
   const log = fs.openSync(process.env.CVV_STANDIN_LOG, "a");
@@ -104,7 +107,7 @@ function startStandin() {
     stdio: ["ignore", log, log],
   });
   fs.closeSync(log);
-  fs.writeFileSync(process.env.CVV_STANDIN_PIDFILE, String(child.pid));
+  standinChild = child;
   return track(child);
 }
 
@@ -139,6 +142,10 @@ async function startProgram(name, serverUrl = process.env.CVV_STANDIN_URL) {
   });
   fs.closeSync(out);
   fs.closeSync(err);
+  // How a program ended goes beside its own log: a test that loses its program says why.
+  child.on("exit", (code, signal) => {
+    fs.appendFileSync(errLog, `[e2e] the program ended: exit code ${code}, signal ${signal}\n`);
+  });
   track(child);
   const m = await awaitLine(outLog, /^\[BRIDGE\] ✅ (\S+)$/m, child);
   if (!m) {
@@ -316,12 +323,7 @@ export const standin = {
     return r.json();
   },
   async stop() {
-    const pid = Number(fs.readFileSync(process.env.CVV_STANDIN_PIDFILE, "utf8"));
-    try {
-      process.kill(pid);
-    } catch {
-      // already gone
-    }
+    if (standinChild?.exitCode === null && standinChild.signalCode === null) standinChild.kill("SIGTERM");
     await until(async () => !(await standinUp()));
   },
   async start() {
