@@ -289,6 +289,29 @@ TEST_F(BeritaAcara, AnInvoiceIsSavedForAReconciledBaOnce) {
             "Anda tidak memiliki permission untuk melakukan aksi ini. Permission yang dibutuhkan: ba:reconcile");
 }
 
+// An invoice made while offline has no id yet: it is given one, kept and queued, and reaches the
+// server under it.
+TEST_F(BeritaAcara, AnInvoiceMadeOfflineIsKeptQueuedAndReachesTheServer) {
+  Json done = ba("B1", "M1", "2025-01-01", "2025-01-10T00:00:00.000Z");
+  done["statusRekonsiliasi"] = "selesai";
+  seed("berita-acaras", Json::array({done}));
+  go_offline();
+  auto made = call("save_invoice", {{"data", {{"beritaAcaraId", "B1"}, {"noInvoice", "INV-9"}, {"status", "draft"}}}});
+  ASSERT_TRUE(made.ok) << made.error;
+  ASSERT_TRUE(made.value["id"].is_string()) << made.value;
+  const std::string id = made.value["id"];
+  EXPECT_FALSE(id.empty());
+  EXPECT_EQ(rows("SELECT no_invoice FROM invoices WHERE id = ?", {id}).at(0)["no_invoice"], "INV-9");
+  EXPECT_EQ(rows("SELECT record_id FROM sync_queue WHERE table_name = 'invoices'").size(), 1u);
+
+  go_online();
+  ASSERT_TRUE(call("trigger_sync").ok);
+  ASSERT_EQ(server_table("invoices").size(), 1u) << server_table("invoices");
+  EXPECT_EQ(server_table("invoices")[0]["noInvoice"], "INV-9");
+  EXPECT_EQ(rows("SELECT id FROM invoices WHERE id = ?", {server_table("invoices")[0]["id"]}).size(), 1u);
+  EXPECT_TRUE(rows("SELECT id FROM sync_queue WHERE table_name = 'invoices' AND status <> 'completed'").empty());
+}
+
 }  // namespace
 
 namespace {

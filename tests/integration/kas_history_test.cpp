@@ -432,6 +432,35 @@ TEST_F(KasHistory, TransactionCategoriesAreKeptByTheServersRules) {
   EXPECT_EQ(listed[0]["nama"], "Gaji Karyawan");
 }
 
+// A new category is sent without an id: online it is kept as the server answered it, at once;
+// offline it is given an id, kept and queued, and reaches the server.
+TEST_F(KasHistory, ANewTransactionCategoryIsKeptOnlineAndOffline) {
+  Json made = ok("save_kategori_transaksi",
+                 {{"data", {{"kode", "BIAYA-ATK"}, {"nama", "ATK"}, {"tipe", "biaya_operasional"}}}});
+  ASSERT_TRUE(made["id"].is_string()) << made.dump();
+  auto kept = local("SELECT kode, is_active FROM kategori_transaksis WHERE id = ?", {made["id"]});
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0]["kode"], "BIAYA-ATK");
+  EXPECT_EQ(kept[0]["is_active"], 1);
+
+  go_offline();
+  auto queued = call("save_kategori_transaksi",
+                     {{"data", {{"kode", "HPP-TBS"}, {"nama", "Pembelian TBS"}, {"tipe", "hpp"}, {"isActive", true}}}});
+  ASSERT_TRUE(queued.ok) << queued.error;
+  ASSERT_TRUE(queued.value["id"].is_string()) << queued.value.dump();
+  const std::string id = queued.value["id"];
+  EXPECT_EQ(local("SELECT nama FROM kategori_transaksis WHERE id = ?", {id}).at(0)["nama"], "Pembelian TBS");
+  EXPECT_EQ(local("SELECT record_id FROM sync_queue WHERE table_name = 'kategori_transaksis'").size(), 1u);
+  EXPECT_EQ(ok("get_kategori_transaksi", {{"filters", nullptr}}).size(), 2u);
+
+  sync();
+  Json listed = ok("get_kategori_transaksi", {{"filters", {{"tipe", "hpp"}}}});
+  ASSERT_EQ(listed.size(), 1u) << listed.dump();
+  EXPECT_EQ(listed[0]["kode"], "HPP-TBS");
+  EXPECT_EQ(local("SELECT id FROM kategori_transaksis WHERE id = ?", {listed[0]["id"]}).size(), 1u);
+  EXPECT_TRUE(local("SELECT id FROM sync_queue WHERE status <> 'completed'").empty());
+}
+
 TEST_F(KasHistory, TheCashBookPagesByTheServersMetaOrAsOnePage) {
   seed("kategori-transaksi",
        Json::array({{{"id", "kt1"}, {"kode", "BIAYA-ATK"}, {"nama", "ATK"}, {"tipe", "biaya_operasional"}}}));

@@ -13,7 +13,7 @@ Result<json::Json> save_invoice(Services& services, const json::Json& data) {
     return fail(std::move(*refused));
   if (!data.is_object()) return fail(Error::invalid_argument("Data must be an object"));
   if (auto bad = online::record_id_fault("invoices", data)) return fail(std::move(*bad));
-  auto saved = db::hybrid_save(*services.store, server, "invoices", "invoices", data);
+  auto saved = db::hybrid_save(*services.store, server, "invoices", "invoices", data, db::OfflinePath::QueueNew);
   // Online the local copy is the server's record: a new invoice has its id only now.
   if (saved && server.online()) online::mirror(services.store.get(), "invoices", *saved, {"_embed", "_embedded"});
   return saved;

@@ -74,7 +74,8 @@ Result<json::Json> save_kategori_transaksi(Services& services, const json::Json&
     return fail(std::move(*refused));
   if (!data.is_object()) return fail(Error::not_an_object());
   if (auto bad = online::record_id_fault(kKategoriTransaksiTable, data)) return fail(std::move(*bad));
-  auto saved = db::hybrid_save(*services.store, server, kKategoriTransaksiTable, kKategoriTransaksiWrite, data);
+  auto saved = db::hybrid_save(*services.store, server, kKategoriTransaksiTable, kKategoriTransaksiWrite, data,
+                               db::OfflinePath::QueueNew);
   if (!saved) return fail(std::move(saved.error()));
   return std::move(*saved);
 }

@@ -9,6 +9,7 @@
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "support/log.hpp"
 #include "support/percent.hpp"
+#include "support/uuid.hpp"
 
 namespace cvv::db {
 
@@ -29,7 +30,14 @@ bool made_from_older_copy(Pool& store, std::string_view table, const json::Json&
   return seen && *seen && base && *base != **seen;
 }
 
-Result<json::Json> save_offline(Pool& store, std::string_view table, json::Json work, const json::Json& given) {
+bool has_record_id(const json::Json& record) {
+  auto it = record.find("id");
+  return it != record.end() && it->is_string() && !it->get_ref<const std::string&>().empty();
+}
+
+Result<json::Json> save_offline(Pool& store, std::string_view table, json::Json work, const json::Json& given,
+                                OfflinePath offline) {
+  if (offline == OfflinePath::QueueNew && !has_record_id(work)) work["id"] = uuid_v4();
   if (made_from_older_copy(store, table, given)) {
     kLog.err("❌ {} changed since the screen read it: not queued", table);
     return fail(Error::given(ErrorKind::Conflict, std::string(kNewerVersion), 409));
@@ -67,17 +75,16 @@ Result<json::Json> hybrid_save(Pool& store, const ServerLink& server, std::strin
   record.erase("baseUpdatedAt");
   if (!server.online()) {
     if (offline == OfflinePath::None) return fail(Error::unreachable());
-    return save_offline(store, table, record, given);
+    return save_offline(store, table, record, given, offline);
   }
 
   std::optional<std::string> id;
-  if (auto it = record.find("id"); it != record.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
-    id = it->get<std::string>();
+  if (has_record_id(record)) id = record["id"].get<std::string>();
   // A record whose earlier change still waits to be sent is changed behind it: sent first, this
   // one would be overwritten by the older change, or find its record not yet created.
-  if (id && offline == OfflinePath::Queue && has_unsent_change(store, table, *id)) {
+  if (id && offline != OfflinePath::None && has_unsent_change(store, table, *id)) {
     kLog.err("Change of {} {} queued behind its unsent change", table, *id);
-    return save_offline(store, table, record, given);
+    return save_offline(store, table, record, given, offline);
   }
 
   api::ApiClient& client = server.api;
@@ -110,7 +117,7 @@ Result<json::Json> hybrid_save(Pool& store, const ServerLink& server, std::strin
       }
       // No answer arrived: the change is kept and queued as if the device had been offline.
       kLog.err("⚠️ Server unreachable ({}), saving offline (table={})", e, table);
-      return save_offline(store, table, record, given);
+      return save_offline(store, table, record, given, offline);
     }
     kLog.err("❌ API save failed (ONLINE mode): {} (table={})", e, table);
     if (reply.error().is(ErrorKind::SessionExpired)) return fail(Error::session_expired());
@@ -122,7 +129,8 @@ Result<json::Json> hybrid_save(Pool& store, const ServerLink& server, std::strin
   const json::Json& data = *reply->data;
 
   const TableTraits& traits = table_traits(table);
-  const bool server_copy = traits.server_copy && data.is_object();
+  // A new record has its id only in the server's answer.
+  const bool server_copy = (traits.server_copy || !id) && data.is_object();
   json::Json copy = server_copy ? data : record;
   map_field_names(copy, table);
   (void)db_save_to_table_internal(store, table, std::move(copy), true, CompanyLookup::remote(server));

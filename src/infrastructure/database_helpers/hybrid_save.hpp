@@ -16,7 +16,9 @@
 namespace cvv::db {
 
 // Whether a save may fall back to the local copy and the queue when the server cannot be reached.
-enum class OfflinePath { Queue, None };
+// QueueNew also keeps a new record (one without an id) offline: it is given an id here, and the
+// push's id mapping gives it the server's.
+enum class OfflinePath { Queue, QueueNew, None };
 
 // The server's words for a write made from an older version (409) and for a write of a record
 // it deleted (410).
@@ -34,7 +36,8 @@ Result<json::Json> changed_meanwhile(Pool& store, const ServerLink& server, std:
 // (`base_version`: the record's own `baseUpdatedAt`, the version its screen read, else the
 // device's); a refused one is answered with the kind Conflict (409, 410).
 // With OfflinePath::None an unreachable server fails the save with the transport's text and
-// nothing is stored.
+// nothing is stored. A record created online is kept locally as the server answered it: only the
+// answer carries its id.
 Result<json::Json> hybrid_save(Pool& store, const ServerLink& server, std::string_view table, std::string_view endpoint,
                                const json::Json& record, OfflinePath offline = OfflinePath::Queue);
 
