@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
 
 using namespace cvv;
@@ -595,6 +597,65 @@ TEST_F(SyncPush, ABatchWrittenTogetherKeepsEachRecordsVersionsAndReleasesWhatItD
   EXPECT_EQ(events.back()["syncing"], 0);
   EXPECT_EQ(events.back()["pending"], 3);
   EXPECT_EQ(client_->push().completed, 3u);
+}
+
+// A deletion the server refuses, for its rules or because its copy moved on, leaves the record
+// there: the row here is shown again, the refusal is listed for the user and the change is
+// settled. A deletion the server takes stays.
+TEST_F(SyncPush, ADeletionTheServerRefusesBringsTheRecordBackAndIsListed) {
+  exec("CREATE TABLE kredits (id TEXT PRIMARY KEY, supplier_id TEXT, total_terpotong REAL, deleted_at TEXT)");
+  const std::string gone = "2026-01-02T00:00:00+00:00";
+  // Deducted from on the server since this device last read it.
+  server_->control({{"action", "pull_write"},
+                    {"table", "kredits"},
+                    {"records", {{{"id", "k1"}, {"supplierId", "S1"}, {"nilaiAwal", 1000}, {"totalTerpotong", 400}}}}});
+  exec("INSERT INTO kredits (id, supplier_id, total_terpotong, deleted_at) VALUES ('k1', 'S1', 0, ?)", {Json(gone)});
+  // Changed by another office after this device sent it.
+  queue("suppliers", "INSERT", "s1", {{"id", "s1"}, {"nama", "A"}});
+  client_->push();
+  server_->control({{"action", "pull_write"}, {"table", "suppliers"}, {"records", {{{"id", "s1"}, {"nama", "Z"}}}}});
+  exec("INSERT INTO suppliers (id, nama, deleted_at) VALUES ('s1', 'A', ?)", {Json(gone)});
+  // Taken by the server.
+  queue("mills", "INSERT", "m1", {{"id", "m1"}, {"nama", "PKS"}});
+  client_->push();
+  exec("INSERT INTO mills (id, nama, deleted_at) VALUES ('m1', 'PKS', ?)", {Json(gone)});
+
+  struct Case {
+    const char* table;
+    const char* id;
+    const char* operation;
+    const char* reason;  // empty: taken
+  };
+  const Case cases[] = {
+      {"kredits", "k1", "DELETE", "Kredit yang sudah dipotong tidak dapat dihapus"},
+      {"suppliers", "s1", "delete", "Server has a newer version"},
+      {"mills", "m1", "DELETE", ""},
+  };
+  std::vector<std::int64_t> queued;
+  for (const auto& c : cases) queued.push_back(queue(c.table, c.operation, c.id, {{"id", c.id}, {"deletedAt", gone}}));
+  auto sum = client_->push();
+  EXPECT_EQ(sum.failed, 0u);
+  EXPECT_EQ(sum.conflicts, 2u);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.table);
+    EXPECT_EQ(row(queued[i])["status"], "completed") << row(queued[i]);
+    auto here = rows(fmt::format("SELECT deleted_at FROM {} WHERE id = ?", c.table), {Json(c.id)});
+    ASSERT_EQ(here.size(), 1u);
+    auto listed = rows("SELECT conflict_type FROM sync_conflicts WHERE table_name = ? AND record_id = ?",
+                       {Json(c.table), Json(c.id)});
+    if (*c.reason == 0) {
+      EXPECT_EQ(here[0]["deleted_at"], gone);
+      EXPECT_TRUE(listed.empty());
+      continue;
+    }
+    EXPECT_TRUE(here[0]["deleted_at"].is_null()) << here[0];
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["conflict_type"], std::string("api_conflict:") + c.reason);
+    EXPECT_EQ(rows("SELECT refetch FROM sync_records WHERE record_id = ?", {Json(c.id)}).at(0)["refetch"], 1);
+  }
+  EXPECT_TRUE(server_rows("kredits").at(0)["deletedAt"].is_null());
+  EXPECT_EQ(client_->push().selected, 0u);
 }
 
 TEST_F(SyncPush, RowsLeftSyncingByACrashAreTakenUpAgain) {

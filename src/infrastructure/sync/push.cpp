@@ -3,6 +3,7 @@
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
+#include "infrastructure/database_helpers/hybrid_save.hpp"
 #include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/sync_context.hpp"
 #include "infrastructure/network_service/network_service.hpp"
@@ -14,6 +15,8 @@
 #include "support/time.hpp"
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace cvv::sync {
 
@@ -42,6 +45,17 @@ RouteOutcome session(std::string e) { return outcome(Kind::Session, std::move(e)
 // A gateway in front of the server answering for it: the change did not arrive.
 bool gateway_status(int s) { return s == 502 || s == 503 || s == 504; }
 
+// The message of a refusal's envelope, else `fallback`.
+std::string server_words(const std::string& body, const std::string& fallback) {
+  Json j = json::parse_or_discarded(body);
+  if (j.is_discarded() || !j.is_object()) return fallback;
+  auto e = j.find("error");
+  if (e == j.end() || !e->is_object()) return fallback;
+  auto m = e->find("message");
+  if (m == e->end() || !m->is_string() || m->get_ref<const std::string&>().empty()) return fallback;
+  return api::answer_excerpt(m->get_ref<const std::string&>());
+}
+
 // The local row that already holds an id the server gave another record.
 Json taken_row(db::Pool& store, const std::string& table, const std::string& id) {
   auto rows = db::with_connection(store, [&](db::Connection& c) -> Result<db::Rows> {
@@ -57,7 +71,10 @@ Json taken_row(db::Pool& store, const std::string& table, const std::string& id)
 RouteOutcome outcome_of_api_error(const Error& e, std::string text) {
   if (e.is(ErrorKind::Transport) || gateway_status(e.status)) return unreachable(std::move(text));
   if (e.is(ErrorKind::SessionExpired) || e.status == 401) return session(std::move(text));
-  return failed(std::move(text));
+  RouteOutcome out = failed(std::move(text));
+  out.status = e.status;
+  out.said = e.text;
+  return out;
 }
 
 std::string change_id(const SyncQueueItem& item) { return fmt::format("{}@{}", item.id, item.created_at); }
@@ -147,7 +164,11 @@ std::expected<api::HttpResponse, RouteOutcome> send_change(PushContext& ctx, api
         res->body_error || res->body.empty() ? std::string("Unknown error") : api::answer_excerpt(res->body);
     kLog.err("API Error ({}): {}", api::full_status(res->status), text);
     std::string e = fmt::format("API error: {} - {}", api::full_status(res->status), text);
-    return std::unexpected(gateway_status(res->status) ? unreachable(e) : failed(e));
+    if (gateway_status(res->status)) return std::unexpected(unreachable(e));
+    RouteOutcome refused = failed(e);
+    refused.status = res->status;
+    refused.said = res->body_error ? text : server_words(res->body, text);
+    return std::unexpected(std::move(refused));
   }
   // Applied, but the answer did not arrive whole: as good as no answer.
   if (res->body_error) return std::unexpected(unreachable(sentence(Says::NetworkError, {*res->body_error})));
@@ -464,21 +485,66 @@ std::optional<SyncQueueItem> reread(PushContext& ctx, const SyncQueueItem& queue
   return std::move(*fresh);
 }
 
+bool is_deletion(const SyncQueueItem& item) { return item.operation == "DELETE" || item.operation == "delete"; }
+
+// A refusal that sending the change again cannot turn: not an ended session, a record the server
+// never had (404) or has deleted already (410), a time-out or a rate limit.
+bool refused_for_good(int status) {
+  return status >= 400 && status <= 499 && status != 401 && status != 404 && status != 408 && status != 410 &&
+         status != 429;
+}
+
+// A deletion the server refused keeps the record there: the change is settled as a conflict the
+// user sees, and the record comes back here (`note_taken`).
+RouteOutcome kept_on_server(const SyncQueueItem& item, const RouteOutcome& refused) {
+  const std::string reason = refused.said.empty() ? refused.error : refused.said;
+  kLog.err("Delete refused by the server: table={}, record_id={}, reason={}", item.table_name, item.record_id, reason);
+  RouteOutcome out = done({Json{{"localId", item.record_id},
+                                {"table", item.table_name},
+                                {"operation", "delete"},
+                                {"reason", reason},
+                                {"serverData", Json::object()}}});
+  out.local_id = item.record_id;
+  return out;
+}
+
 // `route`, with a throw turned into the row's failure.
 RouteOutcome send_item(PushContext& ctx, const SyncQueueItem& item, std::string& token, const NotedVersions& noted) {
   kLog.err("Processing: queue_id={}, table={}, operation={}, record_id={}", item.id, item.table_name, item.operation,
            item.record_id);
   try {
-    return route(ctx, item, token, noted);
+    RouteOutcome out = route(ctx, item, token, noted);
+    if (out.kind == Kind::Failed && is_deletion(item) && refused_for_good(out.status)) return kept_on_server(item, out);
+    return out;
   } catch (const std::exception& e) {
     return failed(fmt::format("Internal error: {}", e.what()));
   }
+}
+
+// A conflict whose server copy is deleted: the deletion stands.
+bool deleted_there(const Json& conflict) {
+  if (!conflict.is_object()) return false;
+  if (conflict.contains("reason") && conflict["reason"] == db::kRecordDeleted) return true;
+  const Json& server = conflict.contains("serverData") ? conflict["serverData"] : Json();
+  return server.is_object() && server.contains("deletedAt") && !server["deletedAt"].is_null();
+}
+
+// The local mark of a deletion the server kept out, taken back.
+void undelete(db::Connection& c, const SyncQueueItem& item) {
+  if (!db::local_table_exists(c, item.table_name)) return;
+  const auto columns = db::local_table_columns(c, item.table_name);
+  if (std::find(columns.begin(), columns.end(), "deleted_at") == columns.end()) return;
+  auto r = c.execute("UPDATE " + db::quote_identifier(item.table_name) + " SET deleted_at = NULL WHERE id = ?",
+                     {Json(item.record_id)});
+  if (!r) kLog.err("⚠️ Could not bring back {} {}: {}", item.table_name, item.record_id, r.error());
+  else kLog.err("Deletion kept out by the server: {} {} is shown again", item.table_name, item.record_id);
 }
 
 // The local effects of a taken change that are not statuses, inside the write's transaction.
 void note_taken(db::Connection& c, const SyncQueueItem& item, const RouteOutcome& out) {
   // The server kept its own copy: this device fetches it again.
   if (!out.conflicts.empty()) db::mark_refetch(c, item.table_name, item.record_id);
+  if (is_deletion(item) && out.conflicts.size() == 1 && !deleted_there(out.conflicts.front())) undelete(c, item);
   if (out.own_version) db::note_own_version(c, item.table_name, out.local_id, *out.own_version);
 }
 

@@ -67,6 +67,9 @@ struct RouteOutcome {
   // phase writes with the row's status.
   std::string local_id;
   std::optional<std::string> own_version;
+  // Failed: the HTTP status of the server's refusal (0 when there was none) and its own words.
+  int status = 0;
+  std::string said;
 };
 
 // The server's versions of records noted in the running batch but not yet written: a later
