@@ -70,6 +70,18 @@ Result<void> each_row_lookup(db::Pool& store, db::Rows& rows, const std::string&
             "nota_approvals");
         if (!found) return std::unexpected(found.error());
         row["approvals"] = Json(std::move(*found));
+      } else if (table == "notas-payments") {
+        auto id = row.find("id");
+        if (id == row.end() || !id->is_string() || !db::local_table_exists(c, "pembayarans")) {
+          row["pembayaran"] = Json::array();
+          continue;
+        }
+        auto found = db::db_select_helper(
+            c,
+            "SELECT * FROM pembayarans WHERE nota_id = ? AND deleted_at IS NULL ORDER BY urutan ASC, verified_at ASC",
+            {*id}, "pembayarans");
+        if (!found) return std::unexpected(found.error());
+        row["pembayaran"] = Json(std::move(*found));
       } else if (table == "suppliers") {
         auto id = row.find("id");
         if (id == row.end() || !id->is_string()) continue;
@@ -147,6 +159,7 @@ Result<db::Rows> reference_read(db::Pool& store, const std::string& table, const
   if (table == "notas") {
     enriched = each_row_lookup(store, *rows, "notas");
     if (enriched) enriched = each_row_lookup(store, *rows, "notas-approvals");
+    if (enriched) enriched = each_row_lookup(store, *rows, "notas-payments");
   } else {
     enriched = each_row_lookup(store, *rows, table);
   }
@@ -168,6 +181,7 @@ class LocalListRead : public ::testing::Test {
         store(),
         {table("notas", {"no_nota", "supplier_id", "status", "is_active"}), table("suppliers", {"nama", "is_active"}),
          table("nota_approvals", {"nota_id", "urutan", "status"}),
+         table("pembayarans", {"nota_id", "urutan", "jumlah_bayar", "verified_at"}),
          table("supplier_default_insentif", {"supplier_id", "nilai"}), table("mills", {"nama", "kode"}),
          table("harga_tbs", {"mill_id", "tanggal", "harga"}), table("kredits", {"supplier_id", "status", "jumlah"})});
     ASSERT_TRUE(db::run_bootstrap(store()));  // the indexes of the tables just made
@@ -195,8 +209,8 @@ class LocalListRead : public ::testing::Test {
 
   void fill() {
     auto done = db::with_transaction(store(), [&](db::Connection& c) -> Result<void> {
-      for (const char* t :
-           {"notas", "suppliers", "nota_approvals", "supplier_default_insentif", "mills", "harga_tbs", "kredits"})
+      for (const char* t : {"notas", "suppliers", "nota_approvals", "pembayarans", "supplier_default_insentif", "mills",
+                            "harga_tbs", "kredits"})
         (void)c.execute(fmt::format("DELETE FROM {}", t), {});
       const int suppliers = 1 + roll(12), notas = roll(60), mills = 1 + roll(6);
       for (int s = 0; s < suppliers; ++s) {
@@ -231,6 +245,14 @@ class LocalListRead : public ::testing::Test {
                  "VALUES (?, ?, ?, ?, ?, ?)",
                  {Json(fmt::format("A{}-{}", n, k)), Json(fmt::format("N{}", n)), Json(order[k]), Json("approved"),
                   sa["c"], sa["d"]});
+        }
+        for (int k = roll(4) - 1; k >= 0; --k) {
+          auto sp = stamp();
+          insert(c,
+                 "INSERT INTO pembayarans (id, nota_id, urutan, jumlah_bayar, verified_at, created_at, deleted_at) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                 {Json(fmt::format("P{}-{}", n, k)), Json(fmt::format("N{}", n)), Json(order[k]), Json(1000 * (k + 1)),
+                  roll(3) ? sp["c"] : Json(), sp["c"], sp["d"]});
         }
       }
       for (int m = 0; m < mills; ++m) {

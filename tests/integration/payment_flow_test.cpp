@@ -138,6 +138,34 @@ TEST_F(PaymentFlow, APaymentInPartAndTheRestInFullSettleTheNota) {
   EXPECT_EQ(copy.value.size(), 2u);
 }
 
+// Read from the local copy, a nota carries the payments made on it, as the server sends them: its
+// receipt printed offline shows what was paid.
+TEST_F(PaymentFlow, ANotaReadOfflineCarriesItsPayments) {
+  const std::string id = ready_to_pay("R1");
+  const std::string other = ready_to_pay("R2");
+  ok("add_payment", payment(id, 1000000, {{"keterangan", "termin 1"}}));
+  ok("add_payment", payment(id, 250000, {{"keterangan", "termin 2"}}));
+  go_offline();
+  auto paid_on = [](const Json& nota) {
+    std::vector<double> out;
+    EXPECT_TRUE(nota.contains("pembayaran")) << nota.dump();
+    for (const auto& p : nota.value("pembayaran", Json::array())) {
+      EXPECT_TRUE(p.value("verifiedAt", Json()).is_string()) << p;
+      out.push_back(p["jumlahBayar"].get<double>());
+    }
+    return out;
+  };
+  Json one = ok("get_notas", {{"id", id}});
+  const Json& held = one.is_array() ? one.at(0) : one;
+  EXPECT_EQ(paid_on(held), (std::vector<double>{1000000, 250000}));
+  Json listed = ok("get_notas", {{"filters", nullptr}});
+  const Json& rows = listed.is_array() ? listed : listed["data"];
+  ASSERT_EQ(rows.size(), 2u) << listed.dump();
+  const std::vector<double> both{1000000, 250000}, none;
+  for (const auto& n : rows) EXPECT_EQ(paid_on(n), n["id"] == id ? both : none) << n["id"];
+  EXPECT_FALSE(other.empty());
+}
+
 TEST_F(PaymentFlow, RefusedPaymentsChangeNothing) {
   sign_in_as("staff");
   const std::string unapproved = draft("R2");

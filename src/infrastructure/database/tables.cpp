@@ -214,7 +214,7 @@ std::vector<TableTraits> shaped_tables() {
                }),
           with(pointed_at("notas", "nota_id"),
                [](TableTraits& t) {
-                 t.related = kNotaSupplier | kNotaApprovals;
+                 t.related = kNotaSupplier | kNotaApprovals | kNotaPayments;
                  t.adapt = kLiftNotaSupplier | kNotaPhoto;
                  t.kept_columns = kNotasColumns;
                  t.kept_at = KeepAt::AfterId;

@@ -27,6 +27,7 @@ enum Related : unsigned {
   kNotaSupplier = 1u << 1,        // `supplier`
   kNotaApprovals = 1u << 2,       // `approvals`
   kMillNames = 1u << 3,           // `millNama`, `millKode`
+  kNotaPayments = 1u << 4,        // `pembayaran`
 };
 
 // Adaptations a save makes to a record of the table (the functions are in table_rules.cpp).

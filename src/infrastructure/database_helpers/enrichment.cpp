@@ -175,22 +175,38 @@ Result<void> attach_supplier_to_notas_from_local(Pool& store, Rows& rows) {
   });
 }
 
-Result<void> attach_approvals_to_notas_from_local(Pool& store, Rows& rows) {
+namespace {
+
+// `key`: the nota's live rows of `table` in the order `order_by` gives; none when the table is
+// missing and `optional`.
+Result<void> attach_to_notas(Pool& store, Rows& rows, std::string_view table, const char* key,
+                             std::string_view order_by, bool optional) {
   return with_connection(store, [&](Connection& c) -> Result<void> {
     std::vector<std::string> ids;
     std::unordered_map<std::string, int> seen;
     for (auto& row : rows)
       if (row.is_object())
         if (const std::string* id = text_at(row, "id")) add_key(ids, seen, *id);
-    auto by_nota = live_rows_by(c, "nota_approvals", "nota_id", ids, " ORDER BY urutan ASC");
+    if (optional && !local_table_exists(c, table)) ids.clear();
+    auto by_nota = live_rows_by(c, table, "nota_id", ids, order_by);
     if (!by_nota) return std::unexpected(by_nota.error());
     for (auto& row : rows) {
       if (!row.is_object()) continue;
       const std::string* id = text_at(row, "id");
-      row["approvals"] = id ? related_list(*by_nota, seen, *id) : json::Json::array();
+      row[key] = id ? related_list(*by_nota, seen, *id) : json::Json::array();
     }
     return {};
   });
+}
+
+}  // namespace
+
+Result<void> attach_approvals_to_notas_from_local(Pool& store, Rows& rows) {
+  return attach_to_notas(store, rows, "nota_approvals", "approvals", " ORDER BY urutan ASC", false);
+}
+
+Result<void> attach_payments_to_notas_from_local(Pool& store, Rows& rows) {
+  return attach_to_notas(store, rows, "pembayarans", "pembayaran", " ORDER BY urutan ASC, verified_at ASC", true);
 }
 
 }  // namespace cvv::db

@@ -30,6 +30,9 @@ Result<void> attach_supplier_default_insentif_from_local(Pool& store, Rows& rows
 Result<void> attach_supplier_to_notas_from_local(Pool& store, Rows& rows);
 // `approvals`: the nota's live approval rows in ascending `urutan`.
 Result<void> attach_approvals_to_notas_from_local(Pool& store, Rows& rows);
+// `pembayaran`: the nota's live payment rows in ascending `urutan` (none without the table), so
+// that a nota read offline still shows what was paid on it.
+Result<void> attach_payments_to_notas_from_local(Pool& store, Rows& rows);
 
 // The default incentives carried by a supplier record from the server: `supplierDefaultInsentif`,
 // else `_embed.supplierDefaultInsentif`; only an array counts.

@@ -142,6 +142,8 @@ Result<void> attach_related_from_local(Pool& store, std::string_view table, Rows
     if (auto r = attach_supplier_to_notas_from_local(store, rows); !r) return r;
   if (related & kNotaApprovals)
     if (auto r = attach_approvals_to_notas_from_local(store, rows); !r) return r;
+  if (related & kNotaPayments)
+    if (auto r = attach_payments_to_notas_from_local(store, rows); !r) return r;
   return {};
 }
 
@@ -356,7 +358,7 @@ Result<std::string> local_list_read_text(Pool& store, std::string_view table, st
 
   // Related rows in the order the row form attaches them, each read on a connection of its own.
   std::vector<Added> added;
-  std::unordered_map<std::string, std::vector<std::string>> incentives, suppliers, approvals;
+  std::unordered_map<std::string, std::vector<std::string>> incentives, suppliers, approvals, payments;
   auto read_related = [&](std::string_view related, std::string_view column, std::size_t lookup,
                           std::string_view order_by,
                           std::unordered_map<std::string, std::vector<std::string>>& into) -> Result<void> {
@@ -366,7 +368,7 @@ Result<std::string> local_list_read_text(Pool& store, std::string_view table, st
     into = std::move(*found);
     return {};
   };
-  std::unordered_map<std::string, std::string> incentive_lists, approval_lists;
+  std::unordered_map<std::string, std::string> incentive_lists, approval_lists, payment_lists;
   if (traits.related & kSupplierIncentives) {
     if (auto r = read_related("supplier_default_insentif", "supplier_id", 0, " ORDER BY created_at", incentives); !r)
       return std::unexpected(r.error());
@@ -398,6 +400,20 @@ Result<std::string> local_list_read_text(Pool& store, std::string_view table, st
     for (std::size_t r = 0; r < n; ++r)
       if (const std::string* id = rows->text(0, r))
         if (auto hit = approval_lists.find(*id); hit != approval_lists.end())
+          a.per_row[r] = std::string_view(hit->second);
+    added.push_back(std::move(a));
+  }
+  if (traits.related & kNotaPayments) {
+    auto kept =
+        with_connection(store, [](Connection& c) -> Result<bool> { return local_table_exists(c, "pembayarans"); });
+    if (kept && *kept)
+      if (auto r = read_related("pembayarans", "nota_id", 0, " ORDER BY urutan ASC, verified_at ASC", payments); !r)
+        return std::unexpected(r.error());
+    Added a{"pembayaran", std::vector<std::optional<std::string_view>>(n, std::string_view("[]"))};
+    for (auto& [key, list] : payments) payment_lists.emplace(key, joined(list));
+    for (std::size_t r = 0; r < n; ++r)
+      if (const std::string* id = rows->text(0, r))
+        if (auto hit = payment_lists.find(*id); hit != payment_lists.end())
           a.per_row[r] = std::string_view(hit->second);
     added.push_back(std::move(a));
   }
