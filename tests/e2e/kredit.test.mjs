@@ -86,8 +86,11 @@ async function cells(row) {
 
 test("a credit entered on the form is paid down by nota deductions until it is paid off", async () => {
   const jenis = `Pupuk Urea ${Date.now() % 100000}`;
-  // The credit screens have no menu entry: the window reaches them from the credit report.
-  const { context, page } = await signedInAt("/laporan/kredit", "h1:has-text('Laporan Kredit Relasi')");
+  // The credit screens have no menu entry: the window reaches them from the dashboard's credit
+  // card, through the credit report.
+  const { context, page } = await signedInAt("/", "[data-testid='stat-Kredit Aktif'] button");
+  await page.click("[data-testid='stat-Kredit Aktif'] button");
+  await page.waitForSelector("h1:has-text('Laporan Kredit Relasi')");
   await page.click("button:has-text('Kredit Relasi')");
   await page.waitForSelector("h1:text-is('Kredit Relasi')");
   await page.click("button:has-text('Input Kredit')");
