@@ -572,7 +572,8 @@ TEST_F(MoneyRules, AnUnkeyedMoneyWriteWhoseAnswerIsLostIsToldAsUnknownAndSentOnc
                             .value("id", "");
          return Json{{"id", realisasi_id}, {"args", {{"modal_nyata", 2000}, {"keterangan", "hitung lagi"}}}};
        },
-       [&] { return "/kas/realisasi/" + realisasi_id; }, [] { return 0L; }},
+       [&] { return "/kas/realisasi/" + realisasi_id; },
+       [&] { return count("SELECT COUNT(*) AS n FROM transaksi_history WHERE keterangan = 'hitung lagi'"); }},
       {"verify_offline_payment",
        [&] {
          nota_id = ready_to_pay({"R4"});
