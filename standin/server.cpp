@@ -50,9 +50,10 @@ using nlohmann::json;
 namespace {
 
 struct Fault {
-  std::optional<std::string> path;  // only requests to this path
-  int status = 0;                   // 0: no failure, only the delay
-  std::optional<std::string> body;  // raw body instead of the error envelope
+  std::optional<std::string> path;    // only requests to this path
+  std::optional<std::string> method;  // and of this method ("PUT")
+  int status = 0;                     // 0: no failure, only the delay
+  std::optional<std::string> body;    // raw body instead of the error envelope
   long delay_ms = 0;
   bool drop = false;  // apply the request, then close the connection without answering
 };
@@ -128,7 +129,7 @@ struct Server::Impl {
         throw;
       }
     };
-    if (auto f = take_fault(path)) {
+    if (auto f = take_fault(path, std::string(req.method_string()))) {
       if (f->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f->delay_ms));
       if (f->drop) {
         try {
@@ -249,7 +250,7 @@ struct Server::Impl {
     ++counts_[path];
   }
 
-  std::optional<Fault> take_fault(const std::string& path) {
+  std::optional<Fault> take_fault(const std::string& path, std::string_view method) {
     std::lock_guard l(m_);
     if (chaos_ && path.starts_with(chaos_->prefix)) {
       std::uniform_real_distribution<double> roll(0, 1);
@@ -261,7 +262,7 @@ struct Server::Impl {
       if (f.status || f.drop || f.delay_ms) return f;
     }
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-      if (!it->path || *it->path == path) {
+      if ((!it->path || *it->path == path) && (!it->method || *it->method == method)) {
         Fault f = *it;
         faults_.erase(it);
         return f;
@@ -528,6 +529,7 @@ struct Server::Impl {
     if (a == "fail_next" || a == "delay_next") {
       Fault f;
       if (b.contains("path") && b["path"].is_string()) f.path = b["path"].get<std::string>();
+      if (b.contains("method") && b["method"].is_string()) f.method = b["method"].get<std::string>();
       f.status = a == "fail_next" ? b.value("status", 500) : 0;
       if (b.contains("body") && b["body"].is_string()) f.body = b["body"].get<std::string>();
       f.delay_ms = b.value("ms", 0L);

@@ -17,7 +17,7 @@ namespace cvv {
 
 ServerLink Services::server() const {
   if (!api || !network) throw std::logic_error("service not set up: the server link");
-  return ServerLink{*api, *network};
+  return ServerLink{.api = *api, .network = *network, .session = session.get(), .tokens = tokens.get()};
 }
 
 Services build_services(ServiceSetup setup) {

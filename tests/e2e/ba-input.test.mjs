@@ -68,7 +68,7 @@ async function chooseCompany(page, name) {
 
 const itemRows = (page) =>
   page.$$eval("[data-testid='ba-item-row']", (trs) =>
-    trs.map((tr) => [tr.querySelector("td:nth-child(2) button")?.textContent?.trim(), ...[...tr.querySelectorAll("input")].map((i) => i.value)]),
+    trs.map((tr) => [...tr.querySelectorAll("input")].map((i) => i.value)),
   );
 
 test("a weighbridge workbook is imported from .xlsx and .xls alike; a company with one mill brings its mill and rates", async () => {
@@ -106,9 +106,9 @@ test("a weighbridge workbook is imported from .xlsx and .xls alike; a company wi
   assert.ok((await waitForToast(page, "Berhasil mengimport 3 item dari Excel.")).ok);
   const fromXlsx = await itemRows(page);
   assert.deepEqual(fromXlsx, [
-    ["03 Feb 2025", "RF-E2E-001", "Budi", "BM 1001 AB", "6120"],
-    ["04 Feb 2025", "RF-E2E-002", "Andi", "BM 1002 AB", "7350"],
-    ["05 Feb 2025", "RF-E2E-003", "Sari", "BM 1003 AB", "6000"],
+    ["03/02/2025", "RF-E2E-001", "Budi", "BM 1001 AB", "6120"],
+    ["04/02/2025", "RF-E2E-002", "Andi", "BM 1002 AB", "7350"],
+    ["05/02/2025", "RF-E2E-003", "Sari", "BM 1003 AB", "6000"],
   ]);
   assert.match(await page.textContent("[data-testid='ba-footer']"), /3 item · total netto 19\.470 kg/);
   // No document was chosen: the workbook becomes it.
@@ -146,7 +146,7 @@ test("a weighbridge workbook is imported from .xlsx and .xls alike; a company wi
   );
   assert.deepEqual(
     pasted.slice(0, 2).map((r) => r[0]),
-    ["04 Feb 2026", "05 Feb 2026"],
+    ["04/02/2026", "05/02/2026"],
   );
   await page.click("button:has-text('Simpan Berita Acara')");
   await page.waitForSelector("[data-testid='ba-item-netto-error']:has-text('Netto harus lebih dari 0')");

@@ -171,7 +171,7 @@ test("the settings stop at a failed second write: the first is kept, the third n
   await shot(page, "kas-settings-modal");
   await page.click("button[role=combobox]:has-text('KAS VARLO')");
   await page.click("[role=option]:has-text('PERON KANDIS')");
-  await page.fill("input[type=time]", "11:30");
+  await page.getByLabel("Jam Tutup Buku Otomatis").fill("11:30");
   // The refetch after the first write may read the same path first: both answers fail.
   await standin.control({ action: "fail_next", path: "/kas/settings/modal.default_kategori_operasional", status: 500, count: 2 });
   await page.click("[data-testid='settings-submit']");

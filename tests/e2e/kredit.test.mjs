@@ -23,6 +23,8 @@ after(async () => {
 
 // The user's calendar day where the browser runs, as the screens write it.
 const localDay = (offsetDays = 0) => new Intl.DateTimeFormat("en-CA", { timeZone: ZONE }).format(new Date(Date.now() + offsetDays * 86400000));
+// The same day as the date fields show and take it.
+const typedDay = (offsetDays = 0) => localDay(offsetDays).split("-").reverse().join("/");
 
 async function toastSeen(page, text) {
   await page.waitForFunction((t) => JSON.parse(sessionStorage.getItem("e2e-toasts") ?? "[]").some((x) => x.includes(t)), text);
@@ -84,8 +86,11 @@ async function cells(row) {
 
 test("a credit entered on the form is paid down by nota deductions until it is paid off", async () => {
   const jenis = `Pupuk Urea ${Date.now() % 100000}`;
-  // The credit screens have no menu entry: the window reaches them from the credit report.
-  const { context, page } = await signedInAt("/laporan/kredit", "h1:has-text('Laporan Kredit Relasi')");
+  // The credit screens have no menu entry: the window reaches them from the dashboard's credit
+  // card, through the credit report.
+  const { context, page } = await signedInAt("/", "[data-testid='stat-Kredit Aktif'] button");
+  await page.click("[data-testid='stat-Kredit Aktif'] button");
+  await page.waitForSelector("h1:has-text('Laporan Kredit Relasi')");
   await page.click("button:has-text('Kredit Relasi')");
   await page.waitForSelector("h1:text-is('Kredit Relasi')");
   await page.click("button:has-text('Input Kredit')");
@@ -199,8 +204,8 @@ test("the ledger: a debt due today, an instalment recorded and deleted, paid off
   await toastSeen(page, "Nominal harus > 0");
   await page.fill("#up-nominal", "2000000");
   assert.equal(await page.inputValue("#up-nominal"), "2.000.000");
-  assert.equal(await page.inputValue("#up-tanggal"), localDay());
-  await page.fill("#up-jatuh-tempo", localDay());
+  assert.equal(await page.inputValue("#up-tanggal"), typedDay());
+  await page.fill("#up-jatuh-tempo", typedDay());
   await page.fill("#up-keterangan", "  dana talangan pupuk  ");
   await page.click("[role=dialog] button:has-text('Simpan')");
   await toastSeen(page, "Tersimpan");
@@ -218,7 +223,7 @@ test("the ledger: a debt due today, an instalment recorded and deleted, paid off
   await page.click("[role=option]:has-text('Mill')");
   await pickParty(page, "Cari mill...", "PKS-SMS — PKS Sungai Mandau");
   await page.fill("#up-nominal", "300000");
-  await page.fill("#up-jatuh-tempo", localDay(-1));
+  await page.fill("#up-jatuh-tempo", typedDay(-1));
   await page.click("[role=dialog] button:has-text('Simpan')");
   await page.waitForSelector("[role=dialog]", { state: "detached" });
   await ledgerRow(page, "PKS Sungai Mandau").waitFor();

@@ -43,8 +43,7 @@ const text = (sel) => page.textContent(sel);
 const sisa = async (id) => (await invokeOk(page, "get_kas", { filters: null })).find((k) => k.id === id)?.sisa ?? 0;
 
 async function pickDay(day) {
-  await page.click("#laporan-tanggal");
-  await page.click(`[data-day='${day}'] button`);
+  await page.fill("#laporan-tanggal", day.split("-").reverse().join("/"));
   await page.waitForSelector("[data-testid='laporan-cards']");
 }
 

@@ -88,8 +88,10 @@ test("the list shows this month's notas with their states, offers actions by sta
   await page.waitForSelector(`text=${made.ready.noNota}`);
 
   // The default range: the first of this month up to today.
-  const shown = await page.$$eval("[data-testid='nota-filters'] button", (b) => b.map((x) => x.textContent.trim()));
-  assert.ok(shown.some((t) => /^01 \S+ \d{4}$/.test(t)), `date buttons: ${shown}`);
+  const shown = await page.$$eval("[data-testid='nota-filters'] input", (b) => b.map((x) => x.value));
+  const now = new Date();
+  const mm = String(now.getMonth() + 1).padStart(2, "0");
+  assert.ok(shown.includes(`01/${mm}/${now.getFullYear()}`), `date fields: ${shown}`);
 
   const ready = await rowOf(page, made.ready.noNota).textContent();
   assert.match(ready, /Siap Bayar/);

@@ -176,8 +176,8 @@ test("a long purchase report's PDF numbers its pages", async () => {
     status: "draft",
   }));
   assert.equal((await standin.control({ action: "seed", resource: "notas", records: notas })).success, true);
-  await page.fill("#rn-from", "2024-06-01");
-  await page.fill("#rn-to", "2024-06-30");
+  await page.fill("#rn-from", "01/06/2024");
+  await page.fill("#rn-to", "30/06/2024");
   await page.waitForSelector("[data-testid='detail-reflas'] :text('60 entri di periode terpilih')");
   assert.match(await page.textContent("[data-testid='detail-reflas']"), /Menampilkan 1–15 dari 60 baris/);
   const long = pdfText(await exportTo(page, "button:has-text('PDF')", "pdf", "PDF berhasil disimpan"));
@@ -196,10 +196,9 @@ test("with the server stopped the purchase report comes from the local store", a
   await standin.stop();
   try {
     // One day more at the front: a period not asked before, holding the same deliveries.
-    const from = await page.inputValue("#rn-from");
-    const d = new Date(`${from}T12:00:00`);
-    d.setDate(d.getDate() - 1);
-    const earlier = `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+    const [day, month, year] = (await page.inputValue("#rn-from")).split("/").map(Number);
+    const d = new Date(year, month - 1, day - 1, 12);
+    const earlier = `${String(d.getDate()).padStart(2, "0")}/${String(d.getMonth() + 1).padStart(2, "0")}/${d.getFullYear()}`;
     await page.fill("#rn-from", earlier);
     await page.waitForFunction(() => !document.querySelector("[data-testid='laporan-loading']"));
     await page.waitForSelector("[data-testid='tile-reflas']");
@@ -215,8 +214,8 @@ test("the profit per mill with its breakdown and exports; a user without the rig
   const page = await ownerPage();
   await goTo(page, "/laporan/laba");
   await page.waitForSelector("[data-testid='grand-total-laba']");
-  await page.fill("#laba-from", "2025-02-01");
-  await page.fill("#laba-to", "2025-02-28");
+  await page.fill("#laba-from", "01/02/2025");
+  await page.fill("#laba-to", "28/02/2025");
   await page.waitForSelector("[data-testid='laba-mill-row']:has-text('PKS Kandis Jaya')");
   assert.match(await page.textContent("[data-testid='grand-total-laba']"), /Periode: 01 Februari 2025 - 28 Februari 2025/);
   await page.click("[data-testid='laba-mill-row']:has-text('PKS Kandis Jaya')");

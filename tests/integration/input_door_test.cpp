@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace cvv;
@@ -21,7 +22,7 @@ using test::kas_fixture::kNota;
 using test::kas_fixture::kOp;
 using test::kas_fixture::kPeron;
 
-enum class Kind { Money, Whole, Weight, WeightOrText, Percent, Date, Month, Id, File, Label };
+enum class Kind { Money, Whole, MoneyOrText, Weight, WeightOrText, Percent, Date, Month, Id, File, Label };
 
 bool text_kind(Kind k) { return k >= Kind::Date; }
 
@@ -41,6 +42,21 @@ std::vector<std::string> hostile(Kind k) {
               "\"Infinity\"",
               "true"};
     case Kind::Whole: return {"1e30", "-1e30", "1.7976931348623157e308", "9007199254740993", "0.5", "\"1000\"", "true"};
+    case Kind::MoneyOrText:
+      return {"1e30",
+              "-1.7976931348623157e308",
+              "9007199254740993",
+              "\"1e308\"",
+              "\"99999999999999\"",
+              "\"NaN\"",
+              "\"Infinity\"",
+              "\"0x10\"",
+              "\" 1000\"",
+              "\"1.2.3\"",
+              "\"-\"",
+              "\"\"",
+              "true",
+              "{}"};
     case Kind::Weight: return {"-100", "1e308", "\"100\""};
     case Kind::WeightOrText: return {"-100", "1e308", "\"-100\"", "\"1e308\"", "\"x\"", "\"100kg\"", "true"};
     case Kind::Percent: return {"-1", "100.5", "1e308", "\"5\"", "true"};
@@ -86,8 +102,8 @@ struct Case {
   Kind kind;
   std::string table;  // the local table a stored value would land in
   OtherKind other = OtherKind::Named;
-  bool plain = true;  // the valid call passes here (a correction needs a nota further on)
-  std::string own;    // the command's own sentence for some of the values, when it has one
+  bool plain = true;             // the valid call passes here (a correction needs a nota further on)
+  std::vector<std::string> own;  // the command's own sentences for some of the values, when it has them
 };
 
 bool of_other_kind(Kind k, const std::string& raw) {
@@ -135,6 +151,17 @@ class InputDoor : public test::SignedInClient {
                                                  {"nominalSisa", 100000},
                                                  {"status", "aktif"},
                                                  {"pembayaran", Json::array()}}}));
+    seed("berita-acaras", Json::array({{{"id", "BAE"},
+                                        {"ptId", "PT1"},
+                                        {"millId", "M1"},
+                                        {"periodeAwal", "2025-03-01"},
+                                        {"periodeAkhir", "2025-03-31"},
+                                        {"statusRekonsiliasi", "selesai"},
+                                        {"invoiceId", nullptr},
+                                        {"dpp", 1000},
+                                        {"ppn", 110},
+                                        {"pph", 3},
+                                        {"totalTagihan", 1107}}}));
     ASSERT_TRUE(db::db_execute_helper(svc_.store(), "INSERT INTO berita_acaras (id, dpp) VALUES ('BA1', 1000)", {}));
     ASSERT_TRUE(db::db_execute_helper(svc_.store(), "INSERT INTO invoices (id, status) VALUES ('INV1', 'draft')", {}));
     (void)transport_->take_requests();
@@ -287,6 +314,21 @@ class InputDoor : public test::SignedInClient {
                        {"tanggal", "2025-03-10"},
                        {"hargaKontrak", 2700},
                        {"hargaKeSupplier", 2500}}}};
+    const Json efaktur{{"baIds", {"BAE"}}, {"totalTagihan", 1107}, {"dpp", 1000}, {"ppn", 110}, {"pph", 3}};
+    const Json djp{{"fakturPajakId", "FP1"},
+                   {"noFakturPajakDjp", "010.000-25.00000001"},
+                   {"eFakturTanggal", "2025-04-02"},
+                   {"eFakturPath", "C:\\Pajak\\efaktur.pdf"},
+                   {"totalTagihanEfaktur", 1107}};
+    const Json rate{{"data",
+                     {{"id", "RATE-DOOR-1"},
+                      {"millId", "M1"},
+                      {"tanggal", "2025-03-01"},
+                      {"ppnPercent", 11},
+                      {"pphPercent", 0.25}}},
+                    {"isUpdate", false}};
+    const std::vector<std::string> ppn{"PPN harus diisi angka", "PPN tidak boleh negatif", "PPN maksimal 100%"};
+    const std::vector<std::string> pph{"PPH harus diisi angka", "PPH tidak boleh negatif", "PPH maksimal 100%"};
     auto args = [](const Json& a) { return Json{{"args", a}}; };
     const auto row = [](const char* key) { return std::string("/args/reflasBaru/0/") + key; };
     return {
@@ -346,16 +388,46 @@ class InputDoor : public test::SignedInClient {
         {"save_reflas", single, "/data/beratMentah", Kind::Weight, "reflas"},
         {"save_reflas", single, "/data/hargaBrondolan", Kind::Money, "reflas"},
         {"save_reflas", single, "/data/fotoReflas", Kind::File, "reflas"},
-        {"save_harga_tbs", price, "/data/tanggal", Kind::Date, "harga_tbs", OtherKind::Named, true,
-         "Tanggal harus berformat YYYY-MM-DD"},
-        {"save_harga_tbs", price, "/data/hargaKontrak", Kind::Whole, "harga_tbs", OtherKind::Named, true,
-         "Harga kontrak harus berupa bilangan bulat rupiah"},
-        {"save_harga_brondolan", price, "/data/hargaKeSupplier", Kind::Whole, "harga_brondolan", OtherKind::Named, true,
-         "Harga supplier harus berupa bilangan bulat rupiah"},
-        {"save_harga_berat_mentah", price, "/data/tanggal", Kind::Date, "harga_berat_mentah", OtherKind::Named, true,
-         "Tanggal harus berformat YYYY-MM-DD"},
-        {"save_harga_berat_mentah", price, "/data/millId", Kind::Id, "harga_berat_mentah", OtherKind::Named, true,
-         "Mill wajib dipilih"},
+        {"save_harga_tbs",
+         price,
+         "/data/tanggal",
+         Kind::Date,
+         "harga_tbs",
+         OtherKind::Named,
+         true,
+         {"Tanggal harus berformat YYYY-MM-DD"}},
+        {"save_harga_tbs",
+         price,
+         "/data/hargaKontrak",
+         Kind::Whole,
+         "harga_tbs",
+         OtherKind::Named,
+         true,
+         {"Harga kontrak harus berupa bilangan bulat rupiah"}},
+        {"save_harga_brondolan",
+         price,
+         "/data/hargaKeSupplier",
+         Kind::Whole,
+         "harga_brondolan",
+         OtherKind::Named,
+         true,
+         {"Harga supplier harus berupa bilangan bulat rupiah"}},
+        {"save_harga_berat_mentah",
+         price,
+         "/data/tanggal",
+         Kind::Date,
+         "harga_berat_mentah",
+         OtherKind::Named,
+         true,
+         {"Tanggal harus berformat YYYY-MM-DD"}},
+        {"save_harga_berat_mentah",
+         price,
+         "/data/millId",
+         Kind::Id,
+         "harga_berat_mentah",
+         OtherKind::Named,
+         true,
+         {"Mill wajib dipilih"}},
         {"save_kredit", kredit, "/data/nilaiAwal", Kind::Money, "kredits"},
         {"save_kredit", kredit, "/data/totalTerpotong", Kind::Money, "kredits"},
         {"save_kredit", kredit, "/data/tanggalKredit", Kind::Date, "kredits"},
@@ -403,6 +475,62 @@ class InputDoor : public test::SignedInClient {
         {"create_pembayaran_pajak", pajak, "/tanggalBayar", Kind::Date, "sync_queue"},
         {"create_pembayaran_pajak", pajak, "/masaPajak", Kind::Date, "sync_queue"},
         {"create_pembayaran_pajak", pajak, "/buktiPembayaranUrl", Kind::File, "sync_queue"},
+        {"create_efaktur_for_multiple_ba", efaktur, "/baIds/0", Kind::Id, "sync_queue", OtherKind::OwnRule},
+        {"create_efaktur_for_multiple_ba", efaktur, "/totalTagihan", Kind::Money, "sync_queue"},
+        {"create_efaktur_for_multiple_ba", efaktur, "/dpp", Kind::Money, "sync_queue"},
+        {"create_efaktur_for_multiple_ba", efaktur, "/ppn", Kind::Money, "sync_queue"},
+        {"create_efaktur_for_multiple_ba", efaktur, "/pph", Kind::Money, "sync_queue"},
+        // The tax office's data needs an e-Faktur made first: its valid save is the tax test's.
+        {"update_faktur_pajak_efaktur", djp, "/fakturPajakId", Kind::Id, "sync_queue", OtherKind::Named, false},
+        {"update_faktur_pajak_efaktur", djp, "/noFakturPajakDjp", Kind::Label, "sync_queue", OtherKind::Named, false},
+        {"update_faktur_pajak_efaktur", djp, "/eFakturTanggal", Kind::Date, "sync_queue", OtherKind::Named, false},
+        {"update_faktur_pajak_efaktur", djp, "/eFakturPath", Kind::Label, "sync_queue", OtherKind::Named, false},
+        {"update_faktur_pajak_efaktur", djp, "/totalTagihanEfaktur", Kind::MoneyOrText, "sync_queue", OtherKind::Named,
+         false},
+        {"save_mill_pajak_rate",
+         rate,
+         "/data/id",
+         Kind::Id,
+         "mill_pajak_rates",
+         OtherKind::Named,
+         true,
+         {"ID is required"}},
+        {"save_mill_pajak_rate",
+         rate,
+         "/data/millId",
+         Kind::Id,
+         "mill_pajak_rates",
+         OtherKind::Named,
+         true,
+         {"Mill harus dipilih"}},
+        {"save_mill_pajak_rate",
+         rate,
+         "/data/tanggal",
+         Kind::Date,
+         "mill_pajak_rates",
+         OtherKind::Named,
+         true,
+         {"Tanggal harus berformat YYYY-MM-DD"}},
+        {"save_mill_pajak_rate", rate, "/data/ppnPercent", Kind::Percent, "mill_pajak_rates", OtherKind::Named, true,
+         ppn},
+        {"save_mill_pajak_rate", rate, "/data/pphPercent", Kind::Percent, "mill_pajak_rates", OtherKind::Named, true,
+         pph},
+        {"save_setting",
+         {{"key", "nota.nama_penanda_tangan"}, {"value", "Budi Santoso"}},
+         "/value",
+         Kind::Label,
+         "settings",
+         OtherKind::OwnRule,
+         true,
+         {"Nilai setting terlalu panjang (maksimal 64 KiB)"}},
+        {"update_setting",
+         args({{"key", "laporan_harian.debitur"}, {"value", "PT Sawit"}}),
+         "/args/value",
+         Kind::Label,
+         "settings",
+         OtherKind::OwnRule,
+         true,
+         {"Debitur maksimal 500 karakter", "Debitur tidak boleh berisi karakter kontrol"}},
         {"kirim_invoice",
          {{"invoiceId", "INV1"}, {"tanggalKirim", "2025-03-20"}},
          "/tanggalKirim",
@@ -421,7 +549,13 @@ std::string with_value(const Json& args, const std::string& pointer, const std::
   return text.replace(at, 11, raw);
 }
 
-std::string field_of(const std::string& pointer) { return pointer.substr(pointer.rfind('/') + 1); }
+// The member a pointer ends at; an item of a list is named by its list.
+std::string field_of(const std::string& pointer) {
+  std::string field = pointer.substr(pointer.rfind('/') + 1);
+  if (!field.empty() && field.find_first_not_of("0123456789") == std::string::npos)
+    return field_of(pointer.substr(0, pointer.rfind('/')));
+  return field;
+}
 
 TEST_F(InputDoor, EveryHostileValueIsRefusedNamingItsFieldAndNothingIsSentQueuedOrStored) {
   for (bool online : {true, false}) {
@@ -437,7 +571,7 @@ TEST_F(InputDoor, EveryHostileValueIsRefusedNamingItsFieldAndNothingIsSentQueued
         auto a = call_text(c.command, with_value(c.args, c.pointer, raw));
         ASSERT_FALSE(a.ok) << a.value.dump().substr(0, 200);
         if (!other || c.other == OtherKind::Named) {
-          if (c.own.empty() || a.error != c.own) {
+          if (std::ranges::find(c.own, a.error) == c.own.end()) {
             EXPECT_THAT(a.error, HasSubstr("Kolom " + field_of(c.pointer) + " ")) << a.error.substr(0, 300);
           }
         }

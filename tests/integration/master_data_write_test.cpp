@@ -431,4 +431,47 @@ TEST_F(OnlineVersions, ARefusedReadIsNeverAnsweredFromTheLocalCopy) {
   EXPECT_EQ(away.value[0]["nama"], "Budi");
 }
 
+// A read answered from the local copy because the server could not be reached (or while
+// offline) shows only what the signed-in user may read, by the rights sealed at their last
+// online sign-in: another user's cached invoices stay closed to a user without the right.
+TEST_F(OnlineVersions, TheLocalCopyAnswersOnlyWhatTheSignedInUserMayRead) {
+  seed("invoices", Json::array({{{"id", "INV1"},
+                                 {"millId", "M1"},
+                                 {"noInvoice", "INV/001"},
+                                 {"tanggalInvoice", "2026-12-01"},
+                                 {"dpp", 1000000},
+                                 {"ppn", 110000}}}));
+  ASSERT_TRUE(call("get_invoices").ok);
+  ASSERT_EQ(live("invoices", "INV1"), 1u);
+
+  sign_in_as("staff");  // may read receipts, not the mills' invoices
+  ASSERT_EQ(live("invoices", "INV1"), 1u);
+  struct Case {
+    const char* how;
+    bool offline;
+    Json args;
+  } cases[]{{"unreachable, list", false, Json::object()},
+            {"unreachable, by id", false, Json{{"id", "INV1"}}},
+            {"offline, list", true, Json::object()},
+            {"offline, by id", true, Json{{"id", "INV1"}}}};
+  for (const auto& c : cases) {
+    transport_->down_ = false;
+    (void)svc_.network().check_and_update();
+    if (c.offline) go_offline();
+    else drop_during_call();
+    auto read = call("get_invoices", c.args);
+    EXPECT_FALSE(read.ok) << c.how << ": " << read;
+    EXPECT_EQ(read.kind, "permission") << c.how << ": " << read.error;
+  }
+
+  // The owner, who may, still reads the local copy while the server is away.
+  transport_->down_ = false;
+  (void)svc_.network().check_and_update();
+  sign_in_as("owner");
+  drop_during_call();
+  auto own = call("get_invoices", {{"id", "INV1"}});
+  ASSERT_TRUE(own.ok) << own.error;
+  EXPECT_EQ(own.value[0]["noInvoice"], "INV/001") << own.value.dump();
+}
+
 }  // namespace

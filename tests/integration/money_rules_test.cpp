@@ -70,17 +70,22 @@ class MoneyRules : public test::SignedInClient {
     EXPECT_FALSE(a.ok) << name << " answered " << a.value.dump();
     return a.error;
   }
-  // Calls a write whose answer the stand-in drops: it is told as unknown and sent once.
-  void lose_the_answer(const std::string& name, const Json& args, const std::string& path) {
+  // Calls a write whose answer the stand-in drops: it is told as unknown and sent once. A method
+  // names the write among the command's requests to the same path (its read first).
+  void lose_the_answer(const std::string& name, const Json& args, const std::string& path,
+                       const std::string& method = "") {
     // A read first, so that a kept connection to the server is waiting for the write.
     ASSERT_TRUE(svc_.api().get("/health"));
     const long before = server_->count(path);
-    ASSERT_FALSE(server_->control({{"action", "delay_next"}, {"path", path}, {"ms", 0}, {"drop", true}}).is_null());
+    Json fault = {{"action", "delay_next"}, {"path", path}, {"ms", 0}, {"drop", true}};
+    if (!method.empty()) fault["method"] = method;
+    ASSERT_FALSE(server_->control(fault).is_null());
     auto lost = call(name, args);
     EXPECT_FALSE(lost.ok) << lost.value.dump();
     EXPECT_EQ(lost.error, Error::kUnanswered);
     EXPECT_EQ(lost.kind, "unanswered");
-    EXPECT_EQ(server_->count(path) - before, 1) << "the write was sent again below the client";
+    // The read before the write counts too.
+    EXPECT_EQ(server_->count(path) - before, method.empty() ? 1 : 2) << "the write was sent again below the client";
   }
   Json server_record(const std::string& path) {
     auto r = svc_.api().get(path);
@@ -121,6 +126,21 @@ class MoneyRules : public test::SignedInClient {
     return ok("create_nota", {{"args", create_args(std::move(reflas), std::move(potongan))}}).value("id", "");
   }
   Json nota(const std::string& id) { return server_record("/notas/" + id); }
+  // A BA of mill M1 whose reconciliation is finished and that has no invoice yet.
+  void seed_finished_ba(const std::string& id, double dpp) {
+    const double ppn = std::round(0.11 * dpp), pph = std::round(0.0025 * dpp);
+    seed("berita-acaras", Json::array({{{"id", id},
+                                        {"ptId", "PT1"},
+                                        {"millId", "M1"},
+                                        {"periodeAwal", "2025-03-01"},
+                                        {"periodeAkhir", "2025-03-31"},
+                                        {"statusRekonsiliasi", "selesai"},
+                                        {"invoiceId", nullptr},
+                                        {"dpp", dpp},
+                                        {"ppn", ppn},
+                                        {"pph", pph},
+                                        {"totalTagihan", dpp + ppn - pph}}}));
+  }
   // Approves as the nota is on the server now, as the review window does.
   Json approve(const std::string& id) {
     return ok("approve_nota", {{"notaId", id}, {"userId", "u"}, {"updatedAt", nota(id)["updatedAt"]}});
@@ -416,8 +436,10 @@ TEST_F(MoneyRules, AWriteWhoseAnswerIsLostIsAppliedOnceAndToldAsUnknown) {
 TEST_F(MoneyRules, AnUnkeyedMoneyWriteWhoseAnswerIsLostIsToldAsUnknownAndSentOnce) {
   struct Case {
     std::string name;
-    std::function<Json()> arrange;      // the command's arguments
-    std::function<std::string()> path;  // the write the server applies and answers no more
+    std::function<Json()> arrange;                     // the command's arguments
+    std::function<std::string()> path;                 // the write the server applies and answers no more
+    std::function<long()> stored = [] { return 0L; };  // local rows that would tell an outcome
+    std::string method = "";                           // the write's, when a read shares its path
   };
   seed("buku-kas/utang-piutang",
        Json::array({{{"id", "U9"},
@@ -434,23 +456,69 @@ TEST_F(MoneyRules, AnUnkeyedMoneyWriteWhoseAnswerIsLostIsToldAsUnknownAndSentOnc
                                 {"nilaiAwal", 5000},
                                 {"totalTerpotong", 0},
                                 {"sisa", 5000}}}));
+  const std::string today = time::format_date(cvv::today());
+  const std::string yesterday = time::format_date(time::add_days(cvv::today(), -1));
   std::string nota_id;
   const auto pay = [&](std::string name) {
     return Case{name,
                 [&, name] {
                   nota_id = ready_to_pay({name == "add_payment" ? "R1" : "R2"});
-                  return Json{{"notaId", nota_id},   {"tanggalBayar", "2025-03-07"},
-                              {"jumlahBayar", 1000}, {"metodeBayar", "cash"},
-                              {"paidBy", "u"},       {"isOffline", false}};
+                  return Json{{"notaId", nota_id},     {"tanggalBayar", today}, {"jumlahBayar", 1000},
+                              {"metodeBayar", "cash"}, {"paidBy", "u"},         {"isOffline", false}};
                 },
                 [&] { return "/notas/" + nota_id + "/pembayaran"; }};
+  };
+  seed("reflas", Json::array({delivery("R4"), delivery("R5")}));
+  seed("kas/kategori-alokasi-modal", Json::array({{{"id", "kas-peron"}, {"nama", "PERON"}, {"isActive", true}}}));
+  seed("kas/transaksi-history", Json::array({{{"id", "H1"},
+                                              {"tanggal", yesterday},
+                                              {"kategoriAlokasiModalId", "kas-peron"},
+                                              {"jenis", "alokasi"},
+                                              {"jumlah", 10000},
+                                              {"sisa", 4000},
+                                              {"debit", 10000},
+                                              {"kredit", 0}}}));
+  seed_finished_ba("BE", 1000000);
+  seed_finished_ba("BJ", 1000000);
+  seed_finished_ba("BI", 0);
+  seed("reflas", Json::array({{{"id", "BI-R1"},
+                               {"noReflas", "BI-R1"},
+                               {"millId", "M1"},
+                               {"netto", 1000},
+                               {"hargaKontrakMill", 2500},
+                               {"beritaAcaraId", "BI"},
+                               {"status", "belum_dinota"}}}));
+  seed("berita-acara-items", Json::array({{{"id", "BI-I1"},
+                                           {"beritaAcaraId", "BI"},
+                                           {"urutan", 1},
+                                           {"noReflas", "BI-R1"},
+                                           {"netto", 1000},
+                                           {"statusMatch", "matched"},
+                                           {"reflasId", "BI-R1"}}}));
+  std::string realisasi_id, payment_id;
+  // A payment waiting for its proof to be checked, made on the server as another device would.
+  const auto offline_payment = [&](const std::string& of, const char* metode) {
+    auto made = svc_.api().post("/notas/" + of + "/pembayaran", {{"tanggalBayar", "2025-03-07"},
+                                                                 {"jumlahBayar", 1000},
+                                                                 {"metodeBayar", metode},
+                                                                 {"isOffline", true},
+                                                                 {"buktiTransfer", "/uploads/tf.jpg"}});
+    ASSERT_TRUE(made) << made.error();
+    const Json pays = nota(of)["pembayaran"];
+    ASSERT_EQ(pays.size(), 1u) << pays.dump();
+    payment_id = pays[0].value("id", "");
+  };
+  const auto count = [&](const std::string& sql, db::Params params = {}) {
+    return local(sql, std::move(params))[0]["n"].get<long>();
   };
   const Case cases[] = {
       pay("add_payment"),
       pay("create_pembayaran"),
       {"save_kredit",
        [] {
-         return Json{{"data", {{"supplierId", "S2"}, {"tanggalKredit", "2025-03-01"}, {"nilaiAwal", 2000}}}};
+         return Json{
+             {"data",
+              {{"supplierId", "S2"}, {"tanggalKredit", "2025-03-01"}, {"jenisKredit", "Pupuk"}, {"nilaiAwal", 2000}}}};
        },
        [] { return std::string("/kredits"); }},
       {"delete_kredit",
@@ -473,6 +541,79 @@ TEST_F(MoneyRules, AnUnkeyedMoneyWriteWhoseAnswerIsLostIsToldAsUnknownAndSentOnc
          return Json{{"tanggalBayar", "2025-04-10"}, {"masaPajak", "2025-03-01"}, {"jumlahBayar", 1000}};
        },
        [] { return std::string("/berita-acara/pembayaran-pajak"); }},
+      {"save_pembayaran_mill_manual",
+       [] {
+         return Json{
+             {"data",
+              {{"ptId", "PT1"}, {"tanggal", "2025-03-21"}, {"jumlah", 5000000}, {"buktiFile", "/uploads/tf.jpg"}}}};
+       },
+       [] { return std::string("/berita-acaras/pembayaran-manual"); },
+       [&] { return count("SELECT COUNT(*) AS n FROM pembayaran_mill_manual"); }},
+      {"update_transaksi_history_sisa",
+       [] {
+         return Json{{"args", {{"history_id", "H1"}, {"sisa_baru", 3000}}}};
+       },
+       [] { return std::string("/kas/transaksi-history/H1"); },
+       [&] { return count("SELECT COUNT(*) AS n FROM transaksi_history WHERE id = 'H1' AND sisa = 3000"); }, "PUT"},
+      // The first of its two writes: the capital the remainder returns to.
+      {"return_sisa_modal",
+       [] {
+         return Json{{"args", {{"force", true}}}};
+       },
+       [] { return std::string("/kas/modal"); },
+       [&] { return count("SELECT COUNT(*) AS n FROM modal WHERE keterangan LIKE 'Return sisa%'"); }},
+      {"update_realisasi",
+       [&] {
+         realisasi_id = ok("tambah_realisasi", {{"args",
+                                                 {{"tanggal", today},
+                                                  {"kategori_alokasi_modal_id", "kas-nota"},
+                                                  {"modal_nyata", 1000},
+                                                  {"keterangan", "hitung"}}}})["data"]
+                            .value("id", "");
+         return Json{{"id", realisasi_id}, {"args", {{"modal_nyata", 2000}, {"keterangan", "hitung lagi"}}}};
+       },
+       [&] { return "/kas/realisasi/" + realisasi_id; },
+       [&] { return count("SELECT COUNT(*) AS n FROM transaksi_history WHERE keterangan = 'hitung lagi'"); }},
+      {"verify_offline_payment",
+       [&] {
+         nota_id = ready_to_pay({"R4"});
+         offline_payment(nota_id, "transfer");
+         return Json{{"notaId", nota_id}, {"userId", "u"}, {"pembayaranId", payment_id}};
+       },
+       [&] { return "/notas/" + nota_id + "/verify-offline-payment"; },
+       [&] { return count("SELECT COUNT(*) AS n FROM notas WHERE id = ? AND verified_after_offline = 1", {nota_id}); }},
+      {"save_pembayaran",
+       [&] {
+         nota_id = ready_to_pay({"R5"});
+         offline_payment(nota_id, "cash");
+         return Json{{"data", {{"id", payment_id}, {"keterangan", "catatan kasir"}}}};
+       },
+       [&] { return "/pembayarans/" + payment_id; },
+       [&] { return count("SELECT COUNT(*) AS n FROM pembayarans WHERE keterangan = 'catatan kasir'"); }},
+      {"create_efaktur_for_multiple_ba",
+       [] {
+         return Json{{"baIds", {"BE"}}};
+       },
+       [] { return std::string("/berita-acara/buat-efaktur"); },
+       [&] { return count("SELECT COUNT(*) AS n FROM faktur_pajaks"); }},
+      // The second of its two requests: the read of the rows is answered, the commit is not.
+      {"create_invoice",
+       [] {
+         return Json{{"baId", "BI"}};
+       },
+       [] { return std::string("/berita-acara/BI/invoice/commit"); },
+       [&] { return count("SELECT COUNT(*) AS n FROM invoices"); }},
+      {"save_invoice",
+       [] {
+         return Json{{"data", {{"beritaAcaraId", "BJ"}, {"noInvoice", "INV-9"}, {"status", "draft"}}}};
+       },
+       [] { return std::string("/invoices"); }, [&] { return count("SELECT COUNT(*) AS n FROM invoices"); }},
+      // Last: a closed day refuses the capital writes above; the day before has the remainder.
+      {"tutup_buku",
+       [&] {
+         return Json{{"args", {{"tanggal", yesterday}}}};
+       },
+       [] { return std::string("/kas/tutup-buku"); }},
   };
   auto queued = [&] { return local("SELECT COUNT(*) AS n FROM sync_queue")[0]["n"].get<long>(); };
   for (const auto& c : cases) {
@@ -480,8 +621,10 @@ TEST_F(MoneyRules, AnUnkeyedMoneyWriteWhoseAnswerIsLostIsToldAsUnknownAndSentOnc
     sign_in_as("owner");
     const Json args = c.arrange();
     const long waiting = queued();
-    lose_the_answer(c.name, args, c.path());
+    const long told = c.stored();
+    lose_the_answer(c.name, args, c.path(), c.method);
     EXPECT_EQ(queued(), waiting) << "the write waits to be sent again";
+    EXPECT_EQ(c.stored(), told) << "the lost write is stored here as if its outcome were known";
     (void)svc_.network().check_and_update();
   }
 }

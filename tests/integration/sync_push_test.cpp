@@ -306,6 +306,39 @@ TEST_F(SyncPush, ASecondOfflineEditIsAnUpsertAndOnlyAChangeOnAStaleCopyIsAConfli
   EXPECT_TRUE(server_rows("suppliers")[0]["deletedAt"].is_string());
 }
 
+// A queued change is based on the version the device held when it was made: a newer one it
+// learns before the change is sent does not make the change newer. Sent on that, the server
+// refuses it and both copies are listed; so is a change queued behind it, made on the same copy.
+TEST_F(SyncPush, AQueuedChangeCarriesTheVersionItWasMadeOnNotTheOneTheDeviceHoldsWhenSent) {
+  queue("suppliers", "INSERT", "s-b", {{"id", "s-b"}, {"nama", "A"}});
+  client_->push();
+  const std::string made_on = server_rows("suppliers").at(0)["updatedAt"];
+  auto edit = queue("suppliers", "UPDATE", "s-b", {{"id", "s-b"}, {"nama", "B"}});
+  auto behind = queue("suppliers", "UPDATE", "s-b", {{"id", "s-b"}, {"nama", "C"}});
+  EXPECT_EQ(row(edit)["base_updated_at"], made_on);
+  EXPECT_EQ(row(behind)["base_updated_at"], made_on);
+
+  // Another office changes it, and this device's note of the server's version moves to that
+  // copy while the edit waits.
+  server_->control({{"action", "pull_write"}, {"table", "suppliers"}, {"records", {{{"id", "s-b"}, {"nama", "Z"}}}}});
+  const std::string newer = server_rows("suppliers").at(0)["updatedAt"];
+  ASSERT_NE(newer, made_on);
+  exec("UPDATE sync_records SET server_updated_at = ? WHERE table_name = 'suppliers' AND record_id = 's-b'",
+       {Json(newer)});
+
+  auto sum = client_->push();
+  EXPECT_EQ(sum.conflicts, 2u);
+  EXPECT_EQ(server_rows("suppliers").at(0)["nama"], "Z");
+  auto c = rows("SELECT local_data, server_data, conflict_type FROM sync_conflicts ORDER BY id");
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0]["conflict_type"], "api_conflict:Server has a newer version");
+  EXPECT_EQ(Json::parse(c[0]["local_data"].get<std::string>())["nama"], "B");
+  EXPECT_EQ(Json::parse(c[0]["server_data"].get<std::string>())["nama"], "Z");
+  EXPECT_EQ(Json::parse(c[1]["local_data"].get<std::string>())["nama"], "C");
+  EXPECT_EQ(row(edit)["status"], "completed");
+  EXPECT_EQ(row(behind)["status"], "completed");
+}
+
 // A pushed change is the server's own record: its REST list shows it, and a deletion removes it
 // from there; a deletion of a record the server never had is refused, not "applied".
 TEST_F(SyncPush, PushedChangesAreTheRecordsTheRestRoutesServe) {

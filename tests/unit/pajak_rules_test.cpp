@@ -124,15 +124,20 @@ TEST(FakturPajakList, FiltersSortingAndPagingShapeTheStatement) {
 }
 
 TEST(PajakRequests, BodiesCarryOnlyTheGivenKeys) {
-  EXPECT_EQ(ba::create_efaktur_body({{"a", "b"}, 1500000.0, {}, {}, {}}).dump(),
+  auto made = [](const Json& args) { return ba::create_efaktur_body(*json::decode<ba::CreateEfakturArgs>(args)); };
+  EXPECT_EQ(made({{"baIds", {"a", "b"}}, {"totalTagihan", 1500000.0}}).dump(),
             R"({"baIds":["a","b"],"totalTagihan":1500000.0})");
-  EXPECT_EQ(ba::update_efaktur_body({"fp", {}, {}, {}, {}}), Json::object());
-  EXPECT_EQ(ba::update_efaktur_body({"fp", "010.000-26.1", "2025-03-05", "C:\\a b&c.pdf", Json("1500000")}),
-            (Json{{"noFakturPajakDjp", "010.000-26.1"},
-                  {"eFakturTanggal", "2025-03-05"},
-                  {"eFakturPath", "C:\\a b&c.pdf"},
-                  {"totalTagihanEfaktur", "1500000"}}));
-  EXPECT_EQ(ba::update_efaktur_body({"fp", {}, {}, {}, Json(1500000)})["totalTagihanEfaktur"], Json(1500000));
+  EXPECT_EQ(made({{"baIds", {"a"}}, {"dpp", 0.5}, {"ppn", nullptr}}), (Json{{"baIds", {"a"}}, {"dpp", 0.5}}));
+  auto efaktur = [](const Json& args) { return ba::update_efaktur_body(*json::decode<ba::UpdateEfakturArgs>(args)); };
+  EXPECT_EQ(efaktur({{"fakturPajakId", "fp"}}), Json::object());
+  const Json typed{{"noFakturPajakDjp", "010.000-26.1"},
+                   {"eFakturTanggal", "2025-03-05"},
+                   {"eFakturPath", "C:\\a b&c.pdf"},
+                   {"totalTagihanEfaktur", "1500000"}};
+  Json with_id = typed;
+  with_id["fakturPajakId"] = "fp";
+  EXPECT_EQ(efaktur(with_id), typed);
+  EXPECT_EQ(efaktur({{"fakturPajakId", "fp"}, {"totalTagihanEfaktur", 1500000}})["totalTagihanEfaktur"], Json(1500000));
   auto deposit = [](const Json& args) {
     return ba::pembayaran_pajak_body(*json::decode<ba::CreatePembayaranPajakArgs>(args));
   };

@@ -91,6 +91,25 @@ TEST_F(Store, BootstrapLogsTheSameStepsOnANewAndAnExistingFile) {
   EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'")[0]["n"], 10);
 }
 
+// A queue made before the rows kept their base version gets the column; its rows keep theirs.
+TEST_F(Store, BootstrapGivesAnOlderQueueTheBaseVersionColumn) {
+  exec(
+      "CREATE TABLE sync_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, device_id TEXT NOT NULL, user_id TEXT NOT NULL, "
+      "table_name TEXT NOT NULL, operation TEXT NOT NULL, record_id TEXT NOT NULL, data TEXT NOT NULL, created_at "
+      "TEXT NOT NULL, retry_count INTEGER DEFAULT 0, last_error TEXT, status TEXT DEFAULT 'pending')");
+  exec(
+      "INSERT INTO sync_queue (device_id, user_id, table_name, operation, record_id, data, created_at) VALUES "
+      "('d', 'u', 'suppliers', 'UPDATE', 's1', '{}', 't')");
+  bootstrap();
+  EXPECT_TRUE(logged(log_lines(), "[MIGRATION] ✅ Added column sync_queue.base_updated_at"));
+  auto old = rows("SELECT record_id, base_updated_at FROM sync_queue");
+  ASSERT_EQ(old.size(), 1u);
+  EXPECT_EQ(old[0]["record_id"], "s1");
+  EXPECT_TRUE(old[0]["base_updated_at"].is_null());
+  bootstrap();  // once there, it is left alone
+  EXPECT_FALSE(logged(log_lines(), "Added column"));
+}
+
 TEST_F(Store, BootstrapBuildsBusinessTablesFromCachedManifestThenIndexesThem) {
   bootstrap();
   // A manifest holding every table and column the indexes name.

@@ -150,6 +150,23 @@ TEST(InputTypes, AmountsAreFiniteWithinTheBoundAndWholeWhereBookedWhole) {
   for (double v : {0.0, -0.0, 0.5, -1.0, 1e13 + 1, nan, inf}) EXPECT_FALSE(cvv::domain::bookable(v)) << v;
 }
 
+TEST(InputTypes, AnAmountGivenAsANumeralIsAPlainDecimalWithinTheBoundAndKeptAsGiven) {
+  using cvv::domain::RupiahOrNumeral;
+  using cvv::json::Json;
+  for (const Json& good : {Json(3322500), Json(-0.5), Json("3322500"), Json("-1500.25"), Json("10000000000000")}) {
+    auto r = RupiahOrNumeral::read(good, "total");
+    ASSERT_TRUE(r) << good;
+    EXPECT_EQ(r->value(), good);  // a text stays a text
+  }
+  for (const Json& bad :
+       {Json(1e30), Json("1e3"), Json("10000000000001"), Json("inf"), Json("nan"), Json("0x10"), Json(" 1"), Json("1 "),
+        Json("1.2.3"), Json("-"), Json("."), Json(""), Json(true), Json::object(), Json::array()}) {
+    auto r = RupiahOrNumeral::read(bad, "total");
+    ASSERT_FALSE(r) << bad;
+    EXPECT_TRUE(r.error().starts_with("Kolom total harus")) << r.error();
+  }
+}
+
 TEST(InputTypes, WeightsAndPercentagesKeepTheirRanges) {
   using cvv::domain::Kilogram;
   using cvv::domain::Percentage;

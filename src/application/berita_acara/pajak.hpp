@@ -52,12 +52,13 @@ Result<json::Json> get_faktur_pajak_tagihan(Services& services, const FakturPaja
 // The row with its faktur pajak and BA; null when the server has none.
 Result<json::Json> get_faktur_pajak_tagihan_detail(Services& services, const std::string& id);
 
+// The amounts are sent as given, unrounded. The ids are each checked as a record id.
 struct CreateEfakturArgs {
   std::vector<std::string> baIds;
-  std::optional<double> totalTagihan;
-  std::optional<double> dpp;
-  std::optional<double> ppn;
-  std::optional<double> pph;
+  std::optional<domain::Rupiah> totalTagihan;
+  std::optional<domain::Rupiah> dpp;
+  std::optional<domain::Rupiah> ppn;
+  std::optional<domain::Rupiah> pph;
 };
 CVV_RECORD(CreateEfakturArgs, baIds, totalTagihan, dpp, ppn, pph)
 
@@ -68,12 +69,13 @@ json::Json create_efaktur_body(const CreateEfakturArgs& args);
 Result<json::Json> create_efaktur_for_multiple_ba(Services& services, const CreateEfakturArgs& args);
 
 struct UpdateEfakturArgs {
-  std::string fakturPajakId;
-  std::optional<std::string> noFakturPajakDjp;
-  std::optional<std::string> eFakturTanggal;
+  domain::RecordId fakturPajakId;
+  std::optional<domain::Label> noFakturPajakDjp;
+  std::optional<domain::CalendarDate> eFakturTanggal;
   // A path on the user's machine, kept as text: nothing here opens, reads or uploads it.
-  std::optional<std::string> eFakturPath;
-  std::optional<json::Json> totalTagihanEfaktur;
+  std::optional<domain::LocalPath> eFakturPath;
+  // The server keeps a number or a text of one, as it was sent.
+  std::optional<domain::RupiahOrNumeral> totalTagihanEfaktur;
 };
 CVV_RECORD(UpdateEfakturArgs, fakturPajakId, noFakturPajakDjp, eFakturTanggal, eFakturPath, totalTagihanEfaktur)
 

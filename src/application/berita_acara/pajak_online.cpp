@@ -80,6 +80,9 @@ json::Json create_efaktur_body(const CreateEfakturArgs& a) {
 }
 
 Result<json::Json> create_efaktur_for_multiple_ba(Services& services, const CreateEfakturArgs& args) {
+  // Each id is held to its type as the amounts are, before the connection is asked about.
+  for (const auto& id : args.baIds)
+    if (auto ok = domain::RecordId::read(id, "baIds"); !ok) return fail(Error::invalid_argument(std::move(ok.error())));
   const ServerLink server = services.server();
   if (auto stop = online::offline_refusal(
           server, "Buat e-Faktur memerlukan koneksi internet. Pastikan Anda terhubung ke internet."))
@@ -87,8 +90,6 @@ Result<json::Json> create_efaktur_for_multiple_ba(Services& services, const Crea
   if (args.baIds.empty()) return fail(Error::invalid_argument("Pilih minimal satu BA."));
   if (args.baIds.size() > kMaxEfakturBa)
     return fail(Error::invalid_argument(fmt::format("Maksimal {} BA per e-Faktur.", kMaxEfakturBa)));
-  for (const auto& id : args.baIds)
-    if (auto bad = online::bad_id("berita_acaras", id)) return fail(std::move(*bad));
   if (auto refused = online::missing_right(services, server, permissions::kBaReconcile))
     return fail(std::move(*refused));
   const json::Json body = create_efaktur_body(args);
@@ -105,17 +106,16 @@ json::Json update_efaktur_body(const UpdateEfakturArgs& a) {
   if (a.noFakturPajakDjp) body["noFakturPajakDjp"] = *a.noFakturPajakDjp;
   if (a.eFakturTanggal) body["eFakturTanggal"] = *a.eFakturTanggal;
   if (a.eFakturPath) body["eFakturPath"] = *a.eFakturPath;
-  if (a.totalTagihanEfaktur && !a.totalTagihanEfaktur->is_null()) body["totalTagihanEfaktur"] = *a.totalTagihanEfaktur;
+  if (a.totalTagihanEfaktur) body["totalTagihanEfaktur"] = *a.totalTagihanEfaktur;
   return body;
 }
 
 Result<json::Json> update_faktur_pajak_efaktur(Services& services, const UpdateEfakturArgs& args) {
-  if (args.fakturPajakId.empty() || args.fakturPajakId.size() > online::kMaxIdBytes)
-    return fail(Error::record_not_found("faktur_pajaks", args.fakturPajakId.substr(0, online::kMaxIdBytes)));
   const json::Json body = update_efaktur_body(args);
-  return pajak_request(
-      services, online::Method::Patch, online::record_path("/berita-acara/faktur-pajak", args.fakturPajakId), &body,
-      "Update e-Faktur memerlukan koneksi internet.", "API update e-Faktur gagal: ", permissions::kReportFakturPajak);
+  return pajak_request(services, online::Method::Patch,
+                       online::record_path("/berita-acara/faktur-pajak", args.fakturPajakId.value()), &body,
+                       "Update e-Faktur memerlukan koneksi internet.",
+                       "API update e-Faktur gagal: ", permissions::kReportFakturPajak);
 }
 
 json::Json pembayaran_pajak_body(const CreatePembayaranPajakArgs& a) {

@@ -6,6 +6,7 @@
 #include "infrastructure/api/client.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
+#include "infrastructure/database_helpers/api_first.hpp"
 #include "infrastructure/database_helpers/save_batch.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/sync/sync_service.hpp"
@@ -107,6 +108,7 @@ Result<json::Json> get_berita_acaras(Services& services, const std::optional<std
   if (server.online()) return list_online(services, server, endpoint);
 
   kLog.err("📴 Offline - reading from local cache");
+  if (auto refused = db::local_read_refusal(server, kTable, Error::unreachable())) return fail(std::move(*refused));
   std::optional<json::Json> local_filters;
   if (filters && filters->is_object()) local_filters = filters;
   auto rows = db::db_get_from_table_internal(*services.store, kTable, std::nullopt, local_filters);

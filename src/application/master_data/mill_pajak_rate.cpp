@@ -4,6 +4,7 @@
 #include "application/online/frame.hpp"
 #include "application/online/read.hpp"
 #include "application/permissions.hpp"
+#include "domain/value_objects/inputs.hpp"
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database_helpers/server_rows.hpp"
@@ -65,33 +66,37 @@ std::optional<std::string> rate_text(const json::Json& o, const char* key) {
   return it->get<std::string>();
 }
 
-// A percent the server will keep: a finite number from 0 to 100.
+// A percent the server will keep, as the type holds it: a number from 0 to 100, refused in the
+// rate form's own words.
 std::optional<Error> rate_percent_fault(const json::Json& data, const char* key, std::string_view label) {
   auto it = data.find(key);
   if (it == data.end()) return std::nullopt;
-  if (!it->is_number() || !std::isfinite(it->get<double>()))
-    return Error::invalid_argument(fmt::format("{} harus diisi angka", label));
+  if (!it->is_number()) return Error::invalid_argument(fmt::format("{} harus diisi angka", label));
   const double v = it->get<double>();
-  if (v < 0) return Error::invalid_argument(fmt::format("{} tidak boleh negatif", label));
-  if (v > 100) return Error::invalid_argument(fmt::format("{} maksimal 100%", label));
-  return std::nullopt;
+  if (domain::Percentage::read(v, key)) return std::nullopt;
+  return Error::invalid_argument(v < 0 ? fmt::format("{} tidak boleh negatif", label)
+                                       : fmt::format("{} maksimal 100%", label));
 }
 
 // The checks before anything is sent or stored: a queued change the server would refuse later
-// would be lost to the user, so the rules are the server's.
+// would be lost to the user, so the rules are the server's. Past the sentences of their own, the
+// ids and the day are held to their types.
 Result<void> check_rate(const json::Json& data, bool is_update) {
   if (!data.is_object()) return fail(Error::not_an_object());
   auto id = rate_text(data, "id");
-  if (!id || id->size() > online::kMaxIdBytes) return fail(Error::id_required());
-  if (!is_update) {
+  if (!id || !domain::RecordId::read(*id, "id")) return fail(Error::id_required());
+  // An edit never changes the mill: it is checked there only when one is sent all the same.
+  const auto sent_mill = data.find("millId");
+  if (!is_update || (sent_mill != data.end() && !sent_mill->is_null())) {
     auto mill = rate_text(data, "millId");
-    if (!mill || mill->empty() || mill->size() > online::kMaxIdBytes)
-      return fail(Error::invalid_argument("Mill harus dipilih"));
+    if (!mill || mill->empty()) return fail(Error::invalid_argument("Mill harus dipilih"));
+    if (auto ok = domain::RecordId::read(*mill, "millId"); !ok) return fail(Error::invalid_argument(ok.error()));
   }
   if (data.contains("tanggal")) {
     auto day = rate_text(data, "tanggal");
     if (!day || day->size() != 10 || !time::parse_date(*day))
       return fail(Error::invalid_argument("Tanggal harus berformat YYYY-MM-DD"));
+    if (auto ok = domain::CalendarDate::read(*day, "tanggal"); !ok) return fail(Error::invalid_argument(ok.error()));
   }
   if (auto f = rate_percent_fault(data, "ppnPercent", "PPN")) return fail(std::move(*f));
   if (auto f = rate_percent_fault(data, "pphPercent", "PPH")) return fail(std::move(*f));

@@ -4,6 +4,7 @@
 #include "application/online/frame.hpp"
 #include "application/permissions.hpp"
 #include "application/settings/settings.hpp"
+#include "domain/value_objects/inputs.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
 #include "infrastructure/database_helpers/api_first.hpp"
@@ -125,6 +126,8 @@ Result<void> save_setting(Services& services, const std::string& key, const std:
                                            is_setting_key(key) ? key : online::shown(key))));
   if (value.size() > kMaxValueBytes)
     return fail(Error::invalid_argument("Nilai setting terlalu panjang (maksimal 64 KiB)"));
+  // The one key a page writes is a name printed on the nota: one line of plain text.
+  if (auto name = domain::Label::read(value, "value"); !name) return fail(Error::invalid_argument(name.error()));
   if (!services.store) return fail(Error::local_store(services.store_error));
   if (auto refused = online::missing_right(services, services.server(), permissions::kUserManage))
     return fail(std::move(*refused));

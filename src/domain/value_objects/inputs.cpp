@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace cvv::domain {
 
@@ -55,6 +56,23 @@ std::expected<WholeRupiah, std::string> WholeRupiah::read(double v, std::string_
   return WholeRupiah(v == 0 ? 0.0 : v);
 }
 std::string WholeRupiah::wrong_kind(std::string_view field) { return number_kind(field); }
+
+std::expected<RupiahOrNumeral, std::string> RupiahOrNumeral::read(const json::Json& v, std::string_view field) {
+  if (v.is_number()) {
+    if (!within_money(v.get<double>())) return Refusal(money_refusal(field));
+    return RupiahOrNumeral(v);
+  }
+  if (!v.is_string()) return Refusal(number_kind(field));
+  const std::string& t = v.get_ref<const std::string&>();
+  // Only plain decimals: strtod would also take "inf", "nan", hex and leading blanks.
+  const std::size_t from = t.starts_with('-') ? 1 : 0;
+  const bool numeral = t.size() > from && t.size() <= 32 &&
+                       t.find_first_not_of("0123456789.", from) == std::string::npos && t.find('.') == t.rfind('.') &&
+                       t.find_first_of("0123456789") != std::string::npos;
+  if (!numeral || !within_money(std::strtod(t.c_str(), nullptr))) return Refusal(money_refusal(field));
+  return RupiahOrNumeral(v);
+}
+std::string RupiahOrNumeral::wrong_kind(std::string_view field) { return number_kind(field); }
 
 std::expected<Kilogram, std::string> Kilogram::read(double v, std::string_view field) {
   if (!(std::isfinite(v) && v >= 0 && v <= kMaxKilogram))
@@ -176,5 +194,6 @@ std::string FreeText<N, Multiline>::wrong_kind(std::string_view field) {
 }
 template class FreeText<200, false>;
 template class FreeText<2000, true>;
+template class FreeText<kMaxFileAddressChars, false>;
 
 }  // namespace cvv::domain

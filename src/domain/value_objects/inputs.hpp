@@ -65,6 +65,22 @@ class WholeRupiah {
   double v_ = 0;
 };
 
+// An amount the server also takes as a text of digits ("3322500"): a number as Rupiah, or a text
+// of an optional '-', digits and at most one '.', within the bound. Kept as given, text or number.
+class RupiahOrNumeral {
+ public:
+  using wire_type = json::Json;
+  RupiahOrNumeral() = default;  // 0, until a record is read
+  static std::expected<RupiahOrNumeral, std::string> read(const json::Json& v, std::string_view field);
+  static std::string wrong_kind(std::string_view field);
+  const json::Json& wire() const { return v_; }
+  const json::Json& value() const { return v_; }
+
+ private:
+  explicit RupiahOrNumeral(json::Json v) : v_(std::move(v)) {}
+  json::Json v_ = 0;
+};
+
 // A weight in kilograms: finite, 0 up to the bound.
 class Kilogram {
  public:
@@ -189,6 +205,8 @@ class FreeText : public CheckedText {
 using Label = FreeText<200, false>;
 // A remark: several lines.
 using Note = FreeText<2000, true>;
+// A file's path or name on the user's own computer: one line, kept as typed.
+using LocalPath = FreeText<kMaxFileAddressChars, false>;
 
 // The checks behind the text types, for texts read some other way.
 bool is_calendar_date(std::string_view text);
@@ -212,6 +230,10 @@ void to_json(J& j, const Kilogram& v) {
 }
 template <class J>
 void to_json(J& j, const Percentage& v) {
+  j = v.value();
+}
+template <class J>
+void to_json(J& j, const RupiahOrNumeral& v) {
   j = v.value();
 }
 template <class J>

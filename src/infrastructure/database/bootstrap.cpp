@@ -5,6 +5,7 @@
 #include "infrastructure/database/tables.hpp"
 #include "support/log.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 namespace cvv::db {
@@ -17,6 +18,30 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
   return s;
+}
+
+// Columns the device's own tables gained after their first release: a table made before gets
+// them at the next start; its old rows hold NULL there.
+struct LaterColumn {
+  std::string_view table, column, type;
+};
+constexpr LaterColumn kLaterColumns[]{{"sync_queue", "base_updated_at", "TEXT"}};
+
+Result<void> add_later_columns(Pool& store) {
+  for (const auto& later : kLaterColumns) {
+    const auto columns = local_table_columns(store, later.table);
+    if (std::find(columns.begin(), columns.end(), later.column) != columns.end()) continue;
+    auto r = db_execute_helper(store,
+                               fmt::format("ALTER TABLE {} ADD COLUMN {} {}", quote_identifier(later.table),
+                                           quote_identifier(later.column), later.type),
+                               {});
+    if (!r)
+      return fail(
+          Error::local_store(fmt::format("Migration failed: column {}.{}: {}", later.table, later.column, r.error())));
+    kLog.err("✅ Added column {}.{}", later.table, later.column);
+  }
+  clear_local_column_cache();
+  return {};
 }
 
 }  // namespace
@@ -70,6 +95,10 @@ Result<std::string> run_bootstrap(Pool& store, const ProgressSink& progress) {
     }
   }
   kLog.err("✅ Successfully executed {}/{} migration statements", ok, total);
+  if (auto later = add_later_columns(store); !later) {
+    kLog.err("❌ {}", later.error());
+    return std::unexpected(later.error());
+  }
 
   if (auto m = apply_manifest_from_cache(store, progress); !m)
     kLog.err("⚠ Apply manifest cache gagal (lanjut): {}", m.error());

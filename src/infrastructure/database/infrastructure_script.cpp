@@ -21,7 +21,8 @@ CREATE TABLE IF NOT EXISTS sync_queue (
     created_at TEXT NOT NULL,
     retry_count INTEGER DEFAULT 0,
     last_error TEXT,
-    status TEXT DEFAULT 'pending' CHECK (status IN ('pending', 'syncing', 'failed', 'completed'))
+    status TEXT DEFAULT 'pending' CHECK (status IN ('pending', 'syncing', 'failed', 'completed')),
+    base_updated_at TEXT
 );
 
 CREATE TABLE IF NOT EXISTS sync_metadata (

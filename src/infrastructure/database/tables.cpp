@@ -265,13 +265,25 @@ constexpr std::string_view kRawWritable[]{"suppliers",
                                           "berita_acara_items",
                                           "kategori_transaksis"};
 
+// The right the server asks for a read of the table's records; a table not named here any
+// signed-in user reads. A copy kept on this device is shown under the same right.
+struct ReadRight {
+  std::string_view table, right;
+};
+constexpr ReadRight kReadRights[]{{"notas", "nota:read"},    {"pembayarans", "nota:read"},
+                                  {"reflas", "reflas:read"}, {"berita_acaras", "ba:read"},
+                                  {"invoices", "ba:read"},   {"pembayaran_mill_manual", "ba:read"}};
+
 const std::vector<TableTraits>& registry() {
   static const std::vector<TableTraits> tables = [] {
     std::vector<TableTraits> v;
     for (auto part : {plain_tables(), shaped_tables(), unstored_tables(), infrastructure_tables()})
       v.insert(v.end(), part.begin(), part.end());
-    for (auto& t : v)
+    for (auto& t : v) {
       t.raw_write = std::find(std::begin(kRawWritable), std::end(kRawWritable), t.name) != std::end(kRawWritable);
+      for (const auto& r : kReadRights)
+        if (r.table == t.name) t.read_right = r.right;
+    }
     return v;
   }();
   return tables;

@@ -75,6 +75,8 @@ struct TableTraits {
   // history and categories, payments, credits, invoices), nor the users and rights the
   // offline screens show.
   bool raw_write = false;
+  // The right a read of its records needs, also of the copy kept here; empty: any signed-in user.
+  std::string_view read_right;
 
   bool infrastructure() const { return kind == TableKind::Infrastructure; }
   // Whether local changes are queued for the server.

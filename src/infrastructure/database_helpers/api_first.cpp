@@ -11,6 +11,7 @@
 #include "infrastructure/database_helpers/settings_store.hpp"
 #include "infrastructure/database_helpers/table_access.hpp"
 #include "infrastructure/database_helpers/table_rules.hpp"
+#include "infrastructure/permission_helpers/permission_helpers.hpp"
 #include "support/log.hpp"
 #include "support/percent.hpp"
 #include "support/text.hpp"
@@ -157,8 +158,10 @@ bool may_answer_locally(const Error& e) {
   return !(e.is(ErrorKind::Refused) && e.status < 500);
 }
 
-Result<json::Json> local_single(Pool& store, std::string_view table, std::string_view id) {
+Result<json::Json> local_single(Pool& store, const ServerLink& server, std::string_view table, std::string_view id,
+                                const Error& outage) {
   if (is_online_only_table(table)) return fail(online_only_unreachable());
+  if (auto refused = local_read_refusal(server, table, outage)) return fail(std::move(*refused));
   auto rows = db_get_from_table_internal(store, table, std::string(id), std::nullopt);
   if (!rows) return std::unexpected(rows.error());
   if (auto enriched = attach_related_from_local(store, table, *rows); !enriched)
@@ -170,6 +173,15 @@ Result<json::Json> local_single(Pool& store, std::string_view table, std::string
 }  // namespace
 
 bool is_online_only_table(std::string_view table) { return table_traits(table).online_only; }
+
+std::optional<Error> local_read_refusal(const ServerLink& server, std::string_view table, const Error& outage) {
+  const std::string_view right = table_traits(table).read_right;
+  if (right.empty()) return std::nullopt;
+  if (!server.session || !server.tokens) return Error::internal("service not set up: session");
+  auto held = permission_helpers::require_sealed_permission(*server.session, *server.tokens, right, outage);
+  if (held) return std::nullopt;
+  return std::move(held.error());
+}
 
 bool has_filter_params(std::string_view endpoint, const std::optional<json::Json>& filters) {
   return any_key(endpoint, filters, is_filter_key);
@@ -187,12 +199,16 @@ std::string api_first_request_path(std::string_view endpoint, const std::optiona
 
 namespace {
 
-// The server's page, cached locally; else `local()`, the local read in the form the caller
+// The server's page, cached locally; else `local_read()`, the local read in the form the caller
 // answers; `rows` turns the server's records into that form.
 template <class Local, class Shape>
 auto server_first(Pool& store, const ServerLink& server, std::string_view table, std::string_view endpoint,
-                  const std::optional<json::Json>& filters, Local local, Shape shape) -> decltype(local()) {
-  if (!server.online()) return local();
+                  const std::optional<json::Json>& filters, Local local_read, Shape shape) -> decltype(local_read()) {
+  auto local = [&](const Error& outage) -> decltype(local_read()) {
+    if (auto refused = local_read_refusal(server, table, outage)) return fail(std::move(*refused));
+    return local_read();
+  };
+  if (!server.online()) return local(Error::unreachable());
 
   const std::string path = api_first_request_path(endpoint, filters);
   auto reply = server.api.get_list(path);
@@ -203,7 +219,7 @@ auto server_first(Pool& store, const ServerLink& server, std::string_view table,
       return fail(reply.error());
     }
     kList.err("⚠️ API failed: {} (endpoint={}, falling back to local cache)", reply.error().text, endpoint);
-    return local();
+    return local(reply.error());
   }
   Rows records;
   if (reply->data) records = std::move(reply->data->get_ref<json::Json::array_t&>());
@@ -211,7 +227,7 @@ auto server_first(Pool& store, const ServerLink& server, std::string_view table,
   if (std::any_of(records.begin(), records.end(), [](const json::Json& r) { return !r.is_object(); })) {
     kList.err("⚠️ API failed: the list holds items that are not records (endpoint={}, falling back to local cache)",
               endpoint);
-    return local();
+    return local(Error::invalid_answer("the list holds items that are not records"));
   }
   kList.err("✅ API success: {} records from {}", records.size(), path);
   if (is_online_only_table(table)) return shape(std::move(records));
@@ -250,7 +266,7 @@ void cache_server_rows(Pool& store, const ServerLink& server, std::string_view t
 
 Result<json::Json> api_first_get_single(Pool& store, const ServerLink& server, std::string_view table,
                                         std::string_view endpoint, std::string_view id, std::string_view query) {
-  if (!server.online()) return local_single(store, table, id);
+  if (!server.online()) return local_single(store, server, table, id, Error::unreachable());
 
   std::string path = "/" + std::string(endpoint) + "/" + percent::encode(id);
   if (!query.empty()) path += "?" + std::string(query);
@@ -269,7 +285,7 @@ Result<json::Json> api_first_get_single(Pool& store, const ServerLink& server, s
     }
     kSingle.err("⚠️ API failed: {} (endpoint={}, id={}, falling back to local cache)", reply.error().text, endpoint,
                 id);
-    return local_single(store, table, id);
+    return local_single(store, server, table, id, reply.error());
   }
   if (!reply->data) return fail(Error::record_not_found(table, id));
   const json::Json& data = *reply->data;

@@ -18,6 +18,11 @@ namespace cvv::db {
 // Tables never cached and never read locally.
 bool is_online_only_table(std::string_view table);
 
+// Why the local copy of the table may not be shown to the signed-in user while the server is out
+// of reach (`outage` says how): the table's read right counts as the rights sealed at the last
+// online sign-in have it, as every check made offline does. Nothing: it may be shown.
+std::optional<Error> local_read_refusal(const ServerLink& server, std::string_view table, const Error& outage);
+
 // Whether the endpoint's query or the filters object narrows the list (any key but paging and
 // sorting keys; null filter values do not count).
 bool has_filter_params(std::string_view endpoint, const std::optional<json::Json>& filters);

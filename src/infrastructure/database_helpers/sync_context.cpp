@@ -3,6 +3,7 @@
 #include "infrastructure/database/field_names.hpp"
 #include "infrastructure/database/sql_helpers.hpp"
 #include "infrastructure/database/tables.hpp"
+#include "infrastructure/database_helpers/server_rows.hpp"
 #include "infrastructure/database_helpers/settings_store.hpp"
 #include "support/clock.hpp"
 #include "support/text.hpp"
@@ -100,12 +101,16 @@ Result<void> add_to_sync_queue_internal(Connection& c, std::string_view table, s
   } catch (const std::exception& e) {
     return fail(Error::invalid_argument(fmt::format("Failed to serialize data for sync queue: {}", e.what())));
   }
+  // The server's version the change is made on: the one this device holds now. Behind an
+  // earlier change of the record that still waits it is the same; that change's answer moves it.
+  const auto base = seen_version(c, table, record_id);
   auto id = db_execute_insert_helper(
       c,
-      "INSERT INTO sync_queue (device_id, user_id, table_name, operation, record_id, data, created_at, status) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+      "INSERT INTO sync_queue (device_id, user_id, table_name, operation, record_id, data, created_at, status, "
+      "base_updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {json::Json(ctx.device_id), json::Json(ctx.user_id), json::Json(std::string(table)), json::Json(*op),
-       json::Json(std::string(record_id)), json::Json(std::move(data)), json::Json(created_at), json::Json("pending")});
+       json::Json(std::string(record_id)), json::Json(std::move(data)), json::Json(created_at), json::Json("pending"),
+       base ? json::Json(*base) : json::Json()});
   if (!id) return fail(id.error().prefixed(kQueueFailed));
   return {};
 }

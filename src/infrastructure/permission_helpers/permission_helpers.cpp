@@ -36,6 +36,22 @@ std::vector<std::string> keys_of(const json::Json& list) {
   return out;
 }
 
+// The rights the token manager sealed from the server's last word on the user; without a
+// sealed list there is no verdict and `outage` says why.
+Result<bool> sealed_verdict(TokenManager& tokens, const std::string& user, std::string_view key, const Error& outage) {
+  auto sealed = tokens.offline_rights(user);
+  if (!sealed) {
+    kLog.err("⚠️ No sealed permission list for user {}: {}", user, outage.text);
+    return fail(outage);
+  }
+  if (holds(*sealed, key)) {
+    kLog.err("✅ User {} has permission: {} (offline)", user, key);
+    return true;
+  }
+  kLog.err("❌ User {} does NOT have permission: {}", user, key);
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> Verdicts::find(std::string_view user, std::string_view token) const {
@@ -94,17 +110,18 @@ Result<bool> check_user_permission(SessionStore& store, TokenManager& tokens, co
     outage = me.error().text;
   }
 
-  auto sealed = tokens.offline_rights(user);
-  if (!sealed) {
-    kLog.err("⚠️ No sealed permission list for user {}: {}", user, outage);
-    return fail(Error::transport(outage));
-  }
-  if (std::find(sealed->begin(), sealed->end(), key) != sealed->end()) {
-    kLog.err("✅ User {} has permission: {} (offline)", user, key);
-    return true;
-  }
-  kLog.err("❌ User {} does NOT have permission: {}", user, key);
-  return false;
+  return sealed_verdict(tokens, user, key, Error::transport(outage));
+}
+
+Result<void> require_sealed_permission(SessionStore& store, TokenManager& tokens, std::string_view key,
+                                       const Error& outage) {
+  auto uid = store.read("current_user_id");
+  if (!uid) return fail(std::move(uid.error()));
+  if (!*uid || (*uid)->empty()) return fail(Error::not_signed_in());
+  auto r = sealed_verdict(tokens, **uid, key, outage);
+  if (!r) return fail(std::move(r.error()));
+  if (*r) return {};
+  return fail(Error::missing_right(key));
 }
 
 Result<void> require_permission(SessionStore& store, TokenManager& tokens, const ServerLink& server,

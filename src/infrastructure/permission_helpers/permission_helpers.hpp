@@ -53,4 +53,9 @@ Result<bool> check_user_permission(SessionStore& store, TokenManager& tokens, co
 Result<void> require_permission(SessionStore& store, TokenManager& tokens, const ServerLink& server,
                                 std::string_view key, Verdicts* verdicts = nullptr);
 
+// The same verdict from the sealed rights alone, for a server that could not be reached:
+// `outage` when no list was sealed for the signed-in user.
+Result<void> require_sealed_permission(SessionStore& store, TokenManager& tokens, std::string_view key,
+                                       const Error& outage);
+
 }  // namespace cvv::permission_helpers

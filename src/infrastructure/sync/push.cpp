@@ -115,12 +115,13 @@ api::HttpRequest push_request(PushContext& ctx, const SyncQueueItem& item, const
   req.method = "POST";
   req.url = url;
   req.timeout = SyncService::kRequestTimeout;
-  // The server's version this change was made on: unchanged while the change waits, since no
-  // server copy is written over a record with a queued change; an earlier change of the record
-  // in this batch may have moved it without writing it yet.
-  std::optional<std::string> base;
+  // The server's version this change was made on, as kept with it: whatever this device learns
+  // of the record meanwhile, the change is based on what it held then, or on what an earlier
+  // change of the record in this batch got (noted, not yet written). A row queued before the
+  // version was kept with it takes the device's note.
+  std::optional<std::string> base = item.base_updated_at;
   if (auto it = noted.find(db::RecordKey{item.table_name, item.record_id}); it != noted.end()) base = it->second;
-  else
+  else if (!base)
     base = db::with_connection(ctx.store, [&](db::Connection& c) -> Result<std::optional<std::string>> {
              return db::seen_version(c, item.table_name, item.record_id);
            }).value_or(std::nullopt);
@@ -418,18 +419,19 @@ void take_up_leftovers(PushContext& ctx, const std::string& user, PushSummary& s
 // gets a record's changes in the order they were made, and each change is based on the version
 // the one before it left.
 Result<std::vector<SyncQueueItem>> select_batch(PushContext& ctx, const std::string& user) {
-  auto rows = db::db_select_helper(ctx.store,
-                                   fmt::format("SELECT id, device_id, user_id, table_name, operation, record_id, data, "
-                                               "created_at, retry_count, last_error, status FROM sync_queue WHERE "
-                                               "user_id = ? AND (status = 'pending' OR (status = 'failed' AND "
-                                               "retry_count < {0})) AND NOT EXISTS (SELECT 1 FROM sync_queue e "
-                                               "WHERE e.id < sync_queue.id AND e.table_name = sync_queue.table_name "
-                                               "AND e.record_id = sync_queue.record_id AND e.user_id <> "
-                                               "sync_queue.user_id AND (e.status IN ('pending', 'syncing') OR "
-                                               "(e.status = 'failed' AND e.retry_count < {0}))) ORDER BY id ASC "
-                                               "LIMIT {1}",
-                                               kMaxTries, kBatchLimit),
-                                   {Json(user)});
+  auto rows = db::db_select_helper(
+      ctx.store,
+      fmt::format("SELECT id, device_id, user_id, table_name, operation, record_id, data, "
+                  "created_at, retry_count, last_error, status, base_updated_at FROM sync_queue WHERE "
+                  "user_id = ? AND (status = 'pending' OR (status = 'failed' AND "
+                  "retry_count < {0})) AND NOT EXISTS (SELECT 1 FROM sync_queue e "
+                  "WHERE e.id < sync_queue.id AND e.table_name = sync_queue.table_name "
+                  "AND e.record_id = sync_queue.record_id AND e.user_id <> "
+                  "sync_queue.user_id AND (e.status IN ('pending', 'syncing') OR "
+                  "(e.status = 'failed' AND e.retry_count < {0}))) ORDER BY id ASC "
+                  "LIMIT {1}",
+                  kMaxTries, kBatchLimit),
+      {Json(user)});
   if (!rows) return fail(std::move(rows.error()));
   std::vector<SyncQueueItem> batch;
   for (const auto& r : *rows)
@@ -471,7 +473,7 @@ struct Outcomes {
 std::optional<SyncQueueItem> reread(PushContext& ctx, const SyncQueueItem& queued, Outcomes& outcomes) {
   auto now = db::db_select_helper(ctx.store,
                                   "SELECT id, device_id, user_id, table_name, operation, record_id, data, created_at, "
-                                  "retry_count, last_error, status FROM sync_queue WHERE id = ?",
+                                  "retry_count, last_error, status, base_updated_at FROM sync_queue WHERE id = ?",
                                   {Json(queued.id)});
   if (!now || now->empty()) {
     kLog.err("Item gone before sending: queue_id={}", queued.id);
@@ -545,7 +547,16 @@ void note_taken(db::Connection& c, const SyncQueueItem& item, const RouteOutcome
   // The server kept its own copy: this device fetches it again.
   if (!out.conflicts.empty()) db::mark_refetch(c, item.table_name, item.record_id);
   if (is_deletion(item) && out.conflicts.size() == 1 && !deleted_there(out.conflicts.front())) undelete(c, item);
-  if (out.own_version) db::note_own_version(c, item.table_name, out.local_id, *out.own_version);
+  if (!out.own_version) return;
+  db::note_own_version(c, item.table_name, out.local_id, *out.own_version);
+  // The record's later changes were made on this one: they are based on the version it got.
+  auto later = c.execute(
+      "UPDATE sync_queue SET base_updated_at = ? WHERE table_name = ? AND record_id = ? AND id > ? AND status IN "
+      "('pending', 'failed', 'syncing')",
+      {Json(*out.own_version), Json(item.table_name), Json(out.local_id), Json(item.id)});
+  if (!later)
+    kLog.err("⚠️ Could not move the base version of later changes of {} {}: {}", item.table_name, out.local_id,
+             later.error());
 }
 
 StatusChange status_of(const Outcomes::One& one) {

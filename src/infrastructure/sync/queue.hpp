@@ -30,9 +30,12 @@ struct SyncQueueItem {
   std::int64_t retry_count = 0;
   std::optional<std::string> last_error;
   std::string status;
+  // The server's version the change was made on; none behind an earlier waiting change of the
+  // record, and in rows queued before the device kept it.
+  std::optional<std::string> base_updated_at;
 };
 CVV_RECORD(SyncQueueItem, id, device_id, user_id, table_name, operation, record_id, data, created_at, retry_count,
-           last_error, status)
+           last_error, status, base_updated_at)
 
 struct AddToQueueParams {
   std::string device_id;

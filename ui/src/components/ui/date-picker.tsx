@@ -1,49 +1,31 @@
-import { CalendarIcon } from "lucide-react";
-import { useState } from "react";
-import { formatDate } from "@/lib/format";
-import { cn } from "@/lib/utils";
-import { Button } from "./button";
-import { Calendar } from "./calendar";
-import { Popover, PopoverContent, PopoverTrigger } from "./popover";
+import { fromCalendarDay, toCalendarDay } from "@/lib/calendar-day";
+import { DateField } from "./date-field";
 
-/** A date field: a button showing the date that opens a calendar. */
+/** The typed date field for a form that holds a `Date` (the local day at midnight). */
 export function DatePicker({
   value,
   onChange,
-  placeholder = "Pilih tanggal",
-  pattern = "dd MMM yyyy",
+  placeholder,
   disabled,
   className,
   id,
 }: {
   value: Date | undefined;
   onChange: (date: Date | undefined) => void;
+  /** What the field is for, where no label says it; the typed form follows it. */
   placeholder?: string;
-  pattern?: string;
   disabled?: boolean;
   className?: string;
   id?: string;
 }) {
-  const [open, setOpen] = useState(false);
   return (
-    <Popover open={open} onOpenChange={setOpen}>
-      <PopoverTrigger asChild>
-        <Button id={id} variant="outline" disabled={disabled} className={cn("w-full justify-start font-normal", !value && "text-muted-foreground", className)}>
-          <CalendarIcon />
-          {value ? formatDate(value, pattern) : placeholder}
-        </Button>
-      </PopoverTrigger>
-      <PopoverContent className="w-auto p-0" align="start">
-        <Calendar
-          mode="single"
-          selected={value}
-          defaultMonth={value}
-          onSelect={(d) => {
-            onChange(d);
-            setOpen(false);
-          }}
-        />
-      </PopoverContent>
-    </Popover>
+    <DateField
+      id={id}
+      className={className}
+      disabled={disabled}
+      placeholder={placeholder ? `${placeholder} (dd/mm/yyyy)` : undefined}
+      value={value && !Number.isNaN(value.getTime()) ? toCalendarDay(value) : ""}
+      onChange={(day) => onChange(day ? fromCalendarDay(day) : undefined)}
+    />
   );
 }

@@ -13,6 +13,7 @@ import { Label } from "@/components/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Skeleton } from "@/components/ui/small";
 import { Textarea } from "@/components/ui/textarea";
+import { DateField } from "@/components/ui/date-field";
 import { formatCalendarDay } from "@/lib/calendar-day";
 import { formatCurrency } from "@/lib/format";
 import { usePermission } from "@/lib/permissions";
@@ -84,7 +85,7 @@ function AsetDialog({ editing, onClose }: { editing: AsetNonKas | null; onClose:
           <div className="grid grid-cols-2 gap-3">
             <div className="space-y-1">
               <Label htmlFor="aset-tanggal">Tanggal perolehan</Label>
-              <Input id="aset-tanggal" type="date" value={form.tanggalPerolehan} onChange={(e) => set({ tanggalPerolehan: e.target.value })} />
+              <DateField id="aset-tanggal" value={form.tanggalPerolehan} onChange={(v) => set({ tanggalPerolehan: v })} />
             </div>
             <div className="space-y-1">
               <Label htmlFor="aset-status">Status</Label>

@@ -154,6 +154,8 @@ export function HeadlineCards({ d, loading, go }: { d: Dashboard; loading: boole
         loading={loading}
         value={formatCurrency(numberOr0(s.kreditAktif?.total))}
         sub={`${numberOr0(s.kreditAktif?.jumlahSupplier)} supplier`}
+        // The credit screens have no menu entry: their report is the way in from here.
+        onClick={go("/laporan/kredit")}
       />
     </div>
   );

@@ -4,9 +4,9 @@ import { useZodForm } from "@/components/form/use-zod-form";
 import { Alert, AlertDescription, AlertTitle } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
-import { Input } from "@/components/ui/input";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Skeleton } from "@/components/ui/small";
+import { TimeField } from "@/components/ui/date-field";
 import { RIGHTS } from "@/lib/rights";
 import { MODAL_SETTINGS, useSetting } from "../api/get-settings";
 import { isActiveRecord, useKategoriAlokasiModalAll, type KategoriAlokasiModal } from "../api/queries";
@@ -114,7 +114,7 @@ function SettingsModalContent() {
               label="Jam Tutup Buku Otomatis"
               help="Sistem akan otomatis melakukan tutup buku untuk hari sebelumnya pada jam ini setiap hari (format: HH:mm, contoh: 10:00)"
             >
-              {(field) => <Input type="time" className="w-40" {...field} />}
+              {(field) => <TimeField className="w-40" {...field} />}
             </ControlledField>
             <Alert>
               <AlertTitle>Catatan Penting:</AlertTitle>

@@ -5,6 +5,7 @@ import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, D
 import { Input } from "@/components/ui/input";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
+import { DateField } from "@/components/ui/date-field";
 import type { Kredit } from "../api/kredit-service";
 import { useKreditDialogWrites } from "../api/kredit-writes";
 import type { SupplierOption } from "../api/suppliers";
@@ -45,7 +46,7 @@ export function KreditFormDialog({ kredit, suppliers, onClose }: { kredit: Kredi
             )}
           </ControlledField>
           <ControlledField control={form.control} name="tanggalKredit" label="Tanggal Kredit *">
-            {(field) => <Input type="date" {...field} />}
+            {(field) => <DateField {...field} />}
           </ControlledField>
           <ControlledField control={form.control} name="jenisKredit" label="Jenis Kredit *">
             {(field) => <Input placeholder="Contoh: Pupuk, BBM, dll" maxLength={200} {...field} />}

@@ -3,11 +3,11 @@ import { ChevronDownIcon, ChevronRightIcon, FileSpreadsheetIcon, FileTextIcon } 
 import { Fragment, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
-import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
 import { Skeleton } from "@/components/ui/small";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import { DateField } from "@/components/ui/date-field";
 import { millQueries } from "@/entities/mill/api";
 import type { Mill } from "@/entities/mill/types";
 import { formatCurrency, formatDate } from "@/lib/format";
@@ -76,11 +76,11 @@ export function LaporanLabaPage() {
         <CardContent className="grid gap-4 sm:grid-cols-3">
           <div className="flex flex-col gap-2">
             <Label htmlFor="laba-from">Tanggal Dari</Label>
-            <Input id="laba-from" type="date" value={from} onChange={(e) => setFrom(e.target.value)} />
+            <DateField id="laba-from" value={from} onChange={setFrom} />
           </div>
           <div className="flex flex-col gap-2">
             <Label htmlFor="laba-to">Tanggal Sampai</Label>
-            <Input id="laba-to" type="date" value={to} onChange={(e) => setTo(e.target.value)} />
+            <DateField id="laba-to" value={to} onChange={setTo} />
           </div>
           <SearchableSelect<Mill>
             label="Mill"

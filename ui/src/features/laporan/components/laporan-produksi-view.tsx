@@ -5,9 +5,9 @@ import { LaporanApprovalControl } from "@/components/report-approval/laporan-app
 import { reportApprovalService } from "@/components/report-approval/report-approval-service";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
-import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
+import { MonthField } from "@/components/ui/date-field";
 import { millApi } from "@/entities/mill/api";
 import type { Mill } from "@/entities/mill/types";
 import { perusahaanApi } from "@/entities/perusahaan/api";
@@ -174,7 +174,7 @@ export function LaporanProduksiView() {
           </div>
           <div className="flex flex-col gap-2">
             <Label htmlFor="produksi-bulan">Bulan</Label>
-            <Input id="produksi-bulan" type="month" value={bulan} placeholder="Pilih bulan" onChange={(e) => setBulan(e.target.value)} />
+            <MonthField id="produksi-bulan" value={bulan} onChange={setBulan} />
           </div>
         </CardContent>
       </Card>

@@ -9,6 +9,7 @@ import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
 import { Skeleton } from "@/components/ui/small";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import { DateField } from "@/components/ui/date-field";
 import { millQueries } from "@/entities/mill/api";
 import type { Mill } from "@/entities/mill/types";
 import { supplierQueries } from "@/entities/supplier/api";
@@ -103,11 +104,11 @@ export function LaporanReflasNotaView() {
           <div className="grid gap-4 sm:grid-cols-2 lg:grid-cols-5">
             <div className="flex flex-col gap-2">
               <Label htmlFor="rn-from">Tanggal Dari</Label>
-              <Input id="rn-from" type="date" value={from} onChange={(e) => setFrom(e.target.value)} />
+              <DateField id="rn-from" value={from} onChange={setFrom} />
             </div>
             <div className="flex flex-col gap-2">
               <Label htmlFor="rn-to">Tanggal Sampai</Label>
-              <Input id="rn-to" type="date" value={to} onChange={(e) => setTo(e.target.value)} />
+              <DateField id="rn-to" value={to} onChange={setTo} />
             </div>
             <SearchableSelect<Mill>
               label="Mill"

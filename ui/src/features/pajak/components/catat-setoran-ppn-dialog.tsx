@@ -5,6 +5,7 @@ import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
+import { DateField } from "@/components/ui/date-field";
 import { toCalendarDay } from "@/lib/calendar-day";
 import { getErrorMessage } from "@/lib/errors";
 import { formatCurrency, terbilang } from "@/lib/format";
@@ -85,7 +86,7 @@ function SetoranForm({ row, onClose }: { row: PpnMasaRow; onClose: () => void })
         <div className="grid gap-3">
           <div className="grid gap-1.5">
             <Label htmlFor="setor-tanggal">Tanggal Setor</Label>
-            <Input id="setor-tanggal" type="date" value={tanggal} onChange={(e) => setTanggal(e.target.value)} />
+            <DateField id="setor-tanggal" value={tanggal} onChange={setTanggal} />
           </div>
           <div className="grid gap-1.5">
             <Label htmlFor="setor-jumlah">Jumlah (Rp)</Label>

@@ -1,13 +1,14 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { RefreshCwIcon, RotateCcwIcon } from "lucide-react";
+import { useState } from "react";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { InfoPopover } from "@/components/ui/composites";
-import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
+import { DateField, MonthField } from "@/components/ui/date-field";
 import { useActiveMills, useCompanies } from "../api/queries";
 import { presetRanges, type MillPaymentFilterState } from "../hooks/use-mill-payment-filter";
 import { formatPeriodLabel } from "../lib/figures";
@@ -45,6 +46,7 @@ export function MillPaymentFilterCard({ state }: { state: MillPaymentFilterState
   const ptMills = (mills.data ?? []).filter((m) => m.ptId === filter.ptId).sort((a, b) => a.nama.localeCompare(b.nama));
   const year = new Date().getFullYear();
   const presets = presetRanges();
+  const [jumpMonth, setJumpMonth] = useState("");
 
   return (
     <Card>
@@ -113,31 +115,20 @@ export function MillPaymentFilterCard({ state }: { state: MillPaymentFilterState
           <div className="grid gap-3 md:grid-cols-4">
             <div className="flex flex-col gap-1">
               <Label htmlFor="mp-from">Tanggal dari</Label>
-              <Input
-                id="mp-from"
-                type="date"
-                value={filter.tanggalFrom}
-                max={filter.tanggalTo || undefined}
-                onChange={(e) => setRange(e.target.value, filter.tanggalTo)}
-              />
+              <DateField id="mp-from" value={filter.tanggalFrom} onChange={(v) => setRange(v, filter.tanggalTo)} />
             </div>
             <div className="flex flex-col gap-1">
               <Label htmlFor="mp-to">Tanggal sampai</Label>
-              <Input
-                id="mp-to"
-                type="date"
-                value={filter.tanggalTo}
-                min={filter.tanggalFrom || undefined}
-                onChange={(e) => setRange(filter.tanggalFrom, e.target.value)}
-              />
+              <DateField id="mp-to" value={filter.tanggalTo} onChange={(v) => setRange(filter.tanggalFrom, v)} />
             </div>
             <div className="flex flex-col gap-1">
               <Label htmlFor="mp-month">Lompat ke bulan</Label>
-              <Input
+              <MonthField
                 id="mp-month"
-                type="month"
-                onChange={(e) => {
-                  const [y, m] = e.target.value.split("-").map(Number);
+                value={jumpMonth}
+                onChange={(month) => {
+                  setJumpMonth(month);
+                  const [y, m] = month.split("-").map(Number);
                   if (!y || !m) return;
                   const last = new Date(y, m, 0).getDate();
                   const mm = String(m).padStart(2, "0");

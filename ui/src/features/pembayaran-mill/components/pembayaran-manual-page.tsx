@@ -9,6 +9,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
 import { Textarea } from "@/components/ui/textarea";
+import { DateField } from "@/components/ui/date-field";
 import { toCalendarDay } from "@/lib/calendar-day";
 import { toast } from "@/lib/toast";
 import { useAuthStore } from "@/stores/auth-store";
@@ -185,7 +186,7 @@ export function PembayaranManualPage() {
             {percentInput(pph, setPph, "manual-pph", "PPH (%) — custom untuk perhitungan tagihan", "0.25")}
             <div className="grid gap-2">
               <Label htmlFor="manual-tanggal">Tanggal</Label>
-              <Input id="manual-tanggal" type="date" value={tanggal} onChange={(e) => e.target.value && setTanggal(e.target.value)} />
+              <DateField id="manual-tanggal" value={tanggal} onChange={(v) => v && setTanggal(v)} />
             </div>
             <div className="grid gap-2">
               <Label htmlFor="manual-jumlah">Jumlah (Rp)</Label>

@@ -4,9 +4,9 @@ import { RupiahInput } from "@/components/form/amount-input";
 import { BuktiFilePicker } from "@/components/form/bukti-file-picker";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
-import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Textarea } from "@/components/ui/textarea";
+import { DateField } from "@/components/ui/date-field";
 import { useActionKeys } from "@/lib/action-key";
 import { toCalendarDay } from "@/lib/calendar-day";
 import { getErrorMessage } from "@/lib/errors";
@@ -115,7 +115,7 @@ export function TransferInputCard({ filter }: { filter: MillPaymentFilter }) {
       <CardContent className="grid gap-4 md:grid-cols-2">
         <div className="grid gap-2">
           <Label htmlFor="transfer-tanggal">Tanggal</Label>
-          <Input id="transfer-tanggal" type="date" value={tanggal} onChange={(e) => e.target.value && setTanggal(e.target.value)} />
+          <DateField id="transfer-tanggal" value={tanggal} onChange={(v) => v && setTanggal(v)} />
         </div>
         <div className="grid gap-2">
           <Label htmlFor="transfer-jumlah">Jumlah (Rp)</Label>

@@ -14,6 +14,7 @@ import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { SearchableSelect } from "@/components/ui/searchable-select";
+import { DateField } from "@/components/ui/date-field";
 import { isWholeNumberKey } from "@/lib/input-rules";
 import { pasteImageFromClipboard } from "@/lib/paste-image";
 import { toast } from "@/lib/toast";
@@ -232,7 +233,7 @@ export function ReflasEditForm({ reflas, onSaved, onCancel }: { reflas: Reflas; 
     <form className="space-y-4" onSubmit={(e) => void submit(e)} data-testid="reflas-edit-form">
       <div className="grid gap-4 sm:grid-cols-2">
         <ControlledField control={control} name="tanggalReflas" label="Tanggal Reflas">
-          {(f) => <Input {...f} type="date" />}
+          {(f) => <DateField {...f} />}
         </ControlledField>
         <Field label="Mill (PKS)">
           <SearchableSelect<Mill>

@@ -1,14 +1,11 @@
 import { describe, expect, it } from "vitest";
 import {
   checkSave,
-  completeDateCell,
   type SaveSides,
   emptyRow,
   groupRequests,
-  parseDateCell,
   readDraft,
   rowFigures,
-  typeDateCell,
   holdsTypedInput,
   type BulkRow,
   type RowPrice,
@@ -16,7 +13,6 @@ import {
 
 const row = (patch: Partial<BulkRow>): BulkRow => ({ ...emptyRow(), ...patch });
 const price = (patch: Partial<RowPrice> = {}): RowPrice => ({ hargaTbs: 2500, hargaBrondolan: 1800, hargaBeratMentah: 0, ...patch });
-const DEC_2026 = new Date(2026, 11, 17);
 
 describe("rowFigures", () => {
   it.each<[string, Partial<BulkRow>, RowPrice | undefined, { gradingKg: number; netto: number; nilaiReflas: number } | null]>([
@@ -29,43 +25,6 @@ describe("rowFigures", () => {
     ["no price: no figures", { bruto: 100 }, undefined, null],
   ])("%s", (_name, patch, p, want) => {
     expect(rowFigures(row(patch), p)).toEqual(want);
-  });
-});
-
-describe("the date cell", () => {
-  it.each<[string, string | null]>([
-    ["5", "2026-12-05"],
-    ["05/11", "2026-11-05"],
-    ["5-11", "2026-11-05"],
-    ["4/2/26", "2026-02-04"],
-    ["04/02/2027", "2027-02-04"],
-    ["2026-12-31", "2026-12-31"],
-    ["29/02/2028", "2028-02-29"],
-    ["31/02", null],
-    ["29/02/2027", null],
-    ["0", null],
-    ["12/13", null],
-    ["1/1/1999", null],
-    ["1/1/2101", null],
-    ["abc", null],
-    ["", null],
-  ])("%j reads as %j", (typed, want) => {
-    expect(parseDateCell(typed, DEC_2026)).toBe(want);
-  });
-
-  it("typing adds the slashes and keeps digits only; Tab completes month and year", () => {
-    expect(typeDateCell("0", "05")).toBe("05/");
-    expect(typeDateCell("05/1", "05/11")).toBe("05/11/");
-    expect(typeDateCell("05/", "05")).toBe("05");
-    expect(typeDateCell("", "12a/x3")).toBe("12/3");
-    expect(typeDateCell("", "01/02/2026999")).toBe("01/02/2026");
-    // Typed key by key with the slashes the placeholder asks for: each "/" falls on the one put in.
-    const typedWithSlashes = [..."17/12/2026"].reduce((cell, key) => typeDateCell(cell, cell + key), "");
-    expect(typedWithSlashes).toBe("17/12/2026");
-    expect(typeDateCell("", "/5")).toBe("5");
-    expect(typeDateCell("", "17/12/2026/")).toBe("17/12/2026");
-    expect(completeDateCell("5", DEC_2026)).toBe("05/12/");
-    expect(completeDateCell("5/3", DEC_2026)).toBe("05/03/2026");
   });
 });
 

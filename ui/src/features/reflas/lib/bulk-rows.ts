@@ -3,6 +3,7 @@
 // that keeps the typed rows across a restart.
 import { errorKind } from "@/shell/errors";
 import { getErrorMessage } from "@/lib/errors";
+import { parseDayText } from "@/lib/typed-date";
 
 export type Metode = "grading" | "manual";
 export type Jenis = "TBS" | "Brondolan";
@@ -96,63 +97,6 @@ export function rowFigures(row: BulkRow, price: RowPrice | undefined): RowFigure
   let value = Math.max(0, netto - u) * rate;
   if (u > 0) value += u * (price.hargaBeratMentah > 0 ? price.hargaBeratMentah : rate);
   return { gradingKg, netto, nilaiReflas: Math.round(value) };
-}
-
-// ---- the date cell ------------------------------------------------------------------------
-
-const pad = (n: number) => String(n).padStart(2, "0");
-
-function validDay(y: number, m: number, d: number): string | null {
-  if (!Number.isInteger(y) || !Number.isInteger(m) || !Number.isInteger(d)) return null;
-  if (m < 1 || m > 12 || y < 2000 || y > 2100 || d < 1) return null;
-  if (d > new Date(y, m, 0).getDate()) return null;
-  return `${y}-${pad(m)}-${pad(d)}`;
-}
-
-/**
- * A typed date as "yyyy-MM-dd": "yyyy-MM-dd", a day alone (this month), day and month ("/" or
- * "-", this year), or day, month and a two- or four-digit year (2000 + yy). Null when it does not
- * read as a day between 2000 and 2100.
- */
-export function parseDateCell(text: string, now: Date = new Date()): string | null {
-  const t = text.trim();
-  const iso = /^(\d{4})-(\d{1,2})-(\d{1,2})$/.exec(t);
-  if (iso) return validDay(Number(iso[1]), Number(iso[2]), Number(iso[3]));
-  const parts = /^(\d{1,2})(?:[/-](\d{1,2})(?:[/-](\d{2}|\d{4}))?)?$/.exec(t);
-  if (!parts) return null;
-  const d = Number(parts[1]);
-  const m = parts[2] !== undefined ? Number(parts[2]) : now.getMonth() + 1;
-  let y = now.getFullYear();
-  if (parts[3] !== undefined) y = parts[3].length === 2 ? 2000 + Number(parts[3]) : Number(parts[3]);
-  return validDay(y, m, d);
-}
-
-/** A stored day as the cell shows it, "dd/MM/yyyy". */
-export function showDateCell(day: string): string {
-  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(day);
-  return m ? `${m[3]}/${m[2]}/${m[1]}` : "";
-}
-
-/**
- * The cell's text while typing: digits and "/" only, at most 10, a "/" after the day and month.
- * A "/" typed where one was just put in is that one, so "17/12/2026" typed in full stays itself.
- */
-export function typeDateCell(previous: string, typed: string): string {
-  let t = typed.replace(/[^\d/]/g, "").replace(/\/{2,}/g, "/").replace(/^\//, "");
-  t = t.split("/").slice(0, 3).join("/").slice(0, 10);
-  if (t.length > previous.length && !t.endsWith("/")) {
-    if (/^\d{2}$/.test(t) || /^\d{1,2}\/\d{2}$/.test(t)) t += "/";
-  }
-  return t;
-}
-
-/** What Tab does to a half-typed date: a day gets this month, day and month this year. */
-export function completeDateCell(text: string, now: Date = new Date()): string {
-  const t = text.trim();
-  if (/^\d{1,2}\/?$/.test(t)) return `${pad(Number(t.replace("/", "")))}/${pad(now.getMonth() + 1)}/`;
-  const dm = /^(\d{1,2})\/(\d{1,2})\/?$/.exec(t);
-  if (dm) return `${pad(Number(dm[1]))}/${pad(Number(dm[2]))}/${now.getFullYear()}`;
-  return t;
 }
 
 // ---- the save's checks --------------------------------------------------------------------
@@ -294,7 +238,7 @@ function draftRow(v: unknown): BulkRow {
   const metode: Metode = o.metode === "manual" ? "manual" : "grading";
   const g = o.gradingPersen;
   return {
-    tanggalReflas: parseDateCell(text(o.tanggalReflas)) ?? "",
+    tanggalReflas: parseDayText(text(o.tanggalReflas)) ?? "",
     millId: text(o.millId),
     noReflas: text(o.noReflas).toUpperCase().replace(/\s+/g, ""),
     metode,

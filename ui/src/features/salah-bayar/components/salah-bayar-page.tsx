@@ -23,6 +23,7 @@ import { Label } from "@/components/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import { Textarea } from "@/components/ui/textarea";
+import { DateField } from "@/components/ui/date-field";
 import { useActionKeys } from "@/lib/action-key";
 import { getErrorMessage } from "@/lib/errors";
 import { formatCurrency, formatDate } from "@/lib/format";
@@ -213,11 +214,11 @@ export function SalahBayarPage({ beritaAcaraId }: { beritaAcaraId?: string }) {
           </div>
           <div className="grid gap-1">
             <Label htmlFor="sb-from">Tanggal Dari</Label>
-            <Input id="sb-from" type="date" value={from} onChange={(e) => changed(setFrom)(e.target.value)} />
+            <DateField id="sb-from" value={from} onChange={(v) => changed(setFrom)(v)} />
           </div>
           <div className="grid gap-1">
             <Label htmlFor="sb-to">Tanggal Sampai</Label>
-            <Input id="sb-to" type="date" value={to} onChange={(e) => changed(setTo)(e.target.value)} />
+            <DateField id="sb-to" value={to} onChange={(v) => changed(setTo)(v)} />
           </div>
           <div className="grid gap-1">
             <Label htmlFor="sb-search">Cari (No Reflas / Catatan)</Label>

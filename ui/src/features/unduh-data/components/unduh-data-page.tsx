@@ -6,10 +6,10 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Checkbox } from "@/components/ui/checkbox";
 import { InfoPopover, OfflineNotice } from "@/components/ui/composites";
-import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Skeleton } from "@/components/ui/small";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import { DateField } from "@/components/ui/date-field";
 import { getErrorMessage } from "@/lib/errors";
 import { formatDate } from "@/lib/format";
 import { useNetworkStatus } from "@/lib/network-status";
@@ -302,11 +302,11 @@ export function UnduhDataPage() {
           <div className="flex flex-wrap items-end gap-3">
             <div className="space-y-1">
               <Label htmlFor="unduh-dari">Tanggal dari</Label>
-              <Input id="unduh-dari" type="date" value={tanggalFrom} disabled={running} onChange={(e) => setFrom(e.target.value)} />
+              <DateField id="unduh-dari" value={tanggalFrom} disabled={running} onChange={setFrom} />
             </div>
             <div className="space-y-1">
               <Label htmlFor="unduh-sampai">Tanggal sampai</Label>
-              <Input id="unduh-sampai" type="date" value={tanggalTo} disabled={running} onChange={(e) => setTo(e.target.value)} />
+              <DateField id="unduh-sampai" value={tanggalTo} disabled={running} onChange={setTo} />
             </div>
             <div className="flex flex-wrap items-center gap-2">
               <span className="text-sm text-muted-foreground">Cepat:</span>

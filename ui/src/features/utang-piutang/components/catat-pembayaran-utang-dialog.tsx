@@ -1,8 +1,8 @@
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
-import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Textarea } from "@/components/ui/textarea";
+import { DateField } from "@/components/ui/date-field";
 import { CHECKED_ON_SUBMIT, toastFirstMessage, useZodForm } from "@/components/form/use-zod-form";
 import { toCalendarDay } from "@/lib/calendar-day";
 import { formatCurrency, terbilang } from "@/lib/format";
@@ -36,7 +36,7 @@ export function CatatPembayaranUtangDialog({ entry, onClose }: { entry: UtangPiu
         <div className="grid gap-4">
           <div className="grid gap-1.5">
             <Label htmlFor="cicilan-tanggal">Tanggal</Label>
-            <Input id="cicilan-tanggal" type="date" value={tanggal} onChange={(e) => setTanggal(e.target.value)} />
+            <DateField id="cicilan-tanggal" value={tanggal} onChange={setTanggal} />
           </div>
           <div className="grid gap-1.5">
             <Label htmlFor="cicilan-nominal">Nominal (Rp)</Label>

@@ -1,11 +1,11 @@
 import type * as React from "react";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
-import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
+import { DateField } from "@/components/ui/date-field";
 import { AmountInput } from "@/components/form/amount-input";
 import { CHECKED_ON_SUBMIT, toastFirstMessage, useZodForm } from "@/components/form/use-zod-form";
 import { terbilang } from "@/lib/format";
@@ -87,10 +87,10 @@ export function CatatUtangPiutangDialog({ onClose }: { onClose: () => void }) {
           </Row>
           <div className="grid grid-cols-2 gap-3">
             <Row label="Tanggal Terjadi" htmlFor="up-tanggal">
-              <Input id="up-tanggal" type="date" value={d.tanggalTerjadi} onChange={(e) => set({ tanggalTerjadi: e.target.value })} />
+              <DateField id="up-tanggal" value={d.tanggalTerjadi} onChange={(v) => set({ tanggalTerjadi: v })} />
             </Row>
             <Row label="Jatuh Tempo (opsional)" htmlFor="up-jatuh-tempo">
-              <Input id="up-jatuh-tempo" type="date" value={d.jatuhTempo} onChange={(e) => set({ jatuhTempo: e.target.value })} />
+              <DateField id="up-jatuh-tempo" value={d.jatuhTempo} onChange={(v) => set({ jatuhTempo: v })} />
             </Row>
           </div>
           <Row label="Keterangan (opsional)" htmlFor="up-keterangan">

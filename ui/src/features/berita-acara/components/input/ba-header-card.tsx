@@ -76,7 +76,6 @@ export function BaHeaderCard({
           id={id}
           value={field.value}
           placeholder={placeholder}
-          pattern="dd MMM yyyy"
           onChange={(d) => {
             field.onChange(d);
             onChange?.(d);

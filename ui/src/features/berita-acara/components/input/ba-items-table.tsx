@@ -74,7 +74,7 @@ export function BaItemsTable({ form, mode, onNumberLeft, newItem }: { form: Form
                       <Controller
                         control={form.control}
                         name={`items.${i}.tanggalTimbang`}
-                        render={({ field }) => <DatePicker value={field.value} onChange={field.onChange} pattern="dd MMM yyyy" />}
+                        render={({ field }) => <DatePicker value={field.value} onChange={field.onChange} />}
                       />
                       {e?.tanggalTimbang?.message && <p className="text-xs text-destructive">{e.tanggalTimbang.message}</p>}
                     </TableCell>

@@ -80,9 +80,9 @@ describe("EditNotaDialog", () => {
     backEnd(n);
     const { onOpenChange, onSuccess } = show(n);
     const field = await screen.findByLabelText("Tanggal Nota");
-    expect(field).toHaveValue("2026-12-03");
+    expect(field).toHaveValue("03/12/2026");
     await userEvent.clear(field);
-    await userEvent.type(field, "2026-12-05");
+    await userEvent.type(field, "05/12/2026");
     await userEvent.click(screen.getByText("Simpan Perubahan"));
     await waitFor(() => expect(calls("update_nota")).toHaveLength(1));
     expect(calls("update_nota")[0]?.[1]).toEqual({ notaId: "n1", data: { tanggalNota: "2026-12-05" } });

@@ -15,6 +15,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Skeleton } from "@/components/ui/small";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
+import { DateField } from "@/components/ui/date-field";
 import { formatCurrency } from "@/lib/format";
 import { toast } from "@/lib/toast";
 import { readNumber } from "@/lib/numbers";
@@ -111,7 +112,7 @@ export function EditNotaDialog({ nota: given, open, onOpenChange, onSuccess }: E
           </div>
           <div className="space-y-1">
             <Label htmlFor="edit-tanggal-nota">Tanggal Nota</Label>
-            <Input id="edit-tanggal-nota" type="date" value={dateField} onChange={(e) => setTanggal(e.target.value)} />
+            <DateField id="edit-tanggal-nota" value={dateField} onChange={setTanggal} />
           </div>
           <div className="space-y-1">
             <Label htmlFor="edit-relasi">Relasi</Label>

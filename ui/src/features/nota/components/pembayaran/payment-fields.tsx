@@ -7,6 +7,7 @@ import { Checkbox } from "@/components/ui/checkbox";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { SearchableSelect } from "@/components/ui/searchable-select";
+import { DateTimeField } from "@/components/ui/date-field";
 import { formatCurrency, terbilang } from "@/lib/format";
 import type { AccountChoice } from "../../api/payment-accounts";
 import type { PaymentForm } from "../../hooks/use-payment-form";
@@ -34,12 +35,7 @@ export function PaymentFields({
   return (
     <Section title="Data Verifikasi" subtitle="Isi tanggal, nominal, metode bayar, dan (untuk transfer) rekening tujuan.">
       <Field label="Tanggal Bayar" required error={errors.tanggalBayar} htmlFor="tanggalBayar">
-        <Input
-          id="tanggalBayar"
-          type="datetime-local"
-          value={v.tanggal}
-          onChange={(e) => form.setTanggal(e.target.value || dateTimeInputValue(new Date()))}
-        />
+        <DateTimeField id="tanggalBayar" value={v.tanggal} onChange={(t) => form.setTanggal(t || dateTimeInputValue(new Date()))} />
       </Field>
       <Field label="Jumlah Bayar" required error={errors.jumlahBayar} htmlFor="jumlahBayar">
         <AmountInput

@@ -123,7 +123,7 @@ describe("PembayaranDialog", () => {
     expect(amount.value).toBe("1.000.000");
     await userEvent.click(screen.getByRole("button", { name: /Tambah Potongan/ }));
     await userEvent.type(screen.getByPlaceholderText("Contoh: Potongan notaris"), "Notaris");
-    await userEvent.type(screen.getAllByRole("textbox").find((el) => el.getAttribute("inputmode") === "numeric" && el !== amount)!, "50000");
+    await userEvent.type(screen.getAllByRole("textbox").find((el) => el.getAttribute("inputmode") === "numeric" && el !== amount && !el.id.startsWith("tanggalBayar"))!, "50000");
     expect(amount.value).toBe("950.000");
     expect(amount.readOnly).toBe(true);
     await userEvent.click(screen.getByTitle("Hapus potongan"));

@@ -2,7 +2,7 @@ import { useState } from "react";
 import type * as React from "react";
 import { cn } from "@/lib/utils";
 import type { Mill } from "@/entities/mill/types";
-import { completeDateCell, parseDateCell, showDateCell, typeDateCell } from "../../lib/bulk-rows";
+import { completeDayText, parseDayText, showDayText, typeDayText } from "@/lib/typed-date";
 
 // The grid's own cells: plain inputs styled alike, each carrying its place (`data-cell` "row-col")
 // so the grid's keyboard moves find them.
@@ -25,7 +25,7 @@ export function DateCell({ value, onDay, ...props }: InputProps & { value: strin
       if (value !== "") onDay("");
       return;
     }
-    const day = parseDateCell(t);
+    const day = parseDayText(t);
     setInvalid(day === null);
     if (day === null) setText(t);
     else if (day !== value) onDay(day);
@@ -37,18 +37,18 @@ export function DateCell({ value, onDay, ...props }: InputProps & { value: strin
         className={cn(cellClass, invalid && "border-destructive")}
         placeholder="dd/mm/yyyy"
         inputMode="numeric"
-        value={text ?? showDateCell(value)}
-        onChange={(e) => setText(typeDateCell(text ?? showDateCell(value), e.target.value))}
+        value={text ?? showDayText(value)}
+        onChange={(e) => setText(typeDayText(text ?? showDayText(value), e.target.value))}
         onBlur={(e) => commit(e.target.value)}
         onKeyDown={(e) => {
           const typed = e.currentTarget.value.trim();
           if (e.key === "Tab" && !e.shiftKey && /^\d{1,2}\/?$/.test(typed)) {
             // A day alone gets this month and the cell waits for the year.
             e.preventDefault();
-            setText(completeDateCell(typed));
+            setText(completeDayText(typed));
             return;
           }
-          if (e.key === "Tab" && !e.shiftKey && /^\d{1,2}\/\d{1,2}\/?$/.test(typed)) commit(completeDateCell(typed));
+          if (e.key === "Tab" && !e.shiftKey && /^\d{1,2}\/\d{1,2}\/?$/.test(typed)) commit(completeDayText(typed));
           if (e.key === "Enter") commit(e.currentTarget.value);
           props.onKeyDown?.(e);
         }}
