@@ -315,6 +315,16 @@ class InputDoor : public test::SignedInClient {
                        {"hargaKontrak", 2700},
                        {"hargaKeSupplier", 2500}}}};
     const Json efaktur{{"baIds", {"BAE"}}, {"totalTagihan", 1107}, {"dpp", 1000}, {"ppn", 110}, {"pph", 3}};
+    // A nota's payments: the nota must be ready to pay, so only the refusals are tried here.
+    const Json payment{
+        {"notaId", "N1"}, {"tanggalBayar", "2025-03-07"}, {"jumlahBayar", 1000}, {"metodeBayar", "cash"}};
+    const Json paid{{"notaId", "N1"},
+                    {"tanggalBayar", "2025-03-07T10:00:00+07:00"},
+                    {"jumlahBayar", 1000},
+                    {"metodeBayar", "cash"},
+                    {"paidBy", "u"}};
+    const Json verified{
+        {"notaId", "N1"}, {"jumlahBayar", 1000}, {"metodeBayar", "cash"}, {"tanggalBayar", "2025-03-07"}};
     const Json djp{{"fakturPajakId", "FP1"},
                    {"noFakturPajakDjp", "010.000-25.00000001"},
                    {"eFakturTanggal", "2025-04-02"},
@@ -475,6 +485,12 @@ class InputDoor : public test::SignedInClient {
         {"create_pembayaran_pajak", pajak, "/tanggalBayar", Kind::Date, "sync_queue"},
         {"create_pembayaran_pajak", pajak, "/masaPajak", Kind::Date, "sync_queue"},
         {"create_pembayaran_pajak", pajak, "/buktiPembayaranUrl", Kind::File, "sync_queue"},
+        {"add_payment", payment, "/tanggalBayar", Kind::Date, "pembayarans", OtherKind::Named, false},
+        {"add_payment", payment, "/jumlahBayar", Kind::Money, "pembayarans", OtherKind::Named, false},
+        {"create_pembayaran", paid, "/tanggalBayar", Kind::Date, "pembayarans", OtherKind::Named, false},
+        {"create_pembayaran", paid, "/jumlahBayar", Kind::Money, "pembayarans", OtherKind::Named, false},
+        {"verify_pembayaran", verified, "/tanggalBayar", Kind::Date, "pembayarans", OtherKind::Named, false},
+        {"verify_pembayaran", verified, "/jumlahBayar", Kind::Money, "pembayarans", OtherKind::Named, false},
         {"create_efaktur_for_multiple_ba", efaktur, "/baIds/0", Kind::Id, "sync_queue", OtherKind::OwnRule},
         {"create_efaktur_for_multiple_ba", efaktur, "/totalTagihan", Kind::Money, "sync_queue"},
         {"create_efaktur_for_multiple_ba", efaktur, "/dpp", Kind::Money, "sync_queue"},

@@ -4,6 +4,7 @@
 #include "application/berita_acara/berita_acara.hpp"
 #include "application/berita_acara/pajak.hpp"
 #include "application/kas/kas.hpp"
+#include "application/payment/payment.hpp"
 #include "helpers/dispatch.hpp"
 #include "helpers/test_host.hpp"
 
@@ -98,6 +99,9 @@ TEST(ArgumentFuzz, ValueTypedRecordsKeepTheirBoundsUnderMutation) {
       R"({"baId":"BA1","tanggalPembayaran":"2025-03-20","jumlahDiterima":1000,"buktiTransfer":"/uploads/t.jpg","createdBy":"u"})",
       R"({"tanggalBayar":"2025-04-20","masaPajak":"2025-03-01","jumlahBayar":100000,"keterangan":"x"})",
       R"({"items":[{"netto":1000.5,"tanggal_timbang":"2025-03-02"}],"millId":"M1"})",
+      R"({"notaId":"N1","tanggalBayar":"2025-03-07T10:00:00+07:00","jumlahBayar":1000,"metodeBayar":"cash"})",
+      R"({"baIds":["BA1"],"totalTagihan":1107,"dpp":1000,"ppn":110,"pph":3})",
+      R"({"fakturPajakId":"FP1","eFakturTanggal":"2025-04-02","totalTagihanEfaktur":"1107"})",
   };
   const std::vector<std::string> values = {"null",
                                            "-0",
@@ -146,6 +150,24 @@ TEST(ArgumentFuzz, ValueTypedRecordsKeepTheirBoundsUnderMutation) {
       for (const auto& item : d->items)
         EXPECT_TRUE(item.netto >= 0 && item.netto <= 1e9 && domain::is_calendar_date(item.tanggal_timbang.value()))
             << text;
+    }
+    if (auto p = json::decode<application::payment::NewPayment>(*doc)) {
+      ++read;
+      EXPECT_TRUE(money(p->jumlahBayar) && domain::is_day_or_timestamp(p->tanggalBayar.value())) << text;
+    }
+    if (auto e = json::decode<ba::CreateEfakturArgs>(*doc)) {
+      ++read;
+      for (const auto* v : {&e->totalTagihan, &e->dpp, &e->ppn, &e->pph})
+        EXPECT_TRUE(!*v || money((*v)->value())) << text;
+      for (const auto& id : e->baIds) EXPECT_TRUE(domain::RecordId::read(id, "baIds").has_value()) << text;
+    }
+    if (auto u = json::decode<ba::UpdateEfakturArgs>(*doc)) {
+      ++read;
+      EXPECT_TRUE(!u->eFakturTanggal || domain::is_calendar_date(u->eFakturTanggal->value())) << text;
+      if (u->totalTagihanEfaktur) {
+        const json::Json& t = u->totalTagihanEfaktur->value();
+        EXPECT_TRUE(t.is_number() ? money(t.get<double>()) : t.is_string()) << text;
+      }
     }
   }
   EXPECT_GT(read, 100);

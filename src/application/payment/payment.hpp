@@ -22,7 +22,7 @@ using Values = std::optional<std::vector<json::Json>>;
 // binding, member by member, in this order).
 struct NewPayment {
   std::string notaId;
-  std::string tanggalBayar;
+  domain::DayOrTimestamp tanggalBayar;
   domain::Rupiah jumlahBayar;
   std::string metodeBayar;
   std::optional<domain::Note> keterangan;
@@ -38,7 +38,7 @@ Result<json::Json> add_payment(Services& services, const NewPayment& p);
 // from the session.
 struct NewPembayaran {
   std::string notaId;
-  std::string tanggalBayar;
+  domain::DayOrTimestamp tanggalBayar;
   domain::Rupiah jumlahBayar;
   std::string metodeBayar;
   Text bankAccountId;
@@ -65,7 +65,7 @@ struct Verification {
   Text bankAccountId;
   Text jenisTransfer;
   Text companyBankAccountId;
-  Text tanggalBayar;
+  std::optional<domain::DayOrTimestamp> tanggalBayar;
   Text buktiFotoBase64;
   Text keterangan;
   Values potongan;

@@ -36,10 +36,10 @@ json::Json verification_body(const Verification& v, const std::string& proof_url
   const std::pair<const char*, const Text*> texts[] = {{"metodeBayar", &v.metodeBayar},
                                                        {"bankAccountId", &v.bankAccountId},
                                                        {"jenisTransfer", &v.jenisTransfer},
-                                                       {"companyBankAccountId", &v.companyBankAccountId},
-                                                       {"tanggalBayar", &v.tanggalBayar}};
+                                                       {"companyBankAccountId", &v.companyBankAccountId}};
   for (const auto& [key, value] : texts)
     if (*value) body[key] = **value;
+  if (v.tanggalBayar) body["tanggalBayar"] = v.tanggalBayar->value();
   if (v.anggapLunas) body["anggapLunas"] = *v.anggapLunas;
   return body;
 }
@@ -149,7 +149,7 @@ Result<json::Json> verify_pembayaran(Services& services, const Verification& v) 
   if (!proof) return fail(std::move(proof.error()));
   if (auto refused = online::missing_right(services, server, permissions::kNotaPay)) return fail(std::move(*refused));
 
-  auto url = upload_proof(server, std::move(*proof), v.tanggalBayar);
+  auto url = upload_proof(server, std::move(*proof), v.tanggalBayar ? Text(v.tanggalBayar->value()) : Text());
   if (!url) return fail(std::move(url.error()));
   const json::Json body = verification_body(v, *url);
   const std::string path =
