@@ -392,31 +392,33 @@ Result<std::string> local_list_read_text(Pool& store, std::string_view table, st
           a.per_row[r] = std::string_view(hit->second.front());
     added.push_back(std::move(a));
   }
-  if (traits.related & kNotaApprovals) {
-    if (auto r = read_related("nota_approvals", "nota_id", 0, " ORDER BY urutan ASC", approvals); !r)
-      return std::unexpected(r.error());
-    Added a{"approvals", std::vector<std::optional<std::string_view>>(n, std::string_view("[]"))};
-    for (auto& [key, list] : approvals) approval_lists.emplace(key, joined(list));
-    for (std::size_t r = 0; r < n; ++r)
-      if (const std::string* id = rows->text(0, r))
-        if (auto hit = approval_lists.find(*id); hit != approval_lists.end())
-          a.per_row[r] = std::string_view(hit->second);
-    added.push_back(std::move(a));
-  }
-  if (traits.related & kNotaPayments) {
-    auto kept =
-        with_connection(store, [](Connection& c) -> Result<bool> { return local_table_exists(c, "pembayarans"); });
+  // A nota's list of related rows under `key`, "[]" for none. The payments' table may be missing
+  // (the server's schema need not declare it): then every list is empty.
+  auto nota_lists = [&](const char* key, std::string_view related, bool may_be_missing, std::string_view order_by,
+                        std::unordered_map<std::string, std::vector<std::string>>& found,
+                        std::unordered_map<std::string, std::string>& lists) -> Result<void> {
+    auto kept = !may_be_missing ? Result<bool>(true) : with_connection(store, [&](Connection& c) -> Result<bool> {
+      return local_table_exists(c, related);
+    });
     if (kept && *kept)
-      if (auto r = read_related("pembayarans", "nota_id", 0, " ORDER BY urutan ASC, verified_at ASC", payments); !r)
-        return std::unexpected(r.error());
-    Added a{"pembayaran", std::vector<std::optional<std::string_view>>(n, std::string_view("[]"))};
-    for (auto& [key, list] : payments) payment_lists.emplace(key, joined(list));
+      if (auto r = read_related(related, "nota_id", 0, order_by, found); !r) return std::unexpected(r.error());
+    Added a{key, std::vector<std::optional<std::string_view>>(n, std::string_view("[]"))};
+    for (auto& [id, list] : found) lists.emplace(id, joined(list));
     for (std::size_t r = 0; r < n; ++r)
       if (const std::string* id = rows->text(0, r))
-        if (auto hit = payment_lists.find(*id); hit != payment_lists.end())
-          a.per_row[r] = std::string_view(hit->second);
+        if (auto hit = lists.find(*id); hit != lists.end()) a.per_row[r] = std::string_view(hit->second);
     added.push_back(std::move(a));
-  }
+    return {};
+  };
+  if (traits.related & kNotaApprovals)
+    if (auto r = nota_lists("approvals", "nota_approvals", false, " ORDER BY urutan ASC", approvals, approval_lists);
+        !r)
+      return std::unexpected(r.error());
+  if (traits.related & kNotaPayments)
+    if (auto r = nota_lists("pembayaran", "pembayarans", true, " ORDER BY urutan ASC, verified_at ASC", payments,
+                            payment_lists);
+        !r)
+      return std::unexpected(r.error());
   // The mills' names and codes, from each mill's first live row.
   std::unordered_map<std::string, std::pair<std::string, std::string>> mills;
   if (traits.related & kMillNames) {
