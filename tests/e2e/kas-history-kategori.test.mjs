@@ -198,7 +198,10 @@ test("a transaction category in use is not deleted and the toast says why; the f
 
 test("the cash book pages by the server's meta", async () => {
   const { context, page } = await signedIn(TALL);
-  await open(page, "/pembukuan/buku-kas", "Buku Kas");
+  // The cash book has no menu entry: the window reaches it from the cash summary.
+  await open(page, "/buku-kas/ringkasan", "Ringkasan Buku Kas");
+  await page.getByRole("button", { name: "Buku Kas", exact: true }).click();
+  await page.waitForSelector("h1:text-is('Buku Kas')");
   const footer = "[data-testid='buku-kas-footer']";
   await page.waitForSelector(`${footer}:has-text('Menampilkan halaman 1 dari')`);
   const [, pages, total] = /halaman 1 dari (\d+) \(Total: (\d+) data\)/.exec(await page.textContent(footer)).map(Number);

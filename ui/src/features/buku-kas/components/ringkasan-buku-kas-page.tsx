@@ -1,5 +1,8 @@
 import { useQuery } from "@tanstack/react-query";
+import { useNavigate } from "@tanstack/react-router";
+import { BookOpenIcon } from "lucide-react";
 import { useMemo, useState } from "react";
+import { Button } from "@/components/ui/button";
 import { InfoPopover } from "@/components/ui/composites";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/small";
@@ -25,6 +28,7 @@ export function RingkasanBukuKasPage() {
   const available = useQuery(reportQueries.periodeAvailable());
   const options = useMemo(() => periodOptions(Array.isArray(available.data) ? available.data : []), [available.data]);
   const asOf = agingSnapshot(periode);
+  const navigate = useNavigate();
   return (
     <div className="space-y-4 p-6">
       <div className="flex flex-wrap items-start justify-between gap-3">
@@ -35,18 +39,25 @@ export function RingkasanBukuKasPage() {
           </div>
           <p className="text-sm text-muted-foreground">Gambaran modal, arus kas, utang-piutang, dan dokumen per periode</p>
         </div>
-        <Select value={periode} onValueChange={setPeriode}>
-          <SelectTrigger className="w-48" aria-label="Periode">
-            <SelectValue />
-          </SelectTrigger>
-          <SelectContent>
-            {options.map((p) => (
-              <SelectItem key={p} value={p}>
-                {periodLabel(p)}
-              </SelectItem>
-            ))}
-          </SelectContent>
-        </Select>
+        <div className="flex flex-wrap items-center gap-2">
+          {/* The cash book has no menu entry: its way in is here. */}
+          <Button variant="outline" onClick={() => void navigate({ to: "/pembukuan/buku-kas" })}>
+            <BookOpenIcon />
+            Buku Kas
+          </Button>
+          <Select value={periode} onValueChange={setPeriode}>
+            <SelectTrigger className="w-48" aria-label="Periode">
+              <SelectValue />
+            </SelectTrigger>
+            <SelectContent>
+              {options.map((p) => (
+                <SelectItem key={p} value={p}>
+                  {periodLabel(p)}
+                </SelectItem>
+              ))}
+            </SelectContent>
+          </Select>
+        </div>
       </div>
       <Tabs defaultValue="ringkasan">
         <TabsList>
