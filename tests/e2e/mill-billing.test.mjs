@@ -141,7 +141,9 @@ async function ownerToken() {
 const grouped = (n) => new Intl.NumberFormat("id-ID", { maximumFractionDigits: 0 }).format(n);
 
 test("the mill bill: its inputs, the Perhatian alert and the PDF of the whole company", async () => {
-  await goTo(page, "/laporan/tagihan-mill");
+  // No menu entry: the mill bill is reached from "Pembayaran Mill".
+  await goTo(page, "/pembayaran/mill");
+  await page.click("a:has-text('Tagihan Reflas')");
   await page.waitForSelector("[data-testid='tagihan-mill-page']");
   await pick("[data-testid='tagihan-mill-page'] button[role=combobox] >> nth=0", "PT Produksi Uji");
   await page.waitForSelector("[data-testid='tagihan-figures']");
