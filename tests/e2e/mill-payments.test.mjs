@@ -146,8 +146,11 @@ test("the billing PDF covers the whole company and the settlement workbook round
   const { context, page } = await signedIn({ route: "/pembayaran/mill" });
   await page.waitForSelector("h1:has-text('Pembayaran Mill')");
   await choosePt(page);
-  // A filter narrower than the company: the PDF lists the whole company, its remainder is the filter's.
-  const filtered = page.waitForResponse((r) => /\/berita-acara\/tagihan-mill\?.*tanggalFrom=/.test(r.url()) && r.status() === 200);
+  // A filter narrower than the company (one day): the PDF lists the whole company, its remainder
+  // is the filter's.
+  const filtered = page.waitForResponse(
+    (r) => /\/berita-acara\/tagihan-mill\?.*tanggalFrom=([\d-]+)&tanggalTo=\1&/.test(r.url()) && !r.url().includes("pembayaranManualOnly") && r.status() === 200,
+  );
   await page.click("button:has-text('Hari Ini')");
   const sisa = (await (await filtered).json()).data.sisa;
   await page.click("button[aria-expanded]:has-text('Rincian Tagihan')");
