@@ -128,7 +128,7 @@ test("unduh data: the period's files saved as one ZIP through the dialog, the fa
   await shot(page, "unduh-data-upload", { fullPage: true });
 });
 
-test("dokumen penting: upload, edit, open a PDF through the dialog, delete", async () => {
+test("dokumen penting: upload, edit, open a PDF through the dialog, delete, and a CSV uploads", async () => {
   const { page } = session;
   await goTo(page, "/buku-kas/dokumen");
   await page.waitForSelector("[data-testid='dokumen-empty']");
@@ -164,4 +164,14 @@ test("dokumen penting: upload, edit, open a PDF through the dialog, delete", asy
   await page.click("[role=alertdialog] button:has-text('Ya, hapus')");
   await toast(page, "Dokumen dihapus");
   await page.waitForSelector("[data-testid='dokumen-empty']");
+
+  // A CSV the dialog offers uploads too.
+  await page.click("button:has-text('Upload Dokumen')");
+  const [csvChooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("button:has-text('Klik untuk pilih file')")]);
+  await csvChooser.setFiles({ name: "Rekap Timbangan.csv", mimeType: "text/csv", buffer: Buffer.from("NO;NETTO\n1;100\n") });
+  await page.click("[data-testid='upload-dokumen'] button:has-text('Upload')");
+  await toast(page, "Dokumen terupload");
+  const csv = page.locator("[data-testid='dokumen-card']", { hasText: "Rekap Timbangan" });
+  await csv.waitFor();
+  assert.match(await csv.textContent(), /CSV · \d+ B/);
 });

@@ -146,8 +146,13 @@ test("the billing PDF covers the whole company and the settlement workbook round
   const { context, page } = await signedIn({ route: "/pembayaran/mill" });
   await page.waitForSelector("h1:has-text('Pembayaran Mill')");
   await choosePt(page);
-  // A filter narrower than the company: the PDF still prints the whole company's remainder.
+  // A filter narrower than the company (one day): the PDF lists the whole company, its remainder
+  // is the filter's.
+  const filtered = page.waitForResponse(
+    (r) => /\/berita-acara\/tagihan-mill\?.*tanggalFrom=([\d-]+)&tanggalTo=\1&/.test(r.url()) && !r.url().includes("pembayaranManualOnly") && r.status() === 200,
+  );
   await page.click("button:has-text('Hari Ini')");
+  const sisa = (await (await filtered).json()).data.sisa;
   await page.click("button[aria-expanded]:has-text('Rincian Tagihan')");
   await page.waitForSelector("[data-testid='billing-table']");
   await page.locator("[data-testid='billing-table']").scrollIntoViewIfNeeded();
@@ -161,8 +166,8 @@ test("the billing PDF covers the whole company and the settlement workbook round
   assert.match(text, /UPDATE TAGIHAN PEMBAYARAN TBS/);
   assert.match(text, /CV\. ORVI VARLO >> PT Sawit Makmur Sejahtera/);
   assert.match(text, /PKS-SMS PKS Sungai Mandau\s+\(PPN/);
-  assert.match(text, /GRAND TOTAL/);
-  assert.match(text, new RegExp(`Sisa Tagihan: ${grouped(whole.sisaTagihan).replaceAll(".", "\\.")}`));
+  assert.match(text, new RegExp(`GRAND TOTAL.*${grouped(Math.round(whole.grandTotalTagihan)).replaceAll(".", "\\.")}`));
+  assert.match(text, new RegExp(`Sisa Tagihan: ${grouped(Math.round(sisa)).replaceAll(".", "\\.")}(\\s|$)`));
   fs.rmSync(pdf);
 
   // The whole year again: the settlement lists the demo BA's month.
@@ -180,7 +185,7 @@ test("the billing PDF covers the whole company and the settlement workbook round
   assert.deepEqual(wb.worksheets.map((w) => w.name), ["Checklist Pembayaran", "History Pembayaran"]);
   const ws = wb.getWorksheet("Checklist Pembayaran");
   assert.equal(ws.getCell("A1").text, "CHEKLIST PEMBAYARAN TBS");
-  assert.ok(ws.model.merges.includes("A1:J1"), JSON.stringify(ws.model.merges));
+  assert.ok(ws.model.merges.includes("A1:K1"), JSON.stringify(ws.model.merges));
   assert.equal(ws.getCell("A2").text, `PT Sawit Makmur Sejahtera TAHUN ${year}`);
   // Amounts are texts of whole rupiah, grouped: the demo BA's DPP of 3,051,050 among them.
   const amounts = [];

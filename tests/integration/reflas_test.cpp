@@ -206,6 +206,11 @@ TEST_F(ReflasCommands, ContentTypeFollowsTheEndOfTheFileNameInAnyCase) {
       {"timbangan.XLSM", "application/vnd.ms-excel.sheet.macroEnabled.12"},
       {"slide.ppt", "application/vnd.ms-powerpoint"},
       {"slide.pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+      // A document of no listed kind, a GIF and a name without a dot go as a picture.
+      {"data.csv", "image/jpeg"},
+      {"catatan.TXT", "image/jpeg"},
+      {"anim.gif", "image/jpeg"},
+      {"tanpa-titik", "image/jpeg"},
   };
   for (const auto& [name, type] : cases) {
     auto up = call("upload_image", upload(name, "QUJD"));
@@ -214,12 +219,9 @@ TEST_F(ReflasCommands, ContentTypeFollowsTheEndOfTheFileNameInAnyCase) {
   }
 }
 
-// A name that a multipart header cannot carry, or a kind of file the server does not take, is
-// refused at once, online and offline alike: it would otherwise wait in the queue for ever.
+// A name that a multipart header cannot carry is refused at once, online and offline alike: it
+// would otherwise wait in the queue for ever.
 TEST_F(ReflasCommands, ANameThatCannotTravelIsRefusedBeforeAnythingIsKept) {
-  const std::string kinds =
-      "Nama berkas tidak valid: jenis berkas harus .png, .jpg, .jpeg, .webp, .pdf, .doc, "
-      ".docx, .xls, .xlsx, .xlsm, .ppt atau .pptx";
   const std::pair<std::string, std::string> refused[] = {
       {"foto\tA.jpg", "Nama berkas tidak valid: nama berkas berisi karakter kontrol"},
       {"foto\r\nX: y.jpg", "Nama berkas tidak valid: nama berkas berisi karakter kontrol"},
@@ -228,9 +230,6 @@ TEST_F(ReflasCommands, ANameThatCannotTravelIsRefusedBeforeAnythingIsKept) {
       {"../foto.jpg", "Nama berkas tidak valid: nama berkas berisi tanda kutip atau garis miring"},
       {"", "Nama berkas tidak valid: nama berkas kosong"},
       {std::string(197, 'x') + ".jpg", "Nama berkas tidak valid: nama berkas lebih dari 200 karakter"},
-      {"anim.gif", kinds},
-      {"tanpa-titik", kinds},
-      {".jpg", kinds},
   };
   for (bool offline : {false, true}) {
     if (offline) go_offline();

@@ -83,16 +83,12 @@ Result<json::Json> upload_offline(Services& services, const Upload& u, const std
   return json::Json{{"filename", u.fileName}, {"offline", true}, {"url", pending_photos::address(id)}};
 }
 
-// A name the server takes and a header can carry: printable, bounded, one of the known kinds.
+// A name a multipart header can carry: printable, bounded, without quotes or slashes. Its kind
+// only chooses the content type; one of no known kind goes as a picture.
 std::optional<Error> upload_name_fault(std::string_view name) {
   if (auto why = pending_photos::file_name_fault(name))
     return Error::invalid_argument("Nama berkas tidak valid: " + *why);
-  const std::string lower = text::ascii_lower(name);
-  for (const auto& [suffix, type] : kContentTypes)
-    if (lower.ends_with(suffix) && lower.size() > suffix.size()) return std::nullopt;
-  return Error::invalid_argument(
-      "Nama berkas tidak valid: jenis berkas harus .png, .jpg, .jpeg, .webp, .pdf, .doc, .docx, .xls, .xlsx, .xlsm, "
-      ".ppt atau .pptx");
+  return std::nullopt;
 }
 
 }  // namespace

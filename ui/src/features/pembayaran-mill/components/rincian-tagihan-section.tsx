@@ -9,6 +9,7 @@ import { toast } from "@/lib/toast";
 import { billingParams, useTagihanMill, useTagihanMillRincian } from "../api/queries";
 import type { MillPaymentFilter } from "../hooks/use-mill-payment-filter";
 import { billingPdfFileName, buildBillingPdf } from "../lib/billing-pdf";
+import { num } from "../lib/figures";
 import { BillingTable, PaymentLines } from "./billing-table";
 
 /** "Rincian Tagihan": the reflas billed to the company's mills, and the PDF of the whole company. */
@@ -34,7 +35,8 @@ export function RincianTagihanSection({ filter }: { filter: MillPaymentFilter })
     setExporting(true);
     try {
       const whole = await getTagihanMillRincian(billingParams(filter, { wholePt: true }));
-      const bytes = await buildBillingPdf(whole, { variant: "hub" });
+      // The PDF lists the whole company; its remainder is the one the hub's filter shows.
+      const bytes = await buildBillingPdf(whole, { variant: "hub", sisaTagihan: num(summary.data?.sisa) });
       await saveExportedFile(bytes, billingPdfFileName(whole.ptNama), "pdf");
     } catch (error) {
       console.error("[PEMBAYARAN-MILL] export PDF failed:", error);

@@ -12,6 +12,8 @@ export type BillingPdfVariant = "hub" | "tagihan-mill";
 export interface BillingPdfOptions {
   variant: BillingPdfVariant;
   today?: Date;
+  /** The hub's remainder under its own period and mill; without it, the detail's. */
+  sisaTagihan?: number;
 }
 
 const MARGIN = 15;
@@ -139,8 +141,7 @@ export async function buildBillingPdf(detail: TagihanMillRincian, o: BillingPdfO
   doc.setFont("helvetica", "bold");
   doc.setFontSize(10);
   doc.text(`Total Dibayar: ${rupiahNearest(detail.totalDibayar)}`, MARGIN, y + 4);
-  // The remainder of the company this PDF covers, whatever the screen's filter shows.
-  doc.text(`Sisa Tagihan: ${rupiahNearest(num(detail.sisaTagihan))}`, MARGIN, y + 10);
+  doc.text(`Sisa Tagihan: ${rupiahNearest(num(o.sisaTagihan ?? detail.sisaTagihan))}`, MARGIN, y + 10);
 
   if (y + 10 > 240) doc.addPage();
   const sign = 250;

@@ -7,8 +7,8 @@ import { formatCalendarDay } from "@/lib/calendar-day";
 
 export const CHECKLIST_SHEET = "Checklist Pembayaran";
 export const HISTORY_SHEET = "History Pembayaran";
-// Ten headers: the title rows span them.
-const COLUMNS = 10;
+// The sheet is eleven columns wide: the titles span them and the table rows are bordered over them.
+const COLUMNS = 11;
 const GREY_FILL = "FFE0E0E0";
 const TOTAL_FILL = "FFADD8E6";
 const THIN: Partial<Borders> = {
@@ -92,7 +92,6 @@ function monthBlock(ws: Worksheet, m: ChecklistMonth, tahun: number) {
   total.font = { bold: true };
   total.getCell(2).fill = { type: "pattern", pattern: "solid", fgColor: { argb: TOTAL_FILL } };
   bordered(total);
-  ws.addRow([]);
 }
 
 /** The workbook's bytes. */
@@ -101,7 +100,7 @@ export async function buildChecklistWorkbook(report: LaporanChecklistPembayaran)
   const wb = new Workbook();
   const tahun = num(report.tahun);
   const ws = wb.addWorksheet(CHECKLIST_SHEET);
-  ws.columns = [6, 26, 16, 16, 16, 14, 18, 18, 14, 18].map((width) => ({ width }));
+  ws.columns = [6, 26, 16, 16, 16, 14, 18, 18, 14, 18, 14].map((width) => ({ width }));
   merged(ws, "CHEKLIST PEMBAYARAN TBS", { bold: true, size: 14 });
   merged(ws, `${report.ptNama ?? ""} TAHUN ${tahun}`, { size: 11 });
   ws.addRow([]);
