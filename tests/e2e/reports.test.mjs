@@ -81,7 +81,8 @@ test("the owner's dashboard: cards, the team's activity of this month, cash and 
   assert.match(staf, /staff/);
   await page.waitForSelector("[data-testid='stat-Saldo Kas'] :text('Total seluruh kas')");
   await page.waitForSelector("[data-testid='weekly-chart'] svg");
-  assert.match(await page.textContent("[data-testid='insight-BA Perlu Tindakan']"), /ada selisih/);
+  // The insights are a read of their own: their figures follow the cards.
+  await page.waitForSelector("[data-testid='insight-BA Perlu Tindakan']:has-text('ada selisih')");
   // Each insight leads to its screen.
   for (const card of ["Potensi Salah Bayar", "BA Perlu Tindakan", "Piutang Outstanding"])
     assert.equal(await page.isEnabled(`[data-testid='insight-${card}']`), true, card);
