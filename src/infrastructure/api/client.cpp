@@ -111,6 +111,16 @@ std::string answer_excerpt(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> envelope_message(std::string_view body) {
+  json::Json j = json::parse_or_discarded(body);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  auto e = j.find("error");
+  if (e == j.end() || !e->is_object()) return std::nullopt;
+  auto m = e->find("message");
+  if (m == e->end() || !m->is_string()) return std::nullopt;
+  return answer_excerpt(m->get_ref<const std::string&>());
+}
+
 std::string transport_error_text(const TransportError& e) {
   switch (e.kind) {
     case TransportFailure::Timeout: return "Request timeout";
@@ -330,15 +340,7 @@ ApiResult ApiClient::parse_response(const HttpResponse& response, bool list_form
                                            full_status(s), response.body.size())));
   if (s < 400)
     return fail(Error::http(s, fmt::format("Failed to parse response ({}): Invalid JSON format", full_status(s))));
-  json::Json j = json::parse_or_discarded(response.body);
-  if (!j.is_discarded() && j.is_object()) {
-    auto e = j.find("error");
-    if (e != j.end() && e->is_object()) {
-      auto m = e->find("message");
-      if (m != e->end() && m->is_string())
-        return fail(by_status(Error::http(s, answer_excerpt(m->get_ref<const std::string&>()))));
-    }
-  }
+  if (auto said = envelope_message(response.body)) return fail(by_status(Error::http(s, std::move(*said))));
   auto phrase = reason_phrase(s);
   return fail(
       by_status(Error::http(s, fmt::format("API error ({}): {}", s, phrase ? *phrase : std::string("Unknown")))));

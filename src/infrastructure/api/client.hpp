@@ -106,5 +106,7 @@ Error transport_failure(const TransportError& e);
 // two characters, bytes that are not UTF-8 replaced, so that a huge or hostile answer can
 // neither flood a message or the log nor make an answer unwritable.
 std::string answer_excerpt(std::string_view text);
+// The excerpt of an error envelope's `error.message`; none when the body holds no such text.
+std::optional<std::string> envelope_message(std::string_view body);
 
 }  // namespace cvv::api

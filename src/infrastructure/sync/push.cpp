@@ -45,17 +45,6 @@ RouteOutcome session(std::string e) { return outcome(Kind::Session, std::move(e)
 // A gateway in front of the server answering for it: the change did not arrive.
 bool gateway_status(int s) { return s == 502 || s == 503 || s == 504; }
 
-// The message of a refusal's envelope, else `fallback`.
-std::string server_words(const std::string& body, const std::string& fallback) {
-  Json j = json::parse_or_discarded(body);
-  if (j.is_discarded() || !j.is_object()) return fallback;
-  auto e = j.find("error");
-  if (e == j.end() || !e->is_object()) return fallback;
-  auto m = e->find("message");
-  if (m == e->end() || !m->is_string() || m->get_ref<const std::string&>().empty()) return fallback;
-  return api::answer_excerpt(m->get_ref<const std::string&>());
-}
-
 // The local row that already holds an id the server gave another record.
 Json taken_row(db::Pool& store, const std::string& table, const std::string& id) {
   auto rows = db::with_connection(store, [&](db::Connection& c) -> Result<db::Rows> {
@@ -168,7 +157,7 @@ std::expected<api::HttpResponse, RouteOutcome> send_change(PushContext& ctx, api
     if (gateway_status(res->status)) return std::unexpected(unreachable(e));
     RouteOutcome refused = failed(e);
     refused.status = res->status;
-    refused.said = res->body_error ? text : server_words(res->body, text);
+    refused.said = res->body_error ? text : api::envelope_message(res->body).value_or(text);
     return std::unexpected(std::move(refused));
   }
   // Applied, but the answer did not arrive whole: as good as no answer.
